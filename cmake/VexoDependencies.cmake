@@ -1,0 +1,10 @@
+# Third-party packages, all from Debian (tools/setup.sh installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavcodec libavutil)
+if(VEXO_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Quick Qml QuickTest Network Widgets)

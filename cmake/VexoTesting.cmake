@@ -1,0 +1,43 @@
+# Test helpers: one GoogleTest executable per library, discovered by ctest.
+include(GoogleTest)
+
+set(VEXO_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/media CACHE PATH "Where tools/make_test_media.sh writes")
+
+# vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [LABELS ...])
+#  MEDIA   : the tests read files made by tools/make_test_media.sh (env VEXO_TEST_MEDIA)
+#  DISPLAY : the tests need the shared Xvfb server (run through tests/support/with_display.sh)
+function(vexo_add_gtest name)
+  cmake_parse_arguments(T "MEDIA;DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # gtest_discover_tests cannot pass a list through ENVIRONMENT, so the environment
+  # travels on the launcher's command line (it also runs for discovery).
+  set(fixtures "")
+  set(launcher /usr/bin/env VEXO_TEST_MEDIA=${VEXO_TEST_MEDIA_DIR} VEXO_SOURCE_DIR=${PROJECT_SOURCE_DIR})
+  if(T_MEDIA)
+    list(APPEND fixtures vexo_media)
+  endif()
+  if(T_DISPLAY)
+    list(APPEND fixtures vexo_xvfb)
+    # The launcher sets DISPLAY from the fixture's state once Xvfb runs.
+    list(APPEND launcher VEXO_XVFB_STATE=${CMAKE_BINARY_DIR}/xvfb QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
+         ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh)
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES FIXTURES_REQUIRED "${fixtures}" LABELS "${T_LABELS}")
+endfunction()
+
+# vexo_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only with VEXO_FUZZ
+# (tools/fuzz.sh configures that build in its own directory).
+function(vexo_add_fuzzer name)
+  if(NOT VEXO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -1,0 +1,69 @@
+#!/bin/sh
+# Makes the test media with Debian's ffmpeg (libx264, libx265 and ffmpeg's own AAC encoder).
+# Nothing it makes is committed.
+#   make_test_media.sh OUTDIR            the files the tests read (a few seconds)
+#   make_test_media.sh --bench OUTDIR    also the large files the benchmarks read
+# A stamp holding this script's checksum skips the work when nothing changed.
+set -eu
+
+bench=0
+if [ "${1:-}" = "--bench" ]; then
+  bench=1
+  shift
+fi
+out=${1:?usage: make_test_media.sh [--bench] OUTDIR}
+sum=$(cksum <"$0" | cut -d' ' -f1)
+mkdir -p "$out"
+cd "$out"
+
+stamp=".stamp-$sum"
+bstamp=".stamp-bench-$sum"
+if [ -f "$stamp" ] && { [ $bench -eq 0 ] || [ -f "$bstamp" ]; }; then
+  echo "test media up to date in $out"
+  exit 0
+fi
+
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+# Picture: a moving test pattern at 2:1, the shape of an equirectangular frame.
+# Sound: two tones, so left and right can be told apart.
+V="-f lavfi -i testsrc2=size=384x192:rate=30"
+A="-f lavfi -i aevalsrc=0.5*sin(440*2*PI*t)|0.5*sin(660*2*PI*t):s=48000"
+H264="-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 15 -bf 2"
+AAC="-c:a aac -b:a 128k"
+
+if [ ! -f "$stamp" ]; then
+  rm -f .stamp-*
+  ff $V $A -t 3 $H264 $AAC plain.mp4
+  ff $V $A -t 3 $H264 $AAC -movflags +faststart faststart.mp4
+  ff $V $A -t 3 $H264 $AAC -movflags frag_keyframe+empty_moov frag_empty_moov.mp4
+  ff $V $A -t 3 $H264 $AAC -movflags frag_keyframe+empty_moov+default_base_moof frag_default_base_moof.mp4
+  ff $V $A -t 3 $H264 $AAC -movflags frag_keyframe+empty_moov+omit_tfhd_offset frag_omit_tfhd_offset.mp4
+  ff $V $A -t 3 $H264 $AAC -movflags frag_keyframe+empty_moov+global_sidx frag_global_sidx.mp4
+  # Version-1 track runs with signed composition offsets (B-frames before their references).
+  ff $V $A -t 3 $H264 $AAC -movflags frag_keyframe+empty_moov+negative_cts_offsets frag_negative_cts.mp4
+
+  rm -rf dash && mkdir dash
+  ff $V $A -t 4 $H264 $AAC -f dash -seg_duration 1 -use_template 1 -use_timeline 0 dash/manifest.mpd
+
+  ff $V -t 1 -c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -tag:v hvc1 hevc.mp4
+
+  # Multichannel AAC-LC: each channel its own tone so channel order can be checked.
+  ff -f lavfi -i "sine=frequency=500:sample_rate=44100" -t 2 $AAC -ac 1 aac_mono_44100.m4a
+  ff -f lavfi -i "aevalsrc=0.3*sin(300*2*PI*t)|0.3*sin(400*2*PI*t)|0.3*sin(500*2*PI*t)|0.3*sin(60*2*PI*t)|0.3*sin(700*2*PI*t)|0.3*sin(800*2*PI*t):s=48000:c=5.1" \
+     -t 2 -c:a aac -b:a 256k aac_5_1.m4a
+  ff -f lavfi -i "aevalsrc=0.3*sin(300*2*PI*t)|0.3*sin(400*2*PI*t)|0.3*sin(500*2*PI*t)|0.3*sin(60*2*PI*t)|0.3*sin(700*2*PI*t)|0.3*sin(800*2*PI*t)|0.3*sin(900*2*PI*t)|0.3*sin(1000*2*PI*t):s=48000:c=7.1" \
+     -t 2 -c:a aac -b:a 320k aac_7_1.m4a
+  ff $A -t 2 $AAC -f adts aac_stereo_48000.aac
+  touch "$stamp"
+fi
+
+if [ $bench -eq 1 ] && [ ! -f "$bstamp" ]; then
+  # Two hours of stereo sound for decoder and reader benchmarks.
+  ff $A -t 7200 -c:a aac -b:a 128k long_audio_2h.m4a
+  # About 100 MB of fragmented movie for box-parsing benchmarks.
+  ff -f lavfi -i testsrc2=size=1280x640:rate=30 $A -t 120 -c:v libx264 -preset ultrafast -b:v 6M \
+     -pix_fmt yuv420p -g 30 $AAC -movflags frag_keyframe+empty_moov+default_base_moof frag_100mb.mp4
+  touch "$bstamp"
+fi
+echo "test media in $out"

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Builds every library and test under AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs the whole suite (Xvfb and the test media are made by ctest fixtures).
+#   VEXO_BUILD_DIR   build directory (default build/test)
+#   VEXO_SANITIZE    ON (default) or OFF
+#   VEXO_TSAN        ON builds with ThreadSanitizer instead (default build dir build/tsan)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+tsan=${VEXO_TSAN:-OFF}
+if [ "$tsan" = ON ]; then
+  build=${VEXO_BUILD_DIR:-$root/build/tsan}
+  san="-DVEXO_SANITIZE=OFF -DVEXO_TSAN=ON"
+else
+  build=${VEXO_BUILD_DIR:-$root/build/test}
+  san="-DVEXO_SANITIZE=${VEXO_SANITIZE:-ON}"
+fi
+jobs=$(nproc)
+
+# Asserts stay on in the test build; -O1 keeps sanitizer runs quick.
+cmake -S "$root" -B "$build" -G Ninja $san -DVEXO_WERROR=ON -DVEXO_BUILD_BENCH=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:halt_on_error=1"
+# No sound card here: OpenAL plays into nothing unless a test chooses its own backend.
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
