@@ -36,10 +36,10 @@ void MemorySystem::Destroy()
         s_defaultHeapAllocator->Free(s_debugHeapAllocator);
         s_debugHeapAllocator = nullptr;
     }
-    if (s_defaultHeapAllocator) {
+    // Only the fallback is ours to end; a caller's allocator is ended by its owner.
+    if (s_defaultHeapAllocator && static_cast<void*>(s_defaultHeapAllocator) == s_bootstrapStack)
         s_defaultHeapAllocator->~MemoryAllocator();
-        s_defaultHeapAllocator = nullptr;
-    }
+    s_defaultHeapAllocator = nullptr;
 }
 
 MemoryAllocator* MemorySystem::DefaultHeapAllocator()

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 
 namespace KVR {
 
@@ -37,8 +38,14 @@ public:
     // Replaces the text. False when it had to be cut to fit.
     bool assign(const char* text)
     {
-        if (text == m_data)
+        const std::less_equal<const char*> notAfter;
+        if (text && notAfter(m_data, text) && notAfter(text, m_data + N - 1)) {
+            // Part of its own text: move it to the front.
+            const size_t bytes = StringByteLength(text);
+            std::memmove(m_data, text, bytes + 1);
+            m_length = bytes + 1;
             return true;
+        }
         clear();
         return append(text);
     }
