@@ -44,10 +44,17 @@ AssetFileManager::FileHandle AssetFileManager::Open(const char* relativePath, Fi
 {
     int flags = 0;
     switch (mode) {
-    case FileSystem::Read: flags = O_RDONLY; break;
-    case FileSystem::Write: flags = O_WRONLY | O_CREAT; break;
-    case FileSystem::Update: flags = O_RDWR | O_CREAT; break;
-    default: return InvalidFileHandle;
+    case FileSystem::Read:
+        flags = O_RDONLY;
+        break;
+    case FileSystem::Write:
+        flags = O_WRONLY | O_CREAT;
+        break;
+    case FileSystem::Update:
+        flags = O_RDWR | O_CREAT;
+        break;
+    default:
+        return InvalidFileHandle;
     }
     PosixFile::Path path;
     if (!fullPath(relativePath, path))

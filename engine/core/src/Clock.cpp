@@ -1,8 +1,8 @@
 // Monotonic microsecond clock with its base taken once, under the static-initialisation guard.
 #include <kvr/Clock.h>
 
-#include <sys/time.h>
 #include <ctime>
+#include <sys/time.h>
 
 namespace KVR {
 

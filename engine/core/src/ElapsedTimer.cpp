@@ -5,9 +5,7 @@
 
 namespace KVR {
 
-ElapsedTimer::ElapsedTimer(uint64_t)
-{
-}
+ElapsedTimer::ElapsedTimer(uint64_t) { }
 
 ElapsedTimer::~ElapsedTimer()
 {

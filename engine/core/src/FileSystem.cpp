@@ -13,8 +13,7 @@ namespace KVR {
 
 namespace {
 
-template <typename Stream>
-FileStream* openStream(const char* path, FileSystem::AccessMode mode)
+template <typename Stream> FileStream* openStream(const char* path, FileSystem::AccessMode mode)
 {
     MemoryAllocator* allocator = MemorySystem::DefaultHeapAllocator();
     void* block = allocator ? allocator->Allocate(sizeof(Stream), 8) : nullptr;

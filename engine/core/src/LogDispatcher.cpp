@@ -47,13 +47,13 @@ void LogDispatcher::shutdown()
         s_loggers.removeAt(static_cast<size_t>(index));
 }
 
-#define KVR_LOG_FRONT(name)                                   \
-    void LogDispatcher::name(const char* tag, const char* format, ...) \
-    {                                                         \
-        va_list arguments;                                    \
-        va_start(arguments, format);                          \
-        dispatch(&Logger::name, tag, format, arguments);      \
-        va_end(arguments);                                    \
+#define KVR_LOG_FRONT(name)                                                                                  \
+    void LogDispatcher::name(const char* tag, const char* format, ...)                                       \
+    {                                                                                                        \
+        va_list arguments;                                                                                   \
+        va_start(arguments, format);                                                                         \
+        dispatch(&Logger::name, tag, format, arguments);                                                     \
+        va_end(arguments);                                                                                   \
     }
 
 KVR_LOG_FRONT(logVerbose)

@@ -67,7 +67,7 @@ Handle open(const char* path, int flags)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return nullptr;
-    struct stat info {};
+    struct stat info { };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return nullptr;
@@ -143,7 +143,7 @@ int64_t tell(Handle handle)
 
 int64_t size(Handle handle)
 {
-    struct stat info {};
+    struct stat info { };
     if (!handle || fstat(descriptor(handle), &info) != 0)
         return 0;
     return info.st_size;
@@ -151,7 +151,7 @@ int64_t size(Handle handle)
 
 bool existsNotDirectory(const char* path)
 {
-    struct stat info {};
+    struct stat info { };
     return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 

@@ -12,7 +12,8 @@ bool SecureStorage::RecordExists(const char* name)
 
 bool SecureStorage::Read(const char* name, Record& record)
 {
-    StorageFileManager::FileHandle file = StorageFileManager::Open(name, FileSystem::Read, FileSystem::Replace);
+    StorageFileManager::FileHandle file
+        = StorageFileManager::Open(name, FileSystem::Read, FileSystem::Replace);
     if (file == StorageFileManager::InvalidFileHandle)
         return false;
     // Never more than the record can hold, whatever the file's size.
@@ -26,11 +27,13 @@ bool SecureStorage::Read(const char* name, Record& record)
 
 bool SecureStorage::Write(const char* name, const Record& record)
 {
-    StorageFileManager::FileHandle file = StorageFileManager::Open(name, FileSystem::Write, FileSystem::Replace);
+    StorageFileManager::FileHandle file
+        = StorageFileManager::Open(name, FileSystem::Write, FileSystem::Replace);
     if (file == StorageFileManager::InvalidFileHandle)
         return false;
     const int64_t size = static_cast<int64_t>(record.getSize());
-    const bool written = size == 0 || StorageFileManager::Write(file, record.getData(), record.getSize()) == size;
+    const bool written
+        = size == 0 || StorageFileManager::Write(file, record.getData(), record.getSize()) == size;
     StorageFileManager::Close(file);
     return written;
 }

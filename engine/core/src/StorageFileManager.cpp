@@ -34,24 +34,32 @@ bool StorageFileManager::FileExists(const char* relativePath)
     return fullPath(relativePath, path) && PosixFile::existsNotDirectory(path);
 }
 
-StorageFileManager::FileHandle StorageFileManager::Open(const char* relativePath, FileSystem::AccessMode mode,
-    FileSystem::CreateMode createMode)
+StorageFileManager::FileHandle StorageFileManager::Open(
+    const char* relativePath, FileSystem::AccessMode mode, FileSystem::CreateMode createMode)
 {
     if (createMode != FileSystem::Replace && createMode != FileSystem::Append)
         return InvalidFileHandle;
     const int replace = createMode == FileSystem::Replace ? O_TRUNC : 0;
     int flags = 0;
     switch (mode) {
-    case FileSystem::Read: flags = O_RDONLY; break;
-    case FileSystem::Write: flags = O_WRONLY | O_CREAT | replace; break;
-    case FileSystem::Update: flags = O_RDWR | O_CREAT | replace; break;
-    default: return InvalidFileHandle;
+    case FileSystem::Read:
+        flags = O_RDONLY;
+        break;
+    case FileSystem::Write:
+        flags = O_WRONLY | O_CREAT | replace;
+        break;
+    case FileSystem::Update:
+        flags = O_RDWR | O_CREAT | replace;
+        break;
+    default:
+        return InvalidFileHandle;
     }
     PosixFile::Path path;
     if (!fullPath(relativePath, path))
         return InvalidFileHandle;
     FileHandle handle = PosixFile::open(path, flags);
-    if (handle && mode == FileSystem::Write && createMode == FileSystem::Append && !PosixFile::seekToEnd(handle)) {
+    if (handle && mode == FileSystem::Write && createMode == FileSystem::Append
+        && !PosixFile::seekToEnd(handle)) {
         PosixFile::close(handle);
         return InvalidFileHandle;
     }

@@ -30,8 +30,7 @@ struct Tracked {
 };
 int Tracked::live = 0;
 
-template <typename A>
-std::vector<int> values(const A& array)
+template <typename A> std::vector<int> values(const A& array)
 {
     std::vector<int> out;
     for (const auto& item : array)

@@ -15,8 +15,8 @@ TEST(Base64, Rfc4648Vectors)
         const char* expected;
     };
     const Case cases[] = {
-        { "", "" }, { "f", "Zg==" }, { "fo", "Zm8=" }, { "foo", "Zm9v" },
-        { "foob", "Zm9vYg==" }, { "fooba", "Zm9vYmE=" }, { "foobar", "Zm9vYmFy" },
+        { "", "" }, { "f", "Zg==" }, { "fo", "Zm8=" }, { "foo", "Zm9v" }, { "foob", "Zm9vYg==" },
+        { "fooba", "Zm9vYmE=" }, { "foobar", "Zm9vYmFy" },
         { "\xff\xfe\x80", "//6A" }, // high bytes taken unsigned
     };
     for (const Case& c : cases) {

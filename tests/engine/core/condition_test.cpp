@@ -36,7 +36,8 @@ constexpr uint32_t kLong = 10000; // ms; never reached when the test passes
 
 int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 TEST(Condition, SignalledBeforeTheWait)

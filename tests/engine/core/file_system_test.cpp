@@ -138,7 +138,8 @@ TEST_F(FileSystemTest, SchemesAndExistence)
         EXPECT_EQ(stream != nullptr, c.exists);
         KVR::FileSystem::close(stream);
     }
-    EXPECT_EQ(KVR::FileSystem::open("asset://shaders/x.glsl", static_cast<KVR::FileSystem::AccessMode>(4)), nullptr);
+    EXPECT_EQ(KVR::FileSystem::open("asset://shaders/x.glsl", static_cast<KVR::FileSystem::AccessMode>(4)),
+        nullptr);
 }
 
 TEST_F(FileSystemTest, ReadingAMissingStorageFileDoesNotCreateIt)
@@ -164,7 +165,8 @@ TEST_F(FileSystemTest, DotDotComponentsAreRefused)
         EXPECT_FALSE(KVR::FileSystem::fileExists(uri));
         EXPECT_EQ(KVR::FileSystem::open(uri, KVR::FileSystem::Read), nullptr);
     }
-    EXPECT_EQ(KVR::StorageFileManager::Open("../secret.txt", KVR::FileSystem::Write, KVR::FileSystem::Replace),
+    EXPECT_EQ(
+        KVR::StorageFileManager::Open("../secret.txt", KVR::FileSystem::Write, KVR::FileSystem::Replace),
         KVR::StorageFileManager::InvalidFileHandle);
     EXPECT_FALSE(KVR::StorageFileManager::Delete("../secret.txt"));
     EXPECT_EQ(readFile(m_root / "secret.txt"), "secret");
@@ -176,7 +178,8 @@ TEST_F(FileSystemTest, DotDotComponentsAreRefused)
 TEST_F(FileSystemTest, StoragePathsAreNormalisedBelowTheRoot)
 {
     writeFile(storage("sub/x.txt"), "x");
-    const char* same[] = { "file://sub/x.txt", "file:///sub/x.txt", "file://sub//x.txt", "file://./sub/./x.txt", "file://sub/x.txt" };
+    const char* same[] = { "file://sub/x.txt", "file:///sub/x.txt", "file://sub//x.txt",
+        "file://./sub/./x.txt", "file://sub/x.txt" };
     for (const char* uri : same) {
         SCOPED_TRACE(uri);
         EXPECT_TRUE(KVR::FileSystem::fileExists(uri));

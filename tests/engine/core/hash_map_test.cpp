@@ -36,7 +36,8 @@ TEST(HashMap, KeysOfOneBucketKeepInsertionOrder)
     ASSERT_NE(map.insert(2, 20), Map::InvalidIterator);
     ASSERT_NE(map.insert(1, 10), Map::InvalidIterator);
     ASSERT_NE(map.insert(75, 750), Map::InvalidIterator);
-    EXPECT_EQ(contents(map), (std::vector<std::pair<int, int>> { { 38, 380 }, { 1, 10 }, { 75, 750 }, { 2, 20 } }));
+    EXPECT_EQ(
+        contents(map), (std::vector<std::pair<int, int>> { { 38, 380 }, { 1, 10 }, { 75, 750 }, { 2, 20 } }));
     EXPECT_EQ(map.getSize(), 4u);
     EXPECT_EQ(map.find(75).getBucket(), 1u);
     EXPECT_EQ(map.find(75).getPosition(), 2u);

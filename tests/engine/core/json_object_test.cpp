@@ -45,7 +45,8 @@ TEST(JsonObject, EscapesKeysAndValues)
         { "q", "say \"hi\"", "{\"q\":\"say \\\"hi\\\"\"}" },
         { "back\\slash", "a\\b", "{\"back\\\\slash\":\"a\\\\b\"}" },
         { "ctl", "\b\f\n\r\t\x01\x1f", "{\"ctl\":\"\\b\\f\\n\\r\\t\\u0001\\u001f\"}" },
-        { "\xC3\xA9t\xC3\xA9", "caf\xC3\xA9 \xE2\x82\xAC", "{\"\xC3\xA9t\xC3\xA9\":\"caf\xC3\xA9 \xE2\x82\xAC\"}" },
+        { "\xC3\xA9t\xC3\xA9", "caf\xC3\xA9 \xE2\x82\xAC",
+            "{\"\xC3\xA9t\xC3\xA9\":\"caf\xC3\xA9 \xE2\x82\xAC\"}" },
         { "inj", "\",\"admin\":\"1", "{\"inj\":\"\\\",\\\"admin\\\":\\\"1\"}" },
     };
     for (const Case& c : cases) {

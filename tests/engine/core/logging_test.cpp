@@ -8,8 +8,8 @@
 
 namespace {
 
-void callLogger(KVR::Logger& logger, void (KVR::Logger::*level)(const char*, const char*, va_list), const char* tag,
-    const char* format, ...)
+void callLogger(KVR::Logger& logger, void (KVR::Logger::*level)(const char*, const char*, va_list),
+    const char* tag, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);

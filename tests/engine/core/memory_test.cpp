@@ -21,7 +21,13 @@ TEST(MallocAllocator, AlignsBlocksAndRemembersRequestedSize)
         size_t size, alignment, expectedAlignment;
     };
     const Case cases[] = {
-        { 0, 1, 8 }, { 1, 2, 8 }, { 3, 4, 8 }, { 13, 8, 8 }, { 100, 16, 16 }, { 77, 64, 64 }, { 4096, 4096, 4096 },
+        { 0, 1, 8 },
+        { 1, 2, 8 },
+        { 3, 4, 8 },
+        { 13, 8, 8 },
+        { 100, 16, 16 },
+        { 77, 64, 64 },
+        { 4096, 4096, 4096 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " alignment " << c.alignment);
@@ -56,7 +62,7 @@ TEST(MemoryAllocator, BaseAnswersAllBitsSet)
         {
         }
         void* Allocate(size_t, size_t) override { return nullptr; }
-        void Free(void*) override {}
+        void Free(void*) override { }
     } minimal;
     int dummy = 0;
     EXPECT_EQ(minimal.AllocatedSize(&dummy), SIZE_MAX);

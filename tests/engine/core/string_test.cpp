@@ -20,7 +20,10 @@ TEST(StringFunctions, CountCharactersAndBytes)
     EXPECT_EQ(KVR::StringLength(nullptr), 0u);
     EXPECT_EQ(KVR::StringByteLength(nullptr), 0u);
     EXPECT_EQ(KVR::StringByteLength("abcdef", 2), 3u);
-    EXPECT_EQ(KVR::StringByteLength("\xC3\xA9\xE2\x82\xAC" "b", 1), 5u); // "é€b": first two characters
+    EXPECT_EQ(KVR::StringByteLength("\xC3\xA9\xE2\x82\xAC"
+                                    "b",
+                  1),
+        5u); // "é€b": first two characters
     EXPECT_EQ(KVR::StringByteLength("ab", 5), 2u);
     EXPECT_EQ(KVR::StringByteLength(nullptr, 1), 0u);
     EXPECT_EQ(KVR::CharacterPosition("abc", 5), 0u);
@@ -36,15 +39,9 @@ TEST(StringFunctions, FindFirst)
         size_t expected;
     };
     const Case cases[] = {
-        { "asset://x", "://", 0, 5 },
-        { "asset://x", "://", 2, 3 }, // relative to the start
-        { "asset://x", "zz", 0, kNone },
-        { "asset://x", "", 0, 0 },
-        { "asset://x", "://", 9, kNone },
-        { "", "a", 0, kNone },
-        { nullptr, "a", 0, kNone },
-        { "a", nullptr, 0, kNone },
-        { "abab", "ab", 1, 1 },
+        { "asset://x", "://", 0, 5 }, { "asset://x", "://", 2, 3 }, // relative to the start
+        { "asset://x", "zz", 0, kNone }, { "asset://x", "", 0, 0 }, { "asset://x", "://", 9, kNone },
+        { "", "a", 0, kNone }, { nullptr, "a", 0, kNone }, { "a", nullptr, 0, kNone }, { "abab", "ab", 1, 1 },
         { "xa\xC3\xA9", "a\xC3\xA9", 0, 1 }, // "aé" in "xaé"
         // A multi-byte last character is matched whole, never on its lead byte alone.
         { "xa\xC3\xA8", "a\xC3\xA9", 0, kNone }, // "aé" in "xaè"
@@ -52,8 +49,8 @@ TEST(StringFunctions, FindFirst)
         { "\xE2\x82\xAC", "\xE2\x82", 0, kNone }, // a partial character is no character
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.text ? c.text : "(null)") << " / " << (c.pattern ? c.pattern : "(null)")
-                                        << " from " << c.start);
+        SCOPED_TRACE(testing::Message() << (c.text ? c.text : "(null)") << " / "
+                                        << (c.pattern ? c.pattern : "(null)") << " from " << c.start);
         EXPECT_EQ(KVR::StringFindFirst(c.text, c.pattern, c.start), c.expected);
     }
 }

@@ -44,7 +44,10 @@ private:
 
 // The engine's memory system with its own default allocator, for the life of the object.
 struct MemorySystemScope {
-    MemorySystemScope() { KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE); }
+    MemorySystemScope()
+    {
+        KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE);
+    }
     ~MemorySystemScope() { KVR::MemorySystem::Destroy(); }
 };
 

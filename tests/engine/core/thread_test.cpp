@@ -27,8 +27,7 @@ std::atomic<bool> g_failNextCreate { false };
 std::mutex g_joinedLock;
 std::vector<pthread_t> g_joined;
 
-template <typename F>
-F next(const char* name)
+template <typename F> F next(const char* name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
@@ -45,7 +44,8 @@ bool wasJoined(pthread_t thread)
 
 } // namespace
 
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument)
+extern "C" int pthread_create(
+    pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument)
 {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static const Create real = next<Create>("pthread_create");

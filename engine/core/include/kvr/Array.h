@@ -11,8 +11,7 @@
 
 namespace KVR {
 
-template <typename T>
-class Array {
+template <typename T> class Array {
 public:
     // allocator: where all storage comes from and returns to; kept by pointer, not owned.
     explicit Array(MemoryAllocator* allocator)
@@ -124,7 +123,10 @@ public:
     const T* end() const { return m_data + m_count; }
 
 private:
-    static constexpr size_t alignment() { return std::is_same<T, char>::value ? 1 : (alignof(T) > 8 ? alignof(T) : 8); }
+    static constexpr size_t alignment()
+    {
+        return std::is_same<T, char>::value ? 1 : (alignof(T) > 8 ? alignof(T) : 8);
+    }
 
     T* acquire(size_t capacity)
     {

@@ -6,8 +6,7 @@
 
 namespace KVR {
 
-template <typename T, size_t N>
-class FixedArray {
+template <typename T, size_t N> class FixedArray {
 public:
     FixedArray() = default;
     ~FixedArray() { clear(); }

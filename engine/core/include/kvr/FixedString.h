@@ -10,26 +10,20 @@
 
 namespace KVR {
 
-template <size_t N>
-class FixedString {
+template <size_t N> class FixedString {
     static_assert(N >= 1, "a fixed string holds at least its NUL");
 
 public:
     FixedString() { m_data[0] = '\0'; }
     // A null text gives length 0 (no text); a longer text is cut to fit.
     FixedString(const char* text) { assign(text); }
-    template <size_t M>
-    FixedString(const FixedString<M>& other)
-    {
-        assign(other.getData());
-    }
+    template <size_t M> FixedString(const FixedString<M>& other) { assign(other.getData()); }
     FixedString& operator=(const char* text)
     {
         assign(text);
         return *this;
     }
-    template <size_t M>
-    FixedString& operator=(const FixedString<M>& other)
+    template <size_t M> FixedString& operator=(const FixedString<M>& other)
     {
         assign(other.getData());
         return *this;

@@ -7,16 +7,13 @@
 
 namespace KVR {
 
-template <typename Key>
-struct HashFunction;
+template <typename Key> struct HashFunction;
 
-template <>
-struct HashFunction<unsigned char> {
+template <> struct HashFunction<unsigned char> {
     size_t operator()(unsigned char key) const { return key; }
 };
 
-template <>
-struct HashFunction<const char*> {
+template <> struct HashFunction<const char*> {
     size_t operator()(const char* text) const { return static_cast<size_t>(FNVHash()(text)); }
 };
 

@@ -11,16 +11,14 @@
 
 namespace KVR {
 
-template <typename Key, typename Value, typename Hash = HashFunction<Key>>
-class HashMap {
+template <typename Key, typename Value, typename Hash = HashFunction<Key>> class HashMap {
 public:
     using Entry = Pair<Key, Value>;
     using Bucket = Array<Entry>;
     static constexpr size_t BucketCount = 37;
 
     // Designates entry number position of bucket number bucket; the end is {map, 37, 0}.
-    template <typename MapPointer, typename EntryReference>
-    class BasicIterator {
+    template <typename MapPointer, typename EntryReference> class BasicIterator {
     public:
         BasicIterator(MapPointer map, size_t bucket, size_t position)
             : m_map(map)
@@ -141,7 +139,8 @@ public:
     {
         size_t bucket = 0;
         size_t position = 0;
-        return locate(key, bucket, position) ? ConstIterator(this, bucket, position) : ConstIterator(InvalidIterator);
+        return locate(key, bucket, position) ? ConstIterator(this, bucket, position)
+                                             : ConstIterator(InvalidIterator);
     }
 
     Iterator begin() { return Iterator(this, nextUsedBucket(0), 0); }

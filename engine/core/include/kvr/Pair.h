@@ -3,8 +3,7 @@
 
 namespace KVR {
 
-template <typename Key, typename Value>
-struct Pair {
+template <typename Key, typename Value> struct Pair {
     Key first {};
     Value second {};
 };

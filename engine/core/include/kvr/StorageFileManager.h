@@ -27,7 +27,8 @@ public:
     // Read opens an existing file (never creates one). Write and update create a missing file;
     // with Replace an existing one is emptied first; Append keeps it, and write access then
     // starts at its end. The invalid handle for other modes, refused paths and system refusals.
-    static FileHandle Open(const char* relativePath, FileSystem::AccessMode mode, FileSystem::CreateMode createMode);
+    static FileHandle Open(
+        const char* relativePath, FileSystem::AccessMode mode, FileSystem::CreateMode createMode);
     static void Close(FileHandle handle);
     // Bytes read (0 at the end and for the invalid handle).
     static int64_t Read(FileHandle handle, void* destination, size_t count);

@@ -1,8 +1,8 @@
 // Read stream over one storage file, through StorageFileManager.
 #pragma once
 
-#include <kvr/StorageFileManager.h>
 #include <kvr/FileStream.h>
+#include <kvr/StorageFileManager.h>
 
 namespace KVR {
 
