@@ -58,7 +58,8 @@ void FileSystem::close(FileStream* stream)
         return;
     stream->close();
     stream->~FileStream();
-    MemorySystem::DefaultHeapAllocator()->Free(stream);
+    if (MemoryAllocator* allocator = MemorySystem::DefaultHeapAllocator())
+        allocator->Free(stream);
 }
 
 } // namespace KVR
