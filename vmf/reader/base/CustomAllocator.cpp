@@ -3,6 +3,7 @@
 
 #include "vmf/reader/base/Exceptions.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace VMF {
@@ -17,7 +18,8 @@ public:
             return nullptr;
         }
         uint64_t bytes = count * size;
-        if (bytes > std::numeric_limits<std::size_t>::max()) {
+        // No heap can hand out more than half the address space; refuse before asking.
+        if (bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
             return nullptr;
         }
         return std::malloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes));
