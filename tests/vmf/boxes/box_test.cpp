@@ -2,10 +2,13 @@
 #include "box_bytes.h"
 
 #include "vmf/boxes/Box.h"
+#include "vmf/boxes/LogStream.h"
+#include "vmf/boxes/MovieFragmentBox.h"
 #include "vmf/reader/base/Exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -131,6 +134,42 @@ TEST(BoxTest, SizesAfterConstructionAndGrowth)
     box.writeBox(out);
     EXPECT_EQ(bytesOf(out)[4], 28);
     EXPECT_EQ(out.getSize(), 29u);
+}
+
+// A plain box, to see the base class's own defaults.
+class PlainBox : public Box {
+public:
+    PlainBox() : Box(fourCC("free")) {}
+    void parseBox(BitStream& stream) override { parseBoxHeader(stream); }
+    void writeBox(BitStream& stream) override
+    {
+        writeBoxHeader(stream);
+        updateSize(stream);
+    }
+};
+
+TEST(BoxTest, NewBoxesAndSilentLogs)
+{
+    EXPECT_EQ(PlainBox().getSize(), 8u);
+
+    // Unknown children, zero-length writes: the texts are formed but never printed.
+    std::ostringstream captured;
+    std::streambuf* out = std::cout.rdbuf(captured.rdbuf());
+    std::streambuf* err = std::cerr.rdbuf(captured.rdbuf());
+    BoxBytes moof;
+    moof.open("moof").open("zzzz").u32(1).close().close();
+    BitStream stream = moof.stream();
+    const VMF::Vector<SampleDefaults> noDefaults;
+    MovieFragmentBox box(noDefaults);
+    box.parseBox(stream);
+    BitStream written;
+    written.writeBits(1, 0);
+    written.writeString("");
+    logError() << "error " << 1 << std::endl;
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(err);
+    EXPECT_TRUE(captured.str().empty());
+    EXPECT_EQ(written.getSize(), 0u);
 }
 
 TEST(BoxTest, FourCCText)
