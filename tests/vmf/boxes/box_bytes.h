@@ -1,0 +1,66 @@
+// Small helper for tests: builds box bytes by hand, with nested sizes patched on close.
+#pragma once
+
+#include "vmf/boxes/BitStream.h"
+#include "vmf/boxes/Box.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class BoxBytes {
+public:
+    // Opens a box: a size placeholder and the type; fullBox adds version and flags.
+    BoxBytes& open(const char (&type)[5])
+    {
+        mStarts.push_back(mBytes.size());
+        u32(0);
+        u32(fourCC(type));
+        return *this;
+    }
+    BoxBytes& openFull(const char (&type)[5], uint8_t version, uint32_t flags)
+    {
+        open(type);
+        u8(version);
+        u8(uint8_t(flags >> 16));
+        u8(uint8_t(flags >> 8));
+        u8(uint8_t(flags));
+        return *this;
+    }
+    // Closes the innermost open box, writing its size.
+    BoxBytes& close()
+    {
+        size_t start = mStarts.back();
+        mStarts.pop_back();
+        uint32_t size = uint32_t(mBytes.size() - start);
+        for (int i = 0; i < 4; ++i) {
+            mBytes[start + i] = uint8_t(size >> (24 - 8 * i));
+        }
+        return *this;
+    }
+    BoxBytes& u8(uint8_t v)
+    {
+        mBytes.push_back(v);
+        return *this;
+    }
+    BoxBytes& u16(uint16_t v) { return u8(uint8_t(v >> 8)).u8(uint8_t(v)); }
+    BoxBytes& u32(uint32_t v) { return u16(uint16_t(v >> 16)).u16(uint16_t(v)); }
+    BoxBytes& u64(uint64_t v) { return u32(uint32_t(v >> 32)).u32(uint32_t(v)); }
+    BoxBytes& raw(std::initializer_list<uint8_t> bytes)
+    {
+        mBytes.insert(mBytes.end(), bytes);
+        return *this;
+    }
+
+    const std::vector<uint8_t>& bytes() const { return mBytes; }
+    BitStream stream() const { return BitStream(mBytes.data(), mBytes.size()); }
+
+private:
+    std::vector<uint8_t> mBytes;
+    std::vector<size_t> mStarts;
+};
+
+inline std::vector<uint8_t> bytesOf(const BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.getStorage().begin(), stream.getStorage().end());
+}

@@ -1,0 +1,93 @@
+// Counted array handed across the reader interface. Its storage comes from the library
+// allocator and must be destroyed by this template, never by another allocator.
+#pragma once
+
+#include "vmf/reader/base/CustomAllocator.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace VMF {
+
+// Storage: one block holding an unsigned 64-bit element count followed by the elements;
+// `elements` points just past the count. New elements are zero-filled. Elements that hold
+// arrays themselves are copied deeply by their own assignment.
+template <class T>
+struct DynArray {
+    uint64_t size = 0;
+    T* elements = nullptr;
+
+    DynArray() = default;
+
+    explicit DynArray(uint64_t count) { allocateBlock(count); }
+
+    DynArray(const DynArray& other)
+    {
+        allocateBlock(other.size);
+        for (uint64_t i = 0; i < size; ++i) {
+            elements[i] = other.elements[i];
+        }
+    }
+
+    DynArray& operator=(const DynArray& other)
+    {
+        if (this == &other) {
+            return *this;
+        }
+        release();
+        allocateBlock(other.size);
+        for (uint64_t i = 0; i < size; ++i) {
+            elements[i] = other.elements[i];
+        }
+        return *this;
+    }
+
+    ~DynArray() { release(); }
+
+    T& operator[](uint64_t index) { return elements[index]; }
+    const T& operator[](uint64_t index) const { return elements[index]; }
+    T* begin() { return elements; }
+    T* end() { return elements + size; }
+    const T* begin() const { return elements; }
+    const T* end() const { return elements + size; }
+
+private:
+    static constexpr uint64_t kHeader = sizeof(uint64_t);
+    static_assert(alignof(T) <= kHeader, "elements follow an 8-byte count word");
+
+    void allocateBlock(uint64_t count)
+    {
+        // A hostile count must not wrap the byte size into a small block.
+        if (count > (UINT64_MAX - kHeader) / sizeof(T)) {
+            throwAllocationError();
+        }
+        uint64_t bytes = kHeader + count * sizeof(T);
+        void* block = customAllocate(bytes);
+        std::memset(block, 0, static_cast<std::size_t>(bytes));
+        std::memcpy(block, &count, sizeof(count));
+        T* first = reinterpret_cast<T*>(static_cast<unsigned char*>(block) + kHeader);
+        for (uint64_t i = 0; i < count; ++i) {
+            new (first + i) T();
+        }
+        elements = first;
+        size = count;
+    }
+
+    void release()
+    {
+        if (elements != nullptr) {
+            unsigned char* block = reinterpret_cast<unsigned char*>(elements) - kHeader;
+            uint64_t count = 0;
+            std::memcpy(&count, block, sizeof(count));
+            for (uint64_t i = 0; i < count; ++i) {
+                elements[i].~T();
+            }
+            customFree(block);
+        }
+        elements = nullptr;
+        size = 0;
+    }
+};
+
+} // namespace VMF
