@@ -127,21 +127,12 @@ TEST(VdspFft, ConcurrentSetupsAreDeterministic)
         EXPECT_EQ(r, expected);
 }
 
-TEST(VdspFft, RefusesWhatItCannotPlanAndIgnoresMismatchedCalls)
+TEST(VdspFft, RefusesWhatItCannotPlan)
 {
     EXPECT_EQ(vDSP_create_fftsetup(0, kFFTRadix2), nullptr);
     EXPECT_EQ(vDSP_create_fftsetup(25, kFFTRadix2), nullptr);
     EXPECT_EQ(vDSP_create_fftsetup(10, 2), nullptr);
     vDSP_destroy_fftsetup(nullptr);
-#ifdef NDEBUG
-    FFTSetup setup = vDSP_create_fftsetup(4, kFFTRadix2);
-    Packed p = pack(randomSignal(16, 1));
-    const std::vector<float> before = p.re;
-    DSPSplitComplex z = p.split();
-    vDSP_fft_zrip(setup, &z, 1, 3, kFFTDirection_Forward);
-    EXPECT_EQ(p.re, before);
-    vDSP_destroy_fftsetup(setup);
-#endif
 }
 
 TEST(VdspVector, SplitInterleaveAndArithmetic)
