@@ -24,10 +24,17 @@ function(vexo_add_gtest name)
          ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED "${fixtures}" LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # Discovery cannot carry list-valued properties, so they are set by a second file that
+  # ctest reads after the discovered test list.
+  if(fixtures OR T_LABELS)
+    set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(WRITE ${props}
+      "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\" LABELS \"${T_LABELS}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
+  endif()
 endfunction()
 
 # vexo_add_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only with VEXO_FUZZ
