@@ -61,7 +61,7 @@ void benchmarkFft()
     // The layer alone: the packed split form in place, forward then inverse.
     FFTSetup setup = vDSP_create_fftsetup(10, kFFTRadix2);
     std::vector<float> re(input.begin(), input.begin() + half), im(input.begin() + half, input.end());
-    DSPSplitComplex packed{re.data(), im.data()};
+    DSPSplitComplex packed { re.data(), im.data() };
     auto layer = [&]() {
         vDSP_fft_zrip(setup, &packed, 1, 10, kFFTDirection_Forward);
         vDSP_fft_zrip(setup, &packed, 1, 10, kFFTDirection_Inverse);
@@ -84,9 +84,10 @@ void benchmarkFft()
         tLayer = std::min(tLayer, bestMicroseconds(layer, calls));
         tWrapper = std::min(tWrapper, bestMicroseconds(wrapper, calls));
     }
-    std::printf("fft 1024 forward+inverse: direct FFTW r2c+c2r %.3f us, vDSP layer zrip %.3f us (ratio %.2f), "
-                "fftExecute+ifftExecute %.3f us (ratio %.2f)\n",
-                tDirect, tLayer, tLayer / tDirect, tWrapper, tDirect > 0 ? tWrapper / tDirect : 0.0);
+    std::printf(
+        "fft 1024 forward+inverse: direct FFTW r2c+c2r %.3f us, vDSP layer zrip %.3f us (ratio %.2f), "
+        "fftExecute+ifftExecute %.3f us (ratio %.2f)\n",
+        tDirect, tLayer, tLayer / tDirect, tWrapper, tDirect > 0 ? tWrapper / tDirect : 0.0);
 
     fftFree(fft);
     vDSP_destroy_fftsetup(setup);
@@ -117,11 +118,12 @@ void benchmarkConvertToBinaural()
         inputs.push_back(signals[size_t(s)].data());
     }
     std::vector<float> left(static_cast<size_t>(hop)), right(static_cast<size_t>(hop));
-    const double us = bestMicroseconds([&]() { convertToBinaural(conv, inputs.data(), left.data(), right.data()); },
-                                       500);
+    const double us
+        = bestMicroseconds([&]() { convertToBinaural(conv, inputs.data(), left.data(), right.data()); }, 500);
     const double frameUs = 1e6 * hop / 48000.0;
-    std::printf("convertToBinaural, 36 loudspeakers, 512-sample frame: %.1f us = %.2f%% of the %.1f ms frame\n", us,
-                100.0 * us / frameUs, frameUs / 1000.0);
+    std::printf(
+        "convertToBinaural, 36 loudspeakers, 512-sample frame: %.1f us = %.2f%% of the %.1f ms frame\n", us,
+        100.0 * us / frameUs, frameUs / 1000.0);
     freeConvToBinData(conv);
 }
 

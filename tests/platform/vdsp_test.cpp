@@ -27,12 +27,12 @@ std::vector<float> randomSignal(size_t n, unsigned seed)
 
 struct Packed {
     std::vector<float> re, im;
-    DSPSplitComplex split() { return DSPSplitComplex{re.data(), im.data()}; }
+    DSPSplitComplex split() { return DSPSplitComplex { re.data(), im.data() }; }
 };
 
 Packed pack(const std::vector<float>& x)
 {
-    Packed p{std::vector<float>(x.size() / 2), std::vector<float>(x.size() / 2)};
+    Packed p { std::vector<float>(x.size() / 2), std::vector<float>(x.size() / 2) };
     DSPSplitComplex z = p.split();
     vDSP_ctoz(reinterpret_cast<const DSPComplex*>(x.data()), 2, &z, 1, x.size() / 2);
     return p;
@@ -40,7 +40,7 @@ Packed pack(const std::vector<float>& x)
 
 TEST(VdspFft, ForwardMatchesReferenceWithPackedNyquist)
 {
-    for (vDSP_Length log2n : {1, 2, 3, 5, 10, 12}) {
+    for (vDSP_Length log2n : { 1, 2, 3, 5, 10, 12 }) {
         SCOPED_TRACE(log2n);
         const size_t n = size_t(1) << log2n;
         const std::vector<float> x = randomSignal(n, 7 + unsigned(log2n));
@@ -64,7 +64,7 @@ TEST(VdspFft, ForwardMatchesReferenceWithPackedNyquist)
 
 TEST(VdspFft, InverseIsUnnormalisedSumAndRoundTripGives2N)
 {
-    for (vDSP_Length log2n : {1, 4, 9, 11}) {
+    for (vDSP_Length log2n : { 1, 4, 9, 11 }) {
         SCOPED_TRACE(log2n);
         const size_t n = size_t(1) << log2n, h = n / 2;
         // An arbitrary packed spectrum: DC in re[0], Nyquist in im[0].
@@ -138,36 +138,36 @@ TEST(VdspFft, RefusesWhatItCannotPlan)
 TEST(VdspVector, SplitInterleaveAndArithmetic)
 {
     // Strided split/interleave round trip.
-    const std::vector<float> inter = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<float> inter = { 1, 2, 3, 4, 5, 6, 7, 8 };
     std::vector<float> re(4, 0), im(4, 0);
-    DSPSplitComplex z{re.data(), im.data()};
+    DSPSplitComplex z { re.data(), im.data() };
     vDSP_ctoz(reinterpret_cast<const DSPComplex*>(inter.data()), 4, &z, 2, 2);
-    EXPECT_EQ(re, (std::vector<float>{1, 0, 5, 0}));
-    EXPECT_EQ(im, (std::vector<float>{2, 0, 6, 0}));
+    EXPECT_EQ(re, (std::vector<float> { 1, 0, 5, 0 }));
+    EXPECT_EQ(im, (std::vector<float> { 2, 0, 6, 0 }));
     std::vector<float> back(8, 0);
     vDSP_ztoc(&z, 2, reinterpret_cast<DSPComplex*>(back.data()), 2, 2);
-    EXPECT_EQ(back, (std::vector<float>{1, 2, 5, 6, 0, 0, 0, 0}));
+    EXPECT_EQ(back, (std::vector<float> { 1, 2, 5, 6, 0, 0, 0, 0 }));
 
     // (1+2j)(3+4j) = -5+10j; conj(1+2j)(3+4j) = 11-2j; in place into b.
-    std::vector<float> ar = {1, 0}, ai = {2, 1}, br = {3, 2}, bi = {4, 0};
-    DSPSplitComplex a{ar.data(), ai.data()}, b{br.data(), bi.data()};
+    std::vector<float> ar = { 1, 0 }, ai = { 2, 1 }, br = { 3, 2 }, bi = { 4, 0 };
+    DSPSplitComplex a { ar.data(), ai.data() }, b { br.data(), bi.data() };
     std::vector<float> cr(2), ci(2);
-    DSPSplitComplex c{cr.data(), ci.data()};
+    DSPSplitComplex c { cr.data(), ci.data() };
     vDSP_zvmul(&a, 1, &b, 1, &c, 1, 2, 1);
-    EXPECT_EQ(cr, (std::vector<float>{-5, 0}));
-    EXPECT_EQ(ci, (std::vector<float>{10, 2}));
+    EXPECT_EQ(cr, (std::vector<float> { -5, 0 }));
+    EXPECT_EQ(ci, (std::vector<float> { 10, 2 }));
     vDSP_zvmul(&a, 1, &b, 1, &b, 1, 2, -1);
-    EXPECT_EQ(br, (std::vector<float>{11, 0}));
-    EXPECT_EQ(bi, (std::vector<float>{-2, -2}));
+    EXPECT_EQ(br, (std::vector<float> { 11, 0 }));
+    EXPECT_EQ(bi, (std::vector<float> { -2, -2 }));
 
-    std::vector<float> u = {1, 2, 3}, v = {4, 5, 6};
+    std::vector<float> u = { 1, 2, 3 }, v = { 4, 5, 6 };
     vDSP_vadd(u.data(), 1, v.data(), 1, u.data(), 1, 3);
-    EXPECT_EQ(u, (std::vector<float>{5, 7, 9}));
+    EXPECT_EQ(u, (std::vector<float> { 5, 7, 9 }));
     vDSP_vmul(u.data(), 1, v.data(), 1, v.data(), 1, 3);
-    EXPECT_EQ(v, (std::vector<float>{20, 35, 54}));
+    EXPECT_EQ(v, (std::vector<float> { 20, 35, 54 }));
     std::vector<float> w(3, 0);
     vDSP_vadd(u.data(), 2, v.data(), 2, w.data(), 1, 2);
-    EXPECT_EQ(w, (std::vector<float>{25, 63, 0}));
+    EXPECT_EQ(w, (std::vector<float> { 25, 63, 0 }));
 }
 
 } // namespace

@@ -67,7 +67,8 @@ inline std::vector<double> referenceRealInverse(const std::vector<Complexd>& bin
 }
 
 // Linear convolution of x with h, first `length` samples.
-inline std::vector<double> referenceConvolve(const std::vector<double>& x, const std::vector<double>& h, size_t length)
+inline std::vector<double> referenceConvolve(
+    const std::vector<double>& x, const std::vector<double>& h, size_t length)
 {
     std::vector<double> y(length, 0.0);
     for (size_t i = 0; i < length; ++i)

@@ -110,7 +110,8 @@ void applyGroupsBinaural(AgcData* agc, float* gains, const float* azimuths)
         float sum = 0.0f;
         for (int c = 0; c < agc->inputChannels; ++c) {
             const float weight = dbPower(agc->directionTables[i][directionIndex(azimuths[c])]);
-            sum += weight * weightedBandPower(agc->bandPowers[c], gains, agc->groupBounds[i], agc->groupBounds[i + 1]);
+            sum += weight
+                * weightedBandPower(agc->bandPowers[c], gains, agc->groupBounds[i], agc->groupBounds[i + 1]);
         }
         applyGroup(agc, gains, i, agc->groupNormalisation[i] * sum, dbPower(-agc->groupThresholdsDb[i]));
     }
@@ -129,7 +130,8 @@ void applyGroupsSpac(AgcData* agc, float* gains, const float* azimuths)
         if (estimate > 0.001f) {
             float negative = 0.0f, positive = 0.0f;
             for (int b = first; b < last; ++b)
-                (azimuths[b] < 0.0f ? negative : positive) += agc->directionTables[i][directionIndex(azimuths[b])];
+                (azimuths[b] < 0.0f ? negative : positive)
+                    += agc->directionTables[i][directionIndex(azimuths[b])];
             thresholdDb += std::max(negative, positive) / float(last - first);
         }
         applyGroup(agc, gains, i, estimate, dbPower(-thresholdDb));
@@ -181,13 +183,13 @@ int agcInternalMode(int publicMode)
     return publicMode >= 0 && publicMode <= 3 ? 3 - publicMode : 3;
 }
 
-void initAgc(AgcData** out, int fftSize, int hop, int sampleRate, int inputChannels, int outputChannels, int bands,
-             const int* bandEdges, int binaural)
+void initAgc(AgcData** out, int fftSize, int hop, int sampleRate, int inputChannels, int outputChannels,
+    int bands, const int* bandEdges, int binaural)
 {
     assert(out);
     *out = nullptr;
-    if (!isPowerOfTwo(fftSize) || hop < 1 || sampleRate < 1 || inputChannels < 0 || outputChannels < 1 ||
-        bands != kAgcBands || !validEdges(bandEdges, bands, fftSize))
+    if (!isPowerOfTwo(fftSize) || hop < 1 || sampleRate < 1 || inputChannels < 0 || outputChannels < 1
+        || bands != kAgcBands || !validEdges(bandEdges, bands, fftSize))
         return;
     auto* agc = allocZeroed<AgcData>(1);
     if (!agc)
@@ -269,8 +271,9 @@ void freeAgc(AgcData* agc)
     std::free(agc);
 }
 
-void ProcessAgcBinaural(AgcData* agc, const DSPSplitComplex* spectra, const int* edges, const float* directGains,
-                        const float* ambientGains, const float* azimuths, float userGain, float outputScale)
+void ProcessAgcBinaural(AgcData* agc, const DSPSplitComplex* spectra, const int* edges,
+    const float* directGains, const float* ambientGains, const float* azimuths, float userGain,
+    float outputScale)
 {
     float* g = agc->bandGains;
     std::fill(g, g + agc->bands, startGain(agc, userGain));
@@ -297,8 +300,8 @@ void ProcessAgcBinaural(AgcData* agc, const DSPSplitComplex* spectra, const int*
     computeFramePower(agc, userGain, false);
 }
 
-void ProcessAgc(AgcData* agc, float** bandPowers, const float* bandFactors, const float* azimuths, float* gains,
-                float userGain, float outputScale)
+void ProcessAgc(AgcData* agc, float** bandPowers, const float* bandFactors, const float* azimuths,
+    float* gains, float userGain, float outputScale)
 {
     float* g = agc->bandGains;
     std::fill(g, g + agc->bands, startGain(agc, userGain));

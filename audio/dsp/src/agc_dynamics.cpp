@@ -106,8 +106,9 @@ void updateFast(AgcData* agc, float slowGainBefore)
     float g = agc->fastGain;
     const float level = next * g * g;
     if (target >= level && kFastHeadroom * target >= level) {
-        const float rise = k < e + kFastQuickRise ? kFastQuickRiseFactor
-                                                  : (k < e + kFastStartup ? kFastStartupRiseFactor : agc->fastRise);
+        const float rise = k < e + kFastQuickRise
+            ? kFastQuickRiseFactor
+            : (k < e + kFastStartup ? kFastStartupRiseFactor : agc->fastRise);
         g = std::min(agc->fastMaxGain, g * rise);
     } else if (target < level) {
         g = std::max(agc->fastMinGain, kFastDecay * g);
@@ -152,7 +153,7 @@ void updateSlow(AgcData* agc)
 
 void ProcessAgc2(AgcData* agc, float* left, float* right, int length)
 {
-    float* const channels[] = {left, right};
+    float* const channels[] = { left, right };
     runLimiter(agc->limiter, channels, std::min(agc->limiter->channels, 2), length, 1.0f);
     if (agc->mode >= 2)
         return;

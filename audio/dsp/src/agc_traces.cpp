@@ -22,8 +22,8 @@ int openTraces(FIO_GROUP* group, const Trace* traces, int count)
 {
     for (int i = 0; i < count; ++i) {
         const Trace& t = traces[i];
-        if (int r = group->open(kAgcTraceType, t.suffix, t.data, t.values, uint32_t(kFramesPerSecond * t.values),
-                                group->value))
+        if (int r = group->open(kAgcTraceType, t.suffix, t.data, t.values,
+                uint32_t(kFramesPerSecond * t.values), group->value))
             return r;
     }
     return 0;
@@ -33,17 +33,17 @@ int openAgcTraces(FIO_GROUP* group)
 {
     auto* agc = static_cast<AgcData*>(group->objects[size_t(group->item)]);
     const Trace traces[] = {
-        {".pwFrameWeighted.wav", &agc->frameWeightedPower, 1},
-        {".fast.pwEst.wav", &agc->fastPowerEstimate, 1},
-        {".fast.gain.wav", &agc->fastGain, 1},
-        {".slow.pwEst.wav", &agc->slowPowerEstimate, 1},
-        {".slow.gain.wav", &agc->slowGain, 1},
-        {".bass.pwEstThreshold.wav", &agc->bassThreshold, 1},
-        {".bass.pwEst.wav", &agc->bassPowerEstimate, 1},
-        {".bass.gain.wav", &agc->bassGain, 1},
-        {".sat.pwEst.wav", agc->groupPowerEstimates, kAgcGroups},
-        {".sat.gain.wav", agc->groupGains, kAgcGroups},
-        {".sat.pwEstThreshold.wav", agc->groupThresholds, kAgcGroups},
+        { ".pwFrameWeighted.wav", &agc->frameWeightedPower, 1 },
+        { ".fast.pwEst.wav", &agc->fastPowerEstimate, 1 },
+        { ".fast.gain.wav", &agc->fastGain, 1 },
+        { ".slow.pwEst.wav", &agc->slowPowerEstimate, 1 },
+        { ".slow.gain.wav", &agc->slowGain, 1 },
+        { ".bass.pwEstThreshold.wav", &agc->bassThreshold, 1 },
+        { ".bass.pwEst.wav", &agc->bassPowerEstimate, 1 },
+        { ".bass.gain.wav", &agc->bassGain, 1 },
+        { ".sat.pwEst.wav", agc->groupPowerEstimates, kAgcGroups },
+        { ".sat.gain.wav", agc->groupGains, kAgcGroups },
+        { ".sat.pwEstThreshold.wav", agc->groupThresholds, kAgcGroups },
     };
     return openTraces(group, traces, int(sizeof(traces) / sizeof(traces[0])));
 }
@@ -52,7 +52,7 @@ int openAgcTraces(FIO_GROUP* group)
 int openBandPowerTraces(FIO_GROUP* group)
 {
     auto* agc = static_cast<AgcData*>(group->objects[size_t(group->item)]);
-    const Trace trace = {".pwBand.wav", agc->bandPowers[group->item], uint64_t(agc->bands)};
+    const Trace trace = { ".pwBand.wav", agc->bandPowers[group->item], uint64_t(agc->bands) };
     return openTraces(group, &trace, 1);
 }
 
@@ -60,8 +60,8 @@ int openLimiterTraces(FIO_GROUP* group)
 {
     auto* limiter = static_cast<AgcLimiterData*>(group->objects[size_t(group->item)]);
     const Trace traces[] = {
-        {".maxAmp.wav", limiter->peaks, uint64_t(limiter->channels)},
-        {".out.gain.wav", &limiter->gain, 1},
+        { ".maxAmp.wav", limiter->peaks, uint64_t(limiter->channels) },
+        { ".out.gain.wav", &limiter->gain, 1 },
     };
     return openTraces(group, traces, 2);
 }
@@ -70,14 +70,14 @@ int openLimiterTraces(FIO_GROUP* group)
 
 void AddAgcTraces(AgcData* agc, FIO_TRACE* trace)
 {
-    trace->add(".agc", kAgcTraceType, openAgcTraces, {agc}, FIO_MODE_WRITE);
+    trace->add(".agc", kAgcTraceType, openAgcTraces, { agc }, FIO_MODE_WRITE);
     if (agc->inputChannels > 0)
         trace->add(".agc", kAgcTraceType, openBandPowerTraces,
-                   std::vector<void*>(size_t(agc->inputChannels), agc), FIO_MODE_WRITE);
+            std::vector<void*>(size_t(agc->inputChannels), agc), FIO_MODE_WRITE);
     AddAgcLimiterTraces(agc->limiter, trace);
 }
 
 void AddAgcLimiterTraces(AgcLimiterData* limiter, FIO_TRACE* trace)
 {
-    trace->add(".limiter", kAgcTraceType, openLimiterTraces, {limiter}, FIO_MODE_WRITE);
+    trace->add(".limiter", kAgcTraceType, openLimiterTraces, { limiter }, FIO_MODE_WRITE);
 }

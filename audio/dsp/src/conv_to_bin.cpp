@@ -13,10 +13,11 @@ using namespace dsp_internal;
 namespace {
 
 // Accumulates spectrum * filter into the accumulator over bins values.
-void multiplyAccumulate(ConvToBinData* d, const DSPSplitComplex& filter, DSPSplitComplex& accumulator, int bins)
+void multiplyAccumulate(
+    ConvToBinData* d, const DSPSplitComplex& filter, DSPSplitComplex& accumulator, int bins)
 {
-    vexo_sigv_cpxmulvectors(d->work.realp, d->work.imagp, filter.realp, filter.imagp, d->product.realp,
-                            d->product.imagp, bins);
+    vexo_sigv_cpxmulvectors(
+        d->work.realp, d->work.imagp, filter.realp, filter.imagp, d->product.realp, d->product.imagp, bins);
     vDSP_vadd(d->product.imagp, 1, accumulator.imagp, 1, accumulator.imagp, 1, vDSP_Length(bins));
     vDSP_vadd(d->product.realp, 1, accumulator.realp, 1, accumulator.realp, 1, vDSP_Length(bins));
 }
@@ -49,15 +50,15 @@ void initConvToBinData(ConvToBinData** out, int loudspeakers, int n, int hop)
     d->hop = hop;
     d->leftFilters = allocSplits(loudspeakers, bins);
     d->rightFilters = allocSplits(loudspeakers, bins);
-    bool ok = allocSplit(d->leftAccumulator, bins) && allocSplit(d->rightAccumulator, bins) &&
-              allocSplit(d->work, bins) && allocSplit(d->product, bins);
+    bool ok = allocSplit(d->leftAccumulator, bins) && allocSplit(d->rightAccumulator, bins)
+        && allocSplit(d->work, bins) && allocSplit(d->product, bins);
     d->leftOverlap = allocZeroed<float>(size_t(hop));
     d->rightOverlap = allocZeroed<float>(size_t(hop));
     d->frame = allocZeroed<float>(size_t(n));
     d->time = allocZeroed<float>(size_t(n));
     fftCreate(&d->fft, n);
-    ok = ok && d->leftFilters && d->rightFilters && d->leftOverlap && d->rightOverlap && d->frame && d->time &&
-         d->fft;
+    ok = ok && d->leftFilters && d->rightFilters && d->leftOverlap && d->rightOverlap && d->frame && d->time
+        && d->fft;
     if (!ok) {
         freeConvToBinData(d);
         return;

@@ -14,8 +14,8 @@ using namespace dsp_internal;
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr int32_t kTargets8[] = {10, 8, 5, 3, 32, 30, 27, 25};
-constexpr int32_t kTargets12[] = {4, 7, 10, 13, 15, 17, 19, 21, 23, 24, 27, 30};
+constexpr int32_t kTargets8[] = { 10, 8, 5, 3, 32, 30, 27, 25 };
+constexpr int32_t kTargets12[] = { 4, 7, 10, 13, 15, 17, 19, 21, 23, 24, 27, 30 };
 
 void fillTargetMap(int32_t* map, int count, int virtualLoudspeakers)
 {
@@ -64,8 +64,8 @@ void initDecorrData(DecorrData** out, int hop, int fftSize, int decorrelators, i
     d->frame = allocZeroed<float>(size_t(fftSize));
     d->time = allocZeroed<float>(size_t(fftSize));
     fftCreate(&d->fft, fftSize);
-    ok = ok && d->targetMap && d->previousTargetMap && d->changeFlags && d->fadeIn && d->fadeOut && d->filters &&
-         d->tails && d->frame && d->time && d->fft;
+    ok = ok && d->targetMap && d->previousTargetMap && d->changeFlags && d->fadeIn && d->fadeOut && d->filters
+        && d->tails && d->frame && d->time && d->fft;
     if (!ok) {
         freeDecorrData(d);
         return;
@@ -90,7 +90,7 @@ void decorrelateAndAdd(DecorrData* d, float** outputs, float** inputs)
         std::memcpy(d->frame, inputs[i], size_t(hop) * sizeof(float));
         fftExecute(d->fft, d->frame, d->work.realp, d->work.imagp);
         vexo_sigv_cpxmulvectors(d->work.realp, d->work.imagp, d->filters[i].realp, d->filters[i].imagp,
-                                d->product.realp, d->product.imagp, bins);
+            d->product.realp, d->product.imagp, bins);
         ifftExecute(d->fft, d->product.realp, d->product.imagp, d->time);
 
         const float* tail = d->tails[i];

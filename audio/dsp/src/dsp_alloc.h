@@ -9,8 +9,7 @@
 
 namespace dsp_internal {
 
-template <typename T>
-T* allocZeroed(size_t count)
+template <typename T> T* allocZeroed(size_t count)
 {
     return static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
 }

@@ -13,7 +13,7 @@ namespace {
 void forwardTransform(FFTData* fft, const float* input, float* real, float* imag)
 {
     const int half = fft->size / 2;
-    DSPSplitComplex split{real, imag};
+    DSPSplitComplex split { real, imag };
     // Even samples to the real array, odd samples to the imaginary array.
     vDSP_ctoz(reinterpret_cast<const DSPComplex*>(input), 2, &split, 1, vDSP_Length(half));
     vDSP_fft_zrip(*fft->setup, &split, 1, vDSP_Length(fft->log2Size), kFFTDirection_Forward);
@@ -27,7 +27,7 @@ void inverseTransform(FFTData* fft, float* real, float* imag, float* output)
 {
     const int half = fft->size / 2;
     imag[0] = real[half];
-    DSPSplitComplex split{real, imag};
+    DSPSplitComplex split { real, imag };
     vDSP_fft_zrip(*fft->setup, &split, 1, vDSP_Length(fft->log2Size), kFFTDirection_Inverse);
     vDSP_ztoc(&split, 1, reinterpret_cast<DSPComplex*>(output), 2, vDSP_Length(half));
 }

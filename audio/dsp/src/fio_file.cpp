@@ -42,8 +42,8 @@ bool isReadMode(const char* mode)
 
 bool isWriteMode(const char* mode)
 {
-    return !std::strcmp(mode, "wb") || !std::strcmp(mode, "wt") || !std::strcmp(mode, "ab") ||
-           !std::strcmp(mode, "at");
+    return !std::strcmp(mode, "wb") || !std::strcmp(mode, "wt") || !std::strcmp(mode, "ab")
+        || !std::strcmp(mode, "at");
 }
 
 } // namespace
@@ -55,7 +55,7 @@ FIO_FILE::~FIO_FILE()
 }
 
 int FIO_FILE::open(const std::string& readDir, const std::string& writeDir, const std::string& name,
-                   const char* mode, char type, FIO_RECORD_CALLBACK record, std::string& error)
+    const char* mode, char type, FIO_RECORD_CALLBACK record, std::string& error)
 {
     const bool reading = mode && isReadMode(mode);
     if (!reading && !(mode && isWriteMode(mode))) {
@@ -64,7 +64,7 @@ int FIO_FILE::open(const std::string& readDir, const std::string& writeDir, cons
     }
     m_path = (reading ? readDir : writeDir) + name;
     // POSIX makes no text/binary difference; keep the r/w/a part.
-    const char fopenMode[] = {mode[0], 'b', '\0'};
+    const char fopenMode[] = { mode[0], 'b', '\0' };
     m_file = std::fopen(m_path.c_str(), fopenMode);
     if (!m_file) {
         error = "Cannot open file " + m_path;
@@ -138,8 +138,8 @@ int FIO_FILE::write_trace(int traceIndex, void* object, void* buffer, size_t buf
 int FIO_FILE::seek_chunk(const char* id, uint32_t* size)
 {
     unsigned char head[12];
-    if (!m_file || std::fseek(m_file, 0, SEEK_SET) != 0 || std::fread(head, 1, 12, m_file) != 12 ||
-        std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (!m_file || std::fseek(m_file, 0, SEEK_SET) != 0 || std::fread(head, 1, 12, m_file) != 12
+        || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return 1;
     // Every pass consumes at least a chunk header, so the walk ends at the end of the file.
     for (;;) {
@@ -187,8 +187,8 @@ int FIO_FILE::set_chunk_size(uint32_t dataSize)
     const off_t length = ftello(m_file);
     unsigned char value[4];
     put32(value, static_cast<uint32_t>(length - 8));
-    if (length < off_t(kWavHeaderBytes) || std::fseek(m_file, 4, SEEK_SET) != 0 ||
-        std::fwrite(value, 1, 4, m_file) != 4)
+    if (length < off_t(kWavHeaderBytes) || std::fseek(m_file, 4, SEEK_SET) != 0
+        || std::fwrite(value, 1, 4, m_file) != 4)
         return 1;
     put32(value, dataSize);
     if (std::fseek(m_file, 40, SEEK_SET) != 0 || std::fwrite(value, 1, 4, m_file) != 4)
@@ -214,7 +214,7 @@ size_t FIO_WFILE::frameBytes() const
 }
 
 int FIO_WFILE::open(const std::string& readDir, const std::string& writeDir, const std::string& name,
-                    const char* mode, char type, FIO_RECORD_CALLBACK record, std::string& error)
+    const char* mode, char type, FIO_RECORD_CALLBACK record, std::string& error)
 {
     const int result = FIO_FILE::open(readDir, writeDir, name, mode, type, record, error);
     if (result != 0 || isWriting())
@@ -222,7 +222,8 @@ int FIO_WFILE::open(const std::string& readDir, const std::string& writeDir, con
     return read_hdr(&m_channels, &m_rate, &m_fileType, &m_dataSize, error) == 0 ? 0 : 1;
 }
 
-int FIO_WFILE::write_hdr(DATA type, uint64_t valuesPerFrame, uint16_t channels, uint32_t rate, std::string& error)
+int FIO_WFILE::write_hdr(
+    DATA type, uint64_t valuesPerFrame, uint16_t channels, uint32_t rate, std::string& error)
 {
     m_variableType = type;
     m_valuesPerFrame = valuesPerFrame;

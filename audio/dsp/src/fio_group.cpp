@@ -18,7 +18,7 @@ bool patternSelects(const std::string& pattern, char letter)
 } // namespace
 
 FIO_GROUP::FIO_GROUP(const std::string& groupName, char groupType, FIO_OPEN_CALLBACK open,
-                     const std::vector<void*>& groupObjects, int groupValue)
+    const std::vector<void*>& groupObjects, int groupValue)
     : name(groupName)
     , type(groupType)
     , openCallback(open)
@@ -27,21 +27,22 @@ FIO_GROUP::FIO_GROUP(const std::string& groupName, char groupType, FIO_OPEN_CALL
 {
 }
 
-int FIO_GROUP::open(char letter, const char* suffix, float* data, uint64_t valuesPerFrame, uint32_t rate, int mode)
+int FIO_GROUP::open(
+    char letter, const char* suffix, float* data, uint64_t valuesPerFrame, uint32_t rate, int mode)
 {
-    const FIO_LIST entry = {letter, suffix, modeFor(mode), nullptr};
+    const FIO_LIST entry = { letter, suffix, modeFor(mode), nullptr };
     return open(&entry, 1, FIO_FILE::FLOAT32, data, valuesPerFrame, rate);
 }
 
-int FIO_GROUP::open(char letter, const char* suffix, int32_t* data, uint64_t valuesPerFrame, uint32_t rate,
-                    int mode)
+int FIO_GROUP::open(
+    char letter, const char* suffix, int32_t* data, uint64_t valuesPerFrame, uint32_t rate, int mode)
 {
-    const FIO_LIST entry = {letter, suffix, modeFor(mode), nullptr};
+    const FIO_LIST entry = { letter, suffix, modeFor(mode), nullptr };
     return open(&entry, 1, FIO_FILE::INT32, data, valuesPerFrame, rate);
 }
 
-int FIO_GROUP::open(const FIO_LIST* list, int entries, FIO_FILE::DATA dataType, void* data, uint64_t valuesPerFrame,
-                    uint32_t rate)
+int FIO_GROUP::open(const FIO_LIST* list, int entries, FIO_FILE::DATA dataType, void* data,
+    uint64_t valuesPerFrame, uint32_t rate)
 {
     if (listOnly) {
         for (int e = 0; e < entries; ++e)
@@ -79,8 +80,8 @@ int FIO_GROUP::open(const FIO_LIST* list, int entries, FIO_FILE::DATA dataType, 
     return 0;
 }
 
-int FIO_GROUP::openWav(const FIO_LIST& entry, const std::string& fileName, FIO_FILE::DATA dataType, void* data,
-                       uint64_t valuesPerFrame, uint32_t rate)
+int FIO_GROUP::openWav(const FIO_LIST& entry, const std::string& fileName, FIO_FILE::DATA dataType,
+    void* data, uint64_t valuesPerFrame, uint32_t rate)
 {
     auto& row = files[size_t(opened)];
     if (item == 0) {
@@ -89,7 +90,8 @@ int FIO_GROUP::openWav(const FIO_LIST& entry, const std::string& fileName, FIO_F
         row.push_back(std::move(file));
         int result = wav->open(readDir, writeDir, fileName, entry.mode, entry.type, entry.record, error);
         if (result == 0 && wav->isWriting())
-            result = wav->write_hdr(dataType, valuesPerFrame, static_cast<uint16_t>(objects.size()), rate, error);
+            result = wav->write_hdr(
+                dataType, valuesPerFrame, static_cast<uint16_t>(objects.size()), rate, error);
         if (result != 0)
             return result;
     }
@@ -104,8 +106,8 @@ int FIO_GROUP::openWav(const FIO_LIST& entry, const std::string& fileName, FIO_F
     return 0;
 }
 
-FIO_GROUP* FIO_TRACE::add(const std::string& name, char type, FIO_OPEN_CALLBACK open,
-                          const std::vector<void*>& objects, int value)
+FIO_GROUP* FIO_TRACE::add(
+    const std::string& name, char type, FIO_OPEN_CALLBACK open, const std::vector<void*>& objects, int value)
 {
     groups.push_back(std::make_unique<FIO_GROUP>(name, type, open, objects, value));
     return groups.back().get();

@@ -23,21 +23,27 @@ struct Layout {
     const float* elevations;
 };
 
-constexpr float kAz2[] = {30, -30};
-constexpr float kAz4[] = {45, -45, 135, -135};
-constexpr float kAz5[] = {30, -30, 0, 110, -110};
-constexpr float kAz7[] = {30, 0, -30, 90, -90, 150, -150};
-constexpr float kAz8[] = {0, -45, -90, -135, 180, 135, 90, 45};
-constexpr float kAz10[] = {30, -30, 90, -90, 150, -150, 45, -45, 135, -135};
-constexpr float kEl10[] = {0, 0, 0, 0, 0, 0, 30, 30, 30, 30};
-constexpr float kAz13[] = {30, 0, -30, 90, -90, 150, -150, 30, 0, -30, 110, -110, 0};
-constexpr float kEl13[] = {0, 0, 0, 0, 0, 0, 0, 30, 30, 30, 30, 30, 90};
-constexpr float kAz14[] = {30, -30, 90, -90, 150, -150, 45, -45, 135, -135, 45, -45, 135, -135};
-constexpr float kEl14[] = {0, 0, 0, 0, 0, 0, 30, 30, 30, 30, -25, -25, -25, -25};
+constexpr float kAz2[] = { 30, -30 };
+constexpr float kAz4[] = { 45, -45, 135, -135 };
+constexpr float kAz5[] = { 30, -30, 0, 110, -110 };
+constexpr float kAz7[] = { 30, 0, -30, 90, -90, 150, -150 };
+constexpr float kAz8[] = { 0, -45, -90, -135, 180, 135, 90, 45 };
+constexpr float kAz10[] = { 30, -30, 90, -90, 150, -150, 45, -45, 135, -135 };
+constexpr float kEl10[] = { 0, 0, 0, 0, 0, 0, 30, 30, 30, 30 };
+constexpr float kAz13[] = { 30, 0, -30, 90, -90, 150, -150, 30, 0, -30, 110, -110, 0 };
+constexpr float kEl13[] = { 0, 0, 0, 0, 0, 0, 0, 30, 30, 30, 30, 30, 90 };
+constexpr float kAz14[] = { 30, -30, 90, -90, 150, -150, 45, -45, 135, -135, 45, -45, 135, -135 };
+constexpr float kEl14[] = { 0, 0, 0, 0, 0, 0, 30, 30, 30, 30, -25, -25, -25, -25 };
 
 constexpr Layout kLayouts[] = {
-    {2, kAz2, nullptr}, {4, kAz4, nullptr}, {5, kAz5, nullptr}, {7, kAz7, nullptr},
-    {8, kAz8, nullptr}, {10, kAz10, kEl10}, {13, kAz13, kEl13}, {14, kAz14, kEl14},
+    { 2, kAz2, nullptr },
+    { 4, kAz4, nullptr },
+    { 5, kAz5, nullptr },
+    { 7, kAz7, nullptr },
+    { 8, kAz8, nullptr },
+    { 10, kAz10, kEl10 },
+    { 13, kAz13, kEl13 },
+    { 14, kAz14, kEl14 },
 };
 
 float degreesToRadians(float degrees)
@@ -110,8 +116,8 @@ void initSpatialMetaData(SpatialMetaData** out, int n)
         return;
     const size_t count = size_t(n);
     m->entries = n;
-    float** floats[] = {&m->azimuth, &m->elevation, &m->rotatedAzimuth, &m->rotatedElevation, &m->x, &m->y,
-                        &m->z, &m->ratio, &m->distance, &m->analysisEnergy};
+    float** floats[] = { &m->azimuth, &m->elevation, &m->rotatedAzimuth, &m->rotatedElevation, &m->x, &m->y,
+        &m->z, &m->ratio, &m->distance, &m->analysisEnergy };
     bool ok = true;
     for (float** field : floats)
         ok = (*field = allocZeroed<float>(count)) != nullptr && ok;
@@ -130,8 +136,8 @@ void freeSpatialMetaData(SpatialMetaData* m)
 {
     if (!m)
         return;
-    float* floats[] = {m->azimuth, m->elevation, m->rotatedAzimuth, m->rotatedElevation, m->x,
-                       m->y,       m->z,         m->ratio,          m->distance,         m->analysisEnergy};
+    float* floats[] = { m->azimuth, m->elevation, m->rotatedAzimuth, m->rotatedElevation, m->x, m->y, m->z,
+        m->ratio, m->distance, m->analysisEnergy };
     for (float* field : floats)
         std::free(field);
     freeChannels(m->analysisMicEnergy, kMicEnergyArrays);
@@ -152,7 +158,8 @@ void computeFixedSpatialMetaData(SpatialMetaData* m, int n)
     }
 }
 
-void getChannelPosition(const SpatialMetaData* m, int index, float* azimuth, float* elevation, float* distance)
+void getChannelPosition(
+    const SpatialMetaData* m, int index, float* azimuth, float* elevation, float* distance)
 {
     if (!validIndex(m, index)) {
         *azimuth = *elevation = *distance = 0.0f;
@@ -210,12 +217,12 @@ void spherical2Cartesian(float* x, float* y, float* z, float azimuth, float elev
 }
 
 void vexo_sigv_cpxmulvectors(const float* aReal, const float* aImag, const float* bReal, const float* bImag,
-                             float* cReal, float* cImag, int n)
+    float* cReal, float* cImag, int n)
 {
     if (n <= 0)
         return;
-    const DSPSplitComplex a{const_cast<float*>(aReal), const_cast<float*>(aImag)};
-    const DSPSplitComplex b{const_cast<float*>(bReal), const_cast<float*>(bImag)};
-    const DSPSplitComplex c{cReal, cImag};
+    const DSPSplitComplex a { const_cast<float*>(aReal), const_cast<float*>(aImag) };
+    const DSPSplitComplex b { const_cast<float*>(bReal), const_cast<float*>(bImag) };
+    const DSPSplitComplex c { cReal, cImag };
     vDSP_zvmul(&a, 1, &b, 1, &c, 1, vDSP_Length(n), 1);
 }

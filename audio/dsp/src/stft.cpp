@@ -128,7 +128,7 @@ void initISTFT(ISTFTData** out, int n, int hop, int channelsA, int channelsB)
 }
 
 void istft(ISTFTData* s, DSPSplitComplex* spectraA, float** outputsA, int countA, DSPSplitComplex* spectraB,
-           float** outputsB, int countB)
+    float** outputsB, int countB)
 {
     synthesiseGroup(s, spectraA, outputsA, s->overlapA, std::min(countA, s->channelsA));
     synthesiseGroup(s, spectraB, outputsB, s->overlapB, std::min(countB, s->channelsB));

@@ -10,8 +10,8 @@
 
 struct OpaqueFFTSetup {
     vDSP_Length log2n = 0;
-    size_t half = 0;              // N/2 complex values in the packed form
-    float* time = nullptr;        // N real samples
+    size_t half = 0; // N/2 complex values in the packed form
+    float* time = nullptr; // N real samples
     fftwf_complex* spectrum = nullptr; // N/2 + 1 bins
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
@@ -115,8 +115,8 @@ void vDSP_destroy_fftsetup(FFTSetup setup)
         releaseSetup(setup);
 }
 
-void vDSP_fft_zrip(FFTSetup setup, const DSPSplitComplex* c, vDSP_Stride stride, vDSP_Length log2n,
-                   FFTDirection direction)
+void vDSP_fft_zrip(
+    FFTSetup setup, const DSPSplitComplex* c, vDSP_Stride stride, vDSP_Length log2n, FFTDirection direction)
 {
     assert(setup && c && stride == 1 && log2n == setup->log2n);
     if (!setup || !c || stride != 1 || log2n != setup->log2n)

@@ -43,7 +43,7 @@ void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride iz, DSPComplex* c, vDSP_Str
 }
 
 void vDSP_zvmul(const DSPSplitComplex* a, vDSP_Stride ia, const DSPSplitComplex* b, vDSP_Stride ib,
-                const DSPSplitComplex* c, vDSP_Stride ic, vDSP_Length n, int conjugate)
+    const DSPSplitComplex* c, vDSP_Stride ic, vDSP_Length n, int conjugate)
 {
     const float sign = conjugate < 0 ? -1.0f : 1.0f;
     for (vDSP_Length k = 0; k < n; ++k) {
@@ -60,8 +60,8 @@ void vDSP_zvmul(const DSPSplitComplex* a, vDSP_Stride ia, const DSPSplitComplex*
     }
 }
 
-void vDSP_vadd(const float* a, vDSP_Stride ia, const float* b, vDSP_Stride ib, float* c, vDSP_Stride ic,
-               vDSP_Length n)
+void vDSP_vadd(
+    const float* a, vDSP_Stride ia, const float* b, vDSP_Stride ib, float* c, vDSP_Stride ic, vDSP_Length n)
 {
     if (ia == 1 && ib == 1 && ic == 1) {
         for (vDSP_Length k = 0; k < n; ++k)
@@ -72,8 +72,8 @@ void vDSP_vadd(const float* a, vDSP_Stride ia, const float* b, vDSP_Stride ib, f
         c[static_cast<long>(k) * ic] = a[static_cast<long>(k) * ia] + b[static_cast<long>(k) * ib];
 }
 
-void vDSP_vmul(const float* a, vDSP_Stride ia, const float* b, vDSP_Stride ib, float* c, vDSP_Stride ic,
-               vDSP_Length n)
+void vDSP_vmul(
+    const float* a, vDSP_Stride ia, const float* b, vDSP_Stride ib, float* c, vDSP_Stride ic, vDSP_Length n)
 {
     if (ia == 1 && ib == 1 && ic == 1) {
         for (vDSP_Length k = 0; k < n; ++k)

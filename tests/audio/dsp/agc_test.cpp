@@ -49,12 +49,13 @@ struct Spectrum {
     Spectrum()
         : re(kBins, 0.0f)
         , im(kBins, 0.0f)
-        , split{re.data(), im.data()}
+        , split { re.data(), im.data() }
     {
     }
     void fillBands(const std::vector<int>& edges, int firstBand, int lastBand, float value)
     {
-        for (int bin = firstBand ? edges[size_t(firstBand - 1)] + 1 : 0; bin <= edges[size_t(lastBand)]; ++bin)
+        for (int bin = firstBand ? edges[size_t(firstBand - 1)] + 1 : 0; bin <= edges[size_t(lastBand)];
+             ++bin)
             re[size_t(bin)] = value;
     }
     std::vector<float> re, im;
@@ -77,9 +78,9 @@ TEST(Agc, DerivedParametersOfTheThreeTables)
         float groupThresholds[3];
     };
     const Case cases[] = {
-        {"SPAC mode 0", 0, 0, 10.0f, 0.005623f, 199.5f, {12.59f, 2.692f, 0.708f}},
-        {"SPAC mode 1", 0, 1, 1.0f, 1.0f, 199.5f, {12.59f, 2.692f, 0.708f}},
-        {"binaural", 1, 0, 1.0f, 1.0f, 251.2f, {8.913f, 2.138f, 0.631f}},
+        { "SPAC mode 0", 0, 0, 10.0f, 0.005623f, 199.5f, { 12.59f, 2.692f, 0.708f } },
+        { "SPAC mode 1", 0, 1, 1.0f, 1.0f, 199.5f, { 12.59f, 2.692f, 0.708f } },
+        { "binaural", 1, 0, 1.0f, 1.0f, 251.2f, { 8.913f, 2.138f, 0.631f } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +94,8 @@ TEST(Agc, DerivedParametersOfTheThreeTables)
         if (c.binaural) {
             binauralFrame(a, silent);
         } else {
-            std::vector<float> powers(kAgcBands, 0.0f), factors(kAgcBands, 1.0f), az(kAgcBands, 0.0f), g(kAgcBands);
+            std::vector<float> powers(kAgcBands, 0.0f), factors(kAgcBands, 1.0f), az(kAgcBands, 0.0f),
+                g(kAgcBands);
             float* p = powers.data();
             ProcessAgc(a.agc, &p, factors.data(), az.data(), g.data(), 1.0f, 1.0f);
         }
@@ -107,7 +109,7 @@ TEST(Agc, DerivedParametersOfTheThreeTables)
 
 TEST(Agc, PublicModeMapsToThreeMinusM)
 {
-    const int expected[][2] = {{0, 3}, {1, 2}, {2, 1}, {3, 0}, {-1, 3}, {4, 3}, {1000, 3}};
+    const int expected[][2] = { { 0, 3 }, { 1, 2 }, { 2, 1 }, { 3, 0 }, { -1, 3 }, { 4, 3 }, { 1000, 3 } };
     for (const auto& e : expected)
         EXPECT_EQ(agcInternalMode(e[0]), e[1]) << e[0];
 }
@@ -116,7 +118,7 @@ TEST(Agc, PublicModeMapsToThreeMinusM)
 // the fast and slow stages alone.
 TEST(Agc, PassiveModes)
 {
-    for (int mode : {3, 2}) {
+    for (int mode : { 3, 2 }) {
         SCOPED_TRACE(mode);
         Agc a(1, 1, mode);
         Spectrum loud;
@@ -141,23 +143,23 @@ TEST(Agc, LimiterBlockSequence)
     AgcLimiterData* l = nullptr;
     initAgcLimiter(&l, kRate, 2);
     ASSERT_NE(l, nullptr);
-    const float peaks[] = {0.5f, 2.0f, 0.5f, 0.5f};
-    const float states[] = {1.0f, 0.5f, 0.7047f, 0.8256f};
-    const float applied[] = {1.0f, 0.5f, 0.5f, 0.7047f};
+    const float peaks[] = { 0.5f, 2.0f, 0.5f, 0.5f };
+    const float states[] = { 1.0f, 0.5f, 0.7047f, 0.8256f };
+    const float applied[] = { 1.0f, 0.5f, 0.5f, 0.7047f };
     float previousApplied = 1.0f;
     for (int block = 0; block < 4; ++block) {
         SCOPED_TRACE(block);
         std::vector<float> a(256), b(256);
         for (int k = 0; k < 256; ++k)
             a[size_t(k)] = b[size_t(k)] = (k % 2 ? -peaks[block] : peaks[block]);
-        float* channels[] = {a.data(), b.data()};
+        float* channels[] = { a.data(), b.data() };
         ProcessAgcLimiter(l, channels, 256, 1.0f);
         EXPECT_NEAR(l->gain, states[block], 1e-4f);
         EXPECT_NEAR(l->appliedEnd, applied[block], 1e-4f);
         EXPECT_FLOAT_EQ(l->peaks[0], peaks[block]);
         for (int k = 0; k < 256; ++k) {
-            const float gain =
-                k < 64 ? previousApplied + (k + 1) * (l->appliedEnd - previousApplied) / 64 : l->appliedEnd;
+            const float gain
+                = k < 64 ? previousApplied + (k + 1) * (l->appliedEnd - previousApplied) / 64 : l->appliedEnd;
             ASSERT_NEAR(std::fabs(a[size_t(k)]), std::min(1.0f, peaks[block] * gain), 1e-5f) << k;
             ASSERT_LE(std::fabs(a[size_t(k)]), 1.0f);
         }
@@ -165,7 +167,7 @@ TEST(Agc, LimiterBlockSequence)
     }
     // A length that is not a multiple of 256 leaves its tail unprocessed.
     std::vector<float> a(300, 4.0f), b(300, 4.0f);
-    float* channels[] = {a.data(), b.data()};
+    float* channels[] = { a.data(), b.data() };
     ProcessAgcLimiter(l, channels, 300, 1.0f);
     EXPECT_LE(a[255], 1.0f);
     EXPECT_EQ(a[256], 4.0f);
@@ -182,11 +184,12 @@ TEST(Agc, FastGainStartUpRamp)
         int binaural;
         float maximum;
     };
-    for (const Case& c : {Case{"binaural", 1, 1.0f}, Case{"SPAC mode 0", 0, 10.0f}}) {
+    for (const Case& c : { Case { "binaural", 1, 1.0f }, Case { "SPAC mode 0", 0, 10.0f } }) {
         SCOPED_TRACE(c.name);
         Agc a(1, c.binaural, 0);
         Spectrum silent;
-        std::vector<float> powers(kAgcBands, 0.0f), factors(kAgcBands, 1.0f), az(kAgcBands, 0.0f), g(kAgcBands);
+        std::vector<float> powers(kAgcBands, 0.0f), factors(kAgcBands, 1.0f), az(kAgcBands, 0.0f),
+            g(kAgcBands);
         std::vector<float> left(kHop, 0.0f), right(kHop, 0.0f);
         float expected = 0.0078f;
         for (int frame = 0; frame < 20; ++frame) {
@@ -234,7 +237,7 @@ TEST(Agc, BassAndGroupLimitingRecover)
 TEST(Agc, DirectionWeighting)
 {
     std::vector<float> estimates[2];
-    for (float azimuth : {0.0f, kPi / 2}) {
+    for (float azimuth : { 0.0f, kPi / 2 }) {
         Agc a(1, 1, 0);
         Spectrum s;
         s.fillBands(a.edges, 0, kAgcBands - 1, 1.0f);
@@ -245,7 +248,8 @@ TEST(Agc, DirectionWeighting)
     EXPECT_NEAR(estimates[1][0] / estimates[0][0], std::pow(10.0f, 0.2f), 1e-4f);
 
     Agc spac(1, 0, 1);
-    std::vector<float> powers(kAgcBands, 1e8f), factors(kAgcBands, 1.0f), az(kAgcBands, kPi / 2), g(kAgcBands);
+    std::vector<float> powers(kAgcBands, 1e8f), factors(kAgcBands, 1.0f), az(kAgcBands, kPi / 2),
+        g(kAgcBands);
     float* p = powers.data();
     ProcessAgc(spac.agc, &p, factors.data(), az.data(), g.data(), 1.0f, 1.0f);
     ASSERT_GT(spac.agc->groupPowerEstimates[2], 0.001f);
@@ -283,7 +287,7 @@ TEST(Agc, OutputBoundedAndModeChangeResets)
         }
         ProcessAgc2(a.agc, left.data(), right.data(), kHop);
         for (int k = 0; k < kHop; ++k)
-            worst = std::max({worst, std::fabs(left[size_t(k)]), std::fabs(right[size_t(k)])});
+            worst = std::max({ worst, std::fabs(left[size_t(k)]), std::fabs(right[size_t(k)]) });
     }
     EXPECT_LE(worst, 1.0f);
     EXPECT_GT(worst, 0.9f);

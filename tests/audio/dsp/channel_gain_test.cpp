@@ -33,7 +33,7 @@ TEST(ChannelGain, OutOfRangeAndMissingAreIgnored)
 {
     ChannelGainData* data = nullptr;
     initChannelGainData(&data, 2);
-    for (int index : {2, -1, 1000}) {
+    for (int index : { 2, -1, 1000 }) {
         SCOPED_TRACE(index);
         setChannelGain(data, index, 3.0);
         setChannelMute(data, index, 1);

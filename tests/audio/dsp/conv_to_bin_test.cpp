@@ -31,7 +31,7 @@ struct Converter {
 
     // Runs hops of the given per-speaker signals and returns both ears.
     void run(const std::vector<std::vector<float>>& signals, int hops, std::vector<float>& left,
-             std::vector<float>& right)
+        std::vector<float>& right)
     {
         left.assign(size_t(hops * kHop), 0.0f);
         right.assign(size_t(hops * kHop), 0.0f);
@@ -93,7 +93,7 @@ TEST(ConvToBin, MatchesDirectConvolutionOverAllLoudspeakers)
 // boundary through the overlap.
 TEST(ConvToBin, UnitAndDelayFilters)
 {
-    for (int delay : {0, 1, 300, 511, 512}) {
+    for (int delay : { 0, 1, 300, 511, 512 }) {
         SCOPED_TRACE(delay);
         Converter conv;
         std::vector<double> response(size_t(delay + 1), 0.0);

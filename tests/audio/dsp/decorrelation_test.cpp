@@ -41,10 +41,10 @@ TEST(Decorrelation, TargetMapsByCountAndFlag)
         std::vector<int32_t> expected;
     };
     const Case cases[] = {
-        {8, 1, {10, 8, 5, 3, 32, 30, 27, 25}},
-        {12, 1, {4, 7, 10, 13, 15, 17, 19, 21, 23, 24, 27, 30}},
-        {5, 1, {0, 1, 2, 3, 4}},
-        {12, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        { 8, 1, { 10, 8, 5, 3, 32, 30, 27, 25 } },
+        { 12, 1, { 4, 7, 10, 13, 15, 17, 19, 21, 23, 24, 27, 30 } },
+        { 5, 1, { 0, 1, 2, 3, 4 } },
+        { 12, 0, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " flag " << c.flag);
@@ -62,7 +62,7 @@ TEST(Decorrelation, UnitFilterAddsToTargetOnly)
 {
     DecorrData* d = nullptr;
     initDecorrData(&d, kHop, kF, 2, 0);
-    loadFilter(d->filters[1], {1.0});
+    loadFilter(d->filters[1], { 1.0 });
     Outputs out(3);
     std::vector<float> silent(kHop, 0.0f), ambient(kHop);
     for (int k = 0; k < kHop; ++k) {
@@ -70,7 +70,7 @@ TEST(Decorrelation, UnitFilterAddsToTargetOnly)
         out.data[1][size_t(k)] = 0.5f;
         out.data[2][size_t(k)] = 0.25f;
     }
-    float* inputs[] = {silent.data(), ambient.data()};
+    float* inputs[] = { silent.data(), ambient.data() };
     decorrelateAndAdd(d, out.pointers.data(), inputs);
     for (int k = 0; k < kHop; ++k) {
         ASSERT_NEAR(out.data[1][size_t(k)], 0.5f + ambient[size_t(k)], 1e-5f);
@@ -112,11 +112,11 @@ TEST(Decorrelation, LongestFilterConvolvesWithoutWrapAround)
 // along cos²; together they give the unfaded hop.
 TEST(Decorrelation, ChangedTargetCrossFades)
 {
-    for (int flag : {1, 0}) {
+    for (int flag : { 1, 0 }) {
         SCOPED_TRACE(flag);
         DecorrData* d = nullptr;
         initDecorrData(&d, kHop, kF, 1, 0);
-        loadFilter(d->filters[0], {1.0});
+        loadFilter(d->filters[0], { 1.0 });
         d->targetMap[0] = 7;
         d->previousTargetMap[0] = 4;
         d->changeFlags[0] = uint8_t(flag);

@@ -74,7 +74,7 @@ TEST(Fft, ConstantAndAlternatingLandInDcAndNyquist)
 
 TEST(Fft, ForwardIsTwiceTheDftAndRoundTripIsTwoN)
 {
-    for (int n : {2, 8, 1024, 4096, 16384}) {
+    for (int n : { 2, 8, 1024, 4096, 16384 }) {
         SCOPED_TRACE(n);
         Transform t(n);
         ASSERT_NE(t.fft, nullptr);
@@ -104,7 +104,7 @@ TEST(Fft, InverseIgnoresImaginaryDcAndNyquist)
     for (int k = 0; k <= n / 2; ++k) {
         t.re[size_t(k)] = values[size_t(2 * k)];
         t.im[size_t(k)] = values[size_t(2 * k + 1)];
-        bins[size_t(k)] = {t.re[size_t(k)], t.im[size_t(k)]};
+        bins[size_t(k)] = { t.re[size_t(k)], t.im[size_t(k)] };
     }
     const std::vector<double> ref = vexotest::referenceRealInverse(bins, size_t(n));
     std::vector<float> y(static_cast<size_t>(n));
@@ -115,7 +115,7 @@ TEST(Fft, InverseIgnoresImaginaryDcAndNyquist)
 
 TEST(Fft, RefusesSizesThatAreNotPowersOfTwo)
 {
-    for (int n : {0, 1, 3, 1000, -8}) {
+    for (int n : { 0, 1, 3, 1000, -8 }) {
         SCOPED_TRACE(n);
         FFTData* fft = reinterpret_cast<FFTData*>(&n);
         fftCreate(&fft, n);

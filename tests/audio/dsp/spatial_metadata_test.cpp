@@ -21,7 +21,7 @@ TEST(SpatialMetaData, DefaultsFollowTheLayoutForTheCount)
 {
     Metadata five(5);
     ASSERT_NE(five.m, nullptr);
-    const double az[] = {30, -30, 0, 110, -110};
+    const double az[] = { 30, -30, 0, 110, -110 };
     for (int k = 0; k < 5; ++k) {
         EXPECT_NEAR(five.m->azimuth[k], az[k] * kDeg, 1e-6);
         EXPECT_EQ(five.m->elevation[k], 0.0f);
@@ -67,13 +67,13 @@ struct RotationCase {
 TEST(SpatialMetaData, RotationCases)
 {
     const RotationCase cases[] = {
-        {"identity", 40, 20, 0, 0, 0, 40, 20},
-        {"yaw 90 turns left to front", 90, 0, 90, 0, 0, 0, 0},
-        {"positive yaw reduces azimuth", 10, 0, 30, 0, 0, -20, 0},
-        {"up stays up under yaw", 0, 90, 123, 0, 0, 999, 90},
-        {"positive pitch lowers the front", 0, 0, 0, 30, 0, 0, -30},
-        {"positive roll raises the left", 90, 0, 0, 0, 30, 90, 30},
-        {"full turns are the identity", -150, -35, 360, 360, 360, -150, -35},
+        { "identity", 40, 20, 0, 0, 0, 40, 20 },
+        { "yaw 90 turns left to front", 90, 0, 90, 0, 0, 0, 0 },
+        { "positive yaw reduces azimuth", 10, 0, 30, 0, 0, -20, 0 },
+        { "up stays up under yaw", 0, 90, 123, 0, 0, 999, 90 },
+        { "positive pitch lowers the front", 0, 0, 0, 30, 0, 0, -30 },
+        { "positive roll raises the left", 90, 0, 0, 0, 30, 90, 30 },
+        { "full turns are the identity", -150, -35, 360, 360, 360, -150, -35 },
     };
     for (const RotationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,10 +128,10 @@ TEST(SpatialMetaData, CartesianAndComplexHelpers)
     EXPECT_NEAR(y, 2.0f, 1e-6f);
     EXPECT_NEAR(z, 0.0f, 1e-6f);
 
-    std::vector<float> ar = {1, 3}, ai = {2, -1}, br = {3, 0}, bi = {4, 1}, cr(2), ci(2);
+    std::vector<float> ar = { 1, 3 }, ai = { 2, -1 }, br = { 3, 0 }, bi = { 4, 1 }, cr(2), ci(2);
     vexo_sigv_cpxmulvectors(ar.data(), ai.data(), br.data(), bi.data(), cr.data(), ci.data(), 2);
-    EXPECT_EQ(cr, (std::vector<float>{-5, 1}));
-    EXPECT_EQ(ci, (std::vector<float>{10, 3}));
+    EXPECT_EQ(cr, (std::vector<float> { -5, 1 }));
+    EXPECT_EQ(ci, (std::vector<float> { 10, 3 }));
 }
 
 } // namespace

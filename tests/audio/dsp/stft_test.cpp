@@ -16,7 +16,7 @@ struct Spectra {
         , im(size_t(channels), std::vector<float>(size_t(bins)))
     {
         for (int c = 0; c < channels; ++c)
-            split.push_back(DSPSplitComplex{re[size_t(c)].data(), im[size_t(c)].data()});
+            split.push_back(DSPSplitComplex { re[size_t(c)].data(), im[size_t(c)].data() });
     }
     std::vector<std::vector<float>> re, im;
     std::vector<DSPSplitComplex> split;
@@ -34,7 +34,7 @@ std::vector<float> randomSignal(size_t n, unsigned seed)
 
 TEST(Stft, AnalysisThenSynthesisReconstructsWithOneHopDelay)
 {
-    for (int hop : {512, 1024}) {
+    for (int hop : { 512, 1024 }) {
         SCOPED_TRACE(hop);
         const int channels = 3, hops = 6, n = 2 * hop;
         STFTData* analysis = nullptr;
@@ -44,7 +44,8 @@ TEST(Stft, AnalysisThenSynthesisReconstructsWithOneHopDelay)
         ASSERT_NE(analysis, nullptr);
         ASSERT_NE(synthesis, nullptr);
 
-        std::vector<std::vector<float>> signal, output(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(hop)));
+        std::vector<std::vector<float>> signal,
+            output(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(hop)));
         for (int c = 0; c < channels; ++c)
             signal.push_back(randomSignal(size_t(hop * hops), unsigned(c + 1)));
         std::vector<float*> outputs;
@@ -83,11 +84,11 @@ TEST(Stft, SilencedChannelsKeepTheirHistory)
         bool firstSilent;
     };
     const Case cases[] = {
-        {"zero gain", 0, 0.0f, 1.0f, true},
-        {"negative zero gain", 0, -0.0f, 0.5f, true},
-        {"mute", 1, 1.0f, 1.0f, true},
-        {"nan gain", 0, nan, nan, false},
-        {"negative gain", 0, -2.0f, -2.0f, false},
+        { "zero gain", 0, 0.0f, 1.0f, true },
+        { "negative zero gain", 0, -0.0f, 0.5f, true },
+        { "mute", 1, 1.0f, 1.0f, true },
+        { "nan gain", 0, nan, nan, false },
+        { "negative gain", 0, -2.0f, -2.0f, false },
     };
     STFTData* plain = nullptr;
     initSTFT(&plain, n, hop, 1);

@@ -37,8 +37,8 @@ protected:
     void created(const std::string& file) { m_created.push_back(file); }
     void writeFile(const std::string& file, const std::vector<unsigned char>& data)
     {
-        std::ofstream(m_dir + file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                             std::streamsize(data.size()));
+        std::ofstream(m_dir + file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         created(file);
     }
     // Opens every item of the group the way a trace driver does.
@@ -94,12 +94,13 @@ TEST_F(TraceFiles, PatternSelectsWhichTracesOpen)
         const char* pattern;
         bool values, ints;
     };
-    const Case cases[] = {{"", false, false}, {"*", true, true}, {"b", false, true}, {"ab", true, true}};
+    const Case cases[]
+        = { { "", false, false }, { "*", true, true }, { "b", false, true }, { "ab", true, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        Channel ch{};
+        Channel ch {};
         FIO_TRACE trace;
-        FIO_GROUP* g = trace.add("sel", 'x', openFloatAndInt, {&ch}, FIO_MODE_WRITE);
+        FIO_GROUP* g = trace.add("sel", 'x', openFloatAndInt, { &ch }, FIO_MODE_WRITE);
         prepare(g, c.pattern);
         EXPECT_EQ(openAll(g), 0);
         EXPECT_EQ(g->files.size(), size_t(c.values) + size_t(c.ints));
@@ -114,9 +115,9 @@ TEST_F(TraceFiles, PatternSelectsWhichTracesOpen)
 // Ten frames of 32 floats over two channels: 2560 data bytes, RIFF size 2596, one WAV for the group.
 TEST_F(TraceFiles, WavHeaderAndSizesAfterClosing)
 {
-    Channel left{}, right{};
+    Channel left {}, right {};
     FIO_TRACE trace;
-    FIO_GROUP* g = trace.add("agc", 'x', openFloatAndInt, {&left, &right}, FIO_MODE_WRITE);
+    FIO_GROUP* g = trace.add("agc", 'x', openFloatAndInt, { &left, &right }, FIO_MODE_WRITE);
     prepare(g, "a");
     created("agc.values.wav");
     ASSERT_EQ(openAll(g), 0);
@@ -158,9 +159,9 @@ TEST_F(TraceFiles, WavHeaderAndSizesAfterClosing)
 // A frame refused for a small buffer is not counted in the header.
 TEST_F(TraceFiles, RefusedFrameIsNotCounted)
 {
-    Channel ch{};
+    Channel ch {};
     FIO_TRACE trace;
-    FIO_GROUP* g = trace.add("small", 'x', openFloatAndInt, {&ch}, FIO_MODE_WRITE);
+    FIO_GROUP* g = trace.add("small", 'x', openFloatAndInt, { &ch }, FIO_MODE_WRITE);
     prepare(g, "b");
     created("small.ints.wav");
     ASSERT_EQ(openAll(g), 0);
@@ -185,10 +186,10 @@ int openIntsOnly(FIO_GROUP* g)
 // Integer traces read back exactly, frame by frame, and the slot after each channel is untouched.
 TEST_F(TraceFiles, IntegerTraceRoundTrip)
 {
-    Channel a{}, b{};
+    Channel a {}, b {};
     {
         FIO_TRACE trace;
-        FIO_GROUP* g = trace.add("rt", 'x', openIntsOnly, {&a, &b}, FIO_MODE_WRITE);
+        FIO_GROUP* g = trace.add("rt", 'x', openIntsOnly, { &a, &b }, FIO_MODE_WRITE);
         prepare(g, "*");
         created("rt.ints.wav");
         ASSERT_EQ(openAll(g), 0);
@@ -202,10 +203,10 @@ TEST_F(TraceFiles, IntegerTraceRoundTrip)
             ASSERT_EQ(g->files[0][0]->write_trace(0, nullptr, buffer.data(), buffer.size(), error), 0);
         }
     }
-    Channel ra{}, rb{};
+    Channel ra {}, rb {};
     ra.guard = rb.guard = 12345;
     FIO_TRACE trace;
-    FIO_GROUP* g = trace.add("rt", 'x', openIntsOnly, {&ra, &rb}, FIO_MODE_READ);
+    FIO_GROUP* g = trace.add("rt", 'x', openIntsOnly, { &ra, &rb }, FIO_MODE_READ);
     prepare(g, "*");
     ASSERT_EQ(openAll(g), 0) << g->error;
     std::string error;
@@ -225,17 +226,17 @@ TEST_F(TraceFiles, IntegerTraceRoundTrip)
 TEST_F(TraceFiles, RecordFilesPerItemWhenRateIsZero)
 {
     static auto record = [](int index, void* object, void* buffer, size_t capacity) -> int {
-        const int n = std::snprintf(static_cast<char*>(buffer), capacity, "%d:%d\n", index,
-                                    *static_cast<int*>(object));
+        const int n = std::snprintf(
+            static_cast<char*>(buffer), capacity, "%d:%d\n", index, *static_cast<int*>(object));
         return n;
     };
     static auto open = [](FIO_GROUP* g) -> int {
-        const FIO_LIST list[] = {{'r', ".txt", "wb", record}};
+        const FIO_LIST list[] = { { 'r', ".txt", "wb", record } };
         return g->open(list, 1, FIO_FILE::INT32, nullptr, 1, 0);
     };
     int o1 = 1, o2 = 2, o3 = 3;
     FIO_TRACE trace;
-    FIO_GROUP* g = trace.add("rec", 'x', open, {&o1, &o2, &o3}, 0);
+    FIO_GROUP* g = trace.add("rec", 'x', open, { &o1, &o2, &o3 }, 0);
     prepare(g, "r");
     for (int i = 1; i <= 3; ++i)
         created("rec.ch" + std::to_string(i) + ".txt");
@@ -258,11 +259,12 @@ TEST_F(TraceFiles, RecordFilesPerItemWhenRateIsZero)
 TEST_F(TraceFiles, ListOnlyPrintsEntries)
 {
     static auto open = [](FIO_GROUP* g) -> int {
-        const FIO_LIST list[] = {{'g', ".fast.gain.wav", "wb", nullptr}, {'p', ".pw.wav", "rb", nullptr}};
+        const FIO_LIST list[]
+            = { { 'g', ".fast.gain.wav", "wb", nullptr }, { 'p', ".pw.wav", "rb", nullptr } };
         return g->open(list, 2, FIO_FILE::FLOAT32, nullptr, 1, 94);
     };
     FIO_TRACE trace;
-    FIO_GROUP* g = trace.add("list", 'x', open, {nullptr}, 0);
+    FIO_GROUP* g = trace.add("list", 'x', open, { nullptr }, 0);
     prepare(g, "*");
     g->listOnly = true;
     testing::internal::CaptureStdout();
@@ -280,22 +282,23 @@ TEST_F(TraceFiles, BadModesAndMismatchedFilesFail)
     EXPECT_FALSE(exists("x.txt"));
 
     // A 16-bit file read into 32-bit variables.
-    std::vector<unsigned char> wav16 = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                        16, 0, 0, 0, 1, 0, 1, 0, 0x80, 0xbb, 0, 0, 0, 0x77, 1, 0, 2, 0, 16, 0,
-                                        'd', 'a', 't', 'a', 8, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
+    std::vector<unsigned char> wav16 = { 'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't',
+        ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x80, 0xbb, 0, 0, 0, 0x77, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0,
+        0, 0, 1, 0, 2, 0, 3, 0, 4, 0 };
     writeFile("s16.ints.wav", wav16);
-    Channel ch{};
+    Channel ch {};
     FIO_TRACE trace;
-    FIO_GROUP* g = trace.add("s16", 'x', openIntsOnly, {&ch}, FIO_MODE_READ);
+    FIO_GROUP* g = trace.add("s16", 'x', openIntsOnly, { &ch }, FIO_MODE_READ);
     prepare(g, "*");
     ASSERT_EQ(openAll(g), 0) << g->error;
     EXPECT_EQ(g->files[0][0]->read_trace(0, nullptr, error), 1);
-    EXPECT_EQ(error, "Sample types do not match between wav file and trace variable: " + m_dir + "s16.ints.wav");
+    EXPECT_EQ(
+        error, "Sample types do not match between wav file and trace variable: " + m_dir + "s16.ints.wav");
 
     // The same file claiming three channels for a group of one.
     wav16[22] = 3;
     writeFile("c3.ints.wav", wav16);
-    FIO_GROUP* g3 = trace.add("c3", 'x', openIntsOnly, {&ch}, FIO_MODE_READ);
+    FIO_GROUP* g3 = trace.add("c3", 'x', openIntsOnly, { &ch }, FIO_MODE_READ);
     prepare(g3, "*");
     ASSERT_EQ(openAll(g3), 0) << g3->error;
     EXPECT_EQ(g3->files[0][0]->read_trace(0, nullptr, error), 1);
@@ -305,9 +308,9 @@ TEST_F(TraceFiles, BadModesAndMismatchedFilesFail)
 // Broken headers are refused with the header error, never read past.
 TEST_F(TraceFiles, HostileHeadersAreRefused)
 {
-    const std::vector<unsigned char> good = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't',
-                                             ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x80, 0xbb, 0, 0, 0, 0xee, 2, 0,
-                                             4, 0, 32, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const std::vector<unsigned char> good
+        = { 'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+              0x80, 0xbb, 0, 0, 0, 0xee, 2, 0, 4, 0, 32, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0 };
     struct Case {
         const char* name;
         size_t at;
@@ -315,10 +318,16 @@ TEST_F(TraceFiles, HostileHeadersAreRefused)
         size_t truncate;
     };
     const Case cases[] = {
-        {"not riff", 0, 'X', 0},      {"not wave", 8, 'X', 0},          {"fmt size 18", 16, 18, 0},
-        {"float format", 20, 3, 0},   {"zero channels", 22, 0, 0},      {"24 bits", 34, 24, 0},
-        {"no data chunk", 36, 'x', 0}, {"huge chunk size", 39, 'b', 0}, {"truncated", 0, 'R', 30},
-        {"empty", 0, 'R', 1},
+        { "not riff", 0, 'X', 0 },
+        { "not wave", 8, 'X', 0 },
+        { "fmt size 18", 16, 18, 0 },
+        { "float format", 20, 3, 0 },
+        { "zero channels", 22, 0, 0 },
+        { "24 bits", 34, 24, 0 },
+        { "no data chunk", 36, 'x', 0 },
+        { "huge chunk size", 39, 'b', 0 },
+        { "truncated", 0, 'R', 30 },
+        { "empty", 0, 'R', 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FIO_WFILE file(type, 4);
     std::string error;
     if (file.open(dir, dir, name, "rb", 'a', nullptr, error) == 0) {
-        file.sources() = {left, right};
+        file.sources() = { left, right };
         for (int frame = 0; frame < 64; ++frame)
             if (file.read_trace(0, nullptr, error) != 0)
                 break;

@@ -16,9 +16,9 @@ constexpr int kAgcLimiterBlock = 256;
 
 struct AgcLimiterData {
     int channels;
-    float* peaks;       // per channel: largest scaled block peak of the current call
-    float gain;         // limiter state, 1.0 at creation
-    float appliedEnd;   // gain applied at the end of the last block
+    float* peaks; // per channel: largest scaled block peak of the current call
+    float gain; // limiter state, 1.0 at creation
+    float appliedEnd; // gain applied at the end of the last block
     float appliedStart; // gain applied at its start
 };
 
@@ -30,9 +30,9 @@ struct AgcData {
     int bands;
     int mode; // internal mode 0..3
 
-    float* bandWeights;       // per band
-    float** bandPowers;       // per input channel, per band
-    float* bandGains;         // per band: the binaural path's result
+    float* bandWeights; // per band
+    float** bandPowers; // per input channel, per band
+    float* bandGains; // per band: the binaural path's result
     float frameWeightedPower; // W
 
     int fastStartupFrames;
@@ -66,8 +66,8 @@ int agcInternalMode(int publicMode);
 
 // Creates the record in internal mode 3. bands must be 32 and bandEdges (last bin of each band,
 // inclusive) strictly increasing within 0..N/2. Null through out on bad arguments or exhaustion.
-void initAgc(AgcData** out, int fftSize, int hop, int sampleRate, int inputChannels, int outputChannels, int bands,
-             const int* bandEdges, int binaural);
+void initAgc(AgcData** out, int fftSize, int hop, int sampleRate, int inputChannels, int outputChannels,
+    int bands, const int* bandEdges, int binaural);
 // Selects the parameter table (binaural, or the SPAC table of the mode), derives every parameter
 // and resets all state, the limiter included. A mode outside 0..3 is taken as 3.
 void InitAgcMode(AgcData* agc, const int* bandEdges, int binaural, int mode);
@@ -77,12 +77,12 @@ void freeAgc(AgcData* agc);
 // ambient gains and rotated azimuths (radians); leaves them in agc->bandGains. Same band edges
 // as at creation. Audio thread; allocates nothing.
 void ProcessAgcBinaural(AgcData* agc, const DSPSplitComplex* spectra, const int* bandEdges,
-                        const float* directGains, const float* ambientGains, const float* azimuths, float userGain,
-                        float outputScale);
+    const float* directGains, const float* ambientGains, const float* azimuths, float userGain,
+    float outputScale);
 // SPAC path: band gains from per-channel band powers, per-band factors and per-band rotated
 // azimuths (radians), written to gains (one per band).
-void ProcessAgc(AgcData* agc, float** bandPowers, const float* bandFactors, const float* azimuths, float* gains,
-                float userGain, float outputScale);
+void ProcessAgc(AgcData* agc, float** bandPowers, const float* bandFactors, const float* azimuths,
+    float* gains, float userGain, float outputScale);
 // Limits the rendered pair in place (whole blocks of 256 samples; a shorter tail is untouched)
 // and, in modes 0 and 1, updates the fast and slow gains for the next frame.
 void ProcessAgc2(AgcData* agc, float* left, float* right, int length);

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 struct ChannelGainData {
-    float* gains;          // 1.0 at creation
-    int16_t* mutes;        // 0 at creation
+    float* gains; // 1.0 at creation
+    int16_t* mutes; // 0 at creation
     float* effectiveGains; // 0 when muted, else the gain
     int channels;
 };

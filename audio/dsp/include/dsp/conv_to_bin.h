@@ -5,17 +5,17 @@
 #include <dsp/fft.h>
 
 struct ConvToBinData {
-    DSPSplitComplex* leftFilters;  // per loudspeaker: plain DFT of the left-ear response, N/2 + 1 bins
+    DSPSplitComplex* leftFilters; // per loudspeaker: plain DFT of the left-ear response, N/2 + 1 bins
     DSPSplitComplex* rightFilters; // the same for the right ear; both filled by the HRTF table reader
     DSPSplitComplex leftAccumulator;
     DSPSplitComplex rightAccumulator;
     DSPSplitComplex work;
     DSPSplitComplex product;
-    float* leftOverlap;  // hop samples
+    float* leftOverlap; // hop samples
     float* rightOverlap;
     FFTData* fft;
     float* frame; // N samples; only the first hop is ever written
-    float* time;  // N samples
+    float* time; // N samples
     int loudspeakers;
     int hop;
 };

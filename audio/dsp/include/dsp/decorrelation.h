@@ -7,18 +7,18 @@
 #include <cstdint>
 
 struct DecorrData {
-    int32_t* targetMap;         // per decorrelator: output channel that receives it
+    int32_t* targetMap; // per decorrelator: output channel that receives it
     int32_t* previousTargetMap; // per decorrelator: output before its last change of target
-    uint8_t* changeFlags;       // set: the next call cross-fades from previous to new target
-    float* fadeIn;              // hop values, sin² rising from 0
-    float* fadeOut;             // 1 - fadeIn
-    DSPSplitComplex* filters;   // per decorrelator: plain DFT of the filter, F/2 + 1 bins
+    uint8_t* changeFlags; // set: the next call cross-fades from previous to new target
+    float* fadeIn; // hop values, sin² rising from 0
+    float* fadeOut; // 1 - fadeIn
+    DSPSplitComplex* filters; // per decorrelator: plain DFT of the filter, F/2 + 1 bins
     FFTData* fft;
-    float** tails;              // per decorrelator: F - hop unscaled samples beyond the current hop
+    float** tails; // per decorrelator: F - hop unscaled samples beyond the current hop
     DSPSplitComplex work;
     DSPSplitComplex product;
-    float* frame;               // F samples; only the first hop is ever written
-    float* time;                // F samples
+    float* frame; // F samples; only the first hop is ever written
+    float* time; // F samples
     int decorrelators;
     int hop;
     int fftSize;

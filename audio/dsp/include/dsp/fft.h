@@ -12,7 +12,7 @@ typedef void (*FFTInverseOperation)(FFTData* fft, float* real, float* imag, floa
 
 struct FFTData {
     FFTSetup* setup; // owned cell holding the platform setup
-    int size;        // N
+    int size; // N
     int log2Size;
     FFTForwardOperation forward;
     FFTInverseOperation inverse;

@@ -8,18 +8,18 @@
 struct SpatialMetaData {
     float* azimuth;
     float* elevation;
-    float* rotatedAzimuth;   // written by rotateDirections / passThroughDirections
+    float* rotatedAzimuth; // written by rotateDirections / passThroughDirections
     float* rotatedElevation;
-    float* x;                // rotated direction as a unit vector (rotateDirections only)
+    float* x; // rotated direction as a unit vector (rotateDirections only)
     float* y;
     float* z;
-    float* ratio;            // direct-to-total, 0.83 at creation
-    float* distance;         // 1.0 at creation
-    float* analysisEnergy;   // work arrays of the direction analysis
+    float* ratio; // direct-to-total, 0.83 at creation
+    float* distance; // 1.0 at creation
+    float* analysisEnergy; // work arrays of the direction analysis
     float** analysisMicEnergy; // eight arrays
     int32_t* shiftIndex1;
     int32_t* shiftIndex2;
-    int entries;             // N: every index and count is bounded by it
+    int entries; // N: every index and count is bounded by it
 };
 
 // Creates the record for n entries with the default layout for n (null through out on failure).
@@ -29,8 +29,8 @@ void freeSpatialMetaData(SpatialMetaData* metadata);
 // distance 1.0.
 void computeFixedSpatialMetaData(SpatialMetaData* metadata, int n);
 // Degrees out, distance as stored; an index outside the record gives 0, 0, 0.
-void getChannelPosition(const SpatialMetaData* metadata, int index, float* azimuth, float* elevation,
-                        float* distance);
+void getChannelPosition(
+    const SpatialMetaData* metadata, int index, float* azimuth, float* elevation, float* distance);
 // Degrees in; stores radians and the distance; an index outside the record is ignored.
 void setChannelPosition(SpatialMetaData* metadata, int index, float azimuth, float elevation, float distance);
 // Writes the default layout for count channels, in radians (all 0 for a count without a layout,
@@ -47,4 +47,4 @@ void spherical2Cartesian(float* x, float* y, float* z, float azimuth, float elev
 
 // c[k] = a[k]·b[k] over n complex values in split form (no conjugation); c may alias a or b.
 void vexo_sigv_cpxmulvectors(const float* aReal, const float* aImag, const float* bReal, const float* bImag,
-                             float* cReal, float* cImag, int n);
+    float* cReal, float* cImag, int n);

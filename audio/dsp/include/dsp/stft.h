@@ -6,10 +6,10 @@
 #include <dsp/fft.h>
 
 struct STFTData {
-    float** input;    // per channel: the owner's buffer of one hop of new samples (not owned)
-    float** history;  // per channel: the previous hop
-    float* window;    // N analysis window values
-    float* frame;     // N work samples
+    float** input; // per channel: the owner's buffer of one hop of new samples (not owned)
+    float** history; // per channel: the previous hop
+    float* window; // N analysis window values
+    float* frame; // N work samples
     FFTData* fft;
     int hop;
     int channels;
@@ -18,8 +18,8 @@ struct STFTData {
 struct ISTFTData {
     float** overlapA; // per channel of group A: the second half of the last frame
     float** overlapB; // the same for group B
-    float* window;    // N synthesis window values, 1/(2N) included
-    float* frame;     // N work samples
+    float* window; // N synthesis window values, 1/(2N) included
+    float* frame; // N work samples
     FFTData* fft;
     int hop;
     int channelsA;
@@ -41,6 +41,6 @@ void freeSTFT(STFTData* stft);
 void initISTFT(ISTFTData** out, int n, int hop, int channelsA, int channelsB);
 // Synthesises one hop per channel of each group into outputs (overwritten) by windowed overlap-add.
 // The spectra are consumed (used as work space). Counts above the creation counts are clamped.
-void istft(ISTFTData* istft, DSPSplitComplex* spectraA, float** outputsA, int countA, DSPSplitComplex* spectraB,
-           float** outputsB, int countB);
+void istft(ISTFTData* istft, DSPSplitComplex* spectraA, float** outputsA, int countA,
+    DSPSplitComplex* spectraB, float** outputsB, int countB);
 void freeISTFT(ISTFTData* istft);

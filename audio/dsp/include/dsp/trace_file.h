@@ -23,9 +23,9 @@ typedef int (*FIO_OPEN_CALLBACK)(FIO_GROUP* group);
 enum FIO_FILE_MODE { FIO_MODE_READ = 0, FIO_MODE_WRITE = 1 };
 
 struct FIO_LIST {
-    char type;                  // type letter matched against the group's pattern
-    const char* suffix;         // appended to the group name
-    const char* mode;           // fopen mode
+    char type; // type letter matched against the group's pattern
+    const char* suffix; // appended to the group name
+    const char* mode; // fopen mode
     FIO_RECORD_CALLBACK record; // may be null
 };
 
@@ -40,9 +40,10 @@ public:
 
     // Opens readDir + name for "rb"/"rt" or writeDir + name for "wb"/"wt"/"ab"/"at".
     virtual int open(const std::string& readDir, const std::string& writeDir, const std::string& name,
-                     const char* mode, char type, FIO_RECORD_CALLBACK record, std::string& error);
+        const char* mode, char type, FIO_RECORD_CALLBACK record, std::string& error);
     virtual int read_trace(int traceIndex, void* object, std::string& error);
-    virtual int write_trace(int traceIndex, void* object, void* buffer, size_t bufferSize, std::string& error);
+    virtual int write_trace(
+        int traceIndex, void* object, void* buffer, size_t bufferSize, std::string& error);
 
     // Transfer count items of 2 bytes: 0, or 2 (read) / 1 (write) on a short transfer.
     int read(void* buffer, size_t count, std::string& error);
@@ -73,12 +74,13 @@ public:
     // In write mode patches the header sizes before the file closes.
     ~FIO_WFILE() override;
 
-    int open(const std::string& readDir, const std::string& writeDir, const std::string& name, const char* mode,
-             char type, FIO_RECORD_CALLBACK record, std::string& error) override;
+    int open(const std::string& readDir, const std::string& writeDir, const std::string& name,
+        const char* mode, char type, FIO_RECORD_CALLBACK record, std::string& error) override;
     // Reads one frame (16- and 32-bit integer files) and de-interleaves it into the sources.
     int read_trace(int traceIndex, void* object, std::string& error) override;
     // Interleaves one frame from the sources into buffer (at least channels·values·bytes) and writes it.
-    int write_trace(int traceIndex, void* object, void* buffer, size_t bufferSize, std::string& error) override;
+    int write_trace(
+        int traceIndex, void* object, void* buffer, size_t bufferSize, std::string& error) override;
     int write_hdr(DATA type, uint64_t valuesPerFrame, uint16_t channels, uint32_t rate, std::string& error);
 
     // One pointer per channel to the traced variable (null: written as zeros, refused when reading).
@@ -103,7 +105,7 @@ private:
 class FIO_GROUP {
 public:
     FIO_GROUP(const std::string& name, char type, FIO_OPEN_CALLBACK open, const std::vector<void*>& objects,
-              int value);
+        int value);
 
     // One float or 32-bit integer trace: mode 1 writes ("wb"), any other reads ("rb"). rate 0
     // gives a record file per item, else one WAV file shared by all items.
@@ -111,7 +113,7 @@ public:
     int open(char type, const char* suffix, int32_t* data, uint64_t valuesPerFrame, uint32_t rate, int mode);
     // Opens the entries whose letter the type pattern selects; 0, else the first failing result.
     int open(const FIO_LIST* list, int entries, FIO_FILE::DATA type, void* data, uint64_t valuesPerFrame,
-             uint32_t rate);
+        uint32_t rate);
 
     std::string name;
     char type;
@@ -124,20 +126,20 @@ public:
     std::string writeDir;
     std::string error;
     int opened = 0; // traces opened so far for the current item
-    int item = 0;   // current item index
+    int item = 0; // current item index
     int value;
     bool listOnly = false; // print the entries instead of opening them
 
 private:
     int openWav(const FIO_LIST& entry, const std::string& fileName, FIO_FILE::DATA type, void* data,
-                uint64_t valuesPerFrame, uint32_t rate);
+        uint64_t valuesPerFrame, uint32_t rate);
 };
 
 // The registry of trace groups, in registration order.
 class FIO_TRACE {
 public:
-    FIO_GROUP* add(const std::string& name, char type, FIO_OPEN_CALLBACK open, const std::vector<void*>& objects,
-                   int value);
+    FIO_GROUP* add(const std::string& name, char type, FIO_OPEN_CALLBACK open,
+        const std::vector<void*>& objects, int value);
 
     std::vector<std::unique_ptr<FIO_GROUP>> groups;
 };

@@ -62,8 +62,8 @@ public:
         if (capacity > SIZE_MAX / sizeof(T))
             return false;
         void* storage = m_data;
-        if (!detail::replaceDataBufferStorage(m_allocator, &storage, size_t(m_size) * sizeof(T),
-                                              size_t(capacity) * sizeof(T)))
+        if (!detail::replaceDataBufferStorage(
+                m_allocator, &storage, size_t(m_size) * sizeof(T), size_t(capacity) * sizeof(T)))
             return false;
         m_data = static_cast<T*>(storage);
         m_capacity = capacity;

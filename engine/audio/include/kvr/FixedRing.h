@@ -26,9 +26,9 @@ public:
     Entry Pop()
     {
         if (m_count == 0)
-            return Entry{};
+            return Entry {};
         const Entry entry = m_entries[m_read];
-        m_entries[m_read] = Entry{};
+        m_entries[m_read] = Entry {};
         m_read = next(m_read);
         --m_count;
         return entry;

@@ -43,8 +43,8 @@ void vDSP_destroy_fftsetup(FFTSetup setup);
 // Inverse: takes that packing and returns the unnormalised sum over the Hermitian-extended
 // spectrum, packed the same way as the forward input (so forward then inverse gives 2N·x).
 // A setup keeps work storage: it serves one thread at a time.
-void vDSP_fft_zrip(FFTSetup setup, const DSPSplitComplex* c, vDSP_Stride stride, vDSP_Length log2n,
-                   FFTDirection direction);
+void vDSP_fft_zrip(
+    FFTSetup setup, const DSPSplitComplex* c, vDSP_Stride stride, vDSP_Length log2n, FFTDirection direction);
 
 // Interleaved complex to split: z[k·iz] = c[k] for k < n. ic counts floats and must be even
 // (2 reads consecutive complex values).
@@ -54,10 +54,10 @@ void vDSP_ztoc(const DSPSplitComplex* z, vDSP_Stride iz, DSPComplex* c, vDSP_Str
 
 // c[k] = a[k]·b[k] (complex) for k < n; conjugate -1 uses conj(a[k]) instead, +1 the plain product.
 void vDSP_zvmul(const DSPSplitComplex* a, vDSP_Stride ia, const DSPSplitComplex* b, vDSP_Stride ib,
-                const DSPSplitComplex* c, vDSP_Stride ic, vDSP_Length n, int conjugate);
+    const DSPSplitComplex* c, vDSP_Stride ic, vDSP_Length n, int conjugate);
 
 // c[k] = a[k] + b[k] and c[k] = a[k]·b[k] for k < n; in place (c equal to a or b) is allowed.
-void vDSP_vadd(const float* a, vDSP_Stride ia, const float* b, vDSP_Stride ib, float* c, vDSP_Stride ic,
-               vDSP_Length n);
-void vDSP_vmul(const float* a, vDSP_Stride ia, const float* b, vDSP_Stride ib, float* c, vDSP_Stride ic,
-               vDSP_Length n);
+void vDSP_vadd(
+    const float* a, vDSP_Stride ia, const float* b, vDSP_Stride ib, float* c, vDSP_Stride ic, vDSP_Length n);
+void vDSP_vmul(
+    const float* a, vDSP_Stride ia, const float* b, vDSP_Stride ib, float* c, vDSP_Stride ic, vDSP_Length n);
