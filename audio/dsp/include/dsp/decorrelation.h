@@ -1,0 +1,36 @@
+// Decorrelation: each ambient channel is convolved with its own long filter (overlap-add with a
+// tail) and added into one output channel chosen by a target map; a changed target cross-fades.
+#pragma once
+
+#include <dsp/fft.h>
+
+#include <cstdint>
+
+struct DecorrData {
+    int32_t* targetMap; // per decorrelator: output channel that receives it
+    int32_t* previousTargetMap; // per decorrelator: output before its last change of target
+    uint8_t* changeFlags; // set: the next call cross-fades from previous to new target
+    float* fadeIn; // hop values, sin² rising from 0
+    float* fadeOut; // 1 - fadeIn
+    DSPSplitComplex* filters; // per decorrelator: plain DFT of the filter, F/2 + 1 bins
+    FFTData* fft;
+    float** tails; // per decorrelator: F - hop unscaled samples beyond the current hop
+    DSPSplitComplex work;
+    DSPSplitComplex product;
+    float* frame; // F samples; only the first hop is ever written
+    float* time; // F samples
+    int decorrelators;
+    int hop;
+    int fftSize;
+};
+
+// Creates the record for `decorrelators` filters with an FFT of fftSize points (a power of two, at
+// least 2·hop). virtualLoudspeakers set chooses the target maps of the 36 virtual loudspeakers
+// (8 and 12 decorrelators have their own), clear maps decorrelator i to output i. Filters start at
+// zero. Null through out on bad sizes or exhaustion. Filters of up to F - hop + 1 taps fit.
+void initDecorrData(DecorrData** out, int hop, int fftSize, int decorrelators, int virtualLoudspeakers);
+// Adds the decorrelated hop of inputs[i] to outputs[targetMap[i]] (and, while its change flag is
+// set, fades it out of outputs[previousTargetMap[i]]). The caller guarantees every target index
+// addresses one of its outputs. Audio thread; allocates nothing.
+void decorrelateAndAdd(DecorrData* data, float** outputs, float** inputs);
+void freeDecorrData(DecorrData* data);

@@ -1,0 +1,128 @@
+// vDSP-style real FFT on FFTW3 single precision. The packed split form is turned into FFTW's
+// contiguous real and interleaved half-spectrum layouts in a work area of the setup.
+#include <vdsp/vdsp.h>
+
+#include <fftw3.h>
+
+#include <cassert>
+#include <mutex>
+#include <new>
+
+struct OpaqueFFTSetup {
+    vDSP_Length log2n = 0;
+    size_t half = 0; // N/2 complex values in the packed form
+    float* time = nullptr; // N real samples
+    fftwf_complex* spectrum = nullptr; // N/2 + 1 bins
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+};
+
+namespace {
+
+// FFTW's planner is not thread safe; execution of a finished plan is.
+std::mutex& plannerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void releaseSetup(OpaqueFFTSetup* setup)
+{
+    {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        if (setup->forward)
+            fftwf_destroy_plan(setup->forward);
+        if (setup->inverse)
+            fftwf_destroy_plan(setup->inverse);
+    }
+    fftwf_free(setup->time);
+    fftwf_free(setup->spectrum);
+    delete setup;
+}
+
+void forwardPacked(OpaqueFFTSetup* s, float* __restrict re, float* __restrict im)
+{
+    const size_t half = s->half;
+    float* __restrict time = s->time;
+    for (size_t k = 0; k < half; ++k) {
+        time[2 * k] = re[k];
+        time[2 * k + 1] = im[k];
+    }
+    fftwf_execute(s->forward);
+    const float* __restrict bins = reinterpret_cast<const float*>(s->spectrum);
+    for (size_t k = 0; k < half; ++k) {
+        re[k] = 2.0f * bins[2 * k];
+        im[k] = 2.0f * bins[2 * k + 1];
+    }
+    // DC and Nyquist are real; the Nyquist value travels in the imaginary slot of element 0.
+    im[0] = 2.0f * bins[2 * half];
+}
+
+void inversePacked(OpaqueFFTSetup* s, float* __restrict re, float* __restrict im)
+{
+    const size_t half = s->half;
+    float* __restrict bins = reinterpret_cast<float*>(s->spectrum);
+    const float nyquist = im[0];
+    for (size_t k = 0; k < half; ++k) {
+        bins[2 * k] = re[k];
+        bins[2 * k + 1] = im[k];
+    }
+    bins[1] = 0.0f;
+    bins[2 * half] = nyquist;
+    bins[2 * half + 1] = 0.0f;
+    fftwf_execute(s->inverse);
+    const float* __restrict time = s->time;
+    for (size_t k = 0; k < half; ++k) {
+        re[k] = time[2 * k];
+        im[k] = time[2 * k + 1];
+    }
+}
+
+} // namespace
+
+FFTSetup vDSP_create_fftsetup(vDSP_Length log2n, FFTRadix radix)
+{
+    if (radix != kFFTRadix2 || log2n < 1 || log2n > 24)
+        return nullptr;
+    auto* setup = new (std::nothrow) OpaqueFFTSetup;
+    if (!setup)
+        return nullptr;
+    const int n = 1 << log2n;
+    setup->log2n = log2n;
+    setup->half = static_cast<size_t>(n) / 2;
+    setup->time = fftwf_alloc_real(static_cast<size_t>(n));
+    setup->spectrum = fftwf_alloc_complex(setup->half + 1);
+    if (!setup->time || !setup->spectrum) {
+        releaseSetup(setup);
+        return nullptr;
+    }
+    {
+        // FFTW_ESTIMATE: the same plan, and so the same rounding, on every run.
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        setup->forward = fftwf_plan_dft_r2c_1d(n, setup->time, setup->spectrum, FFTW_ESTIMATE);
+        setup->inverse = fftwf_plan_dft_c2r_1d(n, setup->spectrum, setup->time, FFTW_ESTIMATE);
+    }
+    if (!setup->forward || !setup->inverse) {
+        releaseSetup(setup);
+        return nullptr;
+    }
+    return setup;
+}
+
+void vDSP_destroy_fftsetup(FFTSetup setup)
+{
+    if (setup)
+        releaseSetup(setup);
+}
+
+void vDSP_fft_zrip(
+    FFTSetup setup, const DSPSplitComplex* c, vDSP_Stride stride, vDSP_Length log2n, FFTDirection direction)
+{
+    assert(setup && c && stride == 1 && log2n == setup->log2n);
+    if (!setup || !c || stride != 1 || log2n != setup->log2n)
+        return;
+    if (direction == kFFTDirection_Forward)
+        forwardPacked(setup, c->realp, c->imagp);
+    else if (direction == kFFTDirection_Inverse)
+        inversePacked(setup, c->realp, c->imagp);
+}
