@@ -1,0 +1,238 @@
+// IMDCT, windows, block switching and overlap-add, and PCM output.
+#include "filterbank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ics.h"
+
+namespace aac {
+
+namespace {
+
+void initFft(FftPlan* p, int n)
+{
+    p->n = n;
+    int bits = 0;
+    while ((1 << bits) < n) {
+        ++bits;
+    }
+    for (int i = 0; i < n; ++i) {
+        int r = 0;
+        for (int b = 0; b < bits; ++b) {
+            r |= ((i >> b) & 1) << (bits - 1 - b);
+        }
+        p->bitrev[i] = static_cast<uint16_t>(r);
+    }
+    for (int k = 0; k < n / 2; ++k) {
+        p->cosTab[k] = static_cast<float>(std::cos(2.0 * M_PI * k / n));
+        p->sinTab[k] = static_cast<float>(-std::sin(2.0 * M_PI * k / n));
+    }
+}
+
+// In-place radix-2 decimation-in-time FFT over bit-reversed input.
+void fft(const FftPlan* p, float* re, float* im)
+{
+    const int n = p->n;
+    // First stage: trivial twiddles.
+    for (int i = 0; i < n; i += 2) {
+        const float ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1];
+        re[i] = ar + br;
+        im[i] = ai + bi;
+        re[i + 1] = ar - br;
+        im[i + 1] = ai - bi;
+    }
+    for (int len = 4; len <= n; len <<= 1) {
+        const int half = len >> 1;
+        const int step = n / len;
+        for (int i = 0; i < n; i += len) {
+            float* r0 = re + i;
+            float* i0 = im + i;
+            float* r1 = r0 + half;
+            float* i1 = i0 + half;
+            for (int j = 0; j < half; ++j) {
+                const float wr = p->cosTab[j * step];
+                const float wi = p->sinTab[j * step];
+                const float tr = r1[j] * wr - i1[j] * wi;
+                const float ti = r1[j] * wi + i1[j] * wr;
+                r1[j] = r0[j] - tr;
+                i1[j] = i0[j] - ti;
+                r0[j] += tr;
+                i0[j] += ti;
+            }
+        }
+    }
+}
+
+void initImdct(ImdctPlan* p, int n)
+{
+    p->n = n;
+    initFft(&p->fft, n / 4);
+    const double scale = 2.0 / n;
+    for (int k = 0; k < n / 4; ++k) {
+        const double a = 2.0 * M_PI * (k + 0.125) / n;
+        p->preCos[k] = static_cast<float>(std::cos(a));
+        p->preSin[k] = static_cast<float>(std::sin(a));
+        p->postCos[k] = static_cast<float>(std::cos(a) * scale);
+        p->postSin[k] = static_cast<float>(std::sin(a) * scale);
+    }
+}
+
+double besselI0(double x)
+{
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1; k < 60; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// Rising half (N/2 values) of the Kaiser-Bessel-derived window of length N.
+void kbdWindow(float* out, int n, double alpha)
+{
+    const int half = n / 2;
+    double kaiser[1025];
+    double total = 0.0;
+    for (int j = 0; j <= half; ++j) {
+        const double r = (j - n / 4.0) / (n / 4.0);
+        kaiser[j] = besselI0(M_PI * alpha * std::sqrt(1.0 - r * r));
+        total += kaiser[j];
+    }
+    double acc = 0.0;
+    for (int j = 0; j < half; ++j) {
+        acc += kaiser[j];
+        out[j] = static_cast<float>(std::sqrt(acc / total));
+    }
+}
+
+}  // namespace
+
+void IMDCT(const ImdctPlan* plan, const float* in, float* out)
+{
+    const int n = plan->n;
+    const int n2 = n / 2;
+    const int n4 = n / 4;
+    float re[512];
+    float im[512];
+    // Pre-rotation of the folded input (X[2k] + j X[N/2-1-2k]) into bit-reversed order.
+    for (int k = 0; k < n4; ++k) {
+        const float a = in[2 * k];
+        const float b = in[n2 - 1 - 2 * k];
+        const float c = plan->preCos[k];
+        const float s = plan->preSin[k];
+        const int j = plan->fft.bitrev[k];
+        re[j] = a * c + b * s;
+        im[j] = b * c - a * s;
+    }
+    fft(&plan->fft, re, im);
+    // Post-rotation gives the DCT-IV Y (even lines real, odd lines from the imaginary
+    // parts); the IMDCT output unfolds from it by its symmetries.
+    float dct[1024];
+    for (int p = 0; p < n4; ++p) {
+        const float c = plan->postCos[p];
+        const float s = plan->postSin[p];
+        dct[2 * p] = re[p] * c + im[p] * s;
+        dct[n2 - 1 - 2 * p] = -(im[p] * c - re[p] * s);
+    }
+    for (int i = 0; i < n4; ++i) {
+        out[i] = dct[n4 + i];
+        out[n2 - 1 - i] = -dct[n4 + i];
+        out[3 * n4 + i] = -dct[i];
+        out[3 * n4 - 1 - i] = -dct[i];
+    }
+}
+
+void CFilterBank::Init(FilterBankInfo* info)
+{
+    initImdct(&info->longPlan, 2048);
+    initImdct(&info->shortPlan, 256);
+    for (int n = 0; n < 1024; ++n) {
+        info->sineLong[n] = static_cast<float>(std::sin((n + 0.5) * M_PI / 2048.0));
+    }
+    for (int n = 0; n < 128; ++n) {
+        info->sineShort[n] = static_cast<float>(std::sin((n + 0.5) * M_PI / 256.0));
+    }
+    kbdWindow(info->kbdLong, 2048, 4.0);
+    kbdWindow(info->kbdShort, 256, 6.0);
+    info->longWindow[0] = info->sineLong;
+    info->longWindow[1] = info->kbdLong;
+    info->shortWindow[0] = info->sineShort;
+    info->shortWindow[1] = info->kbdShort;
+}
+
+void CFilterBank::End(FilterBankInfo* info)
+{
+    (void)info;
+}
+
+void CFilterBank::IFilterBank(const FilterBankInfo* info, int windowSequence, int windowShape, int prevWindowShape,
+                              float* spec, float* overlap, float* out)
+{
+    const float* wlPrev = info->longWindow[prevWindowShape & 1];
+    const float* wlCur = info->longWindow[windowShape & 1];
+    const float* wsPrev = info->shortWindow[prevWindowShape & 1];
+    const float* wsCur = info->shortWindow[windowShape & 1];
+    float y[2048];
+    if (windowSequence == EIGHT_SHORT_SEQUENCE) {
+        float buf[2048];
+        std::memcpy(buf, overlap, 1024 * sizeof(float));
+        std::memset(buf + 1024, 0, 1024 * sizeof(float));
+        for (int w = 0; w < 8; ++w) {
+            IMDCT(&info->shortPlan, spec + w * 128, y);
+            const float* rising = w == 0 ? wsPrev : wsCur;
+            float* b = buf + 448 + 128 * w;
+            for (int n = 0; n < 128; ++n) {
+                b[n] += y[n] * rising[n];
+                b[128 + n] += y[128 + n] * wsCur[127 - n];
+            }
+        }
+        std::memcpy(out, buf, 1024 * sizeof(float));
+        std::memcpy(overlap, buf + 1024, 576 * sizeof(float));
+        std::memset(overlap + 576, 0, 448 * sizeof(float));
+        return;
+    }
+    IMDCT(&info->longPlan, spec, y);
+    if (windowSequence == LONG_STOP_SEQUENCE) {
+        std::memcpy(out, overlap, 448 * sizeof(float));
+        for (int n = 448; n < 576; ++n) {
+            out[n] = y[n] * wsPrev[n - 448] + overlap[n];
+        }
+        for (int n = 576; n < 1024; ++n) {
+            out[n] = y[n] + overlap[n];
+        }
+    } else {
+        for (int n = 0; n < 1024; ++n) {
+            out[n] = y[n] * wlPrev[n] + overlap[n];
+        }
+    }
+    if (windowSequence == LONG_START_SEQUENCE) {
+        std::memcpy(overlap, y + 1024, 448 * sizeof(float));
+        for (int n = 448; n < 576; ++n) {
+            overlap[n] = y[1024 + n] * wsCur[575 - n];
+        }
+        std::memset(overlap + 576, 0, 448 * sizeof(float));
+    } else {
+        for (int n = 0; n < 1024; ++n) {
+            overlap[n] = y[1024 + n] * wlCur[1023 - n];
+        }
+    }
+}
+
+int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels, int samples)
+{
+    for (int c = 0; c < channels; ++c) {
+        const float* t = time[c];
+        int16_t* o = out + c;
+        for (int n = 0; n < samples; ++n) {
+            // Written so that NaN from a hostile stream saturates instead of overflowing.
+            const float v = std::min(32767.0f, std::max(-32768.0f, t[n]));
+            o[n * channels] = static_cast<int16_t>(std::nearbyint(v));
+        }
+    }
+    return out;
+}
+
+}  // namespace aac
