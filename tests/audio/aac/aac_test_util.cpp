@@ -77,6 +77,24 @@ TempDir::~TempDir()
     }
 }
 
+std::vector<uint8_t> adtsHeader(int sfIndex, int channelConfig, size_t payloadBytes, int blocks)
+{
+    BitWriter w;
+    w.put(0xFFF, 12);
+    w.put(0, 1);  // ID: MPEG-4
+    w.put(0, 2);  // layer
+    w.put(1, 1);  // protection_absent
+    w.put(1, 2);  // profile LC
+    w.put(static_cast<uint32_t>(sfIndex), 4);
+    w.put(0, 1);
+    w.put(static_cast<uint32_t>(channelConfig), 3);
+    w.put(0, 4);
+    w.put(static_cast<uint32_t>(payloadBytes + 7), 13);
+    w.put(0x7FF, 11);
+    w.put(static_cast<uint32_t>(blocks - 1), 2);
+    return w.bytes;
+}
+
 std::vector<std::vector<uint8_t>> splitAdts(const std::vector<uint8_t>& s)
 {
     std::vector<std::vector<uint8_t>> frames;

@@ -8,6 +8,38 @@
 
 namespace aactest {
 
+// Most-significant-bit-first writer for hand-built bitstreams.
+class BitWriter {
+public:
+    void put(uint32_t value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            if (m_bits % 8 == 0) {
+                bytes.push_back(0);
+            }
+            if ((value >> i) & 1u) {
+                bytes.back() = static_cast<uint8_t>(bytes.back() | (0x80u >> (m_bits % 8)));
+            }
+            ++m_bits;
+        }
+    }
+    void align()
+    {
+        while (m_bits % 8 != 0) {
+            put(0, 1);
+        }
+    }
+    size_t bits() const { return m_bits; }
+    std::vector<uint8_t> bytes;
+
+private:
+    size_t m_bits = 0;
+};
+
+// An ADTS header (no CRC) for a payload of `payloadBytes`: AAC LC, the given index and
+// channel configuration, `blocks` raw data blocks.
+std::vector<uint8_t> adtsHeader(int sfIndex, int channelConfig, size_t payloadBytes, int blocks = 1);
+
 // Runs argv[0] (searched in PATH) with the arguments, no shell; true when it exits with 0.
 bool run(const std::vector<std::string>& argv);
 std::vector<uint8_t> readFile(const std::string& path);
