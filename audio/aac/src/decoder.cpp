@@ -347,24 +347,30 @@ int CDecoder::readChannelElement(int id, int* channels)
     e->firstSlot = *channels;
     e->secondSlot = id == ID_CPE ? *channels + 1 : -1;
     resetIcs(&e->ics[0]);
+    const int count = id == ID_CPE ? 2 : 1;
+    SpectralOut out[2];
+    for (int c = 0; c < count; ++c) {
+        ensureSlot(*channels + c);
+        out[c] = SpectralOut{m_quant[c], m_slots[*channels + c].spec.get(), &m_tables, false};
+    }
     int err;
     if (id == ID_CPE) {
         resetIcs(&e->ics[1]);
-        err = channel_pair_element(e, m_bs, m_quant[0], m_quant[1], m_sfIndex, m_profile);
+        err = channel_pair_element(e, m_bs, &out[0], &out[1], m_sfIndex, m_profile);
     } else {
-        err = single_lfe_channel_element(e, m_bs, m_quant[0], m_sfIndex, m_profile);
-        if (err == kErrNone && id == ID_LFE) {
-            std::memset(m_quant[0] + 12, 0, (1024 - 12) * sizeof(int16_t));
-        }
+        err = single_lfe_channel_element(e, m_bs, &out[0], m_sfIndex, m_profile);
     }
     if (err != kErrNone) {
         return err;
     }
-    const int count = id == ID_CPE ? 2 : 1;
     for (int c = 0; c < count; ++c) {
-        ensureSlot(*channels + c);
-        float* spec = m_slots[*channels + c].spec.get();
-        inverse_quantization(&e->ics[c], spec, m_quant[c], m_tables);
+        float* spec = out[c].spec;
+        if (!out[c].specReady) {
+            inverse_quantization(&e->ics[c], spec, m_quant[c], m_tables);
+        }
+        if (id == ID_LFE) {
+            std::memset(spec + 12, 0, (1024 - 12) * sizeof(float));  // only the first 12 lines are kept
+        }
         if (e->ics[c].windowSequence == EIGHT_SHORT_SEQUENCE) {
             quant_to_spec(&e->ics[c], spec);
         }
@@ -401,8 +407,10 @@ int CDecoder::parseBlock(int* channels, bool decodeSpectra, _DECODERFRAMEINFO* i
                 ChannelElement* e = &m_elements[0];
                 resetIcs(&e->ics[0]);
                 resetIcs(&e->ics[1]);
-                err = id == ID_CPE ? channel_pair_element(e, m_bs, m_quant[0], m_quant[1], m_sfIndex, m_profile)
-                                   : single_lfe_channel_element(e, m_bs, m_quant[0], m_sfIndex, m_profile);
+                SpectralOut out0{m_quant[0], nullptr, nullptr, false};
+                SpectralOut out1{m_quant[1], nullptr, nullptr, false};
+                err = id == ID_CPE ? channel_pair_element(e, m_bs, &out0, &out1, m_sfIndex, m_profile)
+                                   : single_lfe_channel_element(e, m_bs, &out0, m_sfIndex, m_profile);
                 *channels += id == ID_CPE ? 2 : 1;
             }
             ++channelElements;

@@ -1,7 +1,6 @@
 // IMDCT, windows, block switching and overlap-add, and PCM output.
 #include "filterbank.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,43 +24,57 @@ void initFft(FftPlan* p, int n)
         }
         p->bitrev[i] = static_cast<uint16_t>(r);
     }
-    for (int k = 0; k < n / 2; ++k) {
-        p->cosTab[k] = static_cast<float>(std::cos(2.0 * M_PI * k / n));
-        p->sinTab[k] = static_cast<float>(-std::sin(2.0 * M_PI * k / n));
+    int offset = 0;
+    for (int len = 8; len <= n; len <<= 1) {
+        for (int j = 0; j < len / 2; ++j) {
+            p->twCos[offset + j] = static_cast<float>(std::cos(2.0 * M_PI * j / len));
+            p->twSin[offset + j] = static_cast<float>(-std::sin(2.0 * M_PI * j / len));
+        }
+        offset += len / 2;
     }
 }
 
-// In-place radix-2 decimation-in-time FFT over bit-reversed input.
+// One radix-2 stage's butterflies over a run of `half` pairs (vectorisable: no aliasing).
+inline void butterflies(float* __restrict r0, float* __restrict i0, float* __restrict r1, float* __restrict i1,
+                        const float* __restrict wr, const float* __restrict wi, int half)
+{
+    for (int j = 0; j < half; ++j) {
+        const float tr = r1[j] * wr[j] - i1[j] * wi[j];
+        const float ti = r1[j] * wi[j] + i1[j] * wr[j];
+        r1[j] = r0[j] - tr;
+        i1[j] = i0[j] - ti;
+        r0[j] += tr;
+        i0[j] += ti;
+    }
+}
+
+// In-place decimation-in-time FFT over bit-reversed input: a radix-4 first pass with
+// trivial twiddles, then radix-2 stages with contiguous twiddles.
 void fft(const FftPlan* p, float* re, float* im)
 {
     const int n = p->n;
-    // First stage: trivial twiddles.
-    for (int i = 0; i < n; i += 2) {
-        const float ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1];
-        re[i] = ar + br;
-        im[i] = ai + bi;
-        re[i + 1] = ar - br;
-        im[i + 1] = ai - bi;
+    for (int i = 0; i < n; i += 4) {
+        const float a0r = re[i] + re[i + 1], a0i = im[i] + im[i + 1];
+        const float a1r = re[i] - re[i + 1], a1i = im[i] - im[i + 1];
+        const float a2r = re[i + 2] + re[i + 3], a2i = im[i + 2] + im[i + 3];
+        const float a3r = re[i + 2] - re[i + 3], a3i = im[i + 2] - im[i + 3];
+        re[i] = a0r + a2r;
+        im[i] = a0i + a2i;
+        re[i + 2] = a0r - a2r;
+        im[i + 2] = a0i - a2i;
+        // a3 times -j
+        re[i + 1] = a1r + a3i;
+        im[i + 1] = a1i - a3r;
+        re[i + 3] = a1r - a3i;
+        im[i + 3] = a1i + a3r;
     }
-    for (int len = 4; len <= n; len <<= 1) {
+    int offset = 0;
+    for (int len = 8; len <= n; len <<= 1) {
         const int half = len >> 1;
-        const int step = n / len;
         for (int i = 0; i < n; i += len) {
-            float* r0 = re + i;
-            float* i0 = im + i;
-            float* r1 = r0 + half;
-            float* i1 = i0 + half;
-            for (int j = 0; j < half; ++j) {
-                const float wr = p->cosTab[j * step];
-                const float wi = p->sinTab[j * step];
-                const float tr = r1[j] * wr - i1[j] * wi;
-                const float ti = r1[j] * wi + i1[j] * wr;
-                r1[j] = r0[j] - tr;
-                i1[j] = i0[j] - ti;
-                r0[j] += tr;
-                i0[j] += ti;
-            }
+            butterflies(re + i, im + i, re + i + half, im + i + half, p->twCos + offset, p->twSin + offset, half);
         }
+        offset += half;
     }
 }
 
@@ -221,15 +234,37 @@ void CFilterBank::IFilterBank(const FilterBankInfo* info, int windowSequence, in
     }
 }
 
+// Round to nearest (ties to even) and saturate, without a float-to-int conversion that
+// could overflow: x + 1.5 x 2^23 holds round(x) in its low mantissa bits for |x| < 2^22,
+// and outside that range (infinities and NaN included) the bit pattern still orders so
+// that the clamp saturates.
+inline int16_t toPcm16(float x)
+{
+    const float shifted = x + 12582912.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &shifted, sizeof(bits));
+    int32_t i = static_cast<int32_t>(bits - 0x4B400000u);
+    i = i < -32768 ? -32768 : i;
+    i = i > 32767 ? 32767 : i;
+    return static_cast<int16_t>(i);
+}
+
 int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels, int samples)
 {
+    if (channels == 2) {
+        const float* l = time[0];
+        const float* r = time[1];
+        for (int n = 0; n < samples; ++n) {
+            out[2 * n] = toPcm16(l[n]);
+            out[2 * n + 1] = toPcm16(r[n]);
+        }
+        return out;
+    }
     for (int c = 0; c < channels; ++c) {
         const float* t = time[c];
         int16_t* o = out + c;
         for (int n = 0; n < samples; ++n) {
-            // Written so that NaN from a hostile stream saturates instead of overflowing.
-            const float v = std::min(32767.0f, std::max(-32768.0f, t[n]));
-            o[n * channels] = static_cast<int16_t>(std::nearbyint(v));
+            o[n * channels] = toPcm16(t[n]);
         }
     }
     return out;

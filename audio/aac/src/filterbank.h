@@ -10,8 +10,10 @@ namespace aac {
 struct FftPlan {
     int n;
     uint16_t bitrev[512];
-    float cosTab[256];  // cos(2 pi k / n), k < n/2
-    float sinTab[256];  // -sin(2 pi k / n)
+    // Twiddles of the stages of length 8 to n, each stage's half-length run contiguous:
+    // cos(2 pi j / len) and -sin(2 pi j / len), j < len / 2.
+    float twCos[512];
+    float twSin[512];
 };
 
 // IMDCT of N = 2048 or 256: twiddles exp(-j 2 pi (k + 1/8) / N) for the pre- and

@@ -113,6 +113,26 @@ bool pulsesInRange(const Ics* ics)
     return k < 1024;
 }
 
+// The sign bits of the nonzero values, one read for all (1 means negative).
+inline void applySigns(CBitstream& bs, int* v, int count)
+{
+    int nonzero = 0;
+    for (int j = 0; j < count; ++j) {
+        nonzero += v[j] != 0;
+    }
+    if (nonzero == 0) {
+        return;
+    }
+    // Branch-free: signs are unpredictable.
+    uint32_t signs = bs.GetBits(nonzero) << (32 - nonzero);
+    for (int j = 0; j < count; ++j) {
+        const uint32_t isNonzero = v[j] != 0;
+        const int negative = static_cast<int>((signs >> 31) & isNonzero);
+        v[j] = (v[j] ^ -negative) + negative;
+        signs <<= isNonzero;
+    }
+}
+
 // Reads one section's codewords into its lines [start, end) of `q`.
 int readSpectralSection(CBitstream& bs, int cb, int16_t* q, int count)
 {
@@ -123,11 +143,7 @@ int readSpectralSection(CBitstream& bs, int cb, int16_t* q, int count)
         for (int i = 0; i < count; i += 4) {
             huffman_spectral_data(cb, bs, v);
             if (!isSigned) {
-                for (int j = 0; j < 4; ++j) {
-                    if (v[j] != 0 && bs.GetBit()) {
-                        v[j] = -v[j];
-                    }
-                }
+                applySigns(bs, v, 4);
             }
             q[i] = static_cast<int16_t>(v[0]);
             q[i + 1] = static_cast<int16_t>(v[1]);
@@ -139,11 +155,7 @@ int readSpectralSection(CBitstream& bs, int cb, int16_t* q, int count)
         for (int i = 0; i < count; i += 2) {
             huffman_spectral_data(cb, bs, v);
             if (!isSigned) {
-                for (int j = 0; j < 2; ++j) {
-                    if (v[j] != 0 && bs.GetBit()) {
-                        v[j] = -v[j];
-                    }
-                }
+                applySigns(bs, v, 2);
                 if (cb == ESC_HCB) {
                     v[0] = huffman_getescape(bs, v[0], &bad);
                     v[1] = huffman_getescape(bs, v[1], &bad);
@@ -154,6 +166,93 @@ int readSpectralSection(CBitstream& bs, int cb, int16_t* q, int count)
         }
     }
     return bad ? kErrBitstream : kErrNone;
+}
+
+// sign(v) |v|^(4/3) gain, branch-free.
+inline float dequantise(int v, float gain, const float* pow43)
+{
+    const int a = v < 0 ? -v : v;
+    return std::copysign(pow43[a] * gain, static_cast<float>(v));
+}
+
+// One band of a section's codewords straight to scaled spectral values.
+bool readSpectralBand(CBitstream& bs, int cb, float* out, int count, float gain, const float* pow43)
+{
+    const HuffBook& book = kSpectralBooks[cb];
+    bool bad = false;
+    int v[4];
+    if (cb <= 4) {
+        for (int i = 0; i < count; i += 4) {
+            const int8_t* q = book.values + 4 * huffman_decode(book, bs);
+            v[0] = q[0];
+            v[1] = q[1];
+            v[2] = q[2];
+            v[3] = q[3];
+            if (cb > 2) {
+                applySigns(bs, v, 4);
+            }
+            out[i] = dequantise(v[0], gain, pow43);
+            out[i + 1] = dequantise(v[1], gain, pow43);
+            out[i + 2] = dequantise(v[2], gain, pow43);
+            out[i + 3] = dequantise(v[3], gain, pow43);
+        }
+    } else {
+        for (int i = 0; i < count; i += 2) {
+            const int8_t* q = book.values + 2 * huffman_decode(book, bs);
+            v[0] = q[0];
+            v[1] = q[1];
+            if (cb > 6) {
+                applySigns(bs, v, 2);
+                if (cb == ESC_HCB) {
+                    v[0] = huffman_getescape(bs, v[0], &bad);
+                    v[1] = huffman_getescape(bs, v[1], &bad);
+                }
+            }
+            out[i] = dequantise(v[0], gain, pow43);
+            out[i + 1] = dequantise(v[1], gain, pow43);
+        }
+    }
+    return !bad;
+}
+
+int readSpectralDataScaledWith(CBitstream& bs, const Ics* ics, float* spec, const SpectralTables& t)
+{
+    int window = 0;
+    for (int g = 0; g < ics->numWindowGroups; ++g) {
+        float* base = spec + window * 128;
+        const uint16_t* offsets = ics->sectSfbOffset[g];
+        for (int s = 0; s < ics->numSec[g]; ++s) {
+            const int cb = ics->sectCb[g][s];
+            const int first = ics->sectStart[g][s];
+            const int last = ics->sectEnd[g][s];
+            if (cb == ZERO_HCB || cb >= NOISE_HCB) {
+                std::memset(base + offsets[first], 0, sizeof(float) * static_cast<size_t>(offsets[last] - offsets[first]));
+                continue;
+            }
+            for (int b = first; b < last; ++b) {
+                if (!readSpectralBand(bs, cb, base + offsets[b], offsets[b + 1] - offsets[b],
+                                      scalefactorGain(t, ics->scaleFactors[g][b]), t.pow43)) {
+                    return kErrBitstream;
+                }
+            }
+            if (bs.Overrun()) {
+                return kErrBitstream;
+            }
+        }
+        std::memset(base + offsets[ics->maxSfb], 0,
+                    sizeof(float) * static_cast<size_t>(offsets[ics->numSwb] - offsets[ics->maxSfb]));
+        window += ics->windowGroupLength[g];
+    }
+    return kErrNone;
+}
+
+int readSpectralDataScaled(CBitstream& stream, const Ics* ics, float* spec, const SpectralTables& t)
+{
+    // A local copy of the reader lets its position live in a register through the loops.
+    CBitstream bs = stream;
+    const int err = readSpectralDataScaledWith(bs, ics, spec, t);
+    stream = bs;
+    return err;
 }
 
 int readSpectralData(CBitstream& bs, const Ics* ics, int16_t* quant)
@@ -319,7 +418,7 @@ void kel_pulse_decode(const Ics* ics, int16_t* quant)
     }
 }
 
-int individual_channel_stream(ChannelElement* e, CBitstream& bs, Ics* ics, int16_t* quant, int sfIndex,
+int individual_channel_stream(ChannelElement* e, CBitstream& bs, Ics* ics, SpectralOut* out, int sfIndex,
                               int profile)
 {
     ics->globalGain = static_cast<int>(bs.GetBits(8));
@@ -351,10 +450,13 @@ int individual_channel_stream(ChannelElement* e, CBitstream& bs, Ics* ics, int16
     if (bs.Overrun()) {
         return kErrBitstream;
     }
-    err = readSpectralData(bs, ics, quant);
+    out->specReady = out->spec != nullptr && !ics->pulseDataPresent;
+    err = out->specReady ? readSpectralDataScaled(bs, ics, out->spec, *out->tables)
+                         : readSpectralData(bs, ics, out->quant);
     if (err != kErrNone) {
         return err;
     }
+    int16_t* quant = out->quant;
     if (ics->pulseDataPresent) {
         if (ics->windowSequence == EIGHT_SHORT_SEQUENCE) {
             return kErrPulseInShort;
@@ -367,14 +469,14 @@ int individual_channel_stream(ChannelElement* e, CBitstream& bs, Ics* ics, int16
     return kErrNone;
 }
 
-int single_lfe_channel_element(ChannelElement* e, CBitstream& bs, int16_t* quant, int sfIndex, int profile)
+int single_lfe_channel_element(ChannelElement* e, CBitstream& bs, SpectralOut* out, int sfIndex, int profile)
 {
     e->elementInstanceTag = static_cast<int>(bs.GetBits(4));
     e->commonWindow = 0;
-    return individual_channel_stream(e, bs, &e->ics[0], quant, sfIndex, profile);
+    return individual_channel_stream(e, bs, &e->ics[0], out, sfIndex, profile);
 }
 
-int channel_pair_element(ChannelElement* e, CBitstream& bs, int16_t* quant0, int16_t* quant1, int sfIndex,
+int channel_pair_element(ChannelElement* e, CBitstream& bs, SpectralOut* out0, SpectralOut* out1, int sfIndex,
                          int profile)
 {
     e->elementInstanceTag = static_cast<int>(bs.GetBits(4));
@@ -408,9 +510,9 @@ int channel_pair_element(ChannelElement* e, CBitstream& bs, int16_t* quant0, int
         right->swbOffset = left->swbOffset;
         right->predictorDataPresent = left->predictorDataPresent;
     }
-    int err = individual_channel_stream(e, bs, left, quant0, sfIndex, profile);
+    int err = individual_channel_stream(e, bs, left, out0, sfIndex, profile);
     if (err == kErrNone) {
-        err = individual_channel_stream(e, bs, right, quant1, sfIndex, profile);
+        err = individual_channel_stream(e, bs, right, out1, sfIndex, profile);
     }
     return err;
 }

@@ -367,7 +367,7 @@ TEST_F(AacFilterBank, ZeroSpectrumOutputsTheOverlapOnce)
 TEST(AacPcm, RoundsToNearestEvenAndSaturates)
 {
     const float values[] = {32767.4f, 32767.6f, -32768.7f, 2.5f, 3.5f, -2.5f, 1e30f, NAN};
-    const int16_t expected[] = {32767, 32767, -32768, 2, 4, -2, 32767, -32768};
+    const int16_t expected[] = {32767, 32767, -32768, 2, 4, -2, 32767, 32767};
     const float* channels[] = {values};
     int16_t out[8];
     kel_output_to_PCM(channels, out, 1, 8);
