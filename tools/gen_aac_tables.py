@@ -16,7 +16,8 @@ def read_rows(path):
 
 def build_lookup(codes):
     """codes: list of (length, codeword, symbol). Returns a two-level table as a flat list.
-    Entry: leaf = symbol << 8 | length; pointer = offset << 8 | 0x20 | subtable_bits."""
+    Entry: leaf = symbol << 8 | length; pointer = offset << 8 | 0x20 | subtable_bits.
+    The symbol may carry more than the index above bit 9 (see pack_values)."""
     table = [None] * (1 << PRIMARY_BITS)
     long_codes = {}
     for length, code, sym in codes:
@@ -47,6 +48,18 @@ def build_lookup(codes):
     return flat
 
 
+def pack_values(index, vals):
+    """Index (9 bits) and the codeword's values packed above it: four 3-bit or two 6-bit
+    two's-complement values from bit 9, and the count of nonzero values from bit 21."""
+    width = 3 if len(vals) == 4 else 6
+    packed = index
+    for k, v in enumerate(vals):
+        packed |= (v & ((1 << width) - 1)) << (9 + width * k)
+    packed |= sum(1 for v in vals if v != 0) << 21
+    assert packed < (1 << 24)
+    return packed
+
+
 def words(values, per_line=12):
     out = []
     for i in range(0, len(values), per_line):
@@ -68,11 +81,13 @@ def main():
         for i, c in enumerate(codes):
             assert c[2] == i
         dim = 4 if book <= 4 else 2
+        packed = [(l, c, pack_values(i, [int(r["v%d" % k]) for k in range(dim)]))
+                  for (l, c, i), r in zip(codes, rows)]
         vals = []
         for r in rows:
             vals += [int(r["v%d" % k]) for k in range(dim)]
         parts.append("const int8_t kSpectralValues%d[%d] = {\n%s\n};\n" % (book, len(vals), words(vals, 16)))
-        lookups.append(("kSpectralLookup%d" % book, build_lookup(codes)))
+        lookups.append(("kSpectralLookup%d" % book, build_lookup(packed)))
         listings.append(("kSpectralListing%d" % book, sorted(codes, key=lambda c: (c[0], c[2]))))
     rows = read_rows(os.path.join(src, "scalefactor.csv"))
     codes = [(int(r["length"]), int(r["codeword_hex"], 16), int(r["index"])) for r in rows]

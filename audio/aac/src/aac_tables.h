@@ -15,7 +15,10 @@ struct HuffListing {
 
 // A codebook: a two-level lookup over 9 primary bits, its listing and, for spectral books,
 // the values of each index (4 per index for books 1-4, 2 for books 5-11).
-// Lookup entry: leaf = index << 8 | code length; subtable = offset << 8 | 0x20 | sub bits.
+// Lookup entry: leaf = symbol << 8 | code length; subtable = offset << 8 | 0x20 | sub bits.
+// A scalefactor symbol is the index; a spectral symbol holds the index in bits 0-8, the
+// values from bit 9 (four 3-bit or two 6-bit two's-complement fields) and the count of
+// nonzero values from bit 21.
 struct HuffBook {
     const uint32_t* lookup;
     const HuffListing* listing;

@@ -39,7 +39,33 @@ void resetIcs(Ics* ics)
 
 }  // namespace
 
-CDecoder::CDecoder() = default;
+namespace {
+
+// The transform and quantisation tables never change: built once per process (thread-safe
+// static initialisation) and shared by every decoder.
+const FilterBankInfo& sharedFilterBank()
+{
+    static const std::unique_ptr<FilterBankInfo> info = [] {
+        auto fb = std::make_unique<FilterBankInfo>();
+        CFilterBank::Init(fb.get());
+        return fb;
+    }();
+    return *info;
+}
+
+const SpectralTables& sharedSpectralTables()
+{
+    static const std::unique_ptr<SpectralTables> tables = [] {
+        auto t = std::make_unique<SpectralTables>();
+        build_tables(t.get());
+        return t;
+    }();
+    return *tables;
+}
+
+}  // namespace
+
+CDecoder::CDecoder() : m_filterBank(sharedFilterBank()), m_tables(sharedSpectralTables()) {}
 
 CDecoder::~CDecoder()
 {
@@ -70,8 +96,6 @@ int32_t CDecoder::Open()
     PNS_Init(&m_noiseSeed);
     std::memset(m_bandStates, 0, sizeof(m_bandStates));
     drc_init(&m_drc, 0, 0.0f, 0.0f);
-    CFilterBank::Init(&m_filterBank);
-    build_tables(&m_tables);
     m_pcmBlocks = 1;
     return 0;
 }
@@ -100,7 +124,6 @@ void CDecoder::Close()
         slot.time.reset();
         slot.spec.reset();
     }
-    CFilterBank::End(&m_filterBank);
     m_pcm.clear();
     m_pcm.shrink_to_fit();
     m_pcmBlocks = 1;

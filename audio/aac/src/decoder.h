@@ -85,10 +85,10 @@ private:
     std::vector<int16_t> m_pcm;
     int m_pcmBlocks = 1;
     DrcInfo m_drc{};
-    FilterBankInfo m_filterBank{};
+    const FilterBankInfo& m_filterBank;  // process-wide constant tables
     int64_t m_noiseSeed = 0;
     int64_t m_bandStates[kMaxBands] = {};
-    SpectralTables m_tables{};
+    const SpectralTables& m_tables;
     _DECODERCONF m_conf{};
     ChannelElement m_elements[kMaxChannelElements];
     int m_numElements = 0;

@@ -48,6 +48,38 @@ inline void butterflies(float* __restrict r0, float* __restrict i0, float* __res
     }
 }
 
+// Two radix-2 stages (lengths L/2 and L) in one pass over a block of L: quarters a, b, c, d
+// of q = L/4 values; w2 are the twiddles of length L/2, w1 those of length L.
+inline void doubleStage(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                        float* __restrict cr, float* __restrict ci, float* __restrict dr, float* __restrict di,
+                        const float* __restrict w1r, const float* __restrict w1i, const float* __restrict w2r,
+                        const float* __restrict w2i, int q)
+{
+    for (int k = 0; k < q; ++k) {
+        const float tbr = br[k] * w2r[k] - bi[k] * w2i[k];
+        const float tbi = br[k] * w2i[k] + bi[k] * w2r[k];
+        const float e1r = ar[k] + tbr, e1i = ai[k] + tbi;
+        const float e2r = ar[k] - tbr, e2i = ai[k] - tbi;
+        const float tdr = dr[k] * w2r[k] - di[k] * w2i[k];
+        const float tdi = dr[k] * w2i[k] + di[k] * w2r[k];
+        const float f1r = cr[k] + tdr, f1i = ci[k] + tdi;
+        const float f2r = cr[k] - tdr, f2i = ci[k] - tdi;
+        const float t1r = f1r * w1r[k] - f1i * w1i[k];
+        const float t1i = f1r * w1i[k] + f1i * w1r[k];
+        // -j times w1 f2
+        const float t2r = f2r * w1i[k] + f2i * w1r[k];
+        const float t2i = -(f2r * w1r[k] - f2i * w1i[k]);
+        ar[k] = e1r + t1r;
+        ai[k] = e1i + t1i;
+        cr[k] = e1r - t1r;
+        ci[k] = e1i - t1i;
+        br[k] = e2r + t2r;
+        bi[k] = e2i + t2i;
+        dr[k] = e2r - t2r;
+        di[k] = e2i - t2i;
+    }
+}
+
 // In-place decimation-in-time FFT over bit-reversed input: a radix-4 first pass with
 // trivial twiddles, then radix-2 stages with contiguous twiddles.
 void fft(const FftPlan* p, float* re, float* im)
@@ -69,12 +101,24 @@ void fft(const FftPlan* p, float* re, float* im)
         im[i + 3] = a1i + a3r;
     }
     int offset = 0;
-    for (int len = 8; len <= n; len <<= 1) {
+    int len = 8;
+    for (; 2 * len <= n; len <<= 2) {
+        const int q = len / 2;  // quarter of the merged length 2 len
+        const float* w2r = p->twCos + offset;
+        const float* w2i = p->twSin + offset;
+        const float* w1r = p->twCos + offset + len / 2;
+        const float* w1i = p->twSin + offset + len / 2;
+        for (int i = 0; i < n; i += 2 * len) {
+            doubleStage(re + i, im + i, re + i + q, im + i + q, re + i + 2 * q, im + i + 2 * q, re + i + 3 * q,
+                        im + i + 3 * q, w1r, w1i, w2r, w2i, q);
+        }
+        offset += len / 2 + len;
+    }
+    if (len <= n) {
         const int half = len >> 1;
         for (int i = 0; i < n; i += len) {
             butterflies(re + i, im + i, re + i + half, im + i + half, p->twCos + offset, p->twSin + offset, half);
         }
-        offset += half;
     }
 }
 

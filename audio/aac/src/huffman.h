@@ -6,8 +6,8 @@
 
 namespace aac {
 
-// Decodes one codeword of `book`; returns its index.
-inline int huffman_decode(const HuffBook& book, CBitstream& bs)
+// Decodes one codeword of `book`; returns its symbol (see HuffBook).
+inline uint32_t huffman_decode_symbol(const HuffBook& book, CBitstream& bs)
 {
     const uint32_t peek = bs.PeekBits32();
     uint32_t e = book.lookup[peek >> (32 - kHuffPrimaryBits)];
@@ -16,7 +16,27 @@ inline int huffman_decode(const HuffBook& book, CBitstream& bs)
         e = book.lookup[(e >> 8) + ((peek << kHuffPrimaryBits) >> (32 - sub))];
     }
     bs.SkipBits(e & 31u);
-    return static_cast<int>(e >> 8);
+    return e >> 8;
+}
+
+// The codebook index of the next codeword.
+inline int huffman_decode(const HuffBook& book, CBitstream& bs)
+{
+    return static_cast<int>(huffman_decode_symbol(book, bs) & 0x1FFu);
+}
+
+// Value k of a spectral symbol (books 1-4: k < 4; 5-11: k < 2) and its nonzero count.
+inline int symbolValue4(uint32_t symbol, int k)
+{
+    return static_cast<int>(symbol << (32 - 9 - 3 * (k + 1))) >> 29;
+}
+inline int symbolValue2(uint32_t symbol, int k)
+{
+    return static_cast<int>(symbol << (32 - 9 - 6 * (k + 1))) >> 26;
+}
+inline int symbolNonzero(uint32_t symbol)
+{
+    return static_cast<int>(symbol >> 21);
 }
 
 // The scalefactor codebook index, 0 to 120 (60 means a difference of 0).

@@ -175,6 +175,18 @@ inline float dequantise(int v, float gain, const float* pow43)
     return std::copysign(pow43[a] * gain, static_cast<float>(v));
 }
 
+// Sign bits of the `nonzero` nonzero values of v (count values), one read for all.
+inline void applySignsKnown(CBitstream& bs, int* v, int count, int nonzero)
+{
+    uint32_t signs = bs.GetBits(nonzero) << (32 - nonzero);
+    for (int j = 0; j < count; ++j) {
+        const uint32_t isNonzero = v[j] != 0;
+        const int negative = static_cast<int>((signs >> 31) & isNonzero);
+        v[j] = (v[j] ^ -negative) + negative;
+        signs <<= isNonzero;
+    }
+}
+
 // One band of a section's codewords straight to scaled spectral values.
 bool readSpectralBand(CBitstream& bs, int cb, float* out, int count, float gain, const float* pow43)
 {
@@ -183,13 +195,18 @@ bool readSpectralBand(CBitstream& bs, int cb, float* out, int count, float gain,
     int v[4];
     if (cb <= 4) {
         for (int i = 0; i < count; i += 4) {
-            const int8_t* q = book.values + 4 * huffman_decode(book, bs);
-            v[0] = q[0];
-            v[1] = q[1];
-            v[2] = q[2];
-            v[3] = q[3];
+            const uint32_t sym = huffman_decode_symbol(book, bs);
+            const int nonzero = symbolNonzero(sym);
+            if (nonzero == 0) {
+                out[i] = out[i + 1] = out[i + 2] = out[i + 3] = 0.0f;
+                continue;
+            }
+            v[0] = symbolValue4(sym, 0);
+            v[1] = symbolValue4(sym, 1);
+            v[2] = symbolValue4(sym, 2);
+            v[3] = symbolValue4(sym, 3);
             if (cb > 2) {
-                applySigns(bs, v, 4);
+                applySignsKnown(bs, v, 4, nonzero);
             }
             out[i] = dequantise(v[0], gain, pow43);
             out[i + 1] = dequantise(v[1], gain, pow43);
@@ -198,11 +215,16 @@ bool readSpectralBand(CBitstream& bs, int cb, float* out, int count, float gain,
         }
     } else {
         for (int i = 0; i < count; i += 2) {
-            const int8_t* q = book.values + 2 * huffman_decode(book, bs);
-            v[0] = q[0];
-            v[1] = q[1];
+            const uint32_t sym = huffman_decode_symbol(book, bs);
+            const int nonzero = symbolNonzero(sym);
+            if (nonzero == 0) {
+                out[i] = out[i + 1] = 0.0f;
+                continue;
+            }
+            v[0] = symbolValue2(sym, 0);
+            v[1] = symbolValue2(sym, 1);
             if (cb > 6) {
-                applySigns(bs, v, 2);
+                applySignsKnown(bs, v, 2, nonzero);
                 if (cb == ESC_HCB) {
                     v[0] = huffman_getescape(bs, v[0], &bad);
                     v[1] = huffman_getescape(bs, v[1], &bad);
