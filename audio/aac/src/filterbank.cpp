@@ -167,11 +167,13 @@ void kbdWindow(float* out, int n, double alpha)
 
 }  // namespace
 
-void IMDCT(const ImdctPlan* plan, const float* in, float* out)
+namespace {
+
+// The DCT-IV behind the IMDCT, scaled by 2/N: y holds N/2 values.
+void dct4(const ImdctPlan* plan, const float* in, float* y)
 {
-    const int n = plan->n;
-    const int n2 = n / 2;
-    const int n4 = n / 4;
+    const int n2 = plan->n / 2;
+    const int n4 = plan->n / 4;
     float re[512];
     float im[512];
     // Pre-rotation of the folded input (X[2k] + j X[N/2-1-2k]) into bit-reversed order.
@@ -185,20 +187,30 @@ void IMDCT(const ImdctPlan* plan, const float* in, float* out)
         im[j] = b * c - a * s;
     }
     fft(&plan->fft, re, im);
-    // Post-rotation gives the DCT-IV Y (even lines real, odd lines from the imaginary
-    // parts); the IMDCT output unfolds from it by its symmetries.
-    float dct[1024];
+    // Post-rotation: even lines from the real parts, odd lines (from the top) from the
+    // imaginary parts.
     for (int p = 0; p < n4; ++p) {
         const float c = plan->postCos[p];
         const float s = plan->postSin[p];
-        dct[2 * p] = re[p] * c + im[p] * s;
-        dct[n2 - 1 - 2 * p] = -(im[p] * c - re[p] * s);
+        y[2 * p] = re[p] * c + im[p] * s;
+        y[n2 - 1 - 2 * p] = re[p] * s - im[p] * c;
     }
+}
+
+}  // namespace
+
+void IMDCT(const ImdctPlan* plan, const float* in, float* out)
+{
+    const int n2 = plan->n / 2;
+    const int n4 = plan->n / 4;
+    float y[1024];
+    dct4(plan, in, y);
+    // The IMDCT output unfolds from the DCT-IV by its symmetries.
     for (int i = 0; i < n4; ++i) {
-        out[i] = dct[n4 + i];
-        out[n2 - 1 - i] = -dct[n4 + i];
-        out[3 * n4 + i] = -dct[i];
-        out[3 * n4 - 1 - i] = -dct[i];
+        out[i] = y[n4 + i];
+        out[n2 - 1 - i] = -y[n4 + i];
+        out[3 * n4 + i] = -y[i];
+        out[3 * n4 - 1 - i] = -y[i];
     }
 }
 
@@ -251,29 +263,46 @@ void CFilterBank::IFilterBank(const FilterBankInfo* info, int windowSequence, in
         std::memset(overlap + 576, 0, 448 * sizeof(float));
         return;
     }
-    IMDCT(&info->longPlan, spec, y);
+    // Long blocks window straight from the DCT-IV d (1024 values): the IMDCT output is
+    // x[n] = d[512 + n] and x[1023 - n] = -d[512 + n] for n < 512 (first half), and
+    // x[1024 + n] = -d[511 - n], x[1536 + n] = -d[n] for n < 512 (second half).
+    float* d = y;
+    dct4(&info->longPlan, spec, d);
+    float x[1024];  // first half of the IMDCT output
+    for (int n = 0; n < 512; ++n) {
+        x[n] = d[512 + n];
+        x[1023 - n] = -d[512 + n];
+    }
     if (windowSequence == LONG_STOP_SEQUENCE) {
         std::memcpy(out, overlap, 448 * sizeof(float));
         for (int n = 448; n < 576; ++n) {
-            out[n] = y[n] * wsPrev[n - 448] + overlap[n];
+            out[n] = x[n] * wsPrev[n - 448] + overlap[n];
         }
         for (int n = 576; n < 1024; ++n) {
-            out[n] = y[n] + overlap[n];
+            out[n] = x[n] + overlap[n];
         }
     } else {
         for (int n = 0; n < 1024; ++n) {
-            out[n] = y[n] * wlPrev[n] + overlap[n];
+            out[n] = x[n] * wlPrev[n] + overlap[n];
         }
     }
     if (windowSequence == LONG_START_SEQUENCE) {
-        std::memcpy(overlap, y + 1024, 448 * sizeof(float));
-        for (int n = 448; n < 576; ++n) {
-            overlap[n] = y[1024 + n] * wsCur[575 - n];
+        for (int n = 0; n < 448; ++n) {
+            overlap[n] = -d[511 - n];
+        }
+        for (int n = 448; n < 512; ++n) {
+            overlap[n] = -d[511 - n] * wsCur[575 - n];
+        }
+        for (int n = 512; n < 576; ++n) {
+            overlap[n] = -d[n - 512] * wsCur[575 - n];
         }
         std::memset(overlap + 576, 0, 448 * sizeof(float));
     } else {
-        for (int n = 0; n < 1024; ++n) {
-            overlap[n] = y[1024 + n] * wlCur[1023 - n];
+        for (int n = 0; n < 512; ++n) {
+            overlap[n] = -d[511 - n] * wlCur[1023 - n];
+        }
+        for (int n = 512; n < 1024; ++n) {
+            overlap[n] = -d[n - 512] * wlCur[1023 - n];
         }
     }
 }
@@ -304,11 +333,19 @@ int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels,
         }
         return out;
     }
+    // Convert a contiguous run per channel (vectorisable), then interleave.
+    int16_t row[1024];
     for (int c = 0; c < channels; ++c) {
         const float* t = time[c];
         int16_t* o = out + c;
-        for (int n = 0; n < samples; ++n) {
-            o[n * channels] = toPcm16(t[n]);
+        for (int start = 0; start < samples; start += 1024) {
+            const int count = samples - start < 1024 ? samples - start : 1024;
+            for (int n = 0; n < count; ++n) {
+                row[n] = toPcm16(t[start + n]);
+            }
+            for (int n = 0; n < count; ++n) {
+                o[(start + n) * channels] = row[n];
+            }
         }
     }
     return out;
