@@ -125,9 +125,8 @@ int32_t aac_decoder_decode_adts(aac_decoder_handle* h, const uint8_t* data, int3
 int32_t aac_decoder_decode_raw(aac_decoder_handle* h, const uint8_t* data, int32_t length,
                                aac_decoder_frame_info* info)
 {
+    // Channels and rate come from the config-mode init; a raw decode leaves them 0.
     const int16_t* pcm = h->core->Decode(&h->frameInfo, data, static_cast<size_t>(length));
-    info->channels = static_cast<int16_t>(h->frameInfo.channels);
-    info->sampleRate = h->frameInfo.sampleRate;
     return finishDecode(h, pcm, info);
 }
 

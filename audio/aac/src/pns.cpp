@@ -12,6 +12,9 @@ namespace {
 // The generator value is shared by every decoder of the process; updates are atomic so that
 // decoders on several threads stay race-free.
 std::atomic<uint32_t> g_generator{0};
+// Set by PNS_SetNumberGenerator: decoders opened afterwards start from it, not the clock.
+std::atomic<bool> g_fixed{false};
+std::atomic<uint32_t> g_fixedValue{0};
 
 constexpr uint32_t kModulus = 100000000u;
 constexpr uint32_t kMultiplier = 31415821u;
@@ -71,11 +74,15 @@ void generateBand(float* out, int n, uint64_t* s, int energy, const SpectralTabl
 
 void PNS_InitNumberGenerator()
 {
-    g_generator.store(static_cast<uint32_t>(std::time(nullptr)) % kModulus, std::memory_order_relaxed);
+    const uint32_t start = g_fixed.load(std::memory_order_relaxed) ? g_fixedValue.load(std::memory_order_relaxed)
+                                                                    : static_cast<uint32_t>(std::time(nullptr));
+    g_generator.store(start % kModulus, std::memory_order_relaxed);
 }
 
 void PNS_SetNumberGenerator(uint32_t value)
 {
+    g_fixedValue.store(value % kModulus, std::memory_order_relaxed);
+    g_fixed.store(true, std::memory_order_relaxed);
     g_generator.store(value % kModulus, std::memory_order_relaxed);
 }
 

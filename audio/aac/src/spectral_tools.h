@@ -31,8 +31,9 @@ void map_mask(Ics* left, Ics* right);
 void kel_ms_decode(const Ics* left, const Ics* right, float* l, float* r);
 void kel_is_decode(const Ics* right, const float* l, float* r, const SpectralTables& t);
 
-// Process-wide noise generator value: seeded from the clock by PNS_InitNumberGenerator,
-// or fixed by PNS_SetNumberGenerator for repeatable output (tests).
+// Process-wide noise generator value: seeded from the clock by PNS_InitNumberGenerator
+// (each decoder's Open). PNS_SetNumberGenerator is the seed hook for repeatable output:
+// it sets the value now and makes every later Open start from it instead of the clock.
 void PNS_InitNumberGenerator();
 void PNS_SetNumberGenerator(uint32_t value);
 void PNS_Init(int64_t* noiseSeed);

@@ -168,11 +168,17 @@ int readSpectralSection(CBitstream& bs, int cb, int16_t* q, int count)
     return bad ? kErrBitstream : kErrNone;
 }
 
-// sign(v) |v|^(4/3) gain, branch-free.
+// sign(v) |v|^(4/3) gain, branch-free: the sign bit of v moves into the product.
 inline float dequantise(int v, float gain, const float* pow43)
 {
     const int a = v < 0 ? -v : v;
-    return std::copysign(pow43[a] * gain, static_cast<float>(v));
+    const float m = pow43[a] * gain;
+    uint32_t bits;
+    std::memcpy(&bits, &m, sizeof(bits));
+    bits ^= static_cast<uint32_t>(v) & 0x80000000u;
+    float r;
+    std::memcpy(&r, &bits, sizeof(r));
+    return r;
 }
 
 // Sign bits of the `nonzero` nonzero values of v (count values), one read for all.

@@ -11,6 +11,7 @@
 #include "aac/idecoder.h"
 #include "aac_tables.h"
 #include "aac_test_util.h"
+#include "spectral_tools.h"
 
 namespace {
 
@@ -410,6 +411,30 @@ TEST(AacHostileInput, DamagedFramesOfRealStreams)
     EXPECT_EQ(aac_decoder_decode_stream(adts.h, frames[3].data(), static_cast<int32_t>(frames[3].size()), &info),
               AAC_DECODER_OK);
     EXPECT_EQ(info.samples, 6 * 1024);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AacNoiseSubstitution, SeedHookMakesDecodingRepeatable)
+{
+    aactest::TempDir dir;
+    const std::string path = dir.path + "/n.aac";
+    ASSERT_TRUE(aactest::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                              "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000", "-t", "0.5", "-c:a", "aac",
+                              "-b:a", "64k", path}));
+    const auto frames = aactest::splitAdts(aactest::readFile(path));
+    ASSERT_GT(frames.size(), 10u);
+    aac::PNS_SetNumberGenerator(4711);
+    const aactest::Decoded a = aactest::decodeAdts(frames);
+    aac::PNS_SetNumberGenerator(4711);
+    const aactest::Decoded b = aactest::decodeAdts(frames);
+    aac::PNS_SetNumberGenerator(815);
+    const aactest::Decoded c = aactest::decodeAdts(frames);
+    ASSERT_EQ(a.failedFrames, 0);
+    EXPECT_EQ(a.pcm, b.pcm);
+    EXPECT_NE(a.pcm, c.pcm);  // the stream does use noise substitution
 }
 
 }  // namespace

@@ -144,8 +144,10 @@ void append(Decoded* d, const aac_decoder_frame_info& info, int32_t rc)
     if (info.pcm != nullptr && info.samples > 0) {
         d->pcm.insert(d->pcm.end(), info.pcm, info.pcm + info.samples);
     }
-    d->channels = info.channels;
-    d->sampleRate = info.sampleRate;
+    if (info.channels != 0) {
+        d->channels = info.channels;
+        d->sampleRate = info.sampleRate;
+    }
 }
 
 }  // namespace
@@ -183,6 +185,8 @@ Decoded decodeRaw(const std::vector<std::vector<uint8_t>>& units, const std::vec
     aac_decoder_frame_info info{};
     if (aac_decoder_init(h, asc.data(), static_cast<int32_t>(asc.size()), AAC_DECODER_MODE_CONFIG, &info) ==
         AAC_DECODER_OK) {
+        d.channels = info.channels;
+        d.sampleRate = info.sampleRate;
         for (const auto& u : units) {
             const int32_t rc = aac_decoder_decode_stream(h, u.data(), static_cast<int32_t>(u.size()), &info);
             append(&d, info, rc);

@@ -30,8 +30,8 @@ struct aac_decoder_config {
 struct aac_decoder_frame_info {
     const int16_t* pcm;            // interleaved PCM, owned by the decoder, valid until the next call
     int32_t samples;               // PCM values of the frame, all channels and blocks together
-    int16_t channels;
-    int32_t sampleRate;            // Hz
+    int16_t channels;              // set by init, and by decode in stream mode only
+    int32_t sampleRate;            // Hz; set like channels
     const uint8_t* dataStream;     // payload of the frame's last data stream element
     int16_t dataStreamLength;      // 0 to 510
     int32_t adtsFrameLength;       // bytes incl. header; -1 after a config-mode init, 0 after its decode
