@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 }
 
 #include "aac/aac_decoder.h"
@@ -105,7 +106,9 @@ double timeOurs(const Stream& s)
     return elapsed;
 }
 
-double timeLibav(const Stream& s)
+// libavcodec's decoder, optionally followed by libswresample's conversion of its planar
+// float output to interleaved 16-bit samples (the form our decoder returns).
+double timeLibav(const Stream& s, bool toS16)
 {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
@@ -123,14 +126,26 @@ double timeLibav(const Stream& s)
         packets.push_back(p);
     }
     AVFrame* frame = av_frame_alloc();
+    SwrContext* swr = nullptr;
+    if (toS16) {
+        swr_alloc_set_opts2(&swr, &ctx->ch_layout, AV_SAMPLE_FMT_S16, s.rate, &ctx->ch_layout, AV_SAMPLE_FMT_FLTP,
+                            s.rate, 0, nullptr);
+        swr_init(swr);
+    }
+    std::vector<int16_t> pcm(static_cast<size_t>(s.channels) * 2048);
     const auto start = std::chrono::steady_clock::now();
     for (AVPacket* p : packets) {
         avcodec_send_packet(ctx, p);
         while (avcodec_receive_frame(ctx, frame) == 0) {
+            if (swr != nullptr) {
+                uint8_t* out[1] = {reinterpret_cast<uint8_t*>(pcm.data())};
+                swr_convert(swr, out, 2048, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+            }
             av_frame_unref(frame);
         }
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    swr_free(&swr);
     for (AVPacket* p : packets) {
         av_packet_free(&p);
     }
@@ -156,15 +171,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not encode %s\n", c.name);
             return 1;
         }
-        double ours = 1e30, lav = 1e30;
+        double ours = 1e30, lav = 1e30, lavS16 = 1e30;
         for (int round = 0; round < 5; ++round) {
             ours = std::min(ours, timeOurs(s));
             if (!oursOnly) {
-                lav = std::min(lav, timeLibav(s));
+                lav = std::min(lav, timeLibav(s, false));
+                lavS16 = std::min(lavS16, timeLibav(s, true));
             }
         }
-        std::printf("%-18s %6.1f s of sound: ours %7.1f x real time, libavcodec %7.1f x real time, ratio %.2f\n",
-                    c.name, s.seconds, s.seconds / ours, s.seconds / lav, lav / ours);
+        std::printf("%-18s %5.1f s of sound: ours %6.0f x real time, libavcodec %6.0f x real time, ratio %.2f"
+                    " (libavcodec + s16 interleaving %6.0f x, ratio %.2f)\n",
+                    c.name, s.seconds, s.seconds / ours, s.seconds / lav, lav / ours, s.seconds / lavS16,
+                    lavS16 / ours);
     }
     return 0;
 }

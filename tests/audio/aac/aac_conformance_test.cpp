@@ -1,6 +1,7 @@
 // Decodes a matrix of streams made by ffmpeg's AAC encoder, as ADTS and as raw access units
 // with their AudioSpecificConfig, and compares the PCM with ffmpeg's and faad's decoding.
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,12 @@ const StreamCase kCases[] = {
     {"mono_22050", 1, 22050, "64k", Signal::Tones, kNoPns, false},
     {"mono_8000", 1, 8000, "24k", Signal::Tones, kNoPns, false},
 };
+
+// Test names and failure messages show the case by name.
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AacConformance : public testing::TestWithParam<StreamCase> {};
 
