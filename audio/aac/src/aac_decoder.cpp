@@ -74,10 +74,11 @@ int32_t aac_decoder_init_stream(aac_decoder_handle* h, const uint8_t* data, int3
                       &frameLength, &sync) != 0) {
         return AAC_DECODER_ERROR_STREAM_INIT;
     }
-    // The frame must lie inside the input: header start + frame_length <= length.
-    const int32_t headerBytes = h->core->adtsFrameLength() - h->core->GetADTSAACPayloadLength();
-    const int32_t headerStart = offset - headerBytes;
-    if (frameBytes < headerBytes || headerStart < 0 || frameBytes > length - headerStart) {
+    // The frame must lie inside the input (header start + frame_length <= length) and hold
+    // its own header; the payload runs from the offset to the frame's end.
+    const int32_t headerStart = h->core->adtsHeaderStart();
+    const int32_t headerBytes = offset - headerStart;
+    if (frameBytes < headerBytes || frameBytes > length - headerStart) {
         return AAC_DECODER_ERROR_STREAM_INIT;
     }
     h->initialised = 1;

@@ -48,6 +48,8 @@ public:
 
     // The ADTS frame_length of the last header found (stream mode).
     int32_t adtsFrameLength() const { return adts_frame_length(); }
+    // Byte of the input where the last ADTS header found by Init starts.
+    int32_t adtsHeaderStart() const { return m_transport.syncPosition / 8; }
 
 private:
     struct Slot {

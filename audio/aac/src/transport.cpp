@@ -298,6 +298,7 @@ int mp2SyncTransport(Mp2Transport* t, const uint8_t* data, int length, int16_t* 
         }
         t->partial = 0;
         t->state = 3;
+        t->syncPosition = static_cast<int32_t>(bs.GetProcessedBits()) - 12;
     }
     // State 3: the header fields; only the bits this header holds are needed.
     const int protectionAbsent = adtsProtectionAbsent(t);

@@ -70,6 +70,7 @@ struct Mp2Transport {
     int32_t partialRegister;
     int32_t partialCount;
     int32_t needed;
+    int32_t syncPosition;  // bit position in the input of the last sync word found
 };
 
 struct AdifHeader {

@@ -199,6 +199,53 @@ TEST(AacInterface, StreamModeFrames)
     EXPECT_EQ(info.channels, 8);
 }
 
+TEST(AacFrameDriver, OldSyntaxMpeg4AdtsHeaderEndsTwoBitsIntoAByte)
+{
+    // Fixed header of 18 bits (ID 0, with emphasis), so the raw data starts at bit 58.
+    BitWriter w;
+    w.put(0xFFF, 12);
+    w.put(0, 1);
+    w.put(0, 2);
+    w.put(1, 1);
+    w.put(1, 2);
+    w.put(4, 4);
+    w.put(0, 1);
+    w.put(2, 3);
+    w.put(0, 2);
+    w.put(0, 2);  // emphasis
+    w.put(0, 2);
+    const size_t lengthAt = w.bits();
+    w.put(0, 13);
+    w.put(0x7FF, 11);
+    w.put(0, 2);
+    silentCpe(w);
+    end(w);
+    std::vector<uint8_t> frame = w.bytes;
+    const size_t length = frame.size();
+    for (int i = 0; i < 13; ++i) {  // patch frame_length in
+        const size_t bit = lengthAt + static_cast<size_t>(i);
+        if ((length >> (12 - i)) & 1u) {
+            frame[bit / 8] = static_cast<uint8_t>(frame[bit / 8] | (0x80u >> (bit % 8)));
+        }
+    }
+    IDecoder* d = nullptr;
+    ASSERT_EQ(AACCD_CreateDecoder(&d), 0);
+    d->SetOldSyntax();
+    int32_t offset = 0, needed = 0, frameBytes = 0, frameLength = 0, sync = 0;
+    uint64_t rate = 0, channels = 0;
+    ASSERT_EQ(d->Init(frame.data(), frame.size(), &offset, &needed, &frameBytes, &rate, &channels, &frameLength,
+                      &sync),
+              0);
+    EXPECT_EQ(offset, 7);  // 58 bits
+    EXPECT_EQ(frameBytes, static_cast<int32_t>(length));
+    EXPECT_EQ(channels, 2u);
+    _DECODERFRAMEINFO info{};
+    d->Decode(&info, frame.data() + offset, frame.size() - static_cast<size_t>(offset));
+    EXPECT_EQ(info.error, 0);
+    EXPECT_EQ(info.samples, 2048);
+    AACCD_ReleaseDecoder(&d);
+}
+
 TEST(AacFrameDriver, AuxiliaryElements)
 {
     BitWriter w;
