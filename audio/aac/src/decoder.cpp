@@ -281,11 +281,6 @@ int32_t CDecoder::GetADTSSyntaxDefinition()
     return m_adts ? m_adtsSyntaxDefinition : 1;
 }
 
-int32_t CDecoder::adts_frame_length() const
-{
-    return aac::adtsFrameLength(&m_transport);
-}
-
 int32_t CDecoder::GetADTSAACPayloadLength()
 {
     return aac::adtsFrameLength(&m_transport) - adtsHeaderBytes(&m_transport);

@@ -46,8 +46,6 @@ public:
     int32_t GetADTSAACPayloadLength() override;
     int32_t CountFrameBytes(_DECODERFRAMEINFO* info, const uint8_t* data, size_t length) override;
 
-    // The ADTS frame_length of the last header found (stream mode).
-    int32_t adtsFrameLength() const { return adts_frame_length(); }
     // Byte of the input where the last ADTS header found by Init starts.
     int32_t adtsHeaderStart() const { return m_transport.syncPosition / 8; }
 
@@ -59,7 +57,6 @@ private:
         std::unique_ptr<float[]> spec;     // 1024
     };
 
-    int32_t adts_frame_length() const;
     void useConfiguredRate(uint64_t* sampleRate);
     void ensureSlot(int slot);
     int parseBlock(int* channels, bool decodeSpectra, _DECODERFRAMEINFO* info);
