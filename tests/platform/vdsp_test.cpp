@@ -3,11 +3,12 @@
 
 #include "support/reference_dft.h"
 
+#include "support/test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -15,15 +16,7 @@ namespace {
 
 using vexotest::Complexd;
 
-std::vector<float> randomSignal(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(rng);
-    return x;
-}
+using vexotest::randomSignal;
 
 struct Packed {
     std::vector<float> re, im;

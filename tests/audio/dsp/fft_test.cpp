@@ -3,10 +3,11 @@
 
 #include "support/reference_dft.h"
 
+#include "support/test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace {
@@ -27,15 +28,7 @@ struct Transform {
     std::vector<float> re, im;
 };
 
-std::vector<float> randomSignal(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(rng);
-    return x;
-}
+using vexotest::randomSignal;
 
 TEST(Fft, ImpulseGivesTwoInEveryBin)
 {

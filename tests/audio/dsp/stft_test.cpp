@@ -1,11 +1,12 @@
 // STFT and inverse STFT: one-hop-delay reconstruction, zero gains and mute, independent groups.
 #include <dsp/stft.h>
 
+#include "support/test_signals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace {
@@ -22,15 +23,7 @@ struct Spectra {
     std::vector<DSPSplitComplex> split;
 };
 
-std::vector<float> randomSignal(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (float& v : x)
-        v = dist(rng);
-    return x;
-}
+using vexotest::randomSignal;
 
 TEST(Stft, AnalysisThenSynthesisReconstructsWithOneHopDelay)
 {
