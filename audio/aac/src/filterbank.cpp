@@ -307,48 +307,4 @@ void CFilterBank::IFilterBank(const FilterBankInfo* info, int windowSequence, in
     }
 }
 
-// Round to nearest (ties to even) and saturate, without a float-to-int conversion that
-// could overflow: x + 1.5 x 2^23 holds round(x) in its low mantissa bits for |x| < 2^22,
-// and outside that range (infinities and NaN included) the bit pattern still orders so
-// that the clamp saturates.
-inline int16_t toPcm16(float x)
-{
-    const float shifted = x + 12582912.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &shifted, sizeof(bits));
-    int32_t i = static_cast<int32_t>(bits - 0x4B400000u);
-    i = i < -32768 ? -32768 : i;
-    i = i > 32767 ? 32767 : i;
-    return static_cast<int16_t>(i);
-}
-
-int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels, int samples)
-{
-    if (channels == 2) {
-        const float* l = time[0];
-        const float* r = time[1];
-        for (int n = 0; n < samples; ++n) {
-            out[2 * n] = toPcm16(l[n]);
-            out[2 * n + 1] = toPcm16(r[n]);
-        }
-        return out;
-    }
-    // Convert a contiguous run per channel (vectorisable), then interleave.
-    int16_t row[1024];
-    for (int c = 0; c < channels; ++c) {
-        const float* t = time[c];
-        int16_t* o = out + c;
-        for (int start = 0; start < samples; start += 1024) {
-            const int count = samples - start < 1024 ? samples - start : 1024;
-            for (int n = 0; n < count; ++n) {
-                row[n] = toPcm16(t[start + n]);
-            }
-            for (int n = 0; n < count; ++n) {
-                o[(start + n) * channels] = row[n];
-            }
-        }
-    }
-    return out;
-}
-
 }  // namespace aac

@@ -1,5 +1,5 @@
 // Filter bank of the AAC decoder: IMDCT (through an N/4-point complex FFT), block switching
-// windows (sine and Kaiser-Bessel-derived) with overlap-add, and 16-bit PCM interleaving.
+// windows (sine and Kaiser-Bessel-derived) with overlap-add.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +50,5 @@ public:
 
 // x[n] = (2/N) sum_k X[k] cos(2 pi / N (n + n0)(k + 1/2)), n0 = (N/2 + 1)/2, n < N.
 void IMDCT(const ImdctPlan* plan, const float* in, float* out);
-
-// Interleaves `channels` time buffers of `samples` floats into 16-bit PCM: rounded to
-// nearest (ties to even), saturated. Returns out.
-int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels, int samples);
 
 }  // namespace aac

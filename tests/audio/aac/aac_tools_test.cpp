@@ -12,6 +12,7 @@
 #include "bitstream.h"
 #include "filterbank.h"
 #include "huffman.h"
+#include "pcm_output.h"
 #include "ics.h"
 #include "spectral_tools.h"
 #include "syntax.h"
