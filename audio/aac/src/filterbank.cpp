@@ -116,8 +116,9 @@ void radix2Stage(float* re, float* im, int n, const float* tw)
     }
 }
 
-// The FFT's stages after the first pass.
-void fftStages(const FftPlan* p, float* re, float* im)
+// The FFT's radix-4 stages after the first pass; returns the closing radix-2 stage's
+// twiddles, or null when the size is a power of 4.
+const float* radix4Stages(const FftPlan* p, float* re, float* im)
 {
     const float* tw = p->tw;
     int len = 16;
@@ -125,9 +126,7 @@ void fftStages(const FftPlan* p, float* re, float* im)
         radix4Stage(re, im, p->n, len, tw);
         tw += 6 * (len / 4);
     }
-    if (len / 2 == p->n) {
-        radix2Stage(re, im, p->n, tw);
-    }
+    return len / 2 == p->n ? tw : nullptr;
 }
 
 void initImdct(ImdctPlan* p, int n)
@@ -226,7 +225,9 @@ void dct4(const ImdctPlan* plan, const float* in, float* y)
     float re[512];
     float im[512];
     preRotateFirstPass(plan, in, re, im);
-    fftStages(&plan->fft, re, im);
+    if (const float* tw = radix4Stages(&plan->fft, re, im)) {
+        radix2Stage(re, im, plan->fft.n, tw);
+    }
     // Post-rotation: even lines from the real parts, odd lines (from the top) from the
     // imaginary parts; blocks p and n4 - 4 - p together fill y[2p, 2p + 8) and y[2(n4 - 4 - p), ...).
     for (int p = 0; p < n4 / 2; p += 4) {
@@ -246,17 +247,70 @@ void dct4(const ImdctPlan* plan, const float* in, float* y)
     }
 }
 
-// Lines n to n + 3 of the IMDCT output's first half (n < N/2, long blocks), from the DCT-IV d:
-// x[n] = d[N/4 + n] and x[N/2 - 1 - n] = -d[N/4 + n] for n < N/4.
-inline Float4 firstHalf(const float* d, int n)
+// Radix-2 butterfly k of the closing stage of the long FFT (512 points): top and bottom outputs.
+inline void closingButterfly(const float* re, const float* im, const float* tw, int k, Float4& tr, Float4& ti,
+                             Float4& br, Float4& bi)
 {
-    return n < 512 ? load4(d + 512 + n) : -reverse4(load4(d + 1532 - n));
+    Float4 wr, wi;
+    cmul(load4(re + 256 + k), load4(im + 256 + k), load4(tw + k), load4(tw + 256 + k), wr, wi);
+    const Float4 er = load4(re + k);
+    const Float4 ei = load4(im + k);
+    tr = er + wr;
+    ti = ei + wi;
+    br = er - wr;
+    bi = ei - wi;
 }
 
-// Lines 1024 + n to 1024 + n + 3 of the second half: -d[511 - n] for n < 512, -d[n - 512] after.
-inline Float4 secondHalf(const float* d, int n)
+// Post-rotation of FFT outputs p and m = 508 - p (four each) into DCT-IV lines d[2p, 2p + 8)
+// and d[2m, 2m + 8), unfolded into the IMDCT output, windowed and overlap-added. The lines
+// land on output samples [504 - 2p, 512 - 2p) and [512 + 2p, 520 + 2p), of this block
+// (x[n] = d[512 + n], x[1023 - n] = -d[512 + n]) and of the next block's overlap
+// (x[1024 + n] = -d[511 - n], x[1536 + n] = -d[n]), n < 512.
+inline void longSlot(const ImdctPlan* plan, int p, Float4 rp, Float4 ip, Float4 rm, Float4 im, const float* rise,
+                     const float* fall, float* overlap, float* out)
 {
-    return n < 512 ? -reverse4(load4(d + 508 - n)) : -load4(d + n - 512);
+    const int m = 508 - p;
+    const Float4 cp = load4(plan->postCos + p), sp = load4(plan->postSin + p);
+    const Float4 cm = load4(plan->postCos + m), sm = load4(plan->postSin + m);
+    const Float4 evenP = rp * cp + ip * sp;
+    const Float4 oddP = reverse4(rp * sp - ip * cp);
+    const Float4 evenM = rm * cm + im * sm;
+    const Float4 oddM = reverse4(rm * sm - im * cm);
+    const Float4 low0 = interleaveLow4(evenP, oddM);  // d[2p, 2p + 8)
+    const Float4 low1 = interleaveHigh4(evenP, oddM);
+    const Float4 high0 = interleaveLow4(evenM, oddP);  // d[2m, 2m + 8)
+    const Float4 high1 = interleaveHigh4(evenM, oddP);
+    const int r1 = 504 - 2 * p;
+    const int r2 = 512 + 2 * p;
+    store4(out + r1, high0 * load4(rise + r1) + load4(overlap + r1));
+    store4(out + r1 + 4, high1 * load4(rise + r1 + 4) + load4(overlap + r1 + 4));
+    store4(out + r2, -reverse4(high1) * load4(rise + r2) + load4(overlap + r2));
+    store4(out + r2 + 4, -reverse4(high0) * load4(rise + r2 + 4) + load4(overlap + r2 + 4));
+    store4(overlap + r1, -reverse4(low1) * load4(fall + r1));
+    store4(overlap + r1 + 4, -reverse4(low0) * load4(fall + r1 + 4));
+    store4(overlap + r2, -low0 * load4(fall + r2));
+    store4(overlap + r2 + 4, -low1 * load4(fall + r2 + 4));
+}
+
+// A long block (2048-point IMDCT) with the window halves rise (this block's first half)
+// and fall (its second half), 1024 values each. The FFT's closing radix-2 stage, the
+// post-rotation, windowing and overlap-add run as one pass: butterflies k and 252 - k give
+// the outputs of slots k and 252 - k.
+void longBlock(const ImdctPlan* plan, const float* in, const float* rise, const float* fall, float* overlap,
+               float* out)
+{
+    float re[512];
+    float im[512];
+    preRotateFirstPass(plan, in, re, im);
+    const float* tw = radix4Stages(&plan->fft, re, im);
+    for (int k = 0; k < 128; k += 4) {
+        const int k2 = 252 - k;
+        Float4 r0, i0, r1, i1, r2, i2, r3, i3;
+        closingButterfly(re, im, tw, k, r0, i0, r1, i1);    // X[k], X[k + 256]
+        closingButterfly(re, im, tw, k2, r2, i2, r3, i3);   // X[k2], X[k2 + 256]
+        longSlot(plan, k, r0, i0, r3, i3, rise, fall, overlap, out);   // 508 - k = k2 + 256
+        longSlot(plan, k2, r2, i2, r1, i1, rise, fall, overlap, out);  // 508 - k2 = k + 256
+    }
 }
 
 }  // namespace
@@ -297,6 +351,9 @@ void CFilterBank::Init(FilterBankInfo* info)
     for (int shape = 0; shape < 2; ++shape) {
         for (int n = 0; n < 1024; ++n) {
             info->longFall[shape][n] = info->longWindow[shape][1023 - n];
+            // Start and stop blocks: flat, a short window's half, zero.
+            info->stopRise[shape][n] = n < 448 ? 0.0f : (n < 576 ? info->shortWindow[shape][n - 448] : 1.0f);
+            info->startFall[shape][n] = n < 448 ? 1.0f : (n < 576 ? info->shortWindow[shape][575 - n] : 0.0f);
         }
         for (int n = 0; n < 128; ++n) {
             info->shortFall[shape][n] = info->shortWindow[shape][127 - n];
@@ -312,59 +369,32 @@ void CFilterBank::End(FilterBankInfo* info)
 void CFilterBank::IFilterBank(const FilterBankInfo* info, int windowSequence, int windowShape, int prevWindowShape,
                               float* spec, float* overlap, float* out)
 {
-    const float* wlPrev = info->longWindow[prevWindowShape & 1];
-    const float* wlFall = info->longFall[windowShape & 1];
-    const float* wsPrev = info->shortWindow[prevWindowShape & 1];
-    const float* wsCur = info->shortWindow[windowShape & 1];
-    const float* wsFall = info->shortFall[windowShape & 1];
-    float y[2048];
-    if (windowSequence == EIGHT_SHORT_SEQUENCE) {
-        float buf[2048];
-        std::memcpy(buf, overlap, 1024 * sizeof(float));
-        std::memset(buf + 1024, 0, 1024 * sizeof(float));
-        for (int w = 0; w < 8; ++w) {
-            IMDCT(&info->shortPlan, spec + w * 128, y);
-            const float* rising = w == 0 ? wsPrev : wsCur;
-            float* b = buf + 448 + 128 * w;
-            for (int n = 0; n < 128; n += 4) {
-                store4(b + n, load4(b + n) + load4(y + n) * load4(rising + n));
-                store4(b + 128 + n, load4(b + 128 + n) + load4(y + 128 + n) * load4(wsFall + n));
-            }
-        }
-        std::memcpy(out, buf, 1024 * sizeof(float));
-        std::memcpy(overlap, buf + 1024, 576 * sizeof(float));
-        std::memset(overlap + 576, 0, 448 * sizeof(float));
+    const int shape = windowShape & 1;
+    const int prevShape = prevWindowShape & 1;
+    if (windowSequence != EIGHT_SHORT_SEQUENCE) {
+        const float* rise = windowSequence == LONG_STOP_SEQUENCE ? info->stopRise[prevShape] : info->longWindow[prevShape];
+        const float* fall = windowSequence == LONG_START_SEQUENCE ? info->startFall[shape] : info->longFall[shape];
+        longBlock(&info->longPlan, spec, rise, fall, overlap, out);
         return;
     }
-    // Long blocks window straight from the DCT-IV d (1024 values).
-    float* d = y;
-    dct4(&info->longPlan, spec, d);
-    if (windowSequence == LONG_STOP_SEQUENCE) {
-        std::memcpy(out, overlap, 448 * sizeof(float));
-        for (int n = 448; n < 576; n += 4) {
-            store4(out + n, firstHalf(d, n) * load4(wsPrev + n - 448) + load4(overlap + n));
-        }
-        for (int n = 576; n < 1024; n += 4) {
-            store4(out + n, firstHalf(d, n) + load4(overlap + n));
-        }
-    } else {
-        for (int n = 0; n < 1024; n += 4) {
-            store4(out + n, firstHalf(d, n) * load4(wlPrev + n) + load4(overlap + n));
-        }
-    }
-    if (windowSequence == LONG_START_SEQUENCE) {
-        for (int n = 0; n < 448; n += 4) {
-            store4(overlap + n, secondHalf(d, n));
-        }
-        for (int n = 448; n < 576; n += 4) {
-            store4(overlap + n, secondHalf(d, n) * load4(wsFall + n - 448));
-        }
-        std::memset(overlap + 576, 0, 448 * sizeof(float));
-    } else {
-        for (int n = 0; n < 1024; n += 4) {
-            store4(overlap + n, secondHalf(d, n) * load4(wlFall + n));
+    // Eight short windows overlap-add into samples [448, 1600) of the block and its successor.
+    float buf[2048];
+    float y[256];
+    std::memcpy(buf, overlap, 1024 * sizeof(float));
+    std::memset(buf + 1024, 0, 1024 * sizeof(float));
+    const float* fall = info->shortFall[shape];
+    for (int w = 0; w < 8; ++w) {
+        IMDCT(&info->shortPlan, spec + w * 128, y);
+        const float* rise = info->shortWindow[w == 0 ? prevShape : shape];
+        float* b = buf + 448 + 128 * w;
+        for (int n = 0; n < 128; n += 4) {
+            store4(b + n, load4(b + n) + load4(y + n) * load4(rise + n));
+            store4(b + 128 + n, load4(b + 128 + n) + load4(y + 128 + n) * load4(fall + n));
         }
     }
+    std::memcpy(out, buf, 1024 * sizeof(float));
+    std::memcpy(overlap, buf + 1024, 576 * sizeof(float));
+    std::memset(overlap + 576, 0, 448 * sizeof(float));
 }
 
 }  // namespace aac

@@ -40,6 +40,8 @@ struct FilterBankInfo {
     const float* shortWindow[2];
     float longFall[2][1024];  // the falling halves, longFall[s][n] = longWindow[s][1023 - n]
     float shortFall[2][128];
+    float stopRise[2][1024];   // first half of a LONG_STOP block, by the previous shape
+    float startFall[2][1024];  // second half of a LONG_START block
 };
 
 class CFilterBank {
