@@ -64,9 +64,45 @@ int convertPair(const float* l, const float* r, int16_t* out, int samples)
     return n;
 }
 
+// Two channels as 32-bit words of (left, right) 16-bit samples, four samples.
+inline __m128i pairWords(const float* l, const float* r)
+{
+    const __m128i a = toInt4(l);
+    const __m128i b = toInt4(r);
+    return _mm_packs_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+}
+
+// Six channels (5.1): three channel pairs' words woven A0 B0 C0 A1 | B1 C1 A2 B2 | C2 A3 B3 C3.
+// Returns the samples done (a multiple of 4).
+int convertSix(const float* const* time, int16_t* out, int samples)
+{
+    int n = 0;
+    for (; n + 4 <= samples; n += 4) {
+        const __m128 a = _mm_castsi128_ps(pairWords(time[0] + n, time[1] + n));
+        const __m128 b = _mm_castsi128_ps(pairWords(time[2] + n, time[3] + n));
+        const __m128 c = _mm_castsi128_ps(pairWords(time[4] + n, time[5] + n));
+        const __m128 ab = _mm_unpacklo_ps(a, b);       // A0 B0 A1 B1
+        const __m128 ca = _mm_unpacklo_ps(c, a);       // C0 A0 C1 A1
+        const __m128 bc = _mm_unpacklo_ps(b, c);       // B0 C0 B1 C1
+        const __m128 abHigh = _mm_unpackhi_ps(a, b);   // A2 B2 A3 B3
+        const __m128 caHigh = _mm_unpackhi_ps(c, a);   // C2 A2 C3 A3
+        const __m128 bcHigh = _mm_unpackhi_ps(b, c);   // B2 C2 B3 C3
+        float* o = reinterpret_cast<float*>(out + 6 * n);
+        _mm_storeu_ps(o, _mm_shuffle_ps(ab, ca, _MM_SHUFFLE(3, 0, 1, 0)));
+        _mm_storeu_ps(o + 4, _mm_shuffle_ps(bc, abHigh, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm_storeu_ps(o + 8, _mm_shuffle_ps(caHigh, bcHigh, _MM_SHUFFLE(3, 2, 3, 0)));
+    }
+    return n;
+}
+
 #else
 
 int convertRun(const float*, int16_t*, int)
+{
+    return 0;
+}
+
+int convertSix(const float* const*, int16_t*, int)
 {
     return 0;
 }
@@ -91,6 +127,13 @@ int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels,
         }
         return out;
     }
+    int done = 0;
+    if (channels == 6) {
+        done = convertSix(time, out, samples);
+        if (done == samples) {
+            return out;
+        }
+    }
     // Convert a run of each channel pair (or the last odd channel), then interleave the
     // pairs as 32-bit words.
     int16_t row[2 * 1024];
@@ -98,7 +141,7 @@ int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels,
         const bool pair = c + 1 < channels;
         const float* t = time[c];
         int16_t* o = out + c;
-        for (int start = 0; start < samples; start += 1024) {
+        for (int start = done; start < samples; start += 1024) {
             const int count = samples - start < 1024 ? samples - start : 1024;
             if (pair) {
                 const float* u = time[c + 1];

@@ -437,6 +437,32 @@ TEST(AacPcm, RoundsToNearestEvenAndSaturates)
     }
 }
 
+// Channel counts with their own interleaving paths, and lengths that leave a tail past the
+// vector steps.
+TEST(AacPcm, InterleavesChannelsInOrder)
+{
+    for (int channels : {1, 2, 3, 6}) {
+        for (int samples : {7, 1024}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(samples) + " samples");
+            std::vector<std::vector<float>> data(static_cast<size_t>(channels));
+            std::vector<const float*> time;
+            for (int c = 0; c < channels; ++c) {
+                for (int n = 0; n < samples; ++n) {
+                    data[static_cast<size_t>(c)].push_back(static_cast<float>(c * 1000 - n) + 0.25f);
+                }
+                time.push_back(data[static_cast<size_t>(c)].data());
+            }
+            std::vector<int16_t> out(static_cast<size_t>(channels * samples));
+            kel_output_to_PCM(time.data(), out.data(), channels, samples);
+            for (int n = 0; n < samples; ++n) {
+                for (int c = 0; c < channels; ++c) {
+                    ASSERT_EQ(out[static_cast<size_t>(n * channels + c)], c * 1000 - n) << "sample " << n << " channel " << c;
+                }
+            }
+        }
+    }
+}
+
 TEST(AacConfig, AudioSpecificConfigs)
 {
     struct Case {
