@@ -8,6 +8,7 @@
 #include "aac/idecoder.h"
 #include "bitstream.h"
 #include "filterbank.h"
+#include "pcm_output.h"
 #include "ics.h"
 #include "spectral_tools.h"
 #include "transport.h"

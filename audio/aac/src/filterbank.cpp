@@ -4,122 +4,129 @@
 #include <cmath>
 #include <cstring>
 
+#include "float4.h"
 #include "ics.h"
 
 namespace aac {
 
 namespace {
 
-void initFft(FftPlan* p, int n)
+int log2Of(int n)
 {
-    p->n = n;
     int bits = 0;
     while ((1 << bits) < n) {
         ++bits;
     }
-    for (int i = 0; i < n; ++i) {
-        int r = 0;
+    return bits;
+}
+
+void initFft(FftPlan* p, int n)
+{
+    p->n = n;
+    // A decimation-in-time FFT over bit-reversed input: the first pass's 4-point DFT of
+    // inputs r + {0, 1, 2, 3} n/4 lands at 4 m, where m is r bit-reversed over log2(n) - 2 bits.
+    const int bits = log2Of(n) - 2;
+    for (int r = 0; r < n / 4; ++r) {
+        int m = 0;
         for (int b = 0; b < bits; ++b) {
-            r |= ((i >> b) & 1) << (bits - 1 - b);
+            m |= ((r >> b) & 1) << (bits - 1 - b);
         }
-        p->bitrev[i] = static_cast<uint16_t>(r);
+        p->firstPos[r] = static_cast<uint16_t>(4 * m);
     }
-    int offset = 0;
-    for (int len = 8; len <= n; len <<= 1) {
-        for (int j = 0; j < len / 2; ++j) {
-            p->twCos[offset + j] = static_cast<float>(std::cos(2.0 * M_PI * j / len));
-            p->twSin[offset + j] = static_cast<float>(-std::sin(2.0 * M_PI * j / len));
+    float* tw = p->tw;
+    int len = 16;
+    for (; len <= n; len *= 4) {
+        const int q = len / 4;
+        for (int k = 0; k < q; ++k) {
+            for (int m = 1; m <= 3; ++m) {
+                const double a = 2.0 * M_PI * m * k / len;
+                tw[(2 * m - 2) * q + k] = static_cast<float>(std::cos(a));
+                tw[(2 * m - 1) * q + k] = static_cast<float>(-std::sin(a));
+            }
         }
-        offset += len / 2;
+        tw += 6 * q;
+    }
+    if (len / 2 == n) {
+        for (int k = 0; k < n / 2; ++k) {
+            const double a = 2.0 * M_PI * k / n;
+            tw[k] = static_cast<float>(std::cos(a));
+            tw[n / 2 + k] = static_cast<float>(-std::sin(a));
+        }
     }
 }
 
-// One radix-2 stage's butterflies over a run of `half` pairs (vectorisable: no aliasing).
-inline void butterflies(float* __restrict r0, float* __restrict i0, float* __restrict r1, float* __restrict i1,
-                        const float* __restrict wr, const float* __restrict wi, int half)
+// (ar + j ai)(br + j bi)
+inline void cmul(Float4 ar, Float4 ai, Float4 br, Float4 bi, Float4& r, Float4& i)
 {
-    for (int j = 0; j < half; ++j) {
-        const float tr = r1[j] * wr[j] - i1[j] * wi[j];
-        const float ti = r1[j] * wi[j] + i1[j] * wr[j];
-        r1[j] = r0[j] - tr;
-        i1[j] = i0[j] - ti;
-        r0[j] += tr;
-        i0[j] += ti;
+    r = ar * br - ai * bi;
+    i = ar * bi + ai * br;
+}
+
+// Radix-4 stage of length len over blocks whose quarters hold the DFTs of the input's
+// residues 0, 2, 1, 3 (mod 4), four lines per step.
+void radix4Stage(float* re, float* im, int n, int len, const float* tw)
+{
+    const int q = len / 4;
+    const float* w1r = tw;
+    const float* w1i = tw + q;
+    const float* w2r = tw + 2 * q;
+    const float* w2i = tw + 3 * q;
+    const float* w3r = tw + 4 * q;
+    const float* w3i = tw + 5 * q;
+    for (int i = 0; i < n; i += len) {
+        float* r0 = re + i;
+        float* i0 = im + i;
+        for (int k = 0; k < q; k += 4) {
+            Float4 br, bi, cr, ci, dr, di;
+            cmul(load4(r0 + q + k), load4(i0 + q + k), load4(w2r + k), load4(w2i + k), br, bi);
+            cmul(load4(r0 + 2 * q + k), load4(i0 + 2 * q + k), load4(w1r + k), load4(w1i + k), cr, ci);
+            cmul(load4(r0 + 3 * q + k), load4(i0 + 3 * q + k), load4(w3r + k), load4(w3i + k), dr, di);
+            const Float4 ar = load4(r0 + k);
+            const Float4 ai = load4(i0 + k);
+            const Float4 e1r = ar + br, e1i = ai + bi;
+            const Float4 e2r = ar - br, e2i = ai - bi;
+            const Float4 s1r = cr + dr, s1i = ci + di;
+            const Float4 s2r = cr - dr, s2i = ci - di;
+            store4(r0 + k, e1r + s1r);
+            store4(i0 + k, e1i + s1i);
+            store4(r0 + 2 * q + k, e1r - s1r);
+            store4(i0 + 2 * q + k, e1i - s1i);
+            // e2 -+ j s2
+            store4(r0 + q + k, e2r + s2i);
+            store4(i0 + q + k, e2i - s2r);
+            store4(r0 + 3 * q + k, e2r - s2i);
+            store4(i0 + 3 * q + k, e2i + s2r);
+        }
     }
 }
 
-// Two radix-2 stages (lengths L/2 and L) in one pass over a block of L: quarters a, b, c, d
-// of q = L/4 values; w2 are the twiddles of length L/2, w1 those of length L.
-inline void doubleStage(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
-                        float* __restrict cr, float* __restrict ci, float* __restrict dr, float* __restrict di,
-                        const float* __restrict w1r, const float* __restrict w1i, const float* __restrict w2r,
-                        const float* __restrict w2i, int q)
+// Closing radix-2 stage over the whole length n.
+void radix2Stage(float* re, float* im, int n, const float* tw)
 {
-    for (int k = 0; k < q; ++k) {
-        const float tbr = br[k] * w2r[k] - bi[k] * w2i[k];
-        const float tbi = br[k] * w2i[k] + bi[k] * w2r[k];
-        const float e1r = ar[k] + tbr, e1i = ai[k] + tbi;
-        const float e2r = ar[k] - tbr, e2i = ai[k] - tbi;
-        const float tdr = dr[k] * w2r[k] - di[k] * w2i[k];
-        const float tdi = dr[k] * w2i[k] + di[k] * w2r[k];
-        const float f1r = cr[k] + tdr, f1i = ci[k] + tdi;
-        const float f2r = cr[k] - tdr, f2i = ci[k] - tdi;
-        const float t1r = f1r * w1r[k] - f1i * w1i[k];
-        const float t1i = f1r * w1i[k] + f1i * w1r[k];
-        // -j times w1 f2
-        const float t2r = f2r * w1i[k] + f2i * w1r[k];
-        const float t2i = -(f2r * w1r[k] - f2i * w1i[k]);
-        ar[k] = e1r + t1r;
-        ai[k] = e1i + t1i;
-        cr[k] = e1r - t1r;
-        ci[k] = e1i - t1i;
-        br[k] = e2r + t2r;
-        bi[k] = e2i + t2i;
-        dr[k] = e2r - t2r;
-        di[k] = e2i - t2i;
+    const int half = n / 2;
+    for (int k = 0; k < half; k += 4) {
+        Float4 tr, ti;
+        cmul(load4(re + half + k), load4(im + half + k), load4(tw + k), load4(tw + half + k), tr, ti);
+        const Float4 ar = load4(re + k);
+        const Float4 ai = load4(im + k);
+        store4(re + k, ar + tr);
+        store4(im + k, ai + ti);
+        store4(re + half + k, ar - tr);
+        store4(im + half + k, ai - ti);
     }
 }
 
-// In-place decimation-in-time FFT over bit-reversed input: a radix-4 first pass with
-// trivial twiddles, then radix-2 stages with contiguous twiddles.
-void fft(const FftPlan* p, float* re, float* im)
+// The FFT's radix-4 stages after the first pass; returns the closing radix-2 stage's
+// twiddles, or null when the size is a power of 4.
+const float* radix4Stages(const FftPlan* p, float* re, float* im)
 {
-    const int n = p->n;
-    for (int i = 0; i < n; i += 4) {
-        const float a0r = re[i] + re[i + 1], a0i = im[i] + im[i + 1];
-        const float a1r = re[i] - re[i + 1], a1i = im[i] - im[i + 1];
-        const float a2r = re[i + 2] + re[i + 3], a2i = im[i + 2] + im[i + 3];
-        const float a3r = re[i + 2] - re[i + 3], a3i = im[i + 2] - im[i + 3];
-        re[i] = a0r + a2r;
-        im[i] = a0i + a2i;
-        re[i + 2] = a0r - a2r;
-        im[i + 2] = a0i - a2i;
-        // a3 times -j
-        re[i + 1] = a1r + a3i;
-        im[i + 1] = a1i - a3r;
-        re[i + 3] = a1r - a3i;
-        im[i + 3] = a1i + a3r;
+    const float* tw = p->tw;
+    int len = 16;
+    for (; len <= p->n; len *= 4) {
+        radix4Stage(re, im, p->n, len, tw);
+        tw += 6 * (len / 4);
     }
-    int offset = 0;
-    int len = 8;
-    for (; 2 * len <= n; len <<= 2) {
-        const int q = len / 2;  // quarter of the merged length 2 len
-        const float* w2r = p->twCos + offset;
-        const float* w2i = p->twSin + offset;
-        const float* w1r = p->twCos + offset + len / 2;
-        const float* w1i = p->twSin + offset + len / 2;
-        for (int i = 0; i < n; i += 2 * len) {
-            doubleStage(re + i, im + i, re + i + q, im + i + q, re + i + 2 * q, im + i + 2 * q, re + i + 3 * q,
-                        im + i + 3 * q, w1r, w1i, w2r, w2i, q);
-        }
-        offset += len / 2 + len;
-    }
-    if (len <= n) {
-        const int half = len >> 1;
-        for (int i = 0; i < n; i += len) {
-            butterflies(re + i, im + i, re + i + half, im + i + half, p->twCos + offset, p->twSin + offset, half);
-        }
-    }
+    return len / 2 == p->n ? tw : nullptr;
 }
 
 void initImdct(ImdctPlan* p, int n)
@@ -169,31 +176,140 @@ void kbdWindow(float* out, int n, double alpha)
 
 namespace {
 
+// Pre-rotation of the folded input (X[2k] + j X[N/2-1-2k]) and the FFT's first pass: the
+// 4-point DFTs of rotated inputs r + {0, 1, 2, 3} N/16, four r at a time, transposed into
+// place.
+void preRotateFirstPass(const ImdctPlan* plan, const float* in, float* re, float* im)
+{
+    const int n2 = plan->n / 2;
+    const int q = plan->n / 16;
+    const uint16_t* pos = plan->fft.firstPos;
+    for (int r = 0; r < q; r += 4) {
+        Float4 xr[4];
+        Float4 xi[4];
+        for (int s = 0; s < 4; ++s) {
+            const int k = r + s * q;
+            const Float4 a = evens4(load4(in + 2 * k), load4(in + 2 * k + 4));
+            // in[N/2 - 1 - 2 (k + i)], i < 4
+            const Float4 b = __builtin_shufflevector(load4(in + n2 - 8 - 2 * k), load4(in + n2 - 4 - 2 * k), 7, 5, 3, 1);
+            const Float4 c = load4(plan->preCos + k);
+            const Float4 sn = load4(plan->preSin + k);
+            xr[s] = a * c + b * sn;
+            xi[s] = b * c - a * sn;
+        }
+        const Float4 a0r = xr[0] + xr[2], a0i = xi[0] + xi[2];
+        const Float4 a1r = xr[0] - xr[2], a1i = xi[0] - xi[2];
+        const Float4 a2r = xr[1] + xr[3], a2i = xi[1] + xi[3];
+        const Float4 a3r = xr[1] - xr[3], a3i = xi[1] - xi[3];
+        Float4 y0r = a0r + a2r, y0i = a0i + a2i;
+        Float4 y1r = a1r + a3i, y1i = a1i - a3r;  // a1 - j a3
+        Float4 y2r = a0r - a2r, y2i = a0i - a2i;
+        Float4 y3r = a1r - a3i, y3i = a1i + a3r;  // a1 + j a3
+        transpose4(y0r, y1r, y2r, y3r);
+        transpose4(y0i, y1i, y2i, y3i);
+        store4(re + pos[r], y0r);
+        store4(im + pos[r], y0i);
+        store4(re + pos[r + 1], y1r);
+        store4(im + pos[r + 1], y1i);
+        store4(re + pos[r + 2], y2r);
+        store4(im + pos[r + 2], y2i);
+        store4(re + pos[r + 3], y3r);
+        store4(im + pos[r + 3], y3i);
+    }
+}
+
 // The DCT-IV behind the IMDCT, scaled by 2/N: y holds N/2 values.
 void dct4(const ImdctPlan* plan, const float* in, float* y)
 {
-    const int n2 = plan->n / 2;
     const int n4 = plan->n / 4;
     float re[512];
     float im[512];
-    // Pre-rotation of the folded input (X[2k] + j X[N/2-1-2k]) into bit-reversed order.
-    for (int k = 0; k < n4; ++k) {
-        const float a = in[2 * k];
-        const float b = in[n2 - 1 - 2 * k];
-        const float c = plan->preCos[k];
-        const float s = plan->preSin[k];
-        const int j = plan->fft.bitrev[k];
-        re[j] = a * c + b * s;
-        im[j] = b * c - a * s;
+    preRotateFirstPass(plan, in, re, im);
+    if (const float* tw = radix4Stages(&plan->fft, re, im)) {
+        radix2Stage(re, im, plan->fft.n, tw);
     }
-    fft(&plan->fft, re, im);
     // Post-rotation: even lines from the real parts, odd lines (from the top) from the
-    // imaginary parts.
-    for (int p = 0; p < n4; ++p) {
-        const float c = plan->postCos[p];
-        const float s = plan->postSin[p];
-        y[2 * p] = re[p] * c + im[p] * s;
-        y[n2 - 1 - 2 * p] = re[p] * s - im[p] * c;
+    // imaginary parts; blocks p and n4 - 4 - p together fill y[2p, 2p + 8) and y[2(n4 - 4 - p), ...).
+    for (int p = 0; p < n4 / 2; p += 4) {
+        const int m = n4 - 4 - p;
+        const Float4 cp = load4(plan->postCos + p), sp = load4(plan->postSin + p);
+        const Float4 cm = load4(plan->postCos + m), sm = load4(plan->postSin + m);
+        const Float4 rp = load4(re + p), ip = load4(im + p);
+        const Float4 rm = load4(re + m), im4 = load4(im + m);
+        const Float4 evenP = rp * cp + ip * sp;
+        const Float4 oddP = reverse4(rp * sp - ip * cp);
+        const Float4 evenM = rm * cm + im4 * sm;
+        const Float4 oddM = reverse4(rm * sm - im4 * cm);
+        store4(y + 2 * p, interleaveLow4(evenP, oddM));
+        store4(y + 2 * p + 4, interleaveHigh4(evenP, oddM));
+        store4(y + 2 * m, interleaveLow4(evenM, oddP));
+        store4(y + 2 * m + 4, interleaveHigh4(evenM, oddP));
+    }
+}
+
+// Radix-2 butterfly k of the closing stage of the long FFT (512 points): top and bottom outputs.
+inline void closingButterfly(const float* re, const float* im, const float* tw, int k, Float4& tr, Float4& ti,
+                             Float4& br, Float4& bi)
+{
+    Float4 wr, wi;
+    cmul(load4(re + 256 + k), load4(im + 256 + k), load4(tw + k), load4(tw + 256 + k), wr, wi);
+    const Float4 er = load4(re + k);
+    const Float4 ei = load4(im + k);
+    tr = er + wr;
+    ti = ei + wi;
+    br = er - wr;
+    bi = ei - wi;
+}
+
+// Post-rotation of FFT outputs p and m = 508 - p (four each) into DCT-IV lines d[2p, 2p + 8)
+// and d[2m, 2m + 8), unfolded into the IMDCT output, windowed and overlap-added. The lines
+// land on output samples [504 - 2p, 512 - 2p) and [512 + 2p, 520 + 2p), of this block
+// (x[n] = d[512 + n], x[1023 - n] = -d[512 + n]) and of the next block's overlap
+// (x[1024 + n] = -d[511 - n], x[1536 + n] = -d[n]), n < 512.
+inline void longSlot(const ImdctPlan* plan, int p, Float4 rp, Float4 ip, Float4 rm, Float4 im, const float* rise,
+                     const float* fall, float* overlap, float* out)
+{
+    const int m = 508 - p;
+    const Float4 cp = load4(plan->postCos + p), sp = load4(plan->postSin + p);
+    const Float4 cm = load4(plan->postCos + m), sm = load4(plan->postSin + m);
+    const Float4 evenP = rp * cp + ip * sp;
+    const Float4 oddP = reverse4(rp * sp - ip * cp);
+    const Float4 evenM = rm * cm + im * sm;
+    const Float4 oddM = reverse4(rm * sm - im * cm);
+    const Float4 low0 = interleaveLow4(evenP, oddM);  // d[2p, 2p + 8)
+    const Float4 low1 = interleaveHigh4(evenP, oddM);
+    const Float4 high0 = interleaveLow4(evenM, oddP);  // d[2m, 2m + 8)
+    const Float4 high1 = interleaveHigh4(evenM, oddP);
+    const int r1 = 504 - 2 * p;
+    const int r2 = 512 + 2 * p;
+    store4(out + r1, high0 * load4(rise + r1) + load4(overlap + r1));
+    store4(out + r1 + 4, high1 * load4(rise + r1 + 4) + load4(overlap + r1 + 4));
+    store4(out + r2, -reverse4(high1) * load4(rise + r2) + load4(overlap + r2));
+    store4(out + r2 + 4, -reverse4(high0) * load4(rise + r2 + 4) + load4(overlap + r2 + 4));
+    store4(overlap + r1, -reverse4(low1) * load4(fall + r1));
+    store4(overlap + r1 + 4, -reverse4(low0) * load4(fall + r1 + 4));
+    store4(overlap + r2, -low0 * load4(fall + r2));
+    store4(overlap + r2 + 4, -low1 * load4(fall + r2 + 4));
+}
+
+// A long block (2048-point IMDCT) with the window halves rise (this block's first half)
+// and fall (its second half), 1024 values each. The FFT's closing radix-2 stage, the
+// post-rotation, windowing and overlap-add run as one pass: butterflies k and 252 - k give
+// the outputs of slots k and 252 - k.
+void longBlock(const ImdctPlan* plan, const float* in, const float* rise, const float* fall, float* overlap,
+               float* out)
+{
+    float re[512];
+    float im[512];
+    preRotateFirstPass(plan, in, re, im);
+    const float* tw = radix4Stages(&plan->fft, re, im);
+    for (int k = 0; k < 128; k += 4) {
+        const int k2 = 252 - k;
+        Float4 r0, i0, r1, i1, r2, i2, r3, i3;
+        closingButterfly(re, im, tw, k, r0, i0, r1, i1);    // X[k], X[k + 256]
+        closingButterfly(re, im, tw, k2, r2, i2, r3, i3);   // X[k2], X[k2 + 256]
+        longSlot(plan, k, r0, i0, r3, i3, rise, fall, overlap, out);   // 508 - k = k2 + 256
+        longSlot(plan, k2, r2, i2, r1, i1, rise, fall, overlap, out);  // 508 - k2 = k + 256
     }
 }
 
@@ -206,11 +322,13 @@ void IMDCT(const ImdctPlan* plan, const float* in, float* out)
     float y[1024];
     dct4(plan, in, y);
     // The IMDCT output unfolds from the DCT-IV by its symmetries.
-    for (int i = 0; i < n4; ++i) {
-        out[i] = y[n4 + i];
-        out[n2 - 1 - i] = -y[n4 + i];
-        out[3 * n4 + i] = -y[i];
-        out[3 * n4 - 1 - i] = -y[i];
+    for (int i = 0; i < n4; i += 4) {
+        const Float4 v = load4(y + n4 + i);
+        const Float4 u = load4(y + i);
+        store4(out + i, v);
+        store4(out + n2 - 4 - i, -reverse4(v));
+        store4(out + 3 * n4 + i, -u);
+        store4(out + 3 * n4 - 4 - i, -reverse4(u));
     }
 }
 
@@ -230,6 +348,17 @@ void CFilterBank::Init(FilterBankInfo* info)
     info->longWindow[1] = info->kbdLong;
     info->shortWindow[0] = info->sineShort;
     info->shortWindow[1] = info->kbdShort;
+    for (int shape = 0; shape < 2; ++shape) {
+        for (int n = 0; n < 1024; ++n) {
+            info->longFall[shape][n] = info->longWindow[shape][1023 - n];
+            // Start and stop blocks: flat, a short window's half, zero.
+            info->stopRise[shape][n] = n < 448 ? 0.0f : (n < 576 ? info->shortWindow[shape][n - 448] : 1.0f);
+            info->startFall[shape][n] = n < 448 ? 1.0f : (n < 576 ? info->shortWindow[shape][575 - n] : 0.0f);
+        }
+        for (int n = 0; n < 128; ++n) {
+            info->shortFall[shape][n] = info->shortWindow[shape][127 - n];
+        }
+    }
 }
 
 void CFilterBank::End(FilterBankInfo* info)
@@ -240,115 +369,32 @@ void CFilterBank::End(FilterBankInfo* info)
 void CFilterBank::IFilterBank(const FilterBankInfo* info, int windowSequence, int windowShape, int prevWindowShape,
                               float* spec, float* overlap, float* out)
 {
-    const float* wlPrev = info->longWindow[prevWindowShape & 1];
-    const float* wlCur = info->longWindow[windowShape & 1];
-    const float* wsPrev = info->shortWindow[prevWindowShape & 1];
-    const float* wsCur = info->shortWindow[windowShape & 1];
-    float y[2048];
-    if (windowSequence == EIGHT_SHORT_SEQUENCE) {
-        float buf[2048];
-        std::memcpy(buf, overlap, 1024 * sizeof(float));
-        std::memset(buf + 1024, 0, 1024 * sizeof(float));
-        for (int w = 0; w < 8; ++w) {
-            IMDCT(&info->shortPlan, spec + w * 128, y);
-            const float* rising = w == 0 ? wsPrev : wsCur;
-            float* b = buf + 448 + 128 * w;
-            for (int n = 0; n < 128; ++n) {
-                b[n] += y[n] * rising[n];
-                b[128 + n] += y[128 + n] * wsCur[127 - n];
-            }
-        }
-        std::memcpy(out, buf, 1024 * sizeof(float));
-        std::memcpy(overlap, buf + 1024, 576 * sizeof(float));
-        std::memset(overlap + 576, 0, 448 * sizeof(float));
+    const int shape = windowShape & 1;
+    const int prevShape = prevWindowShape & 1;
+    if (windowSequence != EIGHT_SHORT_SEQUENCE) {
+        const float* rise = windowSequence == LONG_STOP_SEQUENCE ? info->stopRise[prevShape] : info->longWindow[prevShape];
+        const float* fall = windowSequence == LONG_START_SEQUENCE ? info->startFall[shape] : info->longFall[shape];
+        longBlock(&info->longPlan, spec, rise, fall, overlap, out);
         return;
     }
-    // Long blocks window straight from the DCT-IV d (1024 values): the IMDCT output is
-    // x[n] = d[512 + n] and x[1023 - n] = -d[512 + n] for n < 512 (first half), and
-    // x[1024 + n] = -d[511 - n], x[1536 + n] = -d[n] for n < 512 (second half).
-    float* d = y;
-    dct4(&info->longPlan, spec, d);
-    float x[1024];  // first half of the IMDCT output
-    for (int n = 0; n < 512; ++n) {
-        x[n] = d[512 + n];
-        x[1023 - n] = -d[512 + n];
-    }
-    if (windowSequence == LONG_STOP_SEQUENCE) {
-        std::memcpy(out, overlap, 448 * sizeof(float));
-        for (int n = 448; n < 576; ++n) {
-            out[n] = x[n] * wsPrev[n - 448] + overlap[n];
-        }
-        for (int n = 576; n < 1024; ++n) {
-            out[n] = x[n] + overlap[n];
-        }
-    } else {
-        for (int n = 0; n < 1024; ++n) {
-            out[n] = x[n] * wlPrev[n] + overlap[n];
+    // Eight short windows overlap-add into samples [448, 1600) of the block and its successor.
+    float buf[2048];
+    float y[256];
+    std::memcpy(buf, overlap, 1024 * sizeof(float));
+    std::memset(buf + 1024, 0, 1024 * sizeof(float));
+    const float* fall = info->shortFall[shape];
+    for (int w = 0; w < 8; ++w) {
+        IMDCT(&info->shortPlan, spec + w * 128, y);
+        const float* rise = info->shortWindow[w == 0 ? prevShape : shape];
+        float* b = buf + 448 + 128 * w;
+        for (int n = 0; n < 128; n += 4) {
+            store4(b + n, load4(b + n) + load4(y + n) * load4(rise + n));
+            store4(b + 128 + n, load4(b + 128 + n) + load4(y + 128 + n) * load4(fall + n));
         }
     }
-    if (windowSequence == LONG_START_SEQUENCE) {
-        for (int n = 0; n < 448; ++n) {
-            overlap[n] = -d[511 - n];
-        }
-        for (int n = 448; n < 512; ++n) {
-            overlap[n] = -d[511 - n] * wsCur[575 - n];
-        }
-        for (int n = 512; n < 576; ++n) {
-            overlap[n] = -d[n - 512] * wsCur[575 - n];
-        }
-        std::memset(overlap + 576, 0, 448 * sizeof(float));
-    } else {
-        for (int n = 0; n < 512; ++n) {
-            overlap[n] = -d[511 - n] * wlCur[1023 - n];
-        }
-        for (int n = 512; n < 1024; ++n) {
-            overlap[n] = -d[n - 512] * wlCur[1023 - n];
-        }
-    }
-}
-
-// Round to nearest (ties to even) and saturate, without a float-to-int conversion that
-// could overflow: x + 1.5 x 2^23 holds round(x) in its low mantissa bits for |x| < 2^22,
-// and outside that range (infinities and NaN included) the bit pattern still orders so
-// that the clamp saturates.
-inline int16_t toPcm16(float x)
-{
-    const float shifted = x + 12582912.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &shifted, sizeof(bits));
-    int32_t i = static_cast<int32_t>(bits - 0x4B400000u);
-    i = i < -32768 ? -32768 : i;
-    i = i > 32767 ? 32767 : i;
-    return static_cast<int16_t>(i);
-}
-
-int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels, int samples)
-{
-    if (channels == 2) {
-        const float* l = time[0];
-        const float* r = time[1];
-        for (int n = 0; n < samples; ++n) {
-            out[2 * n] = toPcm16(l[n]);
-            out[2 * n + 1] = toPcm16(r[n]);
-        }
-        return out;
-    }
-    // Convert a contiguous run per channel (vectorisable), then interleave.
-    int16_t row[1024];
-    for (int c = 0; c < channels; ++c) {
-        const float* t = time[c];
-        int16_t* o = out + c;
-        for (int start = 0; start < samples; start += 1024) {
-            const int count = samples - start < 1024 ? samples - start : 1024;
-            for (int n = 0; n < count; ++n) {
-                row[n] = toPcm16(t[start + n]);
-            }
-            for (int n = 0; n < count; ++n) {
-                o[(start + n) * channels] = row[n];
-            }
-        }
-    }
-    return out;
+    std::memcpy(out, buf, 1024 * sizeof(float));
+    std::memcpy(overlap, buf + 1024, 576 * sizeof(float));
+    std::memset(overlap + 576, 0, 448 * sizeof(float));
 }
 
 }  // namespace aac

@@ -14,13 +14,11 @@ void build_tables(SpectralTables* t)
     for (int i = 0; i < kGainSize; ++i) {
         t->gain[i] = static_cast<float>(std::exp2((i - 100) / 4.0));
     }
+    buildSpectralCodebooks(&t->codebooks, t->pow43);
 }
 
-float scalefactorGain(const SpectralTables& t, int s)
+float scalefactorGainOutside(int s)
 {
-    if (s >= 0 && s < kGainSize) {
-        return t.gain[s];
-    }
     return static_cast<float>(std::exp2((s - 100) / 4.0));
 }
 

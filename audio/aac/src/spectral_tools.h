@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ics.h"
+#include "spectral_decode.h"
 
 namespace aac {
 
@@ -15,11 +16,16 @@ constexpr int kGainSize = 200;    // gain[i] = 2^((i - 100) / 4)
 struct SpectralTables {
     float pow43[kPow43Size];
     float gain[kGainSize];
+    SpectralCodebooks codebooks;
 };
 
 void build_tables(SpectralTables* t);
+float scalefactorGainOutside(int s);
 // gain(s) = 2^((s - 100) / 4), from the table where it covers s.
-float scalefactorGain(const SpectralTables& t, int s);
+inline float scalefactorGain(const SpectralTables& t, int s)
+{
+    return s >= 0 && s < kGainSize ? t.gain[s] : scalefactorGainOutside(s);
+}
 
 // Inverse quantisation and scalefactors in one pass: spec = sign(q) |q|^(4/3) 2^((sf-100)/4),
 // in the syntax's (group-interleaved) line order; lines past max_sfb are zero.

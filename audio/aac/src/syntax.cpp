@@ -7,6 +7,7 @@
 
 #include "aac_tables.h"
 #include "huffman.h"
+#include "spectral_decode.h"
 
 namespace aac {
 
@@ -166,121 +167,6 @@ int readSpectralSection(CBitstream& bs, int cb, int16_t* q, int count)
         }
     }
     return bad ? kErrBitstream : kErrNone;
-}
-
-// sign(v) |v|^(4/3) gain, branch-free: the sign bit of v moves into the product.
-inline float dequantise(int v, float gain, const float* pow43)
-{
-    const int a = v < 0 ? -v : v;
-    const float m = pow43[a] * gain;
-    uint32_t bits;
-    std::memcpy(&bits, &m, sizeof(bits));
-    bits ^= static_cast<uint32_t>(v) & 0x80000000u;
-    float r;
-    std::memcpy(&r, &bits, sizeof(r));
-    return r;
-}
-
-// Sign bits of the `nonzero` nonzero values of v (count values), one read for all.
-inline void applySignsKnown(CBitstream& bs, int* v, int count, int nonzero)
-{
-    uint32_t signs = bs.GetBits(nonzero) << (32 - nonzero);
-    for (int j = 0; j < count; ++j) {
-        const uint32_t isNonzero = v[j] != 0;
-        const int negative = static_cast<int>((signs >> 31) & isNonzero);
-        v[j] = (v[j] ^ -negative) + negative;
-        signs <<= isNonzero;
-    }
-}
-
-// One band of a section's codewords straight to scaled spectral values.
-bool readSpectralBand(CBitstream& bs, int cb, float* out, int count, float gain, const float* pow43)
-{
-    const HuffBook& book = kSpectralBooks[cb];
-    bool bad = false;
-    int v[4];
-    if (cb <= 4) {
-        for (int i = 0; i < count; i += 4) {
-            const uint32_t sym = huffman_decode_symbol(book, bs);
-            const int nonzero = symbolNonzero(sym);
-            if (nonzero == 0) {
-                out[i] = out[i + 1] = out[i + 2] = out[i + 3] = 0.0f;
-                continue;
-            }
-            v[0] = symbolValue4(sym, 0);
-            v[1] = symbolValue4(sym, 1);
-            v[2] = symbolValue4(sym, 2);
-            v[3] = symbolValue4(sym, 3);
-            if (cb > 2) {
-                applySignsKnown(bs, v, 4, nonzero);
-            }
-            out[i] = dequantise(v[0], gain, pow43);
-            out[i + 1] = dequantise(v[1], gain, pow43);
-            out[i + 2] = dequantise(v[2], gain, pow43);
-            out[i + 3] = dequantise(v[3], gain, pow43);
-        }
-    } else {
-        for (int i = 0; i < count; i += 2) {
-            const uint32_t sym = huffman_decode_symbol(book, bs);
-            const int nonzero = symbolNonzero(sym);
-            if (nonzero == 0) {
-                out[i] = out[i + 1] = 0.0f;
-                continue;
-            }
-            v[0] = symbolValue2(sym, 0);
-            v[1] = symbolValue2(sym, 1);
-            if (cb > 6) {
-                applySignsKnown(bs, v, 2, nonzero);
-                if (cb == ESC_HCB) {
-                    v[0] = huffman_getescape(bs, v[0], &bad);
-                    v[1] = huffman_getescape(bs, v[1], &bad);
-                }
-            }
-            out[i] = dequantise(v[0], gain, pow43);
-            out[i + 1] = dequantise(v[1], gain, pow43);
-        }
-    }
-    return !bad;
-}
-
-int readSpectralDataScaledWith(CBitstream& bs, const Ics* ics, float* spec, const SpectralTables& t)
-{
-    int window = 0;
-    for (int g = 0; g < ics->numWindowGroups; ++g) {
-        float* base = spec + window * 128;
-        const uint16_t* offsets = ics->sectSfbOffset[g];
-        for (int s = 0; s < ics->numSec[g]; ++s) {
-            const int cb = ics->sectCb[g][s];
-            const int first = ics->sectStart[g][s];
-            const int last = ics->sectEnd[g][s];
-            if (cb == ZERO_HCB || cb >= NOISE_HCB) {
-                std::memset(base + offsets[first], 0, sizeof(float) * static_cast<size_t>(offsets[last] - offsets[first]));
-                continue;
-            }
-            for (int b = first; b < last; ++b) {
-                if (!readSpectralBand(bs, cb, base + offsets[b], offsets[b + 1] - offsets[b],
-                                      scalefactorGain(t, ics->scaleFactors[g][b]), t.pow43)) {
-                    return kErrBitstream;
-                }
-            }
-            if (bs.Overrun()) {
-                return kErrBitstream;
-            }
-        }
-        std::memset(base + offsets[ics->maxSfb], 0,
-                    sizeof(float) * static_cast<size_t>(offsets[ics->numSwb] - offsets[ics->maxSfb]));
-        window += ics->windowGroupLength[g];
-    }
-    return kErrNone;
-}
-
-int readSpectralDataScaled(CBitstream& stream, const Ics* ics, float* spec, const SpectralTables& t)
-{
-    // A local copy of the reader lets its position live in a register through the loops.
-    CBitstream bs = stream;
-    const int err = readSpectralDataScaledWith(bs, ics, spec, t);
-    stream = bs;
-    return err;
 }
 
 int readSpectralData(CBitstream& bs, const Ics* ics, int16_t* quant)

@@ -12,7 +12,9 @@
 #include "bitstream.h"
 #include "filterbank.h"
 #include "huffman.h"
+#include "pcm_output.h"
 #include "ics.h"
+#include "spectral_decode.h"
 #include "spectral_tools.h"
 #include "syntax.h"
 #include "transport.h"
@@ -54,6 +56,65 @@ TEST(AacHuffman, EveryCodewordDecodesToItsIndex)
     // Book 11's value 16 marks an escape; book 1 holds signed quadruples.
     EXPECT_EQ(kSpectralBooks[11].values[2 * 288], 16);
     EXPECT_EQ(kSpectralBooks[1].values[0], -1);
+}
+
+// Every codeword of every book, with varied sign bits and (book 11) escapes, read through
+// the scaled spectral reader (one-access and two-level paths alike) at unit gain.
+TEST(AacHuffman, SpectralReaderGivesEveryCodewordsValues)
+{
+    auto tables = std::make_unique<SpectralTables>();
+    build_tables(tables.get());
+    for (int cb = 1; cb <= 11; ++cb) {
+        SCOPED_TRACE("book " + std::to_string(cb));
+        const HuffBook& book = kSpectralBooks[cb];
+        const int dim = cb <= 4 ? 4 : 2;
+        const bool isSigned = cb <= 2 || cb == 5 || cb == 6;
+        Ics ics{};
+        ics.windowSequence = ONLY_LONG_SEQUENCE;
+        kel_window_grouping_info(&ics, 4);
+        ics.maxSfb = ics.numSwb;
+        ics.numSec[0] = 1;
+        ics.sectCb[0][0] = static_cast<uint8_t>(cb);
+        ics.sectStart[0][0] = 0;
+        ics.sectEnd[0][0] = static_cast<uint8_t>(ics.numSwb);
+        for (int b = 0; b < ics.numSwb; ++b) {
+            ics.sfbCb[0][b] = static_cast<uint8_t>(cb);
+            ics.scaleFactors[0][b] = 100;
+        }
+        BitWriter w;
+        std::vector<float> expected;
+        uint32_t noise = 7;
+        for (int n = 0; static_cast<int>(expected.size()) < 1024; ++n) {
+            const HuffListing& code = book.listing[n % book.count];
+            w.put(code.codeword, code.length);
+            const int8_t* v = book.values + dim * code.index;
+            std::vector<int> values(v, v + dim);
+            for (int& x : values) {
+                if (!isSigned && x != 0) {
+                    noise = noise * 1664525u + 1013904223u;
+                    const bool negative = (noise >> 31) != 0;
+                    w.put(negative, 1);
+                    x = negative ? -x : x;
+                }
+            }
+            for (int& x : values) {
+                if (cb == ESC_HCB && (x == 16 || x == -16)) {
+                    w.put(0x6, 3);  // two ones, then the 6-bit word 37: 64 + 37
+                    w.put(37, 6);
+                    x = x < 0 ? -101 : 101;
+                }
+                const double m = std::pow(std::abs(x), 4.0 / 3.0);
+                expected.push_back(static_cast<float>(x < 0 ? -m : m));
+            }
+        }
+        std::vector<float> spec(1024, 9.0f);
+        CBitstream bs = reader(w.bytes);
+        ASSERT_EQ(readSpectralDataScaled(bs, &ics, spec.data(), *tables), kErrNone);
+        EXPECT_EQ(bs.GetProcessedBits(), w.bits());
+        for (int i = 0; i < 1024; ++i) {
+            ASSERT_FLOAT_EQ(spec[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << "line " << i;
+        }
+    }
 }
 
 TEST(AacHuffman, EscapeCodes)
@@ -373,6 +434,32 @@ TEST(AacPcm, RoundsToNearestEvenAndSaturates)
     kel_output_to_PCM(channels, out, 1, 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(out[i], expected[i]) << values[i];
+    }
+}
+
+// Channel counts with their own interleaving paths, and lengths that leave a tail past the
+// vector steps.
+TEST(AacPcm, InterleavesChannelsInOrder)
+{
+    for (int channels : {1, 2, 3, 6}) {
+        for (int samples : {7, 1024}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(samples) + " samples");
+            std::vector<std::vector<float>> data(static_cast<size_t>(channels));
+            std::vector<const float*> time;
+            for (int c = 0; c < channels; ++c) {
+                for (int n = 0; n < samples; ++n) {
+                    data[static_cast<size_t>(c)].push_back(static_cast<float>(c * 1000 - n) + 0.25f);
+                }
+                time.push_back(data[static_cast<size_t>(c)].data());
+            }
+            std::vector<int16_t> out(static_cast<size_t>(channels * samples));
+            kel_output_to_PCM(time.data(), out.data(), channels, samples);
+            for (int n = 0; n < samples; ++n) {
+                for (int c = 0; c < channels; ++c) {
+                    ASSERT_EQ(out[static_cast<size_t>(n * channels + c)], c * 1000 - n) << "sample " << n << " channel " << c;
+                }
+            }
+        }
     }
 }
 
