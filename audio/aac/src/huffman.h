@@ -64,6 +64,20 @@ inline void huffman_spectral_data(int book, CBitstream& bs, int* out)
     }
 }
 
+// Applies the sign bits of the `nonzero` nonzero values of v (count values), read in one go
+// (1 means negative). `nonzero` must be at least 1.
+inline void huffman_apply_signs(CBitstream& bs, int* v, int count, int nonzero)
+{
+    // Branch-free: signs are unpredictable.
+    uint32_t signs = bs.GetBits(nonzero) << (32 - nonzero);
+    for (int j = 0; j < count; ++j) {
+        const uint32_t isNonzero = v[j] != 0;
+        const int negative = static_cast<int>((signs >> 31) & isNonzero);
+        v[j] = (v[j] ^ -negative) + negative;
+        signs <<= isNonzero;
+    }
+}
+
 // For +-16 reads the escape sequence and returns +-(2^(N+4) + word); other values pass.
 // A prefix of more than 8 ones (values above 8191) sets *bad and returns 0.
 inline int huffman_getescape(CBitstream& bs, int value, bool* bad)

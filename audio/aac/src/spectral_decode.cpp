@@ -39,18 +39,6 @@ inline float dequantise(int v, float gain, const float* pow43)
     return withSign(pow43[a] * gain, static_cast<uint32_t>(v) >> 31);
 }
 
-// Sign bits of the `nonzero` nonzero values of v (count values), one read for all.
-inline void applySigns(CBitstream& bs, int* v, int count, int nonzero)
-{
-    uint32_t signs = bs.GetBits(nonzero) << (32 - nonzero);
-    for (int j = 0; j < count; ++j) {
-        const uint32_t isNonzero = v[j] != 0;
-        const int negative = static_cast<int>((signs >> 31) & isNonzero);
-        v[j] = (v[j] ^ -negative) + negative;
-        signs <<= isNonzero;
-    }
-}
-
 // One quadruple codeword through the two-level lookup (long codewords and sign runs).
 void slowQuad(CBitstream& bs, int cb, float* out, float gain, const float* pow43)
 {
@@ -58,7 +46,7 @@ void slowQuad(CBitstream& bs, int cb, float* out, float gain, const float* pow43
     int v[4] = {symbolValue4(sym, 0), symbolValue4(sym, 1), symbolValue4(sym, 2), symbolValue4(sym, 3)};
     const int nonzero = symbolNonzero(sym);
     if (cb > 2 && nonzero != 0) {
-        applySigns(bs, v, 4, nonzero);
+        huffman_apply_signs(bs, v, 4, nonzero);
     }
     for (int k = 0; k < 4; ++k) {
         out[k] = dequantise(v[k], gain, pow43);
@@ -74,7 +62,7 @@ bool slowPair(CBitstream& bs, int cb, float* out, float gain, const float* pow43
     const int nonzero = symbolNonzero(sym);
     bool bad = false;
     if (cb > 6 && nonzero != 0) {
-        applySigns(bs, v, 2, nonzero);
+        huffman_apply_signs(bs, v, 2, nonzero);
         if (cb == ESC_HCB) {
             v[0] = huffman_getescape(bs, v[0], &bad);
             v[1] = huffman_getescape(bs, v[1], &bad);

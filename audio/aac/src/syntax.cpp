@@ -114,23 +114,15 @@ bool pulsesInRange(const Ics* ics)
     return k < 1024;
 }
 
-// The sign bits of the nonzero values, one read for all (1 means negative).
+// The sign bits of the nonzero values, one read for all.
 inline void applySigns(CBitstream& bs, int* v, int count)
 {
     int nonzero = 0;
     for (int j = 0; j < count; ++j) {
         nonzero += v[j] != 0;
     }
-    if (nonzero == 0) {
-        return;
-    }
-    // Branch-free: signs are unpredictable.
-    uint32_t signs = bs.GetBits(nonzero) << (32 - nonzero);
-    for (int j = 0; j < count; ++j) {
-        const uint32_t isNonzero = v[j] != 0;
-        const int negative = static_cast<int>((signs >> 31) & isNonzero);
-        v[j] = (v[j] ^ -negative) + negative;
-        signs <<= isNonzero;
+    if (nonzero != 0) {
+        huffman_apply_signs(bs, v, count, nonzero);
     }
 }
 
