@@ -4,6 +4,7 @@
 #   VEXO_BUILD_DIR   build directory (default build/test)
 #   VEXO_SANITIZE    ON (default) or OFF
 #   VEXO_TSAN        ON builds with ThreadSanitizer instead (default build dir build/tsan)
+#   VEXO_JOBS        parallel build and test jobs (default: every core)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 tsan=${VEXO_TSAN:-OFF}
@@ -14,7 +15,9 @@ else
   build=${VEXO_BUILD_DIR:-$root/build/test}
   san="-DVEXO_SANITIZE=${VEXO_SANITIZE:-ON}"
 fi
-jobs=$(nproc)
+jobs=${VEXO_JOBS:-$(nproc)}
+# Lets clones in other folders share the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 # Asserts stay on in the test build; -O1 keeps sanitizer runs quick.
 cmake -S "$root" -B "$build" -G Ninja $san -DVEXO_WERROR=ON -DVEXO_BUILD_BENCH=ON \
