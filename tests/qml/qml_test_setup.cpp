@@ -1,0 +1,70 @@
+#include "qml_test_setup.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSurfaceFormat>
+#include <QWindow>
+
+QmlTestSetup::QmlTestSetup(QObject* parent)
+    : QObject(parent)
+    , m_glFormat(qEnvironmentVariable("VEXO_GL_FORMAT", QStringLiteral("default")))
+    , m_windowProperties(new WindowPropertiesStandIn(this))
+{
+}
+
+QString QmlTestSetup::shotDir() const
+{
+    const QString dir = qEnvironmentVariable("VEXO_QML_SHOTS", QDir::tempPath());
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void QmlTestSetup::applicationAvailable()
+{
+    // Windows take the default format when they are created, after this.
+    if (m_glFormat == QLatin1String("core32")) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setVersion(3, 2);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+}
+
+void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
+{
+    // Installed here, after the test logger's own handler, so ignoreWarning() still works.
+    m_console = ConsoleRecorder::install();
+    m_console->clear();
+    m_engine = engine;
+    engine->rootContext()->setContextProperty(QStringLiteral("qmlTest"), this);
+    publishWindowProperties(true);
+}
+
+void QmlTestSetup::publishWindowProperties(bool published)
+{
+    if (!m_engine)
+        return;
+    // An invalid variant reads as undefined in QML, as when the host publishes nothing.
+    m_engine->rootContext()->setContextProperty(
+        QStringLiteral("windowProperties"),
+        published ? QVariant::fromValue<QObject*>(m_windowProperties) : QVariant());
+}
+
+double QmlTestSetup::windowId(QWindow* window) const
+{
+    return window ? double(window->winId()) : 0;
+}
+
+QVariantMap QmlTestSetup::run(const QString& program, const QStringList& arguments) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(10000);
+    QVariantMap result;
+    result.insert(QStringLiteral("exitCode"), finished ? process.exitCode() : -1);
+    result.insert(QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput()));
+    return result;
+}
