@@ -136,6 +136,7 @@ Item {
 
     ComponentLoader {
         id: componentA
+        objectName: "componentA"
 
         property int direction: directions.down
 
@@ -151,6 +152,7 @@ Item {
 
     ComponentLoader {
         id: componentB
+        objectName: "componentB"
 
         property int direction: directions.down
 

@@ -35,6 +35,7 @@ Item {
 
     Image {
         id: ledBackgroundImage
+        objectName: "ledBackgroundImage"
         source: "images/button-dot-off.png"
         opacity: 1 - ledImage.opacity
         visible: opacity !== 0
@@ -42,6 +43,7 @@ Item {
 
     Image {
         id: ledImage
+        objectName: "ledImage"
 
         property real animatedOpacity: 0
 

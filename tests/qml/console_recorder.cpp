@@ -14,13 +14,19 @@ ConsoleRecorder::ConsoleRecorder(QObject* parent)
 {
 }
 
-ConsoleRecorder* ConsoleRecorder::install()
+ConsoleRecorder* ConsoleRecorder::instance()
 {
-    if (!s_recorder) {
+    if (!s_recorder)
         s_recorder = new ConsoleRecorder;
-        s_previous = qInstallMessageHandler(&ConsoleRecorder::handle);
-    }
+    ensureInstalled();
     return s_recorder;
+}
+
+void ConsoleRecorder::ensureInstalled()
+{
+    const QtMessageHandler current = qInstallMessageHandler(&ConsoleRecorder::handle);
+    if (current != &ConsoleRecorder::handle)
+        s_previous = current;
 }
 
 void ConsoleRecorder::handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -35,6 +41,7 @@ void ConsoleRecorder::handle(QtMsgType type, const QMessageLogContext& context, 
 
 int ConsoleRecorder::count(const QString& text, bool prefix) const
 {
+    ensureInstalled();
     QMutexLocker lock(&s_mutex);
     int n = 0;
     for (const QString& line : m_lines) {
@@ -46,6 +53,7 @@ int ConsoleRecorder::count(const QString& text, bool prefix) const
 
 void ConsoleRecorder::clear()
 {
+    ensureInstalled();
     QMutexLocker lock(&s_mutex);
     m_lines.clear();
 }

@@ -1,5 +1,7 @@
 // Records every message that reaches Qt's message handler (console.log lines included, which
 // Qt Quick Test's ignoreWarning() cannot see) and passes each on to the handler before it.
+// The test logger installs its own handler once the first test case runs, so the recorder
+// puts itself in front again whenever a test calls it: call clear() before the action.
 #pragma once
 
 #include <QObject>
@@ -10,8 +12,7 @@ class ConsoleRecorder : public QObject {
     Q_PROPERTY(QStringList lines READ lines NOTIFY linesChanged)
 
 public:
-    // Installs the process-wide handler once; later calls return the same recorder.
-    static ConsoleRecorder* install();
+    static ConsoleRecorder* instance();
 
     QStringList lines() const { return m_lines; }
 
@@ -24,6 +25,8 @@ signals:
 
 private:
     explicit ConsoleRecorder(QObject* parent = nullptr);
+    // Puts the recorder first in the handler chain unless it is there already.
+    static void ensureInstalled();
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     QStringList m_lines;

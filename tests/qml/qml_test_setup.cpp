@@ -34,8 +34,7 @@ void QmlTestSetup::applicationAvailable()
 
 void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 {
-    // Installed here, after the test logger's own handler, so ignoreWarning() still works.
-    m_console = ConsoleRecorder::install();
+    m_console = ConsoleRecorder::instance();
     m_console->clear();
     m_engine = engine;
     engine->rootContext()->setContextProperty(QStringLiteral("qmlTest"), this);
