@@ -32,16 +32,18 @@ Item {
     Rectangle {
         id: scrollbar
 
-        readonly property real scrollbarHeight: rootItem.flickable
-                                                ? Math.max(rootItem.flickable.visibleArea.heightRatio
+        // From the content size directly: reading visibleArea while the view resizes loops.
+        readonly property real contentHeight: rootItem.flickable ? rootItem.flickable.contentHeight : 0
+        readonly property real scrollbarHeight: contentHeight > 0
+                                                ? Math.max(Math.min(1, rootItem.height / contentHeight)
                                                            * rootItem.height, 30) : 0
 
         anchors.horizontalCenter: parent.horizontalCenter
         width: 2
         height: scrollbarHeight
-        y: rootItem.flickable ? Math.max(0, Math.min(rootItem.height - height,
-                                                     rootItem.flickable.visibleArea.yPosition
-                                                     * rootItem.height)) : 0
+        y: contentHeight > 0 ? Math.max(0, Math.min(rootItem.height - height,
+                                                    rootItem.flickable.contentY / contentHeight
+                                                    * rootItem.height)) : 0
         color: Style.color.dialogActive
     }
 

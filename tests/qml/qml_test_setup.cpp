@@ -1,5 +1,6 @@
 #include "qml_test_setup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QQmlContext>
@@ -23,6 +24,9 @@ QString QmlTestSetup::shotDir() const
 
 void QmlTestSetup::applicationAvailable()
 {
+    // Settings of Qt's own dialogs need a home; XDG_CONFIG_HOME is the run's own folder.
+    QCoreApplication::setOrganizationName(QStringLiteral("VEXO"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("vexo.invalid"));
     // Windows take the default format when they are created, after this.
     if (m_glFormat == QLatin1String("core32")) {
         QSurfaceFormat format = QSurfaceFormat::defaultFormat();
