@@ -32,6 +32,10 @@ ApplicationWindow {
     readonly property int _backgroundRadius: 4
     readonly property int _backgroundBorderWidth: 1
 
+    function _applyContentWidth() {
+        width = Math.ceil(dialogMeasurements.width + 2 * dialogMeasurements.shadowRadius + leftMargin + rightMargin)
+    }
+
     function _heightFor(measured) {
         return Math.ceil(measured + 2 * dialogMeasurements.shadowRadius + topMargin + bottomMargin)
     }
@@ -60,16 +64,22 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
+        // What was given on the window itself, read before any step below resizes it.
+        var givenWidth = width
+        var givenHeight = height
+        var givenMaximumHeight = maximumHeight
         if (parentWindow && parentWindow._addSubWindow)
             parentWindow._addSubWindow(rootItem)
-        if (maximumHeight > 0 && contentMaximumHeight === 0)
-            dialogMeasurements.maximumHeight = maximumHeight
-        if (height > 0 && contentHeight === 0)
-            dialogMeasurements.height = height
-        if (width > 0 && contentWidth === 0)
-            dialogMeasurements.width = width
-        else if (width === 0 && contentWidth === 0)
+        if (givenMaximumHeight > 0 && contentMaximumHeight === 0)
+            dialogMeasurements.maximumHeight = givenMaximumHeight
+        if (givenHeight > 0 && contentHeight === 0)
+            dialogMeasurements.height = givenHeight
+        if (givenWidth > 0 && contentWidth === 0)
+            dialogMeasurements.width = givenWidth
+        else if (givenWidth === 0 && contentWidth === 0)
             dialogMeasurements.width = 440
+        // A content width set before the margins had their values is measured again with them.
+        _applyContentWidth()
     }
 
     Component.onDestruction: {
@@ -119,8 +129,7 @@ ApplicationWindow {
         readonly property int shadowRadius: 10
 
         // The width is a value: later margin changes alone leave the window as it is.
-        onWidthChanged: rootItem.width = Math.ceil(width + 2 * shadowRadius + rootItem.leftMargin
-                                                   + rootItem.rightMargin)
+        onWidthChanged: rootItem._applyContentWidth()
         // The height stays bound to whichever measurement last rose above the other.
         onHeightChanged: {
             if (height > maximumHeight)

@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <QWindow>
 
 QmlTestSetup::QmlTestSetup(QObject* parent)
@@ -58,6 +62,21 @@ void QmlTestSetup::publishWindowProperties(bool published)
 double QmlTestSetup::windowId(QWindow* window) const
 {
     return window ? double(window->winId()) : 0;
+}
+
+QColor QmlTestSetup::grabPixel(QQuickItem* item, int x, int y) const
+{
+    if (!item)
+        return QColor();
+    const QSharedPointer<QQuickItemGrabResult> result = item->grabToImage();
+    if (!result)
+        return QColor();
+    QEventLoop loop;
+    connect(result.data(), &QQuickItemGrabResult::ready, &loop, &QEventLoop::quit);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QImage image = result->image().convertToFormat(QImage::Format_ARGB32);
+    return image.valid(x, y) ? image.pixelColor(x, y) : QColor();
 }
 
 QVariantMap QmlTestSetup::run(const QString& program, const QStringList& arguments) const

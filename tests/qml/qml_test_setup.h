@@ -6,12 +6,14 @@
 #include "console_recorder.h"
 #include "window_properties_stand_in.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
 class QQmlEngine;
+class QQuickItem;
 class QWindow;
 
 class QmlTestSetup : public QObject {
@@ -36,6 +38,8 @@ public:
     Q_INVOKABLE void publishWindowProperties(bool published);
     // The X11 window id of a shown window, for xwininfo and xdotool.
     Q_INVOKABLE double windowId(QWindow* window) const;
+    // One pixel of an item rendered on its own, alpha included (a window grab reads no alpha).
+    Q_INVOKABLE QColor grabPixel(QQuickItem* item, int x, int y) const;
     // Runs a program (no shell) and returns { exitCode, output } with its standard output.
     Q_INVOKABLE QVariantMap run(const QString& program, const QStringList& arguments) const;
 
