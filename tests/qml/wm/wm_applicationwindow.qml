@@ -1,0 +1,90 @@
+import QtQuick 2.5
+import QtQuick.Window 2.2
+import QtTest 1.1
+import "qrc:/"
+
+// The dialog window under a real window manager (openbox): placed over its parent, kept on
+// the screen, and free to grow to the heights it computes.
+Item {
+    id: root
+    width: 100
+    height: 100
+
+    Window {
+        id: mainWindow
+        width: 800
+        height: 600
+        title: "Parent"
+    }
+
+    Component {
+        id: dialogComponent
+        TembraApplicationWindow { title: "Growing"; contentHeight: 100 }
+    }
+
+    TestCase {
+        name: "ApplicationWindowWm"
+        when: windowShown
+
+        function xGeometry(window) {
+            var out = qmlTest.run("xwininfo", ["-id", "" + qmlTest.windowId(window)]).output
+            function field(name) {
+                var m = out.match(new RegExp(name + ":\\s+(-?\\d+)"))
+                return m ? parseInt(m[1]) : NaN
+            }
+            return { x: field("Absolute upper-left X"), y: field("Absolute upper-left Y"),
+                     width: field("Width"), height: field("Height"), mapped: out.indexOf("IsViewable") >= 0 }
+        }
+
+        function showParentAt(x, y) {
+            mainWindow.x = x
+            mainWindow.y = y
+            mainWindow.show()
+            tryVerify(function () { var g = xGeometry(mainWindow); return g.mapped && g.x === x && g.y === y },
+                      3000, "parent at " + x + ", " + y + ": " + JSON.stringify(xGeometry(mainWindow)))
+        }
+
+        function cleanup() {
+            mainWindow.hide()
+        }
+
+        function test_placedOverTheParentAndClamped_data() {
+            return [
+                { tag: "centred, 80 below the top", parentX: 300, parentY: 150, x: 430, y: 230 },
+                { tag: "right edge of the screen", parentX: 1500, parentY: 150, x: 1380, y: 230 },
+                { tag: "bottom of the screen", parentX: 300, parentY: 850, x: 430, y: 1080 - 210 },
+            ]
+        }
+
+        function test_placedOverTheParentAndClamped(data) {
+            showParentAt(data.parentX, data.parentY)
+            var dialog = createTemporaryObject(dialogComponent, root)
+            dialog.show()
+            tryVerify(function () {
+                var g = xGeometry(dialog)
+                return g.mapped && g.x === data.x && g.y === data.y && g.width === 540 && g.height === 210
+            }, 3000, JSON.stringify(xGeometry(dialog)))
+        }
+
+        // A maximum height of 0 given on the window must never reach the window manager.
+        function test_growingDialogReachesItsHeight() {
+            showParentAt(300, 100)
+            var dialog = createTemporaryObject(dialogComponent, root)
+            dialog.show()
+            tryVerify(function () { var g = xGeometry(dialog); return g.mapped && g.height === 210 }, 3000)
+            dialog.contentHeight = 400
+            tryVerify(function () { return xGeometry(dialog).height === 510 }, 3000,
+                      JSON.stringify(xGeometry(dialog)))
+            dialog.contentMaximumHeight = 600
+            tryVerify(function () { return xGeometry(dialog).height === 710 }, 3000,
+                      JSON.stringify(xGeometry(dialog)))
+            compare(dialog.height, 710)
+            compare(dialog.maximumHeight, 0)
+            // Shown again, it is placed from its present size: still on the screen.
+            dialog.hide()
+            dialog.show()
+            tryVerify(function () { var g = xGeometry(dialog); return g.mapped && g.y === 180 }, 3000,
+                      JSON.stringify(xGeometry(dialog)))
+        }
+    }
+}
