@@ -96,6 +96,7 @@ Item {
 
     NumberAnimation {
         id: changeLabel
+        objectName: "changeLabel"
         target: statusTexts
         property: "y"
         from: -10

@@ -12,6 +12,23 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+
+namespace {
+// Takes one more reference on Mesa's driver and its LLVM, so they stay mapped until the
+// leak check at exit: the allocations that LLVM keeps to the end are then reported under
+// its name, which the sanitizer suppressions know, instead of an unknown module.
+int pinGraphicsModule(dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name && (std::strstr(name, "libLLVM") || std::strstr(name, "_dri.so")))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+} // namespace
+
 QmlTestSetup::QmlTestSetup(QObject* parent)
     : QObject(parent)
     , m_glFormat(qEnvironmentVariable("VEXO_GL_FORMAT", QStringLiteral("default")))
@@ -89,4 +106,9 @@ QVariantMap QmlTestSetup::run(const QString& program, const QStringList& argumen
     result.insert(QStringLiteral("exitCode"), finished ? process.exitCode() : -1);
     result.insert(QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput()));
     return result;
+}
+
+void QmlTestSetup::cleanupTestCase()
+{
+    dl_iterate_phdr(&pinGraphicsModule, nullptr);
 }

@@ -46,6 +46,7 @@ public:
 public slots:
     void applicationAvailable();
     void qmlEngineAvailable(QQmlEngine* engine);
+    void cleanupTestCase();
 
 private:
     QString m_glFormat;

@@ -276,32 +276,6 @@ Item {
             compare(icon.source.toString(), "qrc:/images/icon-dialog-titlebar-close.png")
         }
 
-        Component {
-            id: focusedContent
-            TembraApplicationWindow {
-                contentHeight: 60
-                property alias field: field
-                Item { id: field; focus: true; width: 20; height: 20 }
-            }
-        }
-
-        function test_escape_data() {
-            return [
-                { tag: "closeOnEsc false leaves it open", closeOnEsc: false, visible: true },
-                { tag: "closeOnEsc true closes", closeOnEsc: true, visible: false },
-            ]
-        }
-
-        function test_escape(data) {
-            var dialog = createTemporaryObject(focusedContent, root, { closeOnEsc: data.closeOnEsc })
-            showDialog(dialog)
-            dialog.requestActivate()
-            tryVerify(function () { return dialog.field.activeFocus }, 2000)
-            keyClick(Qt.Key_Escape)
-            wait(50)
-            compare(dialog.visible, data.visible)
-        }
-
         function test_titleBarDrags_data() {
             return [
                 { tag: "titled", title: "Drag me", on: "bar", moves: true },

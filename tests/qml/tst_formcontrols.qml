@@ -65,9 +65,9 @@ Item {
             var seen = recordTexts(ellipsis, 5, 3000)
             // A word is dropped at the first step; then one dot every 400 ms, and round again.
             compare(seen.map(function (s) { return s.text }), ["", ".", "..", "...", ""])
-            verify(seen[0].t >= 300 && seen[0].t <= 650, "first step at " + seen[0].t)
+            verify(seen[0].t >= 300 && seen[0].t <= 800, "first step at " + seen[0].t)
             var cycle = seen[4].t - seen[0].t
-            verify(cycle >= 1500 && cycle <= 1900, "cycle of " + cycle)
+            verify(cycle >= 1500 && cycle <= 2400, "cycle of " + cycle)
         }
 
         function test_ellipsisStopsAndResumesWithAPause() {

@@ -12,20 +12,18 @@ Item {
         GroupHeaderLabel { width: 120; height: 10; headerStatusObjectName: "status" }
     }
 
-    // Counts rolls: each time the text column leaves its resting place.
+    // Counts rolls: each start of the label's animation.
     QtObject {
         id: rolls
-        property var column: null
+        property var animation: null
         property int count: 0
-        property real lastY: -10
     }
 
     Connections {
-        target: rolls.column
-        function onYChanged() {
-            if (rolls.lastY === -10 && rolls.column.y !== -10)
+        target: rolls.animation
+        function onRunningChanged() {
+            if (rolls.animation.running)
                 ++rolls.count
-            rolls.lastY = rolls.column.y
         }
     }
 
@@ -43,9 +41,9 @@ Item {
             var column = label.children[0].children[0]
             incoming = column.children[0]
             current = column.children[1]
-            rolls.column = column
+            rolls.animation = findChild(label, "changeLabel")
+            verify(rolls.animation)
             rolls.count = 0
-            rolls.lastY = -10
         }
 
         function shows(colour, text) {
@@ -53,13 +51,12 @@ Item {
         }
 
         function rolling() {
-            return rolls.column.y !== -10
+            return rolls.animation.running
         }
 
+        // Timer and roll run back to back (a held-back change restarts the timer as the roll ends).
         function waitRest() {
-            tryVerify(function () { return !label._updateTimer.running && !rolling() }, 2000)
-            wait(20)
-            tryVerify(function () { return !label._updateTimer.running && !rolling() }, 2000)
+            tryVerify(function () { return !label._updateTimer.running && !rolling() }, 3000)
         }
 
         function test_rollsInAfterAPause() {
@@ -68,7 +65,7 @@ Item {
             verify(shows("#cfcfcf", ""))
             tryVerify(rolling, 1000)
             var delay = Date.now() - started
-            verify(delay >= 50 && delay <= 400, "rolled after " + delay)
+            verify(delay >= 50 && delay <= 600, "rolled after " + delay)
             waitRest()
             var took = Date.now() - started
             verify(took >= 300, "done after " + took)

@@ -116,13 +116,16 @@ Item {
             compare(button.opacity, Style.color.pressed)
             mouseRelease(button)
             compare(button.opacity, 1)
+            var steps = []
+            var record = function () { steps.push(button.opacity) }
+            button.opacityChanged.connect(record)
             var started = Date.now()
             button.enabled = false
-            wait(150)
-            verify(button.opacity < 1 && button.opacity > Style.color.disabled, "fading: " + button.opacity)
-            tryCompare(button, "opacity", Style.color.disabled, 1000)
+            tryCompare(button, "opacity", Style.color.disabled, 1500)
             var took = Date.now() - started
+            button.opacityChanged.disconnect(record)
             verify(took >= 300, "faded in " + took)
+            verify(steps.some(function (o) { return o < 1 && o > Style.color.disabled }), JSON.stringify(steps))
             // Pressed while disabled (only from outside): the pressed look, then back at once.
             button.externallyPressed = true
             compare(button.opacity, Style.color.pressed)

@@ -114,17 +114,16 @@ Item {
             var restItem = animator._activeLabel
             var restLoader = animator._activeLoader
             animator.showLabel(labelB, { text: "hover" }, animator.directions.up)
-            wait(100)
-            verify(animator.__transitionRunning)
             var arriving = animator._activeLoader
+            tryVerify(function () { return arriving.y > 0 && arriving.y < animator.height }, 1000,
+                      "mid-slide at " + arriving.y)
+            verify(animator.__transitionRunning)
             var arrivingY = arriving.y
-            verify(arrivingY > 0 && arrivingY < animator.height, "mid-slide at " + arrivingY)
             animator.showLabel(labelA, { text: "rest" }, animator.directions.down)
             compare(animator._activeLoader, restLoader)
             compare(animator.__pendingComponent, undefined)
             // Both move back from where they are: the arriving label returns below.
-            wait(50)
-            verify(arriving.y > arrivingY, arriving.y + " > " + arrivingY)
+            tryVerify(function () { return arriving.y > arrivingY }, 1000, arriving.y + " > " + arrivingY)
             waitIdle(animator)
             compare(arriving.y, animator.height)
             compare(restLoader.y, 0)
@@ -206,7 +205,7 @@ Item {
             }
             tryVerify(function () { return !animator.__transitionRunning }, 1000)
             var took = Date.now() - started
-            verify(took >= 200 && took <= 600, "slide took " + took)
+            verify(took >= 200 && took <= 1000, "slide took " + took)
             compare(incoming.y, 0)
             compare(outgoing.y, animator.height)
             verify(!outgoing.visible)

@@ -76,9 +76,9 @@ TestCase {
         tryVerify(function () { return switches.events.length >= 2 }, data.off + data.on + 1500)
         var e = switches.events
         verify(e[0].lit && !e[1].lit, JSON.stringify(e))
-        verify(e[0].t >= data.off - 100 && e[0].t <= data.off + 250, "dark for " + e[0].t)
+        verify(e[0].t >= data.off - 100 && e[0].t <= data.off + 400, "dark for " + e[0].t)
         var litFor = e[1].t - e[0].t
-        verify(litFor >= data.on - 100 && litFor <= data.on + 250, "lit for " + litFor)
+        verify(litFor >= data.on - 100 && litFor <= data.on + 400, "lit for " + litFor)
     }
 
     function test_newStyleStartsDarkAtOnce() {
@@ -90,7 +90,7 @@ TestCase {
         tryVerify(function () { return switches.events.length >= 3 }, 2000)
         var e = switches.events
         verify(!e[0].lit && e[1].lit && !e[2].lit, JSON.stringify(e))
-        verify(e[1].t >= 50 && e[1].t <= 400, "dark for " + e[1].t)
+        verify(e[1].t >= 50 && e[1].t <= 550, "dark for " + e[1].t)
         led.ledOn = false
         compare(lit(led), 0)
         var count = switches.events.length

@@ -40,8 +40,13 @@ Item {
             mainWindow.x = x
             mainWindow.y = y
             mainWindow.show()
-            tryVerify(function () { var g = xGeometry(mainWindow); return g.mapped && g.x === x && g.y === y },
-                      3000, "parent at " + x + ", " + y + ": " + JSON.stringify(xGeometry(mainWindow)))
+            // Both the X server and Qt's own record of the window must agree before the dialog
+            // reads the parent's position.
+            tryVerify(function () {
+                var g = xGeometry(mainWindow)
+                return g.mapped && g.x === x && g.y === y && mainWindow.x === x && mainWindow.y === y
+            }, 3000, "parent at " + x + ", " + y + ": " + JSON.stringify(xGeometry(mainWindow))
+               + " Qt " + mainWindow.x + ", " + mainWindow.y)
         }
 
         function cleanup() {
