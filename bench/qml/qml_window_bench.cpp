@@ -1,11 +1,13 @@
 // TembraApplicationWindow (a dialog with 440 x 200 content) against a stock Qt Quick
 // Controls 1 ApplicationWindow holding the same content, one run, same process:
-//  - show() to the first swapped frame, median of 30 windows each;
-//  - resident memory growth over 200 create/show/destroy cycles each (after a warm-up).
+//  - show() to the first swapped frame, median of 30 windows each, the kinds taking turns;
+//  - resident memory growth over 200 create/show/destroy cycles each, measured in a child
+//    process per kind (median of three blocks, after a warm-up).
 // Prints both figures and the ratios ours / stock (<= 1 means ours is as quick or as lean).
 // Run on a display: e.g. xvfb-run -a -s "-screen 0 1920x1080x24" env QSG_RENDER_LOOP=basic ...
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,8 +15,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -77,21 +81,62 @@ double showOnce(QQmlComponent& component)
     return ms;
 }
 
-double medianShow(QQmlComponent& component, int count)
+// Medians of count windows of each kind, taking turns so that both see the same load.
+void medianShows(QQmlComponent& ours, QQmlComponent& stock, int count, double* oursMs, double* stockMs)
 {
-    std::vector<double> times;
-    for (int i = 0; i < count; ++i)
-        times.push_back(showOnce(component));
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::vector<double> a;
+    std::vector<double> b;
+    for (int i = 0; i < count; ++i) {
+        a.push_back(showOnce(ours));
+        b.push_back(showOnce(stock));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    *oursMs = a[a.size() / 2];
+    *stockMs = b[b.size() / 2];
+}
+
+// Resident memory once freed blocks have gone back to the system, so that the figure
+// follows what is still in use rather than what the allocator keeps at hand.
+long settledResidentKiB()
+{
+    malloc_trim(0);
+    return residentKiB();
 }
 
 long growthKiB(QQmlComponent& component, int cycles)
 {
-    const long before = residentKiB();
+    component.engine()->collectGarbage();
+    const long before = settledResidentKiB();
     for (int i = 0; i < cycles; ++i)
         showOnce(component);
-    return residentKiB() - before;
+    component.engine()->collectGarbage();
+    return settledResidentKiB() - before;
+}
+
+// Memory of one kind of window, measured in a process of its own so that the two kinds
+// do not share an allocator: the median growth of three blocks of 200 cycles, after 50.
+int memoryRun(QQmlComponent& component)
+{
+    growthKiB(component, 50);
+    std::vector<long> blocks;
+    for (int i = 0; i < 3; ++i)
+        blocks.push_back(growthKiB(component, 200));
+    std::sort(blocks.begin(), blocks.end());
+    std::printf("%ld\n", blocks[1]);
+    return 0;
+}
+
+long childGrowthKiB(const char* kind)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--memory"), QString::fromLatin1(kind) });
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return LONG_MIN;
+    bool ok = false;
+    const long kib = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLong(&ok);
+    return ok ? kib : LONG_MIN;
 }
 
 } // namespace
@@ -110,12 +155,15 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    // Warm-up: first-use costs (type loading, shader compilation, fonts) for both.
-    medianShow(oursComponent, 5);
-    medianShow(stockComponent, 5);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--memory"))
+        return memoryRun(args[2] == QLatin1String("ours") ? oursComponent : stockComponent);
 
-    const double oursMs = medianShow(oursComponent, 30);
-    const double stockMs = medianShow(stockComponent, 30);
+    // Warm-up: first-use costs (type loading, shader compilation, fonts) for both.
+    double oursMs = 0;
+    double stockMs = 0;
+    medianShows(oursComponent, stockComponent, 5, &oursMs, &stockMs);
+    medianShows(oursComponent, stockComponent, 30, &oursMs, &stockMs);
     if (oursMs < 0 || stockMs < 0) {
         std::fprintf(stderr, "a window did not show\n");
         return 1;
@@ -123,12 +171,16 @@ int main(int argc, char** argv)
     std::printf("show() to first frame, median of 30: ours %.2f ms, stock %.2f ms, ratio %.2f\n", oursMs, stockMs,
                 oursMs / stockMs);
 
-    growthKiB(oursComponent, 20);
-    growthKiB(stockComponent, 20);
-    const long oursGrowth = growthKiB(oursComponent, 200);
-    const long stockGrowth = growthKiB(stockComponent, 200);
-    std::printf("RSS growth over 200 create/destroy cycles: ours %ld KiB, stock %ld KiB, ratio %.2f\n", oursGrowth,
-                stockGrowth, stockGrowth > 0 ? double(oursGrowth) / stockGrowth : (oursGrowth > 0 ? 99.0 : 1.0));
-    std::printf("RSS at the end: %ld KiB\n", residentKiB());
+    const long oursGrowth = childGrowthKiB("ours");
+    const long stockGrowth = childGrowthKiB("stock");
+    if (oursGrowth == LONG_MIN || stockGrowth == LONG_MIN) {
+        std::fprintf(stderr, "a memory run failed\n");
+        return 1;
+    }
+    // Growth below one page is noise: the ratio counts at least a page on either side.
+    const long page = sysconf(_SC_PAGESIZE) / 1024;
+    std::printf("RSS growth over 200 create/destroy cycles, median of 3 blocks: ours %ld KiB, stock %ld KiB, "
+                "ratio %.2f\n",
+                oursGrowth, stockGrowth, double(std::max(oursGrowth, page)) / std::max(stockGrowth, page));
     return 0;
 }
