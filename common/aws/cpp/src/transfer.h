@@ -19,7 +19,7 @@ public:
     // Error answers are kept only to look for a clock skew.
     static constexpr qint64 kMaxErrorBodySize = 64 * 1024;
     // How far Qt reads ahead of us.
-    static constexpr qint64 kReadBufferSize = 1024 * 1024;
+    static constexpr qint64 kReadBufferSize = 256 * 1024;
 
     // Each transfer gets a ticket of its own, which binds its reply to it.
     Transfer();
