@@ -217,6 +217,14 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         pass  # refused handshakes and dropped connections are part of the tests
 
 
+def exit_with_parent():
+    """Ends the server when the process that started it is gone, however it ended."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.2)
+    os._exit(0)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -232,6 +240,7 @@ def main():
     server.context.load_cert_chain(args.cert, args.key)
     port = server.server_address[1]
     server.base = "https://127.0.0.1:%d/" % port
+    threading.Thread(target=exit_with_parent, daemon=True).start()
     print("PORT %d" % port, flush=True)
     server.serve_forever()
 
