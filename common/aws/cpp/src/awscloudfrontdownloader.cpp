@@ -6,7 +6,9 @@
 #include "signingconfig.h"
 
 #include <QDebug>
+
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -37,7 +39,14 @@ AwsCloudfrontDownloader::AwsCloudfrontDownloader(
         this, [this, distribution] { setDistribution(distribution); }, Qt::QueuedConnection);
 }
 
-AwsCloudfrontDownloader::~AwsCloudfrontDownloader() = default;
+AwsCloudfrontDownloader::~AwsCloudfrontDownloader()
+{
+    // Waiting downloads belong to their callers and outlive this.
+    std::lock_guard<std::mutex> lock(m_waitingMutex);
+    for (AwsDownload* d : m_waitingDownloads) {
+        d->m_owner = nullptr;
+    }
+}
 
 void AwsCloudfrontDownloader::setDistribution(const QString& distribution)
 {
@@ -53,6 +62,7 @@ void AwsCloudfrontDownloader::setDistribution(const QString& distribution)
     {
         std::lock_guard<std::mutex> lock(m_waitingMutex);
         for (AwsDownload* d : m_waitingDownloads) {
+            d->m_owner = nullptr;
             d->setRequest(createNetworkRequest(d->requestFile()));
             d->setUrl(d->request().url());
         }
@@ -83,6 +93,16 @@ void AwsCloudfrontDownloader::signPolicy()
 void AwsCloudfrontDownloader::clockOffsetChanged()
 {
     signPolicy();
+}
+
+void AwsCloudfrontDownloader::forget(AwsDownload* d)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_waitingMutex);
+        m_waitingDownloads.erase(
+            std::remove(m_waitingDownloads.begin(), m_waitingDownloads.end(), d), m_waitingDownloads.end());
+    }
+    AWSFileDownloader::forget(d);
 }
 
 bool AwsCloudfrontDownloader::canSend() const
@@ -140,6 +160,7 @@ AwsDownload* AwsCloudfrontDownloader::downloadNowOrAddToWaitingDownloads(AwsDown
             }
         }
         m_waitingDownloads.push_back(d);
+        d->m_owner = this;
         return d;
     }
     if (!canSend()) {

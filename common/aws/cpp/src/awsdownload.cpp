@@ -1,5 +1,6 @@
 #include "aws/awsdownload.h"
 
+#include "aws/awsfiledownloader.h"
 #include "transfer.h"
 
 #include <QMetaObject>
@@ -17,6 +18,9 @@ AwsDownload::AwsDownload(
 
 AwsDownload::~AwsDownload()
 {
+    if (m_owner != nullptr) {
+        m_owner->forget(this);
+    }
     cancel();
     releaseReply();
 }

@@ -76,6 +76,7 @@ AWSFileDownloader::~AWSFileDownloader()
     }
     // The worker's manager took the replies with it.
     for (AwsDownload* d : running) {
+        d->m_owner = nullptr;
         std::lock_guard<std::mutex> lock(d->m_transfer->mutex);
         d->m_transfer->reply = nullptr;
         d->m_transfer->finished = true;
@@ -105,6 +106,7 @@ AwsDownload* AWSFileDownloader::download(AwsDownload* d)
     }
     if (!m_downloads.contains(d)) {
         m_downloads.append(d);
+        d->m_owner = this;
         const QNetworkRequest request = d->request();
         const QString identifier = d->downloadIdentifier();
         const quint64 ticket = d->m_transfer->ticket;
@@ -207,6 +209,7 @@ void AWSFileDownloader::replyFinished()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_downloads.removeAll(d);
+        d->m_owner = nullptr;
     }
     // Last: the caller may dispose of d from here on.
     d->finish();
@@ -230,6 +233,12 @@ void AWSFileDownloader::logFailure(AwsDownload* d, QNetworkReply* reply)
     }
     qDebug().noquote() << QString(64, QLatin1Char('-'));
     Q_UNUSED(reply)
+}
+
+void AWSFileDownloader::forget(AwsDownload* d)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_downloads.removeAll(d);
 }
 
 bool AWSFileDownloader::hasTimeSkew(const QByteArray& body)

@@ -300,6 +300,25 @@ TEST_F(DownloaderTest, DestroyedMidTransferStopsPromptly)
     EXPECT_TRUE(folderEntries().isEmpty());
 }
 
+TEST_F(DownloaderTest, CallerMayDeleteADownloadAtAnyTime)
+{
+    server.putFile("a.json", "{}");
+    server.putFile("slow.bin", randomBytes(200000));
+    server.setRules(QJsonObject { { "/slow.bin", QJsonArray { rule({ { "stall", 30 } }) } } });
+    delete downloader->downloadData("a.json"); // still waiting for the distribution
+    AwsDownload* d = downloader->downloadData("a.json");
+    EXPECT_TRUE(follow(d).finished);
+    delete d;
+    delete downloader->downloadFile("slow.bin"); // sent, not answered yet
+    d = downloader->downloadFile("slow.bin");
+    ASSERT_TRUE(waitFor([this] { return !folderEntries().isEmpty(); }));
+    delete d; // receiving
+    EXPECT_TRUE(waitFor([this] { return folderEntries().isEmpty(); }, 5000));
+    d = downloader->downloadData("a.json");
+    EXPECT_TRUE(follow(d).finished);
+    delete d;
+}
+
 TEST(DownloaderFolderTest, FolderIsCreatedAndEndsWithASlash)
 {
     QTemporaryDir dir;

@@ -49,6 +49,7 @@ public slots:
 protected:
     // A policy dated by a wrong clock would be refused again: sign anew.
     void clockOffsetChanged() override;
+    void forget(AwsDownload* d) override;
 
 private:
     void signPolicy();

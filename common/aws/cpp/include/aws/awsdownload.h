@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class AWSFileDownloader;
 class Transfer;
 
 class AwsDownload : public QObject {
@@ -88,4 +89,6 @@ private:
     QString m_identifier;
     QByteArray m_data;
     std::shared_ptr<Transfer> m_transfer;
+    // The downloader that lists this download (running or waiting); told when it is deleted.
+    AWSFileDownloader* m_owner = nullptr;
 };

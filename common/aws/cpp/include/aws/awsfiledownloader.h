@@ -47,8 +47,12 @@ public slots:
     virtual void replyFinished();
 
 protected:
+    friend class AwsDownload;
+
     // Runs on the downloader's thread after a skew answer changed the clock offset.
     virtual void clockOffsetChanged() { }
+    // A listed download is being deleted by its caller: drop it from every list.
+    virtual void forget(AwsDownload* d);
 
 private slots:
     void requestStarted(QNetworkReply* reply, const QString& identifier, quint64 ticket);
