@@ -192,7 +192,7 @@ void AWSFileDownloader::replyFinished()
             qDebug().noquote() << "data download failed" << where(d->url());
         }
     } else if (error != QNetworkReply::NoError) {
-        logFailure(d, reply);
+        logFailure(d);
     } else {
         if (redirected) {
             qDebug().noquote() << "redirected from" << where(d->url());
@@ -215,7 +215,7 @@ void AWSFileDownloader::replyFinished()
     d->finish();
 }
 
-void AWSFileDownloader::logFailure(AwsDownload* d, QNetworkReply* reply)
+void AWSFileDownloader::logFailure(AwsDownload* d)
 {
     QString problem;
     QNetworkReply::NetworkError error;
@@ -232,7 +232,6 @@ void AWSFileDownloader::logFailure(AwsDownload* d, QNetworkReply* reply)
                 + QString::fromLatin1(request.rawHeader(name));
     }
     qDebug().noquote() << QString(64, QLatin1Char('-'));
-    Q_UNUSED(reply)
 }
 
 void AWSFileDownloader::forget(AwsDownload* d)

@@ -58,7 +58,7 @@ private slots:
     void requestStarted(QNetworkReply* reply, const QString& identifier, quint64 ticket);
 
 private:
-    void logFailure(AwsDownload* d, QNetworkReply* reply);
+    void logFailure(AwsDownload* d);
 
     QString m_downloadFolder;
     QString m_accessId;
