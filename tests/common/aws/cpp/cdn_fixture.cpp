@@ -172,6 +172,15 @@ QList<QJsonObject> CdnServer::requests() const
     return entries;
 }
 
+QJsonObject rule(std::initializer_list<QPair<QString, QJsonValue>> fields)
+{
+    QJsonObject object;
+    for (const auto& field : fields) {
+        object.insert(field.first, field.second);
+    }
+    return object;
+}
+
 void writeSigningSettings(quint16 port, const QString& keyFile)
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 struct TlsMaterial {
@@ -52,6 +53,9 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
 };
+
+// One scripted answer, e.g. rule({ { "status", 403 }, { "skew", 3600 } }).
+QJsonObject rule(std::initializer_list<QPair<QString, QJsonValue>> fields);
 
 // Writes the user's signing settings: key pair and the domain ":<port>", so the distribution
 // "127.0.0.1" addresses the server. An empty key file leaves the key pair unconfigured.

@@ -14,15 +14,6 @@ namespace {
 
 using S = AWSUpdateChecker::UpdateState;
 
-QJsonObject rule(std::initializer_list<QPair<QString, QJsonValue>> fields)
-{
-    QJsonObject object;
-    for (const auto& field : fields) {
-        object.insert(field.first, field.second);
-    }
-    return object;
-}
-
 QByteArray manifest(const char* versionString)
 {
     return QByteArray(R"({"version": "0.1", "VEXO_Vistel": {"versionString": )") + versionString + "}}";

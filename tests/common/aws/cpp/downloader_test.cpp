@@ -66,15 +66,6 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
-QJsonObject rule(std::initializer_list<QPair<QString, QJsonValue>> fields)
-{
-    QJsonObject object;
-    for (const auto& field : fields) {
-        object.insert(field.first, field.second);
-    }
-    return object;
-}
-
 class DownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override
