@@ -35,6 +35,9 @@ AWSFileDownloader::AWSFileDownloader(const QString& downloadFolder, QObject* par
     : QObject(parent)
     , m_downloadFolder(downloadFolder)
 {
+    // Outcomes travel through queued connections, also before any reply has registered them.
+    qRegisterMetaType<QNetworkReply::NetworkError>();
+    qRegisterMetaType<AwsDownload*>();
     if (!m_downloadFolder.endsWith(QLatin1Char('/'))) {
         m_downloadFolder += QLatin1Char('/');
     }
