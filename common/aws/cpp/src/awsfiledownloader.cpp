@@ -143,7 +143,9 @@ void AWSFileDownloader::requestStarted(QNetworkReply* reply, const QString& iden
 
 void AWSFileDownloader::replyFinished()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    // The sender is only compared, never used: a reply whose download was deleted meanwhile may
+    // be gone already.
+    const QObject* reply = sender();
     if (reply == nullptr) {
         qDebug() << "NOT A VALID REPLY";
         return;
@@ -153,14 +155,16 @@ void AWSFileDownloader::replyFinished()
         std::lock_guard<std::mutex> lock(m_mutex);
         for (AwsDownload* listed : qAsConst(m_downloads)) {
             std::lock_guard<std::mutex> transferLock(listed->m_transfer->mutex);
-            if (listed->m_transfer->reply == reply) {
+            // Finished is set before this call is queued, so a stale call for a reply whose
+            // address was reused cannot complete a younger download.
+            if (listed->m_transfer->reply == reply && listed->m_transfer->finished) {
                 d = listed;
                 break;
             }
         }
     }
     if (d == nullptr) {
-        qDebug().noquote() << "NO ACTIVE DOWNLOAD FOUND FOR REPLY" << where(reply->url());
+        qDebug() << "NO ACTIVE DOWNLOAD FOUND FOR REPLY";
         return;
     }
 
