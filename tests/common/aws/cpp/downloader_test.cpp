@@ -295,7 +295,9 @@ TEST_F(DownloaderTest, CallerMayDeleteADownloadAtAnyTime)
 {
     server.putFile("a.json", "{}");
     server.putFile("slow.bin", randomBytes(200000));
-    server.setRules(QJsonObject { { "/slow.bin", QJsonArray { rule({ { "stall", 30 } }) } } });
+    // The request deleted before its answer may still reach the server: both stall.
+    server.setRules(
+        QJsonObject { { "/slow.bin", QJsonArray { rule({ { "stall", 30 } }), rule({ { "stall", 30 } }) } } });
     delete downloader->downloadData("a.json"); // still waiting for the distribution
     AwsDownload* d = downloader->downloadData("a.json");
     EXPECT_TRUE(follow(d).finished);
