@@ -197,6 +197,9 @@ int32_t CDecoder::Init(const uint8_t* data, uint64_t length, int32_t* offset, in
         *syncResult = 0;
         return m_profile == 1 ? static_cast<int32_t>(m_bs.GetProcessedBits() / 8) : -1;
     }
+    if (!m_adts) {
+        m_hasLayout = false;
+    }
     m_adts = 1;
     m_adif = 0;
     // The function interface never resumes a search, so none is left over from an earlier call.
@@ -210,6 +213,15 @@ int32_t CDecoder::Init(const uint8_t* data, uint64_t length, int32_t* offset, in
     m_conf.profile = static_cast<int16_t>(m_profile);
     const int config = adtsChannelConfiguration(&m_transport);
     m_channels = config == 7 ? 8 : config;
+    // Channel configuration 0: every header of the stream says so, and the layout read from a
+    // block that begins with a program config element holds until another one comes.
+    if (config == 0) {
+        if (static_cast<uint64_t>(*offset) < length) {
+            readLayoutFromFirstBlock(
+                data + *offset, static_cast<size_t>(length - static_cast<uint64_t>(*offset)));
+        }
+        m_channels = m_hasLayout ? programConfigOutputChannels(m_layout) : 0;
+    }
     m_blocksPerFrame = adtsRawDataBlocks(&m_transport) + 1;
     m_frameLengthFlag = 0;
     *sampleRate = static_cast<uint64_t>(sample_rates[m_sfIndex]);
@@ -222,6 +234,7 @@ int32_t CDecoder::Init(const uint8_t* config, uint64_t length, uint64_t* sampleR
 {
     m_adts = 0;
     m_adif = 0;
+    m_hasLayout = false;
     useConfiguredRate(sampleRate);
     *channels = 2;
     *frameLength = 0;
@@ -238,6 +251,10 @@ int32_t CDecoder::Init(const uint8_t* config, uint64_t length, uint64_t* sampleR
     m_conf.profile = static_cast<int16_t>(m_profile);
     m_sfIndex = m_asc.samplingFrequencyIndex;
     m_channels = m_asc.channels;
+    m_hasLayout = m_asc.channelConfiguration == 0;
+    if (m_hasLayout) {
+        m_layout = m_asc.pce;
+    }
     m_blocksPerFrame = 1;
     m_frameLengthFlag = 0;
     *sampleRate = static_cast<uint64_t>(sample_rates[m_sfIndex]);
@@ -295,6 +312,68 @@ int32_t CDecoder::GetNumFrameBytes(_DECODERFRAMEINFO* info, const uint8_t* data,
         return CountFrameBytes(info, data, length);
     }
     return 0;
+}
+
+// ADTS with channel configuration 0 carries its layout in a program config element at the
+// start of the first raw data block; false when this block has none.
+bool CDecoder::readLayoutFromFirstBlock(const uint8_t* payload, size_t length)
+{
+    CBitstream bs;
+    bs.InitBits(payload, length);
+    if (mp2IsOldMPEG4ADTS(&m_transport)) {
+        bs.SkipBits(2);
+    }
+    if (bs.GetBits(3) != ID_PCE) {
+        return false;
+    }
+    ProgramConfig pce;
+    program_config_element(&pce, bs);
+    if (bs.Overrun()) {
+        return false;
+    }
+    m_layout = pce;
+    m_hasLayout = true;
+    return true;
+}
+
+// The slots' time buffers in output order. With a program config element the channels follow
+// its listing (front, side, back, then LFE elements, matched by element type and tag); elements
+// it does not list, and every element of other streams, keep the order of the block.
+void CDecoder::outputOrder(const float** time)
+{
+    bool used[kMaxChannelElements] = {};
+    int next = 0;
+    const auto take = [&](int id, int tag) {
+        for (int i = 0; i < m_numElements; ++i) {
+            const ChannelElement& e = m_elements[i];
+            if (!used[i] && e.id == id && e.elementInstanceTag == tag) {
+                used[i] = true;
+                time[next++] = m_slots[e.firstSlot].time.get();
+                if (e.id == ID_CPE) {
+                    time[next++] = m_slots[e.secondSlot].time.get();
+                }
+                return;
+            }
+        }
+    };
+    if (m_hasLayout) {
+        const auto list = [&](int n, const int* isCpe, const int* tags) {
+            for (int i = 0; i < n; ++i) {
+                take(isCpe[i] ? ID_CPE : ID_SCE, tags[i]);
+            }
+        };
+        list(m_layout.numFront, m_layout.frontIsCpe, m_layout.frontTagSelect);
+        list(m_layout.numSide, m_layout.sideIsCpe, m_layout.sideTagSelect);
+        list(m_layout.numBack, m_layout.backIsCpe, m_layout.backTagSelect);
+        for (int i = 0; i < m_layout.numLfe; ++i) {
+            take(ID_LFE, m_layout.lfeTagSelect[i]);
+        }
+    }
+    for (int i = 0; i < m_numElements; ++i) {
+        if (!used[i]) {
+            take(m_elements[i].id, m_elements[i].elementInstanceTag);
+        }
+    }
 }
 
 void CDecoder::ensureSlot(int slot)
@@ -524,9 +603,7 @@ int16_t* CDecoder::Decode(_DECODERFRAMEINFO* info, const uint8_t* data, size_t l
         ensurePcm(perBlock * static_cast<size_t>(blocks), blocks);
         runTools(m_numElements);
         const float* time[kMaxSlots];
-        for (int c = 0; c < channels; ++c) {
-            time[c] = m_slots[c].time.get();
-        }
+        outputOrder(time);
         kel_output_to_PCM(time, m_pcm.data() + static_cast<size_t>(block) * kSamplesPerBlock * channels, channels,
                           kSamplesPerBlock);
     }

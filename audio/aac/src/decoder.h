@@ -67,6 +67,8 @@ private:
     int fill_element();
     int extension_payload(int count);
     void ensurePcm(size_t samples, int blocks);
+    bool readLayoutFromFirstBlock(const uint8_t* payload, size_t length);
+    void outputOrder(const float** time);
 
     CBitstream m_bs;
     int m_adts = 0;
@@ -94,6 +96,10 @@ private:
     int m_numElements = 0;
     int16_t m_quant[2][1024];
     ProgramConfig m_scratchPce{};
+    // The program config element that lays out a stream of channel configuration 0 (from the
+    // AudioSpecificConfig, or from the first raw data block of an ADTS stream).
+    ProgramConfig m_layout{};
+    bool m_hasLayout = false;
 };
 
 }  // namespace aac

@@ -104,6 +104,20 @@ bool plausibleHeader(int header16)
 
 }  // namespace
 
+int programConfigOutputChannels(const ProgramConfig& pce)
+{
+    int channels = pce.numLfe;
+    const auto count = [&](int n, const int* isCpe) {
+        for (int i = 0; i < n; ++i) {
+            channels += isCpe[i] ? 2 : 1;
+        }
+    };
+    count(pce.numFront, pce.frontIsCpe);
+    count(pce.numSide, pce.sideIsCpe);
+    count(pce.numBack, pce.backIsCpe);
+    return channels;
+}
+
 int ReadMP4AudioConfig(const uint8_t* data, int length, Mp4AudioConfig* c)
 {
     std::memset(c, 0, sizeof(*c));
@@ -148,7 +162,7 @@ int ReadMP4AudioConfig(const uint8_t* data, int length, Mp4AudioConfig* c)
         readProgramConfig(&c->pce, reader);
         c->profile = static_cast<int16_t>(c->pce.objectType);
         c->samplingFrequencyIndex = static_cast<int16_t>(c->pce.samplingFrequencyIndex);
-        c->channels = static_cast<int16_t>(c->pce.channels & 0xFF);
+        c->channels = static_cast<int16_t>(programConfigOutputChannels(c->pce) & 0xFF);
     }
     if (sfIndexRead == 15 && c->channelConfiguration != 0) {
         c->samplingFrequencyIndex = static_cast<int16_t>(rateToIndex(c->samplingFrequency));

@@ -26,7 +26,7 @@ struct ProgramConfig {
     int lfeTagSelect[16];
     int assocDataTagSelect[16];
     int ccIsIndSw[16], ccTagSelect[16];
-    int channels;
+    int channels;  // as the element counts them: coupling elements count 2
     int commentFieldBytes;
     uint8_t comment[256];
 };
@@ -84,6 +84,10 @@ struct AdifHeader {
     int adifBufferFullness;
     ProgramConfig pce;
 };
+
+// The channels a program config element lays out: front, side and back elements (2 for a
+// pair) and LFE elements; coupling elements produce no output channel.
+int programConfigOutputChannels(const ProgramConfig& pce);
 
 // 1 when the configuration describes AAC LC (possibly inside SBR signalling) and holds every
 // bit it declares, else 0.
