@@ -23,7 +23,7 @@ const char* const kel_err_msg[9] = {
 
 constexpr int kSamplesPerBlock = 1024;
 
-void resetIcs(Ics* ics)
+void resetIcs(INDIVIDUALCHANNELSTREAM* ics)
 {
     ics->intensityUsed = 0;
     ics->noiseUsed = 0;
@@ -43,10 +43,10 @@ namespace {
 
 // The transform and quantisation tables never change: built once per process (thread-safe
 // static initialisation) and shared by every decoder.
-const FilterBankInfo& sharedFilterBank()
+const FILTERBANKINFO& sharedFilterBank()
 {
-    static const std::unique_ptr<FilterBankInfo> info = [] {
-        auto fb = std::make_unique<FilterBankInfo>();
+    static const std::unique_ptr<FILTERBANKINFO> info = [] {
+        auto fb = std::make_unique<FILTERBANKINFO>();
         CFilterBank::Init(fb.get());
         return fb;
     }();
@@ -90,12 +90,12 @@ int32_t CDecoder::Open()
     m_conf.outputFormat = 1;
     m_adtsSyntaxDefinition = 1;
     m_adifSyntax = 1;
-    m_transport = Mp2Transport{};
+    m_transport = MP2TRANSPORT{};
     mp2InitTransport(&m_transport);
     PNS_InitNumberGenerator();
     PNS_Init(&m_noiseSeed);
     std::memset(m_bandStates, 0, sizeof(m_bandStates));
-    drc_init(&m_drc, 0, 0.0f, 0.0f);
+    CDrc::Init(&m_drc, 0, 0.0f, 0.0f);
     m_pcmBlocks = 1;
     return 0;
 }
@@ -326,7 +326,7 @@ bool CDecoder::readLayoutFromFirstBlock(const uint8_t* payload, size_t length)
     if (bs.GetBits(3) != ID_PCE) {
         return false;
     }
-    ProgramConfig pce;
+    PROGRAMCONFIG pce;
     program_config_element(&pce, bs);
     if (bs.Overrun()) {
         return false;
@@ -556,13 +556,11 @@ void CDecoder::runTools(int numElements)
         }
         for (int c = 0; c < count; ++c) {
             Slot& slot = m_slots[e->firstSlot + c];
-            Ics* ics = &e->ics[c];
+            INDIVIDUALCHANNELSTREAM* ics = &e->ics[c];
             if (ics->noiseUsed) {
                 kel_pns_decode(ics, slot.spec.get(), &m_noiseSeed, m_bandStates, m_tables);
             }
-            if (ics->tnsDataPresent) {
-                tns_decode_frame(ics, &ics->tns, m_sfIndex, m_profile, slot.spec.get());
-            }
+            CTns::DecodeFrame(ics, &ics->tns, m_sfIndex, m_profile, slot.spec.get());
             CFilterBank::IFilterBank(&m_filterBank, ics->windowSequence, ics->windowShape, slot.prevWindowShape,
                                      slot.spec.get(), slot.overlap.get(), slot.time.get());
             slot.prevWindowShape = ics->windowShape;
@@ -605,7 +603,7 @@ int16_t* CDecoder::Decode(_DECODERFRAMEINFO* info, const uint8_t* data, size_t l
         const float* time[kMaxSlots];
         outputOrder(time);
         kel_output_to_PCM(time, m_pcm.data() + static_cast<size_t>(block) * kSamplesPerBlock * channels, channels,
-                          kSamplesPerBlock);
+                          m_conf.outputFormat, kSamplesPerBlock);
     }
     if (err != kErrNone) {
         info->error = m_adif ? kErrAdif : err;

@@ -43,7 +43,7 @@ void tns_ar_filter(float* spec, int size, int inc, const float* a, int order)
 
 }  // namespace
 
-void tns_decode_frame(const Ics* ics, const TnsInfo* tns, int sfIndex, int profile, float* spec)
+void tns_decode_channel(const INDIVIDUALCHANNELSTREAM* ics, const TNSINFO* tns, int sfIndex, int profile, float* spec)
 {
     const bool isShort = ics->windowSequence == EIGHT_SHORT_SEQUENCE;
     const int maxOrder = isShort || profile >= 4 ? 7 : 12;
@@ -68,6 +68,13 @@ void tns_decode_frame(const Ics* ics, const TnsInfo* tns, int sfIndex, int profi
             }
             top = bottom;
         }
+    }
+}
+
+void CTns::DecodeFrame(const INDIVIDUALCHANNELSTREAM* ics, const TNSINFO* tns, int sfIndex, int profile, float* spec)
+{
+    if (ics->tnsDataPresent) {
+        tns_decode_channel(ics, tns, sfIndex, profile, spec);
     }
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 // program_config_element() over any reader with getBits(n) and byteAlign().
 template <typename Reader>
-void readProgramConfig(ProgramConfig* p, Reader& r)
+void readProgramConfig(PROGRAMCONFIG* p, Reader& r)
 {
     std::memset(p, 0, sizeof(*p));
     p->elementInstanceTag = static_cast<int>(r.getBits(4));
@@ -91,7 +91,7 @@ struct CoreReader {
     void byteAlign() { bs->ByteAlign(); }
 };
 
-int fixedHeader16(const Mp2Transport* t)
+int fixedHeader16(const MP2TRANSPORT* t)
 {
     return t->fixedHeaderBits == 18 ? t->fixedHeader >> 2 : t->fixedHeader;
 }
@@ -104,7 +104,7 @@ bool plausibleHeader(int header16)
 
 }  // namespace
 
-int programConfigOutputChannels(const ProgramConfig& pce)
+int programConfigOutputChannels(const PROGRAMCONFIG& pce)
 {
     int channels = pce.numLfe;
     const auto count = [&](int n, const int* isCpe) {
@@ -118,7 +118,7 @@ int programConfigOutputChannels(const ProgramConfig& pce)
     return channels;
 }
 
-int ReadMP4AudioConfig(const uint8_t* data, int length, Mp4AudioConfig* c)
+int ReadMP4AudioConfig(const uint8_t* data, int length, MP4AUDIOCONFIG* c)
 {
     std::memset(c, 0, sizeof(*c));
     bs_state bs;
@@ -197,7 +197,7 @@ int ReadMP4AudioConfig(const uint8_t* data, int length, Mp4AudioConfig* c)
     return 1;
 }
 
-void mp2InitTransport(Mp2Transport* t)
+void mp2InitTransport(MP2TRANSPORT* t)
 {
     t->syncLength = 12;
     t->syncWord = 0xFFF;
@@ -211,7 +211,7 @@ void mp2InitTransport(Mp2Transport* t)
     }
 }
 
-void mp2SetOldSyntax(Mp2Transport* t)
+void mp2SetOldSyntax(MP2TRANSPORT* t)
 {
     std::memset(t, 0, sizeof(*t));
     t->oldSyntax = 1;
@@ -219,12 +219,12 @@ void mp2SetOldSyntax(Mp2Transport* t)
     mp2InitTransport(t);
 }
 
-int mp2IsOldMPEG4ADTS(const Mp2Transport* t)
+int mp2IsOldMPEG4ADTS(const MP2TRANSPORT* t)
 {
     return t->oldSyntax == 1 && t->fixedHeaderBits == 18 && ((t->fixedHeader >> 17) & 1) == 0;
 }
 
-void mp2RestartSearch(Mp2Transport* t)
+void mp2RestartSearch(MP2TRANSPORT* t)
 {
     t->state = 0;
     t->carryBits = 0;
@@ -232,7 +232,7 @@ void mp2RestartSearch(Mp2Transport* t)
     t->needed = 0;
 }
 
-int mp2SyncTransport(Mp2Transport* t, const uint8_t* data, int length, int16_t* frameLength, uint32_t* bitsUsed)
+int mp2SyncTransport(MP2TRANSPORT* t, const uint8_t* data, int length, int16_t* frameLength, uint32_t* bitsUsed)
 {
     *frameLength = 0;
     CBitstream bs;
@@ -347,37 +347,37 @@ int mp2SyncTransport(Mp2Transport* t, const uint8_t* data, int length, int16_t* 
     return finish(0);
 }
 
-int adtsProfile(const Mp2Transport* t)
+int adtsProfile(const MP2TRANSPORT* t)
 {
     return (fixedHeader16(t) >> 10) & 3;
 }
 
-int adtsSamplingFrequencyIndex(const Mp2Transport* t)
+int adtsSamplingFrequencyIndex(const MP2TRANSPORT* t)
 {
     return (fixedHeader16(t) >> 6) & 15;
 }
 
-int adtsChannelConfiguration(const Mp2Transport* t)
+int adtsChannelConfiguration(const MP2TRANSPORT* t)
 {
     return (fixedHeader16(t) >> 2) & 7;
 }
 
-int adtsProtectionAbsent(const Mp2Transport* t)
+int adtsProtectionAbsent(const MP2TRANSPORT* t)
 {
     return (fixedHeader16(t) >> 12) & 1;
 }
 
-int adtsRawDataBlocks(const Mp2Transport* t)
+int adtsRawDataBlocks(const MP2TRANSPORT* t)
 {
     return t->variableHeader & 3;
 }
 
-int adtsFrameLength(const Mp2Transport* t)
+int adtsFrameLength(const MP2TRANSPORT* t)
 {
     return (t->variableHeader >> 13) & 0x1FFF;
 }
 
-int adtsHeaderBytes(const Mp2Transport* t)
+int adtsHeaderBytes(const MP2TRANSPORT* t)
 {
     const bool crc = adtsProtectionAbsent(t) == 0;
     int bits;
@@ -390,7 +390,7 @@ int adtsHeaderBytes(const Mp2Transport* t)
     return bits / 8;
 }
 
-void kel_get_adif_header(AdifHeader* h, CBitstream& bs, int syntaxFlag)
+void kel_get_adif_header(ADIFHEADER* h, CBitstream& bs, int syntaxFlag)
 {
     std::memset(h, 0, sizeof(*h));
     bs.GetBits(32);
@@ -417,7 +417,7 @@ void kel_get_adif_header(AdifHeader* h, CBitstream& bs, int syntaxFlag)
     bs.ByteAlign();
 }
 
-int program_config_element(ProgramConfig* pce, CBitstream& bs)
+int program_config_element(PROGRAMCONFIG* pce, CBitstream& bs)
 {
     CoreReader reader{&bs};
     readProgramConfig(pce, reader);

@@ -565,8 +565,8 @@ TEST(AacFrameDriver, BrokenBlocksGiveTheirErrorCodes)
              w.put(11, 4); w.put(1, 5);
              w.put(0, 1);  // scalefactor difference 0
              w.put(0, 3);  // pulse, tns, gain control
-             for (int i = 0; i < aac::kSpectralBooks[11].count; ++i) {
-                 const aac::HuffListing& e = aac::kSpectralBooks[11].listing[i];
+             for (int i = 0; i < aac::book11.count; ++i) {
+                 const aac::HuffListing& e = aac::book11.listing[i];
                  if (e.index == 16 * 17) { w.put(e.codeword, e.length); }
              }
              w.put(0, 1);       // sign
