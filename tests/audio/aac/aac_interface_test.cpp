@@ -1,5 +1,7 @@
 // The function interface and the core decoder's frame driver: argument and mode codes,
 // stream and configuration set-up, hand-built raw data blocks, and hostile input.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -670,6 +672,67 @@ TEST(AacHostileInput, DamagedFramesOfRealStreams)
 }  // namespace
 
 namespace {
+
+// A channel pair with one noise band in both channels. With mid/side on for that band the right
+// channel repeats the left channel's noise (correlated noise), scaled by its own energy; without,
+// the two draw different noise.
+TEST(AacNoiseSubstitution, MidSideNoiseBandIsCorrelated)
+{
+    struct Case {
+        const char* name;
+        int msMaskPresent;
+        int msUsed;
+        int rightEnergyStep;  // scalefactor codebook index of the right channel's first noise band
+        bool correlated;
+    } cases[] = {
+        {"ms_used set", 1, 1, 256, true},
+        {"every band (ms_mask_present 2)", 2, 0, 256, true},
+        {"ms_used set, right 18 dB up", 1, 1, 256 + 12, true},
+        {"mid/side off", 0, 0, 256, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitWriter w;
+        w.put(1, 3);  // ID_CPE
+        w.put(0, 4);
+        w.put(1, 1);  // common_window
+        w.put(0, 1);
+        w.put(0, 2);  // ONLY_LONG_SEQUENCE
+        w.put(0, 1);
+        w.put(1, 6);  // max_sfb
+        w.put(0, 1);
+        w.put(static_cast<uint32_t>(c.msMaskPresent), 2);
+        if (c.msMaskPresent == 1) {
+            w.put(static_cast<uint32_t>(c.msUsed), 1);
+        }
+        for (int energy : {256 + 60, c.rightEnergyStep + 60}) {
+            w.put(100, 8);  // global_gain
+            w.put(13, 4);   // one noise section of one band
+            w.put(1, 5);
+            w.put(static_cast<uint32_t>(energy), 9);
+            w.put(0, 3);
+        }
+        end(w);
+        Core core(kStereo44k);
+        ASSERT_EQ(core.decode(w.bytes), 0);
+        std::vector<double> left, right;
+        for (int n = 0; n < 1024; ++n) {
+            left.push_back(core.pcm[2 * n]);
+            right.push_back(core.pcm[2 * n + 1]);
+        }
+        ASSERT_NE(left, std::vector<double>(1024, 0.0));
+        const double gain = std::exp2((c.rightEnergyStep - 256) / 4.0);
+        double worst = 0;
+        for (int n = 0; n < 1024; ++n) {
+            worst = std::max(worst, std::fabs(right[n] - gain * left[n]));
+        }
+        if (c.correlated) {
+            EXPECT_LE(worst, 1.0 + gain);  // rounding of both channels to 16 bits
+        } else {
+            EXPECT_GT(worst, 100.0);
+        }
+    }
+}
 
 TEST(AacNoiseSubstitution, SeedHookMakesDecodingRepeatable)
 {
