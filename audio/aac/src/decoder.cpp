@@ -217,8 +217,7 @@ int32_t CDecoder::Init(const uint8_t* data, uint64_t length, int32_t* offset, in
     // block that begins with a program config element holds until another one comes.
     if (config == 0) {
         if (static_cast<uint64_t>(*offset) < length) {
-            readLayoutFromFirstBlock(
-                data + *offset, static_cast<size_t>(length - static_cast<uint64_t>(*offset)));
+            readLayoutFromFirstBlock(data + *offset, static_cast<size_t>(length - static_cast<uint64_t>(*offset)));
         }
         m_channels = m_hasLayout ? programConfigOutputChannels(m_layout) : 0;
     }

@@ -30,11 +30,11 @@ const char* layoutOf(const StreamCase& c)
         return c.layout;
     }
     switch (c.channels) {
-    case 1: return "mono";
-    case 2: return "stereo";
-    case 4: return "4.0";
-    case 6: return "5.1";
-    default: return "7.1";
+        case 1: return "mono";
+        case 2: return "stereo";
+        case 4: return "4.0";
+        case 6: return "5.1";
+        default: return "7.1";
     }
 }
 

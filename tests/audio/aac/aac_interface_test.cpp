@@ -68,7 +68,7 @@ std::vector<uint8_t> silentStereoBlock()
 std::vector<uint8_t> silentMonoBlock()
 {
     BitWriter w;
-    w.put(0, 3); // ID_SCE
+    w.put(0, 3);  // ID_SCE
     w.put(0, 4);
     silentIcs(w, true);
     end(w);
@@ -87,16 +87,16 @@ struct Pce {
 
 void putPce(BitWriter& w, const Pce& p)
 {
-    w.put(0, 4); // element_instance_tag
+    w.put(0, 4);  // element_instance_tag
     w.put(static_cast<uint32_t>(p.objectType), 2);
     w.put(static_cast<uint32_t>(p.sfIndex), 4);
     w.put(static_cast<uint32_t>(p.front.size()), 4);
-    w.put(0, 4); // side
-    w.put(0, 4); // back
+    w.put(0, 4);  // side
+    w.put(0, 4);  // back
     w.put(static_cast<uint32_t>(p.lfe), 2);
-    w.put(0, 3); // associated data
+    w.put(0, 3);  // associated data
     w.put(static_cast<uint32_t>(p.coupling), 4);
-    w.put(0, 3); // no mixdowns
+    w.put(0, 3);  // no mixdowns
     for (const auto& e : p.front) {
         w.put(static_cast<uint32_t>(e.first), 1);
         w.put(static_cast<uint32_t>(e.second), 4);
@@ -105,11 +105,11 @@ void putPce(BitWriter& w, const Pce& p)
         w.put(static_cast<uint32_t>(i), 4);
     }
     for (int i = 0; i < p.coupling; ++i) {
-        w.put(0, 1); // is_ind_sw
+        w.put(0, 1);  // is_ind_sw
         w.put(static_cast<uint32_t>(i), 4);
     }
     w.align();
-    w.put(0, 8); // no comment
+    w.put(0, 8);  // no comment
 }
 
 // An AudioSpecificConfig of AAC LC at 44.1 kHz with channel configuration 0 and a program
@@ -120,7 +120,7 @@ std::vector<uint8_t> pceConfig(const Pce& p)
     w.put(2, 5);
     w.put(4, 4);
     w.put(0, 4);
-    w.put(0, 3); // frameLengthFlag, dependsOnCoreCoder, extensionFlag
+    w.put(0, 3);  // frameLengthFlag, dependsOnCoreCoder, extensionFlag
     putPce(w, p);
     return w.bytes;
 }
@@ -269,8 +269,7 @@ TEST(AacInterface, HeaderFarIntoTheInput)
     struct Case {
         size_t zeros;
         int32_t init;
-    } cases[]
-        = { { 32765, AAC_DECODER_OK }, { 32766, AAC_DECODER_OK }, { 32767, AAC_DECODER_ERROR_STREAM_INIT } };
+    } cases[] = {{32765, AAC_DECODER_OK}, {32766, AAC_DECODER_OK}, {32767, AAC_DECODER_ERROR_STREAM_INIT}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zeros);
         std::vector<uint8_t> input(c.zeros, 0);
@@ -278,7 +277,7 @@ TEST(AacInterface, HeaderFarIntoTheInput)
         input.insert(input.end(), header.begin(), header.end());
         input.insert(input.end(), block.begin(), block.end());
         Handle handle;
-        aac_decoder_frame_info info {};
+        aac_decoder_frame_info info{};
         const auto length = static_cast<int32_t>(input.size());
         ASSERT_EQ(aac_decoder_init(handle.h, input.data(), length, AAC_DECODER_MODE_STREAM, &info), c.init);
         if (c.init != AAC_DECODER_OK) {
@@ -301,32 +300,31 @@ TEST(AacInterface, ProgramConfigElementInTheConfiguration)
         int channels;
         int rate;
     } cases[] = {
-        { "front pair", { 1, 3, { { 1, 0 } }, 0, 0 }, 2, 48000 },
-        { "front pair and a coupling element", { 1, 3, { { 1, 0 } }, 0, 1 }, 2, 48000 },
-        { "3.1 at 32 kHz", { 1, 5, { { 0, 0 }, { 1, 0 } }, 1, 2 }, 4, 32000 },
+        {"front pair", {1, 3, {{1, 0}}, 0, 0}, 2, 48000},
+        {"front pair and a coupling element", {1, 3, {{1, 0}}, 0, 1}, 2, 48000},
+        {"3.1 at 32 kHz", {1, 5, {{0, 0}, {1, 0}}, 1, 2}, 4, 32000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> asc = pceConfig(c.pce);
         Handle handle;
-        aac_decoder_frame_info info {};
-        ASSERT_EQ(aac_decoder_init(
-                      handle.h, asc.data(), static_cast<int32_t>(asc.size()), AAC_DECODER_MODE_CONFIG, &info),
+        aac_decoder_frame_info info{};
+        ASSERT_EQ(
+            aac_decoder_init(handle.h, asc.data(), static_cast<int32_t>(asc.size()), AAC_DECODER_MODE_CONFIG, &info),
             AAC_DECODER_OK);
         EXPECT_EQ(info.channels, c.channels);
         EXPECT_EQ(info.sampleRate, c.rate);
         if (c.channels == 2) {
             const std::vector<uint8_t> block = silentStereoBlock();
-            EXPECT_EQ(
-                aac_decoder_decode_stream(handle.h, block.data(), static_cast<int32_t>(block.size()), &info),
-                AAC_DECODER_OK);
+            EXPECT_EQ(aac_decoder_decode_stream(handle.h, block.data(), static_cast<int32_t>(block.size()), &info),
+                      AAC_DECODER_OK);
             EXPECT_EQ(info.samples, 2048);
         }
     }
     // The element's 2-bit object type is the profile: 0 (Main) is taken as it stands.
     IDecoder* d = nullptr;
     ASSERT_EQ(AACCD_CreateDecoder(&d), 0);
-    const std::vector<uint8_t> main = pceConfig({ 0, 3, { { 1, 0 } }, 0, 0 });
+    const std::vector<uint8_t> main = pceConfig({0, 3, {{1, 0}}, 0, 0});
     uint64_t rate = 0, channels = 0;
     int32_t frameLength = 0;
     ASSERT_EQ(d->Init(main.data(), main.size(), &rate, &channels, &frameLength), 0);
@@ -339,19 +337,19 @@ TEST(AacInterface, ProgramConfigElementInTheConfiguration)
 // follows the element's listing, in both modes. ADTS takes the layout from the first block.
 TEST(AacInterface, ProgramConfigElementOrdersTheChannels)
 {
-    const Pce pce { 1, 4, { { 1, 0 }, { 0, 0 } }, 0, 0 };
+    const Pce pce{1, 3, {{1, 0}, {0, 0}}, 0, 0};
     BitWriter w;
-    w.put(5, 3); // ID_PCE, as ffmpeg writes it at the start of every block
+    w.put(5, 3);  // ID_PCE, as ffmpeg writes it at the start of every block
     putPce(w, pce);
-    w.put(0, 3); // ID_SCE with one noise band
+    w.put(0, 3);  // ID_SCE with one noise band
     w.put(0, 4);
     w.put(100, 8);
     w.put(0, 4);
     w.put(1, 6);
     w.put(0, 1);
-    w.put(13, 4); // section: noise codebook, one band
+    w.put(13, 4);  // section: noise codebook, one band
     w.put(1, 5);
-    w.put(256 + 70, 9); // noise energy 100 - 90 + 70
+    w.put(256 + 70, 9);  // noise energy 100 - 90 + 70
     w.put(0, 3);
     silentCpe(w);
     end(w);
@@ -364,48 +362,44 @@ TEST(AacInterface, ProgramConfigElementOrdersTheChannels)
         }
         return e;
     };
-    const auto check = [&](const aac_decoder_frame_info& info) {
+    std::vector<uint8_t> frame = aactest::adtsHeader(4, 0, block.size());
+    frame.insert(frame.end(), block.begin(), block.end());
+    // Without the element at the start of the block an ADTS stream has no channels: frames fail.
+    const std::vector<uint8_t> pair = silentStereoBlock();
+    std::vector<uint8_t> bare = aactest::adtsHeader(4, 0, pair.size());
+    bare.insert(bare.end(), pair.begin(), pair.end());
+    struct Case {
+        const char* name;
+        int32_t mode;
+        std::vector<uint8_t> init;
+        std::vector<uint8_t> input;
+        int channels;
+        int rate;  // config mode: the element's rate index; stream mode: the header's
+    } cases[] = {
+        {"config mode", AAC_DECODER_MODE_CONFIG, pceConfig(pce), block, 3, 48000},
+        {"stream mode", AAC_DECODER_MODE_STREAM, frame, frame, 3, 44100},
+        {"stream mode, no element", AAC_DECODER_MODE_STREAM, bare, bare, 0, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle handle;
+        aac_decoder_frame_info info{};
+        ASSERT_EQ(aac_decoder_init(handle.h, c.init.data(), static_cast<int32_t>(c.init.size()), c.mode, &info),
+                  AAC_DECODER_OK);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(info.sampleRate, c.rate);
+        const int32_t rc =
+            aac_decoder_decode_stream(handle.h, c.input.data(), static_cast<int32_t>(c.input.size()), &info);
+        if (c.channels == 0) {
+            EXPECT_EQ(rc, AAC_DECODER_ERROR_DECODE);
+            continue;
+        }
+        ASSERT_EQ(rc, AAC_DECODER_OK);
         ASSERT_EQ(info.samples, 3072);
         EXPECT_EQ(channelEnergy(info, 0), 0.0);
         EXPECT_EQ(channelEnergy(info, 1), 0.0);
         EXPECT_GT(channelEnergy(info, 2), 0.0);
-    };
-
-    Handle config;
-    aac_decoder_frame_info info {};
-    const std::vector<uint8_t> asc = pceConfig(pce);
-    ASSERT_EQ(aac_decoder_init(
-                  config.h, asc.data(), static_cast<int32_t>(asc.size()), AAC_DECODER_MODE_CONFIG, &info),
-        AAC_DECODER_OK);
-    ASSERT_EQ(info.channels, 3);
-    ASSERT_EQ(aac_decoder_decode_stream(config.h, block.data(), static_cast<int32_t>(block.size()), &info),
-        AAC_DECODER_OK);
-    check(info);
-
-    std::vector<uint8_t> frame = aactest::adtsHeader(4, 0, block.size());
-    frame.insert(frame.end(), block.begin(), block.end());
-    Handle stream;
-    ASSERT_EQ(aac_decoder_init(
-                  stream.h, frame.data(), static_cast<int32_t>(frame.size()), AAC_DECODER_MODE_STREAM, &info),
-        AAC_DECODER_OK);
-    EXPECT_EQ(info.channels, 3);
-    EXPECT_EQ(info.sampleRate, 44100); // the header's index, not the element's
-    ASSERT_EQ(aac_decoder_decode_stream(stream.h, frame.data(), static_cast<int32_t>(frame.size()), &info),
-        AAC_DECODER_OK);
-    EXPECT_EQ(info.channels, 3);
-    check(info);
-
-    // Without the element at the start of the block the channel count stays 0: frames fail.
-    const std::vector<uint8_t> pair = silentStereoBlock();
-    std::vector<uint8_t> bare = aactest::adtsHeader(4, 0, pair.size());
-    bare.insert(bare.end(), pair.begin(), pair.end());
-    Handle noLayout;
-    ASSERT_EQ(aac_decoder_init(
-                  noLayout.h, bare.data(), static_cast<int32_t>(bare.size()), AAC_DECODER_MODE_STREAM, &info),
-        AAC_DECODER_OK);
-    EXPECT_EQ(info.channels, 0);
-    EXPECT_EQ(aac_decoder_decode_stream(noLayout.h, bare.data(), static_cast<int32_t>(bare.size()), &info),
-        AAC_DECODER_ERROR_DECODE);
+    }
 }
 
 TEST(AacFrameDriver, OldSyntaxMpeg4AdtsHeaderEndsTwoBitsIntoAByte)
