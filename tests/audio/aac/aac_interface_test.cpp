@@ -684,6 +684,7 @@ TEST(AacNoiseSubstitution, MidSideNoiseBandIsCorrelated)
         {"ms_used set, right 18 dB up", 1, 1, 256 + 12, true},
         {"mid/side off", 0, 0, 256, false},
     };
+    aac::PNS_SetNumberGenerator(2024);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BitWriter w;
@@ -714,16 +715,18 @@ TEST(AacNoiseSubstitution, MidSideNoiseBandIsCorrelated)
             left.push_back(core.pcm[2 * n]);
             right.push_back(core.pcm[2 * n + 1]);
         }
-        ASSERT_NE(left, std::vector<double>(1024, 0.0));
         const double gain = std::exp2((c.rightEnergyStep - 256) / 4.0);
         double worst = 0;
+        double peak = 0;
         for (int n = 0; n < 1024; ++n) {
             worst = std::max(worst, std::fabs(right[n] - gain * left[n]));
+            peak = std::max(peak, std::fabs(left[n]));
         }
+        ASSERT_GT(peak, 100.0);
         if (c.correlated) {
             EXPECT_LE(worst, 1.0 + gain);  // rounding of both channels to 16 bits
         } else {
-            EXPECT_GT(worst, 100.0);
+            EXPECT_GT(worst, 0.1 * peak);
         }
     }
 }
