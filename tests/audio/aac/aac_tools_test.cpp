@@ -292,9 +292,13 @@ TEST(AacSpectralTools, TnsFilterOfOrderZeroOrEmptyRangeLeavesTheSpectrum)
     tns.length[0][0] = 0;  // start == end
     tns_decode_channel(&ics, &tns, 4, 1, spec.data());
     EXPECT_EQ(spec, before);
-    // Order 1 over the whole range: y[n] = x[n] - 0.5 y[n-1].
+    // Order 1 over the whole range: y[n] = x[n] - 0.5 y[n-1], once the stream says it has TNS data.
     tns.length[0][0] = 49;
-    tns_decode_channel(&ics, &tns, 4, 1, spec.data());
+    ics.tnsDataPresent = 0;
+    CTns::DecodeFrame(&ics, &tns, 4, 1, spec.data());
+    EXPECT_EQ(spec, before);
+    ics.tnsDataPresent = 1;
+    CTns::DecodeFrame(&ics, &tns, 4, 1, spec.data());
     EXPECT_FLOAT_EQ(spec[1], before[1] - 0.5f * before[0]);
     EXPECT_FLOAT_EQ(spec[2], before[2] - 0.5f * spec[1]);
 }
