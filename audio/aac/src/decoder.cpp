@@ -335,9 +335,9 @@ bool CDecoder::readLayoutFromFirstBlock(const uint8_t* payload, size_t length)
     return true;
 }
 
-// The slots' time buffers in output order. With a program config element the channels follow
-// its listing (front, side, back, then LFE elements, matched by element type and tag); elements
-// it does not list, and every element of other streams, keep the order of the block.
+// The slots' time buffers in the order of the program config element that lays out the stream:
+// front, side, back, then LFE elements, matched by element type and tag. Elements it does not
+// list follow in the order of the block.
 void CDecoder::outputOrder(const float** time)
 {
     bool used[kMaxChannelElements] = {};
@@ -355,18 +355,16 @@ void CDecoder::outputOrder(const float** time)
             }
         }
     };
-    if (m_hasLayout) {
-        const auto list = [&](int n, const int* isCpe, const int* tags) {
-            for (int i = 0; i < n; ++i) {
-                take(isCpe[i] ? ID_CPE : ID_SCE, tags[i]);
-            }
-        };
-        list(m_layout.numFront, m_layout.frontIsCpe, m_layout.frontTagSelect);
-        list(m_layout.numSide, m_layout.sideIsCpe, m_layout.sideTagSelect);
-        list(m_layout.numBack, m_layout.backIsCpe, m_layout.backTagSelect);
-        for (int i = 0; i < m_layout.numLfe; ++i) {
-            take(ID_LFE, m_layout.lfeTagSelect[i]);
+    const auto list = [&](int n, const int* isCpe, const int* tags) {
+        for (int i = 0; i < n; ++i) {
+            take(isCpe[i] ? ID_CPE : ID_SCE, tags[i]);
         }
+    };
+    list(m_layout.numFront, m_layout.frontIsCpe, m_layout.frontTagSelect);
+    list(m_layout.numSide, m_layout.sideIsCpe, m_layout.sideTagSelect);
+    list(m_layout.numBack, m_layout.backIsCpe, m_layout.backTagSelect);
+    for (int i = 0; i < m_layout.numLfe; ++i) {
+        take(ID_LFE, m_layout.lfeTagSelect[i]);
     }
     for (int i = 0; i < m_numElements; ++i) {
         if (!used[i]) {
@@ -600,7 +598,13 @@ int16_t* CDecoder::Decode(_DECODERFRAMEINFO* info, const uint8_t* data, size_t l
         ensurePcm(perBlock * static_cast<size_t>(blocks), blocks);
         runTools(m_numElements);
         const float* time[kMaxSlots];
-        outputOrder(time);
+        if (m_hasLayout) {
+            outputOrder(time);
+        } else {
+            for (int c = 0; c < channels; ++c) {
+                time[c] = m_slots[c].time.get();  // slots are numbered in element order
+            }
+        }
         kel_output_to_PCM(time, m_pcm.data() + static_cast<size_t>(block) * kSamplesPerBlock * channels, channels,
                           m_conf.outputFormat, kSamplesPerBlock);
     }

@@ -54,7 +54,12 @@ class CTns {
 public:
     // tns_decode_channel when the stream has tns_data_present, else nothing.
     static void DecodeFrame(const INDIVIDUALCHANNELSTREAM* ics, const TNSINFO* tns, int sfIndex, int profile,
-                            float* spec);
+                            float* spec)
+    {
+        if (ics->tnsDataPresent) {
+            tns_decode_channel(ics, tns, sfIndex, profile, spec);
+        }
+    }
 };
 
 class CDrc {

@@ -71,11 +71,4 @@ void tns_decode_channel(const INDIVIDUALCHANNELSTREAM* ics, const TNSINFO* tns, 
     }
 }
 
-void CTns::DecodeFrame(const INDIVIDUALCHANNELSTREAM* ics, const TNSINFO* tns, int sfIndex, int profile, float* spec)
-{
-    if (ics->tnsDataPresent) {
-        tns_decode_channel(ics, tns, sfIndex, profile, spec);
-    }
-}
-
 }  // namespace aac
