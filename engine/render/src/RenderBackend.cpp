@@ -34,8 +34,10 @@ IRenderContext* placeContext(RendererType::Enum type, RenderBackendParameters& p
     return block ? new (block) Context(type, parameters) : nullptr;
 }
 
+// Also forgets the capabilities: their texts belong to the context's driver.
 void freeContext()
 {
+    s_capabilities = RendererCapabilities();
     s_context->~IRenderContext();
     s_allocator->Free(s_context);
     s_context = nullptr;
