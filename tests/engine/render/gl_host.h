@@ -6,9 +6,9 @@
 #include "egl_context.h"
 
 #include <GL/glcorearb.h>
-#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kvrtest {
