@@ -65,50 +65,6 @@ template <class Work> double bestSeconds(int runs, Work work)
     return best;
 }
 
-// The picture's planes as the video decoder makes them, and an eye-sized target of the host's.
-struct Planes {
-    Planes()
-    {
-        glGenTextures(2, textures);
-        glBindTexture(GL_TEXTURE_RECTANGLE, textures[0]);
-        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_R8, W, H, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_RECTANGLE, textures[1]);
-        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RG8, W / 2, H / 2, 0, GL_RG, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-        glGenRenderbuffers(2, buffers);
-        glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
-        glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, W, H);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        GLint host = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &host);
-        glGenFramebuffers(1, &eye);
-        glBindFramebuffer(GL_FRAMEBUFFER, eye);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(host));
-    }
-    ~Planes()
-    {
-        glDeleteTextures(2, textures);
-        glDeleteFramebuffers(1, &eye);
-        glDeleteRenderbuffers(2, buffers);
-    }
-    void upload(const uint8_t* nv12) const
-    {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glBindTexture(GL_TEXTURE_RECTANGLE, textures[0]);
-        glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, W, H, GL_RED, GL_UNSIGNED_BYTE, nv12);
-        glBindTexture(GL_TEXTURE_RECTANGLE, textures[1]);
-        glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, W / 2, H / 2, GL_RG, GL_UNSIGNED_BYTE, nv12 + W * H);
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-    }
-    GLuint textures[2] = {};
-    GLuint buffers[2] = {};
-    GLuint eye = 0;
-};
-
 KVR::BlendState opaqueBlend()
 {
     KVR::BlendState s;
@@ -199,7 +155,7 @@ FrameCalls frameCalls(KVR::IRenderContext& c, bool force)
     return calls;
 }
 
-void benchCalls(Planes& planes)
+void benchCalls(kvrtest::VideoPlanes& planes)
 {
     KVR::RenderBackendParameters parameters;
     auto c = std::make_unique<KVR::RenderContextGL>(KVR::RendererType::OpenGL, parameters);
@@ -219,10 +175,10 @@ void benchCalls(Planes& planes)
         && c->createShader(slot(Program), kVertex, kFragment)
         && c->createNativeTexture2D(slot(LumaPlane),
             KVR::NativeTextureDesc {
-                KVR::TextureType::TextureRectangle, W, H, KVR::TextureFormat::R8, &planes.textures[0] })
+                KVR::TextureType::TextureRectangle, W, H, KVR::TextureFormat::R8, &planes.planes[0] })
         && c->createNativeTexture2D(slot(ChromaPlane),
             KVR::NativeTextureDesc { KVR::TextureType::TextureRectangle, W / 2, H / 2,
-                KVR::TextureFormat::RG8, &planes.textures[1] })
+                KVR::TextureFormat::RG8, &planes.planes[1] })
         && c->createNativeRenderTarget(slot(Eye), KVR::NativeRenderTargetDesc { W, H, &planes.eye });
     const struct {
         uint32_t index;
@@ -253,7 +209,7 @@ void benchCalls(Planes& planes)
     c->destroy();
 }
 
-void benchUpload(Planes& planes, int runs)
+void benchUpload(kvrtest::VideoPlanes& planes, int runs)
 {
     KVR::RenderBackendParameters parameters;
     if (!KVR::RenderBackend::create(KVR::RendererType::OpenGL, parameters)) {
@@ -273,9 +229,9 @@ void benchUpload(Planes& planes, int runs)
     const KVR::VertexBufferID strip = KVR::RenderBackend::createVertexBuffer(vb);
     const KVR::ShaderID shader = KVR::RenderBackend::createShader(kVertex, kFragment);
     const KVR::TextureID luma = KVR::RenderBackend::createNativeTexture2D(KVR::NativeTextureDesc {
-        KVR::TextureType::TextureRectangle, W, H, KVR::TextureFormat::R8, &planes.textures[0] });
+        KVR::TextureType::TextureRectangle, W, H, KVR::TextureFormat::R8, &planes.planes[0] });
     const KVR::TextureID chroma = KVR::RenderBackend::createNativeTexture2D(KVR::NativeTextureDesc {
-        KVR::TextureType::TextureRectangle, W / 2, H / 2, KVR::TextureFormat::RG8, &planes.textures[1] });
+        KVR::TextureType::TextureRectangle, W / 2, H / 2, KVR::TextureFormat::RG8, &planes.planes[1] });
     const KVR::RenderTargetID eye = KVR::RenderBackend::createNativeRenderTarget({ W, H, &planes.eye });
     const KVR::ShaderConstantID sourceUV
         = KVR::RenderBackend::createShaderConstant("uSourceUV", KVR::ShaderConstantType::Sampler2D);
@@ -361,7 +317,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    Planes planes;
+    kvrtest::VideoPlanes planes(W, H);
     benchCalls(planes);
     benchUpload(planes, runs);
     return 0;

@@ -77,34 +77,14 @@ protected:
         GLBackend::SetUp();
         if (HasFatalFailure())
             return;
-        glGenTextures(2, m_planes);
-        const GLenum formats[2][2] = { { GL_R8, GL_RED }, { GL_RG8, GL_RG } };
-        for (int i = 0; i < 2; ++i) {
-            glBindTexture(GL_TEXTURE_RECTANGLE, m_planes[i]);
-            glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GLint(formats[i][0]), W >> i, H >> i, 0, formats[i][1],
-                GL_UNSIGNED_BYTE, nullptr);
-        }
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
         m_luma = RenderBackend::createNativeTexture2D(KVR::NativeTextureDesc {
-            KVR::TextureType::TextureRectangle, W, H, KVR::TextureFormat::R8, &m_planes[0] });
+            KVR::TextureType::TextureRectangle, W, H, KVR::TextureFormat::R8, &m_video.planes[0] });
         m_chroma = RenderBackend::createNativeTexture2D(KVR::NativeTextureDesc {
-            KVR::TextureType::TextureRectangle, W / 2, H / 2, KVR::TextureFormat::RG8, &m_planes[1] });
+            KVR::TextureType::TextureRectangle, W / 2, H / 2, KVR::TextureFormat::RG8, &m_video.planes[1] });
         ASSERT_NE(m_luma, KVR::TextureID::Invalid);
         ASSERT_NE(m_chroma, KVR::TextureID::Invalid);
-
-        glGenRenderbuffers(2, m_eyeBuffers);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_eyeBuffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_eyeBuffers[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, W, H);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glGenFramebuffers(1, &m_eye);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_eye);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_eyeBuffers[0]);
-        glFramebufferRenderbuffer(
-            GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_eyeBuffers[1]);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_host.framebuffer());
-        m_target = RenderBackend::createNativeRenderTarget(KVR::NativeRenderTargetDesc { W, H, &m_eye });
+        m_target
+            = RenderBackend::createNativeRenderTarget(KVR::NativeRenderTargetDesc { W, H, &m_video.eye });
         ASSERT_NE(m_target, KVR::RenderTargetID::Invalid);
 
         const float quad[] = { -1, -1, 1, -1, -1, 1, 1, 1 };
@@ -128,24 +108,9 @@ protected:
         RenderBackend::destroyShader(m_shader);
         for (KVR::ShaderConstantID c : { m_sourceY, m_sourceUV, m_mode })
             RenderBackend::destroyShaderConstant(c);
-        EXPECT_TRUE(glIsTexture(m_planes[0]) && glIsFramebuffer(m_eye))
+        EXPECT_TRUE(glIsTexture(m_video.planes[0]) && glIsFramebuffer(m_video.eye))
             << "wrapped objects belong to the test";
-        glDeleteTextures(2, m_planes);
-        glDeleteFramebuffers(1, &m_eye);
-        glDeleteRenderbuffers(2, m_eyeBuffers);
         GLBackend::TearDown();
-    }
-
-    void upload(const std::vector<uint8_t>& nv12)
-    {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glBindTexture(GL_TEXTURE_RECTANGLE, m_planes[0]);
-        glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, W, H, GL_RED, GL_UNSIGNED_BYTE, nv12.data());
-        glBindTexture(GL_TEXTURE_RECTANGLE, m_planes[1]);
-        glTexSubImage2D(
-            GL_TEXTURE_RECTANGLE, 0, 0, 0, W / 2, H / 2, GL_RG, GL_UNSIGNED_BYTE, nv12.data() + W * H);
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
 
     // Draws the whole picture into the eye target and reads it back, top row first like the file.
@@ -171,9 +136,7 @@ protected:
         return pixels;
     }
 
-    GLuint m_planes[2] = {};
-    GLuint m_eye = 0;
-    GLuint m_eyeBuffers[2] = {};
+    kvrtest::VideoPlanes m_video { W, H };
     KVR::TextureID m_luma, m_chroma;
     KVR::RenderTargetID m_target;
     KVR::VertexBufferID m_quad;
@@ -210,7 +173,7 @@ TEST_F(NV12Picture, PlanesLandWhereTheyBelongAndColoursMatchFfmpeg)
         const std::vector<uint8_t> rgb = readMedia(std::string(pattern) + "_2048x1024.rgb");
         ASSERT_EQ(nv12.size(), size_t(W) * H * 3 / 2) << "made by tools/make_test_media.sh";
         ASSERT_EQ(rgb.size(), size_t(W) * H * 3);
-        upload(nv12);
+        m_video.upload(nv12.data());
 
         // Every luma byte exact, every pixel on its own 2x2 chroma pair.
         const std::vector<uint8_t> planes = draw(1, KVR::TextureFilterMode::Nearest);

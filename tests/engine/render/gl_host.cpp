@@ -73,6 +73,51 @@ std::string GLHost::takeErrors()
     return errors;
 }
 
+VideoPlanes::VideoPlanes(int w, int h)
+    : width(w)
+    , height(h)
+{
+    glGenTextures(2, planes);
+    glBindTexture(GL_TEXTURE_RECTANGLE, planes[0]);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_RECTANGLE, planes[1]);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RG8, width / 2, height / 2, 0, GL_RG, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+
+    glGenRenderbuffers(2, eyeBuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, eyeBuffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, eyeBuffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const GLint host = glInteger(GL_FRAMEBUFFER_BINDING);
+    glGenFramebuffers(1, &eye);
+    glBindFramebuffer(GL_FRAMEBUFFER, eye);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, eyeBuffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, eyeBuffers[1]);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(host));
+}
+
+VideoPlanes::~VideoPlanes()
+{
+    glDeleteTextures(2, planes);
+    glDeleteFramebuffers(1, &eye);
+    glDeleteRenderbuffers(2, eyeBuffers);
+}
+
+void VideoPlanes::upload(const uint8_t* nv12) const
+{
+    const GLint alignment = glInteger(GL_UNPACK_ALIGNMENT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_RECTANGLE, planes[0]);
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, nv12);
+    glBindTexture(GL_TEXTURE_RECTANGLE, planes[1]);
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, width / 2, height / 2, GL_RG, GL_UNSIGNED_BYTE,
+        nv12 + size_t(width) * size_t(height));
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
 std::vector<uint8_t> readPixels(int x, int y, int width, int height)
 {
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);

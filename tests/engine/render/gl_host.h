@@ -38,6 +38,25 @@ private:
     std::string m_error;
 };
 
+// A decoded picture's planes as the video decoder makes them (rectangle textures, luma R8 of
+// width x height, chroma RG8 of half that), and an eye-sized frame buffer (RGBA8 colour,
+// DEPTH24_STENCIL8) to draw it into. Restores the frame-buffer binding it found.
+struct VideoPlanes {
+    VideoPlanes(int width, int height);
+    ~VideoPlanes();
+    VideoPlanes(const VideoPlanes&) = delete;
+    VideoPlanes& operator=(const VideoPlanes&) = delete;
+
+    // Replaces both planes from one NV12 picture (luma rows, then interleaved chroma rows).
+    void upload(const uint8_t* nv12) const;
+
+    const int width;
+    const int height;
+    GLuint planes[2] = {}; // luma, chroma
+    GLuint eye = 0;
+    GLuint eyeBuffers[2] = {};
+};
+
 // RGBA bytes of a rectangle of the bound read frame buffer, bottom row first.
 std::vector<uint8_t> readPixels(int x, int y, int width, int height);
 // A current binding or other integer state.

@@ -34,6 +34,24 @@ void applyStencilFace(GLenum face, const DepthStencilState& state, const DepthSt
             face, getStencilFunctionGL(f.function), state.stencilReference, state.stencilMask);
 }
 
+// The cached handle costs nothing; Invalid unbinds through the cached object; a handle without an
+// object changes nothing.
+template <typename Lookup> void bindThroughCache(GenericHandle& cached, GenericHandle handle, Lookup lookup)
+{
+    if (handle == cached)
+        return;
+    if (handle == GenericHandle::Invalid) {
+        if (auto* previous = lookup(cached))
+            previous->unbind();
+    } else {
+        auto* object = lookup(handle);
+        if (!object)
+            return;
+        object->bind();
+    }
+    cached = handle;
+}
+
 } // namespace
 
 void RenderContextGL::setRasterizerState(const RasterizerState& state, bool force)
@@ -172,50 +190,17 @@ void RenderContextGL::clear(uint16_t flags, uint32_t color, float depth, int ste
 
 void RenderContextGL::bindVertexBuffer(GenericHandle handle)
 {
-    if (handle == m_vertexBuffer)
-        return;
-    if (handle == GenericHandle::Invalid) {
-        if (VertexBufferGL* cached = vertexBuffer(m_vertexBuffer))
-            cached->unbind();
-    } else {
-        VertexBufferGL* object = vertexBuffer(handle);
-        if (!object)
-            return;
-        object->bind();
-    }
-    m_vertexBuffer = handle;
+    bindThroughCache(m_vertexBuffer, handle, [this](GenericHandle h) { return vertexBuffer(h); });
 }
 
 void RenderContextGL::bindIndexBuffer(GenericHandle handle)
 {
-    if (handle == m_indexBuffer)
-        return;
-    if (handle == GenericHandle::Invalid) {
-        if (IndexBufferGL* cached = indexBuffer(m_indexBuffer))
-            cached->unbind();
-    } else {
-        IndexBufferGL* object = indexBuffer(handle);
-        if (!object)
-            return;
-        object->bind();
-    }
-    m_indexBuffer = handle;
+    bindThroughCache(m_indexBuffer, handle, [this](GenericHandle h) { return indexBuffer(h); });
 }
 
 void RenderContextGL::bindShader(GenericHandle handle)
 {
-    if (handle == m_shader)
-        return;
-    if (handle == GenericHandle::Invalid) {
-        if (ShaderGL* cached = shader(m_shader))
-            cached->unbind();
-    } else {
-        ShaderGL* object = shader(handle);
-        if (!object)
-            return;
-        object->bind();
-    }
-    m_shader = handle;
+    bindThroughCache(m_shader, handle, [this](GenericHandle h) { return shader(h); });
 }
 
 void RenderContextGL::bindTexture(GenericHandle handle, uint16_t unit)
