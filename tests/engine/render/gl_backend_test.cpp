@@ -213,6 +213,7 @@ TEST_F(NV12Picture, PlanesLandWhereTheyBelongAndColoursMatchFfmpeg)
         double error = 0;
         for (size_t i : flat)
             error += std::abs(int(swapped[i * 4]) - int(rgb[i * 3]));
+        std::printf("%s with the planes swapped: mean red difference %.1f\n", pattern, error / double(flat.size()));
         EXPECT_GT(error / double(flat.size()), 20.0);
     }
 }
