@@ -32,11 +32,17 @@ function(vexo_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   # Discovery cannot carry list-valued properties, so they are set by a second file that
   # ctest reads after the discovered test list.
+  # Tests on the one JACK server run one at a time: each listens to every port on it.
+  set(locks "")
+  if(T_JACK)
+    set(locks vexo_jackd)
+  endif()
   if(fixtures OR T_LABELS)
     set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(WRITE ${props}
       "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\" LABELS \"${T_LABELS}\")\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\" LABELS \"${T_LABELS}\"\n"
+      "    RESOURCE_LOCK \"${locks}\")\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
   endif()

@@ -8,6 +8,10 @@ state=$2
 case "$cmd" in
 start)
   mkdir -p "$state"
+  # A run repeated by ctest starts the fixture again: end the server it left first.
+  if [ -f "$state/pid" ]; then
+    kill "$(cat "$state/pid")" 2>/dev/null || true
+  fi
   rm -f "$state/server" "$state/pid"
   name="vexo-test-$$-$(date +%s%N)"
   jackd -n "$name" --no-realtime -d dummy -r 48000 -p 64 >"$state/log" 2>&1 &
