@@ -71,13 +71,15 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * (v.size() - 1) + 0.5))];
 }
 
-// Milliseconds of a label as the controller reads it: seconds plus frames over the rate.
+// Milliseconds of a label as the controller reads it: seconds plus frames over the rate (at
+// 29.97, drop-frame labels run up to two frames ahead within ten minutes and drift further).
 double labelMs(const mtc::Label& l, double rate)
 {
     return (l.hours * 3600 + l.minutes * 60 + l.seconds + l.frames / rate) * 1000.0;
 }
 
-// Real time of a drop-frame label: the labels skipped before it are not frames.
+// Real time of a drop-frame label, as the stand-in player screen converts it: the labels skipped
+// before it are not frames.
 double dropFrameMs(const mtc::Label& l)
 {
     const int minutes = l.hours * 60 + l.minutes;
@@ -179,7 +181,7 @@ struct Arrivals {
 };
 
 struct ChaseStats {
-    std::vector<double> startFrames, pauseMs, jumpMs, locateFrames, locateDropFrames;
+    std::vector<double> startFrames, pauseMs, jumpMs, locateFrames, locatePlainFrames;
     int lateStarts = 0, failed = 0;
 };
 
@@ -231,9 +233,11 @@ void chase(Sender& sender, MidiController& controller, Arrivals& arrivals, int r
         const auto& a = arrivals.all('l')[0]->args;
         const mtc::Label got { a[0], a[1], a[2], a[3] };
         const double trueMs = target * frameMs;
-        stats->locateFrames.push_back((labelMs(got, controller.frameRate()) - trueMs) / frameMs);
-        if (rateCode == 2)
-            stats->locateDropFrames.push_back((dropFrameMs(got) - trueMs) / frameMs);
+        // As the stand-in screen converts (dropped labels counted at 29.97), and plainly.
+        const double standInMs
+            = controller.frameRate() == 29.97 ? dropFrameMs(got) : labelMs(got, controller.frameRate());
+        stats->locateFrames.push_back((standInMs - trueMs) / frameMs);
+        stats->locatePlainFrames.push_back((labelMs(got, controller.frameRate()) - trueMs) / frameMs);
     }
 }
 
@@ -406,14 +410,14 @@ int main(int argc, char** argv)
             std::printf(
                 "  %5.2f fps: start %.3f frames after the first whole cycle (median; max %.3f, goal <= 2),"
                 " %d of 20 a cycle late; pause %.1f ms after the last piece 7 (median; %.1f..%.1f, goal"
-                " 480..520); jump located %.2f ms after its cycle; MMC locate error max %.2f frames"
-                " (goal <= 1)",
+                " 480..520); jump located %.2f ms after its cycle; MMC locate error max %.2f frames as the"
+                " stand-in screen converts (goal <= 1)",
                 mtc::framesPerSecond(rateCode), percentile(s.startFrames, 0.5),
                 percentile(s.startFrames, 1.0), s.lateStarts, percentile(s.pauseMs, 0.5),
                 percentile(s.pauseMs, 0.0), percentile(s.pauseMs, 1.0), percentile(s.jumpMs, 0.5),
                 maxAbs(s.locateFrames));
             if (rateCode == 2)
-                std::printf(", %.2f counting dropped labels", maxAbs(s.locateDropFrames));
+                std::printf(", %.2f as seconds + frames / rate", maxAbs(s.locatePlainFrames));
             std::printf("; runs failed %d\n", s.failed);
         }
         latency(sender, controller, arrivals, app);

@@ -64,13 +64,16 @@ TEST_F(MidiControllerTest, TimeCodeStartsWithOneLocateAndPlayAtEachRate)
         mtc::Label start;
         double frameRate;
         double positionMs; // of the label, before the time since piece 0 is added
+        double seekMs; // where the label is in real time
     };
     const Case cases[] = {
-        { "25 fps", 1, { 1, 2, 3, 12 }, 25.0, 3723480.0 },
-        { "25 fps, frame 24", 1, { 0, 0, 10, 24 }, 25.0, 10960.0 },
-        { "24 fps", 0, { 0, 0, 10, 12 }, 24.0, 10500.0 },
-        { "29.97 fps", 2, { 0, 10, 0, 0 }, 29.97, 600000.0 },
-        { "30 fps", 3, { 23, 59, 58, 15 }, 30.0, 86398500.0 },
+        { "25 fps", 1, { 1, 2, 3, 12 }, 25.0, 3723480.0, 3723480.0 },
+        { "25 fps, frame 24", 1, { 0, 0, 10, 24 }, 25.0, 10960.0, 10960.0 },
+        { "24 fps", 0, { 0, 0, 10, 12 }, 24.0, 10500.0, 10500.0 },
+        // Drop-frame: 17982 frames of 1001/30 ms.
+        { "29.97 fps", 2, { 0, 10, 0, 0 }, 29.97, 600000.0, 599999.4 },
+        { "29.97 fps, ninth minute", 2, { 1, 9, 0, 2 }, 29.97, 4140066.7334, 4140002.5333 },
+        { "30 fps", 3, { 23, 59, 58, 15 }, 30.0, 86398500.0, 86398500.0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -83,7 +86,7 @@ TEST_F(MidiControllerTest, TimeCodeStartsWithOneLocateAndPlayAtEachRate)
         sendPieces(c.start, c.rateCode);
         ASSERT_EQ(timecode->count(), 1);
         const double position = timecode->last().at(0).toDouble();
-        EXPECT_GE(position, c.positionMs);
+        EXPECT_GE(position, c.positionMs - 0.001);
         EXPECT_LE(position, c.positionMs + sinceFirst.nsecsElapsed() / 1e6 + 1.0);
         ASSERT_EQ(locate->count(), 1);
         EXPECT_EQ(lastLocate(),
@@ -91,7 +94,7 @@ TEST_F(MidiControllerTest, TimeCodeStartsWithOneLocateAndPlayAtEachRate)
         EXPECT_EQ(play->count(), 1);
         EXPECT_DOUBLE_EQ(controller->frameRate(), c.frameRate);
         // The screen converts the locate with the rate that came with it.
-        EXPECT_NEAR(screen.seekMs(), c.positionMs, 1e-6);
+        EXPECT_NEAR(screen.seekMs(), c.seekMs, 0.001);
         EXPECT_TRUE(screen.playing());
 
         // Further cycles of running code give the position only.

@@ -150,11 +150,11 @@ TEST_F(MidiOverJack, TimeCodeChaseAt25And2997)
         int rateCode;
         int64_t start, restart, jump; // frame counts
     };
-    // 29.97 labels are drop-frame; positions lie early in a ten-minute block, where the labels
-    // are within a fifth of a frame of real time.
+    // 29.97 labels are drop-frame; the start lies late in a ten-minute block, where dropped labels
+    // put the label two frames ahead of real time.
     const Case cases[] = {
         { "25 fps", 1, 25 * 3723 + 12, 25 * 100 + 3, 25 * 400 },
-        { "29.97 fps", 2, 17982 * 2 + 600, 17982 * 3 + 301, 17982 * 5 + 900 },
+        { "29.97 fps", 2, 17982 * 2 + 1798 * 9 + 600, 17982 * 3 + 301, 17982 * 5 + 900 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -173,9 +173,12 @@ TEST_F(MidiOverJack, TimeCodeChaseAt25And2997)
         EXPECT_EQ(recorder->names(), (QStringList { "locate", "play", "pause" }));
         expectStartLocate(*recorder->find("locate"), c.rateCode, c.start);
         EXPECT_DOUBLE_EQ(controller->frameRate(), c.rateCode == 1 ? 25.0 : 29.97);
-        const double startMs = c.start * frameMs;
-        EXPECT_GE(screen.seekMs(), startMs - frameMs);
-        EXPECT_LE(screen.seekMs(), startMs + 2 * frameMs + frameMs); // or the next cycle's label
+        // Within a frame of where the located cycle is in real time.
+        const double startMs
+            = (recorder->find("locate")->args == labelArgs(mtc::labelOf(c.start, c.rateCode)) ? c.start
+                                                                                              : c.start + 2)
+            * frameMs;
+        EXPECT_NEAR(screen.seekMs(), startMs, frameMs);
         // Loose bounds: a lost cycle delays the start by one cycle; the pause is timed from the last
         // time code that arrived whole.
         ASSERT_GE(recorder->timecodes.size(), 5u);
@@ -198,7 +201,7 @@ TEST_F(MidiOverJack, TimeCodeChaseAt25And2997)
         ASSERT_EQ(recorder->names(), (QStringList { "locate", "play", "locate", "pause" }));
         expectStartLocate(recorder->events[0], c.rateCode, c.restart + 2);
         expectStartLocate(recorder->events[2], c.rateCode, c.jump);
-        EXPECT_NEAR(screen.seekMs(), c.jump * frameMs, 3 * frameMs);
+        EXPECT_NEAR(screen.seekMs(), c.jump * frameMs, 3 * frameMs); // this cycle or the next
         EXPECT_FALSE(screen.playing());
     }
 }

@@ -32,8 +32,7 @@ int64_t now()
 void sleepUntil(int64_t ns)
 {
     timespec t { time_t(ns / 1000000000), long(ns % 1000000000) };
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) { }
 }
 
 class Sender {
