@@ -3,7 +3,6 @@
 #include "MessageHandler.h"
 
 #include <QMetaType>
-#include <QMutexLocker>
 
 MessageHandler::MessageHandler()
 {
@@ -12,30 +11,30 @@ MessageHandler::MessageHandler()
 
 void MessageHandler::messageReceived(std::vector<unsigned char>& message)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopped)
         return;
     m_queue.push_back(message);
-    m_wake.wakeOne();
+    m_wake.notify_one();
 }
 
 void MessageHandler::stop()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_stopped = true;
     m_queue.clear();
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 void MessageHandler::waitForMessages()
 {
     std::deque<std::vector<unsigned char>> batch;
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         // Checked before every wait: messages queued before the loop started, or while the last
         // batch was emitted, go out without waiting for another wake. An empty wake waits again.
         while (!m_stopped && m_queue.empty())
-            m_wake.wait(&m_mutex);
+            m_wake.wait(lock);
         if (m_stopped)
             return;
         batch.swap(m_queue);
@@ -43,6 +42,6 @@ void MessageHandler::waitForMessages()
         for (const std::vector<unsigned char>& message : batch)
             emit handleMessage(QVector<unsigned char>(message.begin(), message.end()));
         batch.clear();
-        lock.relock();
+        lock.lock();
     }
 }

@@ -2,12 +2,12 @@
 // queues a copy, the loop on the message thread emits them one by one in arrival order.
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QVector>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 class MessageHandler : public QObject {
@@ -29,8 +29,10 @@ public slots:
     void waitForMessages();
 
 private:
-    QMutex m_mutex;
-    QWaitCondition m_wake;
+    // Standard primitives rather than Qt's: ThreadSanitizer sees through them, and the MIDI
+    // library's thread is no Qt thread anyway.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::deque<std::vector<unsigned char>> m_queue;
     bool m_stopped = false;
 };

@@ -123,7 +123,18 @@ protected:
         controller = std::make_unique<MidiController>(1);
         ASSERT_EQ(controller->inputCount(), 2);
         recorder = std::make_unique<Recorder>(*controller);
-        QTest::qWait(50); // JACK connects the ports in its next cycles
+        // JACK connects the ports in its next cycles, and a new client's first cycles are slow
+        // enough to be skipped: machine-control responses, which the controller only logs, run
+        // the whole path first.
+        for (int i = 0; i < 10; ++i) {
+            for (const char* port : { "a", "b" }) {
+                sender->write(QStringLiteral("mmc %1 F0 7F 01 07 01 F7").arg(port));
+                ASSERT_EQ(sender->reply().size(), 2);
+            }
+            QTest::qWait(10);
+        }
+        QTest::qWait(50);
+        ASSERT_TRUE(recorder->events.empty());
     }
 
     std::unique_ptr<Sender> sender;
