@@ -14,7 +14,8 @@ start)
   fi
   rm -f "$state/server" "$state/pid"
   name="vexo-test-$$-$(date +%s%N)"
-  jackd -n "$name" --no-realtime -d dummy -r 48000 -p 64 >"$state/log" 2>&1 &
+  # Synchronous mode: a client late on a busy machine delays its cycle instead of losing it.
+  jackd -n "$name" --no-realtime -S -d dummy -r 48000 -p 64 >"$state/log" 2>&1 &
   echo $! >"$state/pid"
   if ! jack_wait -s "$name" -w -t 10 >/dev/null 2>&1 || ! kill -0 "$(cat "$state/pid")" 2>/dev/null; then
     echo "jackd did not start:" >&2; cat "$state/log" >&2
