@@ -10,6 +10,7 @@
 // taken from the cycles that arrived whole, and losses are counted.
 #include <viewer/MidiController.h>
 
+#include "monotonic.h"
 #include "mtc.h"
 
 #include <QCoreApplication>
@@ -26,24 +27,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 #include <vector>
 
 namespace {
-
-int64_t now()
-{
-    timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-void sleepUntil(int64_t ns)
-{
-    timespec t { time_t(ns / 1000000000), long(ns % 1000000000) };
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) { }
-}
 
 // Runs the event loop, idle between events as the viewer's is, until done() or the time-out.
 template <typename Done> bool spinUntil(Done done, int timeoutMs)
@@ -135,7 +122,7 @@ public:
     }
     int64_t send(RtMidiOut& out, std::vector<unsigned char> m)
     {
-        const int64_t stamp = now();
+        const int64_t stamp = monotonicNs();
         out.sendMessage(&m);
         return stamp;
     }
@@ -146,11 +133,11 @@ public:
         run->firstFrame = frame;
         run->messages.reserve(run->messages.size() + 8 * cycles);
         const double periodNs = 1e9 / (4.0 * mtc::framesPerSecond(rateCode) * speed);
-        const int64_t start = now() + 1000000;
+        const int64_t start = monotonicNs() + 1000000;
         int64_t n = 0;
         for (int c = 0; c < cycles; ++c, frame += 2) {
             for (const auto& m : mtc::quarterFrames(mtc::labelOf(frame, rateCode), rateCode)) {
-                sleepUntil(start + int64_t(n++ * periodNs));
+                sleepUntilNs(start + int64_t(n++ * periodNs));
                 run->messages.push_back({ m, send(m_mtc, m) });
             }
         }
@@ -263,7 +250,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_target && event->type() == QEvent::MetaCall)
-            stamps.push_back(now());
+            stamps.push_back(monotonicNs());
         return false;
     }
 
@@ -279,7 +266,7 @@ struct BareInput {
 void bareCallback(double, std::vector<unsigned char>* m, void* user)
 {
     auto* in = static_cast<BareInput*>(user);
-    const int64_t stamp = now();
+    const int64_t stamp = monotonicNs();
     const size_t i = in->count.load();
     if (i < in->got.size()) {
         in->got[i] = { *m, stamp };
@@ -386,16 +373,16 @@ int main(int argc, char** argv)
         MidiController controller(1);
         Arrivals arrivals;
         QObject::connect(&controller, &MidiController::play, [&] {
-            arrivals.events.push_back({ 'p', {}, 0, now() });
+            arrivals.events.push_back({ 'p', {}, 0, monotonicNs() });
         });
         QObject::connect(&controller, &MidiController::pause, [&] {
-            arrivals.events.push_back({ 'z', {}, 0, now() });
+            arrivals.events.push_back({ 'z', {}, 0, monotonicNs() });
         });
         QObject::connect(&controller, &MidiController::locate, [&](int h, int m, int s, int f, int ff) {
-            arrivals.events.push_back({ 'l', { h, m, s, f, ff }, 0, now() });
+            arrivals.events.push_back({ 'l', { h, m, s, f, ff }, 0, monotonicNs() });
         });
         QObject::connect(&controller, &MidiController::timecode, [&](double position) {
-            arrivals.events.push_back({ 't', {}, position, now() });
+            arrivals.events.push_back({ 't', {}, position, monotonicNs() });
         });
         if (controller.inputCount() != 2) {
             std::fprintf(stderr, "controller opened %d inputs, not 2\n", controller.inputCount());

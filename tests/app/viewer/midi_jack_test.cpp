@@ -3,6 +3,7 @@
 // Counts and order are checked exactly; times loosely (the benchmark measures them).
 #include <viewer/MidiController.h>
 
+#include "monotonic.h"
 #include "mtc.h"
 #include "qt_test_app.h"
 #include "stand_in_screen.h"
@@ -13,16 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 namespace {
-
-int64_t monotonicNs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // Runs the sender and keeps the Qt event loop turning while it waits for its answers.
 class Sender {

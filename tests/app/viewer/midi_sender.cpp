@@ -8,12 +8,12 @@
 //   mmc PORT HEX...   one message, e.g. "mmc b F0 7F 01 06 02 F7"  ->  "mmc T"
 //   port NAME         opens one more virtual port  ->  "port"
 //   quit
+#include "monotonic.h"
 #include "mtc.h"
 
 #include <rtmidi/RtMidi.h>
 
 #include <cstdint>
-#include <ctime>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -21,19 +21,6 @@
 #include <string>
 
 namespace {
-
-int64_t now()
-{
-    timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-void sleepUntil(int64_t ns)
-{
-    timespec t { time_t(ns / 1000000000), long(ns % 1000000000) };
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) { }
-}
 
 class Sender {
 public:
@@ -46,7 +33,7 @@ public:
 
     int64_t send(const std::string& port, std::vector<unsigned char> message)
     {
-        const int64_t stamp = now();
+        const int64_t stamp = monotonicNs();
         m_ports.at(port)->sendMessage(&message);
         return stamp;
     }
@@ -54,13 +41,13 @@ public:
     std::string mtc(const std::string& port, int rateCode, int64_t frame, int cycles, int firstPiece)
     {
         const double periodNs = 1e9 / (4.0 * mtc::framesPerSecond(rateCode));
-        const int64_t start = now();
+        const int64_t start = monotonicNs();
         int64_t first = -1, firstWhole7 = -1, last7 = -1;
         int64_t sent = 0;
         for (int cycle = 0; cycle < cycles; ++cycle, frame += 2) {
             const auto pieces = mtc::quarterFrames(mtc::labelOf(frame, rateCode), rateCode);
             for (int piece = cycle == 0 ? firstPiece : 0; piece < 8; ++piece) {
-                sleepUntil(start + int64_t(sent++ * periodNs));
+                sleepUntilNs(start + int64_t(sent++ * periodNs));
                 const int64_t stamp = send(port, pieces[piece]);
                 if (first < 0)
                     first = stamp;
