@@ -13,7 +13,8 @@ PACKAGES="
   libssl-dev libstb-dev libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libfftw3-dev libmysofa-dev jackd2 libjack-jackd2-dev librtmidi-dev
   ffmpeg faad xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-lato
-  libgl1-mesa-dri libegl1 libegl-dev libgl-dev busybox pkg-config openbox
+  libgl1-mesa-dri libegl1 libegl-dev libgl-dev busybox pkg-config
+  python3 openssl curl openbox
 "
 
 SUDO=""
