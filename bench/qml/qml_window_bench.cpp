@@ -7,8 +7,8 @@
 // Run on a display: e.g. xvfb-run -a -s "-screen 0 1920x1080x24" env QSG_RENDER_LOOP=basic ...
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -131,7 +131,8 @@ long childGrowthKiB(const char* kind)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--memory"), QString::fromLatin1(kind) });
+    child.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--memory"), QString::fromLatin1(kind) });
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         return LONG_MIN;
     bool ok = false;
@@ -168,8 +169,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a window did not show\n");
         return 1;
     }
-    std::printf("show() to first frame, median of 30: ours %.2f ms, stock %.2f ms, ratio %.2f\n", oursMs, stockMs,
-                oursMs / stockMs);
+    std::printf("show() to first frame, median of 30: ours %.2f ms, stock %.2f ms, ratio %.2f\n", oursMs,
+        stockMs, oursMs / stockMs);
 
     const long oursGrowth = childGrowthKiB("ours");
     const long stockGrowth = childGrowthKiB("stock");
@@ -181,6 +182,6 @@ int main(int argc, char** argv)
     const long page = sysconf(_SC_PAGESIZE) / 1024;
     std::printf("RSS growth over 200 create/destroy cycles, median of 3 blocks: ours %ld KiB, stock %ld KiB, "
                 "ratio %.2f\n",
-                oursGrowth, stockGrowth, double(std::max(oursGrowth, page)) / std::max(stockGrowth, page));
+        oursGrowth, stockGrowth, double(std::max(oursGrowth, page)) / std::max(stockGrowth, page));
     return 0;
 }

@@ -71,8 +71,7 @@ void QmlTestSetup::publishWindowProperties(bool published)
     if (!m_engine)
         return;
     // An invalid variant reads as undefined in QML, as when the host publishes nothing.
-    m_engine->rootContext()->setContextProperty(
-        QStringLiteral("windowProperties"),
+    m_engine->rootContext()->setContextProperty(QStringLiteral("windowProperties"),
         published ? QVariant::fromValue<QObject*>(m_windowProperties) : QVariant());
 }
 

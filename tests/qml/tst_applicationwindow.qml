@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtQuick.Window 2.2
 import QtTest 1.1
+import "data/XWindow.js" as XWindow
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -63,17 +64,6 @@ Item {
             dialog.frameSwapped.disconnect(onSwap)
         }
 
-        // The X server's idea of a window: position of its client area and size.
-        function xGeometry(dialog) {
-            var out = qmlTest.run("xwininfo", ["-id", "" + qmlTest.windowId(dialog)]).output
-            function field(name) {
-                var m = out.match(new RegExp(name + ":\\s+(-?\\d+)"))
-                return m ? parseInt(m[1]) : NaN
-            }
-            return { x: field("Absolute upper-left X"), y: field("Absolute upper-left Y"),
-                     width: field("Width"), height: field("Height") }
-        }
-
         function test_size_data() {
             return [
                 { tag: "no width: content 440", props: { title: "Title", contentHeight: 100 },
@@ -96,9 +86,9 @@ Item {
             compare(dialog.height, data.height)
             showDialog(dialog)
             tryVerify(function () {
-                var g = xGeometry(dialog)
+                var g = XWindow.geometry(dialog)
                 return g.width === data.width && g.height === data.height
-            }, 2000, JSON.stringify(xGeometry(dialog)))
+            }, 2000, JSON.stringify(XWindow.geometry(dialog)))
             // A later change of the margins alone leaves the width as it is.
             dialog.leftMargin = 0
             compare(dialog.width, data.width)
@@ -183,7 +173,7 @@ Item {
             dialog.contentMaximumHeight = 180
             compare(dialog.height, 290)
             showDialog(dialog)
-            tryVerify(function () { return xGeometry(dialog).height === 290 }, 2000)
+            tryVerify(function () { return XWindow.geometry(dialog).height === 290 }, 2000)
         }
 
         function test_sizesGivenOnTheWindow() {

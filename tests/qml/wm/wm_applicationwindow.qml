@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtQuick.Window 2.2
 import QtTest 1.1
+import "../data/XWindow.js" as XWindow
 import "qrc:/"
 
 // The dialog window under a real window manager (openbox): placed over its parent, kept on
@@ -26,16 +27,6 @@ Item {
         name: "ApplicationWindowWm"
         when: windowShown
 
-        function xGeometry(window) {
-            var out = qmlTest.run("xwininfo", ["-id", "" + qmlTest.windowId(window)]).output
-            function field(name) {
-                var m = out.match(new RegExp(name + ":\\s+(-?\\d+)"))
-                return m ? parseInt(m[1]) : NaN
-            }
-            return { x: field("Absolute upper-left X"), y: field("Absolute upper-left Y"),
-                     width: field("Width"), height: field("Height"), mapped: out.indexOf("IsViewable") >= 0 }
-        }
-
         function showParentAt(x, y) {
             mainWindow.x = x
             mainWindow.y = y
@@ -43,9 +34,9 @@ Item {
             // Both the X server and Qt's own record of the window must agree before the dialog
             // reads the parent's position.
             tryVerify(function () {
-                var g = xGeometry(mainWindow)
+                var g = XWindow.geometry(mainWindow)
                 return g.mapped && g.x === x && g.y === y && mainWindow.x === x && mainWindow.y === y
-            }, 3000, "parent at " + x + ", " + y + ": " + JSON.stringify(xGeometry(mainWindow))
+            }, 3000, "parent at " + x + ", " + y + ": " + JSON.stringify(XWindow.geometry(mainWindow))
                + " Qt " + mainWindow.x + ", " + mainWindow.y)
         }
 
@@ -66,9 +57,9 @@ Item {
             var dialog = createTemporaryObject(dialogComponent, root)
             dialog.show()
             tryVerify(function () {
-                var g = xGeometry(dialog)
+                var g = XWindow.geometry(dialog)
                 return g.mapped && g.x === data.x && g.y === data.y && g.width === 540 && g.height === 210
-            }, 3000, JSON.stringify(xGeometry(dialog)))
+            }, 3000, JSON.stringify(XWindow.geometry(dialog)))
         }
 
         // A maximum height of 0 given on the window must never reach the window manager.
@@ -76,20 +67,20 @@ Item {
             showParentAt(300, 100)
             var dialog = createTemporaryObject(dialogComponent, root)
             dialog.show()
-            tryVerify(function () { var g = xGeometry(dialog); return g.mapped && g.height === 210 }, 3000)
+            tryVerify(function () { var g = XWindow.geometry(dialog); return g.mapped && g.height === 210 }, 3000)
             dialog.contentHeight = 400
-            tryVerify(function () { return xGeometry(dialog).height === 510 }, 3000,
-                      JSON.stringify(xGeometry(dialog)))
+            tryVerify(function () { return XWindow.geometry(dialog).height === 510 }, 3000,
+                      JSON.stringify(XWindow.geometry(dialog)))
             dialog.contentMaximumHeight = 600
-            tryVerify(function () { return xGeometry(dialog).height === 710 }, 3000,
-                      JSON.stringify(xGeometry(dialog)))
+            tryVerify(function () { return XWindow.geometry(dialog).height === 710 }, 3000,
+                      JSON.stringify(XWindow.geometry(dialog)))
             compare(dialog.height, 710)
             compare(dialog.maximumHeight, 0)
             // Shown again, it is placed from its present size: still on the screen.
             dialog.hide()
             dialog.show()
-            tryVerify(function () { var g = xGeometry(dialog); return g.mapped && g.y === 180 }, 3000,
-                      JSON.stringify(xGeometry(dialog)))
+            tryVerify(function () { var g = XWindow.geometry(dialog); return g.mapped && g.y === 180 }, 3000,
+                      JSON.stringify(XWindow.geometry(dialog)))
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtQuick.Window 2.2
 import QtTest 1.1
+import "../data/XWindow.js" as XWindow
 import "qrc:/"
 
 // The dialog window under the real pointer and keyboard of an X server of its own.
@@ -31,16 +32,6 @@ Item {
         name: "ApplicationWindowX11"
         when: windowShown
 
-        function xGeometry(dialog) {
-            var out = qmlTest.run("xwininfo", ["-id", "" + qmlTest.windowId(dialog)]).output
-            function field(name) {
-                var m = out.match(new RegExp(name + ":\\s+(-?\\d+)"))
-                return m ? parseInt(m[1]) : NaN
-            }
-            return { x: field("Absolute upper-left X"), y: field("Absolute upper-left Y"),
-                     width: field("Width"), height: field("Height"), mapped: out.indexOf("IsViewable") >= 0 }
-        }
-
         function xdotool(args) {
             compare(qmlTest.run("xdotool", args).exitCode, 0, "xdotool " + args.join(" "))
         }
@@ -50,7 +41,7 @@ Item {
             var dialog = createTemporaryObject(dialogComponent, root, properties)
             dialog.show()
             tryVerify(function () {
-                var g = xGeometry(dialog)
+                var g = XWindow.geometry(dialog)
                 return g.mapped && g.x === 430 && g.y === 280 && g.width === 540
             }, 3000, "placed at 430, 280")
             return dialog
@@ -72,12 +63,12 @@ Item {
             xdotool(["mousemove", "--sync", px, py, "mousedown", "1", "sleep", "0.1",
                      "mousemove", "--sync", px + 40, py + 25, "sleep", "0.1", "mouseup", "1"])
             var expected = data.moves ? [470, 305] : [430, 280]
-            tryVerify(function () { var g = xGeometry(dialog); return g.x === expected[0] && g.y === expected[1] },
-                      3000, JSON.stringify(xGeometry(dialog)))
+            tryVerify(function () { var g = XWindow.geometry(dialog); return g.x === expected[0] && g.y === expected[1] },
+                      3000, JSON.stringify(XWindow.geometry(dialog)))
             tryCompare(dialog, "x", expected[0])
             compare(dialog.y, expected[1])
             wait(100)
-            compare(xGeometry(dialog).x, expected[0])
+            compare(XWindow.geometry(dialog).x, expected[0])
             verify(dialog.visible)
         }
 
@@ -85,7 +76,7 @@ Item {
             var dialog = showDialog({ title: "Close me" })
             xdotool(["mousemove", "--sync", 430 + 26, 280 + 26, "click", "1"])
             tryCompare(dialog, "visible", false, 3000)
-            tryVerify(function () { return !xGeometry(dialog).mapped }, 3000)
+            tryVerify(function () { return !XWindow.geometry(dialog).mapped }, 3000)
         }
 
         function test_escapeKey_data() {
