@@ -174,14 +174,14 @@ double uniform(std::mt19937& rng)
 std::vector<double> decorrelator(std::mt19937& rng)
 {
     std::vector<double> h(kDecorrelatorTaps);
-    const double tau = kDecorrelatorTaps / (3.0 * std::log(10.0));
+    const double tau = kDecorrelatorTaps / (1.5 * std::log(10.0));
     for (int n = 0; n < kDecorrelatorTaps; ++n) {
         const double gaussian
             = std::sqrt(-2.0 * std::log(uniform(rng))) * std::cos(2.0 * M_PI * uniform(rng));
         h[size_t(n)] = gaussian * std::exp(-n / tau);
     }
     std::vector<Complex> a(kDecorrelatorFft);
-    for (int iteration = 0; iteration < 40; ++iteration) {
+    for (int iteration = 0; iteration < 200; ++iteration) {
         std::fill(a.begin(), a.end(), 0.0);
         std::copy(h.begin(), h.end(), a.begin());
         fft(a, -1);
