@@ -5,6 +5,7 @@
 
 #include "dsp_alloc.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -26,7 +27,7 @@ void initAmbSynthData(AmbSynthData** out, int fftSize, int numAmbient)
     d->dirX = allocZeroed<float>(size_t(numAmbient));
     d->dirY = allocZeroed<float>(size_t(numAmbient));
     d->dirZ = allocZeroed<float>(size_t(numAmbient));
-    if (!d->dirX || !d->dirY || !d->dirZ) {
+    if (!d->dirX || !d->dirY || !d->dirZ || !allocSplit(d->weighted, size_t(fftSize / 2 + 1))) {
         freeAmbSynthData(d);
         return;
     }
@@ -52,6 +53,7 @@ void freeAmbSynthData(AmbSynthData* d)
     std::free(d->dirX);
     std::free(d->dirY);
     std::free(d->dirZ);
+    freeSplit(d->weighted);
     std::free(d);
 }
 
@@ -64,22 +66,33 @@ void synthesizeAmbient(AmbSynthData* d, const DSPSplitComplex* inputSpectra, int
         std::memset(ambientSpectra[c].realp, 0, size_t(bins) * sizeof(float));
         std::memset(ambientSpectra[c].imagp, 0, size_t(bins) * sizeof(float));
     }
+    float* __restrict wr = d->weighted.realp;
+    float* __restrict wi = d->weighted.imagp;
     for (int i = 0; i < numInputs; ++i) {
-        const float* inRe = inputSpectra[i].realp;
-        const float* inIm = inputSpectra[i].imagp;
+        if (ambientGains[i] == 0.0f)
+            continue; // adds nothing
+        // The band gains once per input; each channel then takes one weight.
+        const float* __restrict inRe = inputSpectra[i].realp;
+        const float* __restrict inIm = inputSpectra[i].imagp;
+        int n = 0;
+        for (int b = 0; b < numBands && n < bins; ++b) {
+            const float g = bandGains[b];
+            const int last = std::min(int(bandLimits[b]), bins - 1);
+            for (; n <= last; ++n) {
+                wr[n] = inRe[n] * g;
+                wi[n] = inIm[n] * g;
+            }
+        }
+        const int covered = n;
         for (int c = 0; c < d->numAmbient; ++c) {
             const float w
                 = ((srcX[i] * d->dirX[c] + srcY[i] * d->dirY[c] + srcZ[i] * d->dirZ[c]) * 0.5f + 0.5f)
                 * ambientGains[i];
-            float* outRe = ambientSpectra[c].realp;
-            float* outIm = ambientSpectra[c].imagp;
-            int n = 0;
-            for (int b = 0; b < numBands && n < bins; ++b) {
-                const float gw = bandGains[b] * w;
-                for (; n <= bandLimits[b] && n < bins; ++n) {
-                    outRe[n] += inRe[n] * gw;
-                    outIm[n] += inIm[n] * gw;
-                }
+            float* __restrict outRe = ambientSpectra[c].realp;
+            float* __restrict outIm = ambientSpectra[c].imagp;
+            for (int k = 0; k < covered; ++k) {
+                outRe[k] += wr[k] * w;
+                outIm[k] += wi[k] * w;
             }
         }
     }

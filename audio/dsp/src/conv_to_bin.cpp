@@ -76,6 +76,12 @@ void convertToBinaural(ConvToBinData* d, float** inputs, float* left, float* rig
     std::memset(d->rightAccumulator.realp, 0, binBytes);
     std::memset(d->rightAccumulator.imagp, 0, binBytes);
     for (int s = 0; s < d->loudspeakers; ++s) {
+        // A silent loudspeaker adds nothing: skip its transform.
+        bool silent = true;
+        for (int k = 0; k < hop && silent; ++k)
+            silent = inputs[s][k] == 0.0f;
+        if (silent)
+            continue;
         // The frame's second half stays zero, so the linear convolution fits without wrap-around.
         std::memcpy(d->frame, inputs[s], size_t(hop) * sizeof(float));
         fftExecute(d->fft, d->frame, d->work.realp, d->work.imagp);

@@ -92,7 +92,8 @@ void initDecorrData(DecorrData** out, int hop, int fftSize, int decorrelators, i
     d->fadeOut = allocZeroed<float>(size_t(hop));
     d->filters = allocSplits(decorrelators, bins);
     d->tails = allocChannels(decorrelators, size_t(fftSize - hop));
-    bool ok = allocSplit(d->work, bins) && allocSplit(d->product, bins) && allocSplit(d->accumulator, size_t(hop + 1));
+    bool ok = allocSplit(d->work, bins) && allocSplit(d->product, bins)
+        && allocSplit(d->accumulator, size_t(hop + 1));
     d->frame = allocZeroed<float>(size_t(fftSize));
     d->time = allocZeroed<float>(size_t(fftSize));
     d->partitions = allocSplits(decorrelators * d->partitionCount, size_t(hop + 1));

@@ -71,8 +71,9 @@ void initPanData(
     d->normExponents = allocZeroed<float>(size_t(numNormBands));
     d->normInverseExponents = allocZeroed<float>(size_t(numNormBands));
     d->bandLimits = allocZeroed<int32_t>(size_t(numBands));
+    d->activeSpeakers = allocZeroed<int32_t>(size_t(numSpeakers));
     if (!d->gainTable || !d->speakerBandGains || !d->normExponents || !d->normInverseExponents
-        || !d->bandLimits) {
+        || !d->bandLimits || !d->activeSpeakers) {
         freePanData(d);
         return;
     }
@@ -91,6 +92,7 @@ void freePanData(PanData* d)
     std::free(d->normExponents);
     std::free(d->normInverseExponents);
     std::free(d->bandLimits);
+    std::free(d->activeSpeakers);
     std::free(d);
 }
 
@@ -107,35 +109,44 @@ void panSources(PanData* d, const DSPSplitComplex* inputSpectra, int numInputs,
     for (int i = 0; i < numInputs; ++i) {
         const float g = directGains[i];
         const int k = panDirectionIndex(azimuths[i], elevations[i], d->numDirections);
+        // Only loudspeakers with a positive table gain take part (three at most in a VBAP table);
+        // the others' band gains are zero and add nothing.
+        int active = 0;
+        for (int s = 0; s < d->numSpeakers; ++s)
+            if (d->gainTable[s][k] > 0.0f)
+                d->activeSpeakers[active++] = s;
         for (int b = 0; b < d->numNormBands; ++b) {
             const double p = d->normExponents[b];
             double sum = 0.0;
-            for (int s = 0; s < d->numSpeakers; ++s) {
-                const float t = d->gainTable[s][k];
-                if (t > 0.0f)
-                    sum += std::pow(double(t), p);
-            }
+            for (int a = 0; a < active; ++a)
+                sum += std::pow(double(d->gainTable[d->activeSpeakers[a]][k]), p);
             const float norm
                 = float(1.0 / std::pow(sum + 1.17549435e-35, double(d->normInverseExponents[b])));
-            for (int s = 0; s < d->numSpeakers; ++s)
+            for (int a = 0; a < active; ++a) {
+                const int s = d->activeSpeakers[a];
                 d->speakerBandGains[s][b] = d->gainTable[s][k] * norm * g * bandGains[b];
+            }
         }
-        for (int s = 0; s < d->numSpeakers; ++s)
+        for (int a = 0; a < active; ++a) {
+            const int s = d->activeSpeakers[a];
             for (int b = d->numNormBands; b < d->numBands; ++b)
                 d->speakerBandGains[s][b] = d->gainTable[s][k] * g * bandGains[b];
+        }
 
-        const float* inRe = inputSpectra[i].realp;
-        const float* inIm = inputSpectra[i].imagp;
-        for (int s = 0; s < d->numSpeakers; ++s) {
+        const float* __restrict inRe = inputSpectra[i].realp;
+        const float* __restrict inIm = inputSpectra[i].imagp;
+        for (int a = 0; a < active; ++a) {
+            const int s = d->activeSpeakers[a];
             const float* gains = d->speakerBandGains[s];
             if (!(gains[d->numNormBands] > 0.0f))
                 continue;
-            float* outRe = speakerSpectra[s].realp;
-            float* outIm = speakerSpectra[s].imagp;
+            float* __restrict outRe = speakerSpectra[s].realp;
+            float* __restrict outIm = speakerSpectra[s].imagp;
             int n = 0;
             for (int b = 0; b < d->numBands && n < bins; ++b) {
                 const float gb = gains[b];
-                for (; n <= d->bandLimits[b] && n < bins; ++n) {
+                const int last = std::min(int(d->bandLimits[b]), bins - 1);
+                for (; n <= last; ++n) {
                     outRe[n] += inRe[n] * gb;
                     outIm[n] += inIm[n] * gb;
                 }

@@ -14,6 +14,7 @@ struct AmbSynthData {
     float* dirZ;
     int numAmbient;
     int fftSize;
+    DSPSplitComplex weighted; // fftSize/2 + 1 bins: one input with its band gains applied
 };
 
 // Directions unset until computeFixedAmbSynthData. Null through out on bad sizes or exhaustion.

@@ -17,6 +17,7 @@ struct PanData {
     int numBands;
     int numNormBands;
     int numDirections;
+    int32_t* activeSpeakers; // numSpeakers: scratch, the loudspeakers of the current direction
 };
 
 // Direction index of (azimuth, elevation) in radians: elevation index × 180 + azimuth index, 0
