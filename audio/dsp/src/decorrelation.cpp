@@ -5,6 +5,7 @@
 #include <dsp/spatial_metadata.h>
 
 #include "dsp_alloc.h"
+#include "dsp_vector.h"
 
 #include <cassert>
 #include <cmath>
@@ -51,21 +52,6 @@ void preparePartitions(DecorrData* d)
     }
     std::memset(d->frame, 0, size_t(d->fftSize) * sizeof(float));
     d->prepared = 1;
-}
-
-// acc += a·b over bins complex values.
-void multiplyAccumulate(const DSPSplitComplex& a, const DSPSplitComplex& b, DSPSplitComplex& acc, int bins)
-{
-    const float* __restrict ar = a.realp;
-    const float* __restrict ai = a.imagp;
-    const float* __restrict br = b.realp;
-    const float* __restrict bi = b.imagp;
-    float* __restrict cr = acc.realp;
-    float* __restrict ci = acc.imagp;
-    for (int k = 0; k < bins; ++k) {
-        cr[k] += ar[k] * br[k] - ai[k] * bi[k];
-        ci[k] += ar[k] * bi[k] + ai[k] * br[k];
-    }
 }
 
 } // namespace
@@ -132,7 +118,7 @@ void decorrelateAndAdd(DecorrData* d, float** outputs, float** inputs)
         std::memset(d->accumulator.realp, 0, size_t(bins) * sizeof(float));
         std::memset(d->accumulator.imagp, 0, size_t(bins) * sizeof(float));
         for (int p = 0; p < parts; ++p)
-            multiplyAccumulate(partitions[p], history[(d->historyHead + p) % parts], d->accumulator, bins);
+            complexMultiplyAccumulate(partitions[p], history[(d->historyHead + p) % parts], d->accumulator, bins);
         ifftExecute(d->partitionFft, d->accumulator.realp, d->accumulator.imagp, d->time);
 
         float* overlap = d->tails[i];

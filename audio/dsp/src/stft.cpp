@@ -2,6 +2,7 @@
 #include <dsp/stft.h>
 
 #include "dsp_alloc.h"
+#include "dsp_vector.h"
 
 #include <algorithm>
 #include <cassert>
@@ -26,22 +27,14 @@ bool validSizes(int n, int hop, int channels)
     return isPowerOfTwo(n) && n == 2 * hop && channels >= 0;
 }
 
-bool allZero(const float* x, int n)
-{
-    for (int k = 0; k < n; ++k)
-        if (x[k] != 0.0f)
-            return false;
-    return true;
-}
-
 void synthesiseGroup(ISTFTData* s, DSPSplitComplex* spectra, float** outputs, float** overlaps, int count)
 {
     const int hop = s->hop;
     const int n = 2 * hop;
     for (int c = 0; c < count; ++c) {
         // A silent channel with nothing left to overlap gives exact zeros: skip its transform.
-        if (allZero(spectra[c].realp, hop + 1) && allZero(spectra[c].imagp, hop + 1)
-            && allZero(overlaps[c], hop)) {
+        if (isSilent(spectra[c].realp, hop + 1) && isSilent(spectra[c].imagp, hop + 1)
+            && isSilent(overlaps[c], hop)) {
             std::memset(outputs[c], 0, size_t(hop) * sizeof(float));
             continue;
         }
