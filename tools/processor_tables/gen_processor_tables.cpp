@@ -32,7 +32,7 @@ constexpr int kHrtfFade = 64;
 constexpr int kHrtfFft = 1024;
 constexpr int kDirections = 6660;
 constexpr int kDecorrelatorFft = 4096;
-constexpr int kDecorrelatorTaps = 3585; // 4096 - 512 + 1
+constexpr int kDecorrelatorTaps = 2560; // five partitions of 512 (4096 - 512 + 1 fit)
 
 // Directions of the virtual loudspeakers, degrees (azimuth to the left, elevation up).
 const float kAzimuths[kSpeakers] = { -90, 148, 30, -30, -68, -107, -151, 167, 128, 96, 51, 11, 4, -30, -62,
@@ -174,7 +174,7 @@ double uniform(std::mt19937& rng)
 std::vector<double> decorrelator(std::mt19937& rng)
 {
     std::vector<double> h(kDecorrelatorTaps);
-    const double tau = kDecorrelatorTaps / (1.5 * std::log(10.0));
+    const double tau = kDecorrelatorTaps / (1.0 * std::log(10.0));
     for (int n = 0; n < kDecorrelatorTaps; ++n) {
         const double gaussian
             = std::sqrt(-2.0 * std::log(uniform(rng))) * std::cos(2.0 * M_PI * uniform(rng));

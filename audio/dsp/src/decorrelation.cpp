@@ -7,6 +7,7 @@
 #include "dsp_alloc.h"
 #include "dsp_vector.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -38,14 +39,26 @@ void preparePartitions(DecorrData* d)
     // ifftExecute gives F·h from a plain DFT; the partition transforms carry 2 each for input and
     // filter and the inverse another n.
     const float scale = float(1.0 / (double(d->fftSize) * 4.0 * double(n)));
+    // Partitions past the longest filter's last tap are zero for every filter: never summed.
+    d->activePartitions = 0;
     for (int i = 0; i < d->decorrelators; ++i) {
         std::memcpy(d->work.realp, d->filters[i].realp, size_t(d->fftSize / 2 + 1) * sizeof(float));
         std::memcpy(d->work.imagp, d->filters[i].imagp, size_t(d->fftSize / 2 + 1) * sizeof(float));
         ifftExecute(d->fft, d->work.realp, d->work.imagp, d->time);
+        // Taps below a millionth of the peak are the rounding of the stored spectrum.
+        float peak = 0.0f;
+        for (int k = 0; k < d->fftSize; ++k)
+            peak = std::max(peak, std::fabs(d->time[k]));
+        for (int k = 0; k < d->fftSize; ++k)
+            if (std::fabs(d->time[k]) < 1e-6f * peak)
+                d->time[k] = 0.0f;
         for (int p = 0; p < d->partitionCount; ++p) {
             std::memset(d->frame, 0, size_t(n) * sizeof(float));
-            for (int k = 0; k < hop && p * hop + k < d->fftSize; ++k)
+            for (int k = 0; k < hop && p * hop + k < d->fftSize; ++k) {
                 d->frame[k] = d->time[p * hop + k] * scale;
+                if (d->frame[k] != 0.0f)
+                    d->activePartitions = std::max(d->activePartitions, p + 1);
+            }
             DSPSplitComplex& part = d->partitions[i * d->partitionCount + p];
             fftExecute(d->partitionFft, d->frame, part.realp, part.imagp);
         }
@@ -117,8 +130,9 @@ void decorrelateAndAdd(DecorrData* d, float** outputs, float** inputs)
         fftExecute(d->partitionFft, d->frame, history[d->historyHead].realp, history[d->historyHead].imagp);
         std::memset(d->accumulator.realp, 0, size_t(bins) * sizeof(float));
         std::memset(d->accumulator.imagp, 0, size_t(bins) * sizeof(float));
-        for (int p = 0; p < parts; ++p)
-            complexMultiplyAccumulate(partitions[p], history[(d->historyHead + p) % parts], d->accumulator, bins);
+        for (int p = 0; p < d->activePartitions; ++p)
+            complexMultiplyAccumulate(
+                partitions[p], history[(d->historyHead + p) % parts], d->accumulator, bins);
         ifftExecute(d->partitionFft, d->accumulator.realp, d->accumulator.imagp, d->time);
 
         float* overlap = d->tails[i];

@@ -32,10 +32,10 @@ void synthesiseGroup(ISTFTData* s, DSPSplitComplex* spectra, float** outputs, fl
     const int hop = s->hop;
     const int n = 2 * hop;
     for (int c = 0; c < count; ++c) {
-        // A silent channel with nothing left to overlap gives exact zeros: skip its transform.
-        if (isSilent(spectra[c].realp, hop + 1) && isSilent(spectra[c].imagp, hop + 1)
-            && isSilent(overlaps[c], hop)) {
-            std::memset(outputs[c], 0, size_t(hop) * sizeof(float));
+        // A silent spectrum transforms to zeros: the output is what is left of the overlap.
+        if (isSilent(spectra[c].realp, hop + 1) && isSilent(spectra[c].imagp, hop + 1)) {
+            std::memcpy(outputs[c], overlaps[c], size_t(hop) * sizeof(float));
+            std::memset(overlaps[c], 0, size_t(hop) * sizeof(float));
             continue;
         }
         ifftExecute(s->fft, spectra[c].realp, spectra[c].imagp, s->frame);

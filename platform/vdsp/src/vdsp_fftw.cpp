@@ -5,6 +5,7 @@
 #include <fftw3.h>
 
 #include <cassert>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -125,4 +126,33 @@ void vDSP_fft_zrip(
         forwardPacked(setup, c->realp, c->imagp);
     else if (direction == kFFTDirection_Inverse)
         inversePacked(setup, c->realp, c->imagp);
+}
+
+void vexo_fft_forward_real(FFTSetup setup, const float* input, float* __restrict re, float* __restrict im)
+{
+    const size_t half = setup->half;
+    std::memcpy(setup->time, input, 2 * half * sizeof(float));
+    fftwf_execute(setup->forward);
+    const float* __restrict bins = reinterpret_cast<const float*>(setup->spectrum);
+    for (size_t k = 0; k <= half; ++k) {
+        re[k] = 2.0f * bins[2 * k];
+        im[k] = 2.0f * bins[2 * k + 1];
+    }
+    im[0] = 0.0f;
+    im[half] = 0.0f;
+}
+
+void vexo_fft_inverse_real(
+    FFTSetup setup, const float* __restrict re, const float* __restrict im, float* output)
+{
+    const size_t half = setup->half;
+    float* __restrict bins = reinterpret_cast<float*>(setup->spectrum);
+    for (size_t k = 0; k <= half; ++k) {
+        bins[2 * k] = re[k];
+        bins[2 * k + 1] = im[k];
+    }
+    bins[1] = 0.0f;
+    bins[2 * half + 1] = 0.0f;
+    fftwf_execute(setup->inverse);
+    std::memcpy(output, setup->time, 2 * half * sizeof(float));
 }

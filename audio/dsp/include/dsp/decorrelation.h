@@ -28,6 +28,7 @@ struct DecorrData {
     // F / hop partitions of hop taps each, prepared from `filters` at the first call.
     int partitionCount;
     int prepared;
+    int activePartitions; // partitions up to the last nonzero tap of any filter
     int historyHead; // slot of the newest input spectrum
     FFTData* partitionFft;
     DSPSplitComplex* partitions; // decorrelator i, partition p at i·partitionCount + p
