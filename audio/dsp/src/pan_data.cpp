@@ -93,6 +93,8 @@ void freePanData(PanData* d)
     std::free(d->normInverseExponents);
     std::free(d->bandLimits);
     std::free(d->activeSpeakers);
+    std::free(d->normCache);
+    std::free(d->normCached);
     std::free(d);
 }
 

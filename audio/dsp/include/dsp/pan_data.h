@@ -18,6 +18,10 @@ struct PanData {
     int numNormBands;
     int numDirections;
     int32_t* activeSpeakers; // numSpeakers: scratch, the loudspeakers of the current direction
+    // Per direction, its normalised bands' factors, worked out from the gain table the first time
+    // a source takes that direction (so the table is read then; fill it before the first call).
+    float* normCache; // numDirections rows of numNormBands
+    uint8_t* normCached; // numDirections flags
 };
 
 // Direction index of (azimuth, elevation) in radians: elevation index × 180 + azimuth index, 0
