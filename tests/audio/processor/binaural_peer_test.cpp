@@ -16,17 +16,19 @@ constexpr size_t kSettle = 12 * kFrame;
 
 TEST(BinauralPeer, CueSignsAgreeWithTheAmbisonicRenderer)
 {
-    const std::vector<float> noise = pinkNoise(32 * kFrame, 21);
+    const std::vector<float> noise = pinkNoise(28 * kFrame, 21);
     std::printf("azimuth  ILD ours (peer)    ITD ms ours (peer)\n");
+    // One peer for every direction (its set-up is slow); what the last direction left in it is
+    // past before the measured stretch.
+    PeerRenderer peer;
+    ASSERT_TRUE(peer.configure(1));
+    peer.setYaw(0.0f);
     for (int az = -150; az <= 180; az += 30) {
         ProcessorPtr p = makeBinaural(1);
         ASSERT_TRUE(p);
         setPosition(p.get(), 0, az, 0);
         const Ears ours = render(p.get(), { noise });
-        PeerRenderer peer;
-        ASSERT_TRUE(peer.configure(1));
         peer.setSource(0, float(az), 0.0f);
-        peer.setYaw(0.0f);
         const Ears theirs = peer.render(noise);
         const double ildOurs = ild(ours, kSettle), ildPeer = ild(theirs, kSettle);
         const double itdOurs = itdMs(ours, kSettle), itdPeer = itdMs(theirs, kSettle);
@@ -43,14 +45,14 @@ TEST(BinauralPeer, YawBringsASideSourceToTheFrontInBoth)
 {
     const std::vector<float> noise = pinkNoise(32 * kFrame, 22);
     double ours[2], theirs[2];
+    PeerRenderer peer;
+    ASSERT_TRUE(peer.configure(1));
+    peer.setSource(0, 90.0f, 0.0f);
     for (int turned = 0; turned < 2; ++turned) {
         ProcessorPtr p = makeBinaural(1);
         setPosition(p.get(), 0, 90, 0);
         setYaw(p.get(), turned ? 90 : 0);
         ours[turned] = ild(render(p.get(), { noise }), kSettle);
-        PeerRenderer peer;
-        ASSERT_TRUE(peer.configure(1));
-        peer.setSource(0, 90.0f, 0.0f);
         peer.setYaw(turned ? 90.0f : 0.0f);
         theirs[turned] = ild(peer.render(noise), kSettle);
     }

@@ -68,7 +68,7 @@ TEST(BinauralProcessor, RefusesConfigurationsItCannotRun)
 // direction. Azimuth is positive to the left.
 TEST(BinauralProcessor, DirectionCuesFollowTheMeasuredSet)
 {
-    const std::vector<float> noise = pinkNoise(36 * kFrame, 1);
+    const std::vector<float> noise = pinkNoise(28 * kFrame, 1);
     std::map<int, double> level, set, delay, power;
     std::printf("azimuth  ILD dB (set)     ITD ms (set)     energy dB\n");
     for (int az = -180; az <= 180; az += 30) {

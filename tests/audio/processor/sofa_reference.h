@@ -15,28 +15,53 @@ inline const char* sofaPath()
     return "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
 }
 
+// The set at 48 kHz, opened once (its resampling is slow).
+struct SofaSet {
+    SofaSet()
+    {
+        int err = 0;
+        easy = mysofa_open(sofaPath(), float(kRate), &length, &err);
+    }
+    ~SofaSet() { mysofa_close(easy); }
+    MYSOFA_EASY* easy = nullptr;
+    int length = 0;
+};
+
 // The nearest measurement to (azimuth, elevation) in degrees applied to x, both ears.
 inline Ears sofaEars(const std::vector<float>& x, float azimuth, float elevation)
 {
-    int length = 0, err = 0;
-    MYSOFA_EASY* easy = mysofa_open(sofaPath(), float(kRate), &length, &err);
+    static SofaSet set;
     Ears e { std::vector<float>(x.size()), std::vector<float>(x.size()) };
-    if (!easy)
+    if (!set.easy)
         return e;
     float c[3] = { azimuth, elevation, 1.4f };
     mysofa_s2c(c);
-    std::vector<float> hl(size_t(length), 0.0f), hr(size_t(length), 0.0f);
+    std::vector<float> hl(size_t(set.length), 0.0f), hr(size_t(set.length), 0.0f);
     float dl = 0, dr = 0;
-    mysofa_getfilter_float_nointerp(easy, c[0], c[1], c[2], hl.data(), hr.data(), &dl, &dr);
-    mysofa_close(easy);
+    mysofa_getfilter_float_nointerp(set.easy, c[0], c[1], c[2], hl.data(), hr.data(), &dl, &dr);
+    // Linear convolution through one transform long enough for signal and response.
+    size_t n = 1;
+    while (n < x.size() + hl.size())
+        n <<= 1;
+    std::vector<Complexd> sx(n), sl(n), sr(n);
+    for (size_t k = 0; k < x.size(); ++k)
+        sx[k] = x[k];
+    for (size_t k = 0; k < hl.size(); ++k) {
+        sl[k] = hl[k];
+        sr[k] = hr[k];
+    }
+    referenceFft(sx, -1);
+    referenceFft(sl, -1);
+    referenceFft(sr, -1);
+    for (size_t k = 0; k < n; ++k) {
+        sl[k] *= sx[k];
+        sr[k] *= sx[k];
+    }
+    referenceFft(sl, +1);
+    referenceFft(sr, +1);
     for (size_t k = 0; k < x.size(); ++k) {
-        double l = 0, r = 0;
-        for (size_t t = 0; t < hl.size() && t <= k; ++t) {
-            l += double(hl[t]) * x[k - t];
-            r += double(hr[t]) * x[k - t];
-        }
-        e.left[k] = float(l);
-        e.right[k] = float(r);
+        e.left[k] = float(sl[k].real() / double(n));
+        e.right[k] = float(sr[k].real() / double(n));
     }
     return e;
 }
