@@ -11,6 +11,7 @@
 
 #include <spac/vbap.h>
 
+#include <fftw3.h>
 #include <mysofa.h>
 
 #include <cmath>
@@ -40,30 +41,14 @@ const float kAzimuths[kSpeakers] = { -90, 148, 30, -30, -68, -107, -151, 167, 12
 const float kElevations[kSpeakers] = { -46, -46, -47, -22, -22, -22, -21, -22, -22, -23, -23, -23, -1, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 22, 22, 21, 21, 22, 22, 22, 22, 22, 44, 43, 45 };
 
-// In place: X[k] = Σ x[n]·e^(sign·j2πkn/N), N a power of two.
+// In place: X[k] = Σ x[n]·e^(sign·j2πkn/N), by FFTW in double precision.
 void fft(std::vector<Complex>& a, int sign)
 {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    const double pi = std::acos(-1.0);
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const Complex step = std::polar(1.0, sign * 2.0 * pi / double(len));
-        for (size_t i = 0; i < n; i += len) {
-            Complex w = 1.0;
-            for (size_t k = 0; k < len / 2; ++k, w *= step) {
-                const Complex u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
+    auto* data = reinterpret_cast<fftw_complex*>(a.data());
+    fftw_plan plan
+        = fftw_plan_dft_1d(int(a.size()), data, data, sign < 0 ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
 }
 
 // Bins 0..N/2 of the plain DFT of a response zero-padded to n points.

@@ -15,7 +15,7 @@ struct DistanceLowpassFilter {
 // Null through out for an fftSize that is not a power of two, a rate below 1 or exhaustion.
 void initDistanceLowpassFilter(DistanceLowpassFilter** out, int fftSize, int sampleRate);
 void freeDistanceLowpassFilter(DistanceLowpassFilter* filter);
-// Damps, in place, the spectra of inputs whose distance flag is set and whose distance exceeds
+// Damps, in place, the input spectra whose distance flag is set and whose distance exceeds
 // 10 m, by the table of the rounded distance (at most 99).
 void applyDistanceLowpassFilter(DistanceLowpassFilter* filter, DSPSplitComplex* spectra,
     const float* distances, const uint8_t* distanceEnabled, int numInputs);
