@@ -9,6 +9,8 @@
 #include <mutex>
 #include <new>
 
+extern const char kVdspFftWisdom[]; // generated at build time
+
 struct OpaqueFFTSetup {
     vDSP_Length log2n = 0;
     size_t half = 0; // N/2 complex values in the packed form
@@ -25,6 +27,21 @@ std::mutex& plannerMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// Plans measured when the program was built: every run of a build uses the same plans, and so
+// rounds the same. A size the build did not measure (or a processor the measured plans do not
+// suit) is planned by estimate, which is deterministic too. Called under the planner lock.
+template <typename Plan> fftwf_plan planFromWisdom(Plan plan)
+{
+    static bool imported = false;
+    if (!imported) {
+        fftwf_import_wisdom_from_string(kVdspFftWisdom);
+        imported = true;
+    }
+    if (fftwf_plan measured = plan(FFTW_MEASURE | FFTW_WISDOM_ONLY))
+        return measured;
+    return plan(FFTW_ESTIMATE);
 }
 
 void releaseSetup(OpaqueFFTSetup* setup)
@@ -98,10 +115,11 @@ FFTSetup vDSP_create_fftsetup(vDSP_Length log2n, FFTRadix radix)
         return nullptr;
     }
     {
-        // FFTW_ESTIMATE: the same plan, and so the same rounding, on every run.
         std::lock_guard<std::mutex> lock(plannerMutex());
-        setup->forward = fftwf_plan_dft_r2c_1d(n, setup->time, setup->spectrum, FFTW_ESTIMATE);
-        setup->inverse = fftwf_plan_dft_c2r_1d(n, setup->spectrum, setup->time, FFTW_ESTIMATE);
+        setup->forward = planFromWisdom(
+            [&](unsigned flags) { return fftwf_plan_dft_r2c_1d(n, setup->time, setup->spectrum, flags); });
+        setup->inverse = planFromWisdom(
+            [&](unsigned flags) { return fftwf_plan_dft_c2r_1d(n, setup->spectrum, setup->time, flags); });
     }
     if (!setup->forward || !setup->inverse) {
         releaseSetup(setup);
