@@ -34,6 +34,39 @@ int truncateIndex(float value)
 
 constexpr float kTwoPi = 6.2831855f;
 
+// Direction k's loudspeakers with a positive table gain (three at most in a VBAP table) into
+// activeSpeakers, and the normalisation factor 1 / (Σ T^p)^(1/p) of each normalised band; both kept
+// for the next source in that direction. Returns the loudspeaker count. The others' band gains are
+// zero and add nothing.
+int prepareDirection(PanData* d, int k, const float** norms)
+{
+    float* row = d->normCache + size_t(k) * size_t(d->numNormBands);
+    *norms = row;
+    const uint8_t cached = d->speakerCount[k];
+    if (cached != 0xff) {
+        for (int a = 0; a < cached; ++a)
+            d->activeSpeakers[a] = d->speakerCache[size_t(k) * kPanCachedSpeakers + size_t(a)];
+        return cached;
+    }
+    int active = 0;
+    for (int s = 0; s < d->numSpeakers; ++s)
+        if (d->gainTable[s][k] > 0.0f)
+            d->activeSpeakers[active++] = s;
+    for (int b = 0; b < d->numNormBands; ++b) {
+        const double p = d->normExponents[b];
+        double sum = 0.0;
+        for (int a = 0; a < active; ++a)
+            sum += std::pow(double(d->gainTable[d->activeSpeakers[a]][k]), p);
+        row[b] = float(1.0 / std::pow(sum + 1.17549435e-35, double(d->normInverseExponents[b])));
+    }
+    if (active <= kPanCachedSpeakers && d->numSpeakers <= 256) {
+        for (int a = 0; a < active; ++a)
+            d->speakerCache[size_t(k) * kPanCachedSpeakers + size_t(a)] = uint8_t(d->activeSpeakers[a]);
+        d->speakerCount[k] = uint8_t(active);
+    }
+    return active;
+}
+
 } // namespace
 
 int panDirectionIndex(float azimuth, float elevation, int numDirections)
@@ -72,14 +105,18 @@ void initPanData(
     d->normInverseExponents = allocZeroed<float>(size_t(numNormBands));
     d->bandLimits = allocZeroed<int32_t>(size_t(numBands));
     d->activeSpeakers = allocZeroed<int32_t>(size_t(numSpeakers));
+    d->normCache = allocZeroed<float>(size_t(numDirections) * size_t(std::max(numNormBands, 1)));
+    d->speakerCache = allocZeroed<uint8_t>(size_t(numDirections) * kPanCachedSpeakers);
+    d->speakerCount = allocZeroed<uint8_t>(size_t(numDirections));
     if (!d->gainTable || !d->speakerBandGains || !d->normExponents || !d->normInverseExponents
-        || !d->bandLimits || !d->activeSpeakers) {
+        || !d->bandLimits || !d->activeSpeakers || !d->normCache || !d->speakerCache || !d->speakerCount) {
         freePanData(d);
         return;
     }
     std::copy(kBandLimits, kBandLimits + kBands, d->bandLimits);
     std::copy(kNormExponents, kNormExponents + numNormBands, d->normExponents);
     std::copy(kNormInverseExponents, kNormInverseExponents + numNormBands, d->normInverseExponents);
+    std::memset(d->speakerCount, 0xff, size_t(numDirections));
     *out = d;
 }
 
@@ -94,7 +131,8 @@ void freePanData(PanData* d)
     std::free(d->bandLimits);
     std::free(d->activeSpeakers);
     std::free(d->normCache);
-    std::free(d->normCached);
+    std::free(d->speakerCache);
+    std::free(d->speakerCount);
     std::free(d);
 }
 
@@ -111,19 +149,10 @@ void panSources(PanData* d, const DSPSplitComplex* inputSpectra, int numInputs,
     for (int i = 0; i < numInputs; ++i) {
         const float g = directGains[i];
         const int k = panDirectionIndex(azimuths[i], elevations[i], d->numDirections);
-        // Only loudspeakers with a positive table gain take part (three at most in a VBAP table);
-        // the others' band gains are zero and add nothing.
-        int active = 0;
-        for (int s = 0; s < d->numSpeakers; ++s)
-            if (d->gainTable[s][k] > 0.0f)
-                d->activeSpeakers[active++] = s;
+        const float* norms = nullptr;
+        const int active = prepareDirection(d, k, &norms);
         for (int b = 0; b < d->numNormBands; ++b) {
-            const double p = d->normExponents[b];
-            double sum = 0.0;
-            for (int a = 0; a < active; ++a)
-                sum += std::pow(double(d->gainTable[d->activeSpeakers[a]][k]), p);
-            const float norm
-                = float(1.0 / std::pow(sum + 1.17549435e-35, double(d->normInverseExponents[b])));
+            const float norm = norms[b];
             for (int a = 0; a < active; ++a) {
                 const int s = d->activeSpeakers[a];
                 d->speakerBandGains[s][b] = d->gainTable[s][k] * norm * g * bandGains[b];

@@ -18,11 +18,15 @@ struct PanData {
     int numNormBands;
     int numDirections;
     int32_t* activeSpeakers; // numSpeakers: scratch, the loudspeakers of the current direction
-    // Per direction, its normalised bands' factors, worked out from the gain table the first time
-    // a source takes that direction (so the table is read then; fill it before the first call).
+    // Per direction, its loudspeakers and normalised bands' factors, worked out from the gain table
+    // the first time a source takes that direction (fill the table before the first call).
     float* normCache; // numDirections rows of numNormBands
-    uint8_t* normCached; // numDirections flags
+    uint8_t* speakerCache; // numDirections rows of kPanCachedSpeakers loudspeaker indices
+    uint8_t* speakerCount; // numDirections: loudspeakers cached, 0xff when not yet worked out
 };
+
+// Directions with more loudspeakers than this are worked out at every call.
+constexpr int kPanCachedSpeakers = 8;
 
 // Direction index of (azimuth, elevation) in radians: elevation index × 180 + azimuth index, 0
 // for a result outside 0..numDirections-1. A NaN angle reads as 0.
