@@ -6,11 +6,14 @@
 #include <processor/binaural_processor.h>
 #include <processor/control_factory.h>
 
+#include <dsp/trace_file.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -303,6 +306,20 @@ TEST(BinauralProcessor, ObserverCallsReachTheChannelState)
     EXPECT_EQ(input->GetChannelMute(1, mute), 0);
     EXPECT_FALSE(mute);
     EXPECT_EQ(input->SetChannelGain(3, 1.0), 1);
+}
+
+TEST(BinauralProcessor, AddTracesRegistersGainControlAndMetadataGroups)
+{
+    ProcessorPtr p = makeBinaural(2);
+    FIO_TRACE trace;
+    dynamic_cast<vrprocessor::BaseProcessor*>(p.get())->AddTraces(&trace);
+    std::vector<std::string> names;
+    for (const auto& g : trace.groups)
+        names.push_back(g->name);
+    EXPECT_NE(std::find(names.begin(), names.end(), ".agc"), names.end());
+    ASSERT_GE(std::count(names.begin(), names.end(), ".meta"), 2);
+    // The per-input group has one item per input channel.
+    EXPECT_EQ(trace.groups.back()->objects.size(), 2u);
 }
 
 } // namespace
