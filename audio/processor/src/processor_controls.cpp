@@ -14,24 +14,6 @@ size_t countOf(int n)
 
 } // namespace
 
-OutputControl::OutputControl(int channels)
-    : m_gains(countOf(channels), 1.0)
-    , m_mutes(countOf(channels), false)
-{
-}
-
-int OutputControl::GetGain(double& gain)
-{
-    gain = m_gain;
-    return 0;
-}
-
-int OutputControl::SetGain(double gain)
-{
-    m_gain = gain;
-    return 0;
-}
-
 int OutputControl::GetChannelGain(int channel, double& gain)
 {
     if (!valid(channel))
@@ -48,18 +30,6 @@ int OutputControl::SetChannelGain(int channel, double gain)
     return 0;
 }
 
-int OutputControl::GetMute(bool& mute)
-{
-    mute = m_mute;
-    return 0;
-}
-
-int OutputControl::SetMute(bool mute)
-{
-    m_mute = mute;
-    return 0;
-}
-
 int OutputControl::GetChannelMute(int channel, bool& mute)
 {
     if (!valid(channel))
@@ -73,36 +43,6 @@ int OutputControl::SetChannelMute(int channel, bool mute)
     if (!valid(channel))
         return 1;
     m_mutes[size_t(channel)] = mute;
-    return 0;
-}
-
-InputControl::InputControl(int channels)
-    : m_gains(countOf(channels), 1.0)
-    , m_mutes(countOf(channels), false)
-{
-}
-
-int InputControl::GetGain(double& gain)
-{
-    gain = m_gain;
-    return 0;
-}
-
-int InputControl::SetGain(double gain)
-{
-    m_gain = gain;
-    return 0;
-}
-
-int InputControl::GetMute(bool& mute)
-{
-    mute = m_mute;
-    return 0;
-}
-
-int InputControl::SetMute(bool mute)
-{
-    m_mute = mute;
     return 0;
 }
 

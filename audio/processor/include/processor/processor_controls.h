@@ -10,21 +10,38 @@
 
 namespace vrprocessor {
 
-// Per-channel gain and mute for the outputs; the processor reads them at every frame.
-class OutputControl : public IOutputChannelControl {
+// The overall gain and mute of a channel control, and one gain and mute per channel (the values
+// themselves for outputs, a cache of what passed through for inputs).
+template <typename Interface> class ChannelControlBase : public Interface {
 public:
-    explicit OutputControl(int channels);
+    explicit ChannelControlBase(int channels)
+        : m_gains(size_t(channels > 0 ? channels : 0), 1.0)
+        , m_mutes(size_t(channels > 0 ? channels : 0), false)
+    {
+    }
 
-    int GetGain(double& gain) override;
-    int SetGain(double gain) override;
-    int GetChannelGain(int channel, double& gain) override;
-    int SetChannelGain(int channel, double gain) override;
-    int GetMute(bool& mute) override;
-    int SetMute(bool mute) override;
-    int GetChannelMute(int channel, bool& mute) override;
-    int SetChannelMute(int channel, bool mute) override;
+    int GetGain(double& gain) override
+    {
+        gain = m_gain;
+        return 0;
+    }
+    int SetGain(double gain) override
+    {
+        m_gain = gain;
+        return 0;
+    }
+    int GetMute(bool& mute) override
+    {
+        mute = m_mute;
+        return 0;
+    }
+    int SetMute(bool mute) override
+    {
+        m_mute = mute;
+        return 0;
+    }
 
-private:
+protected:
     bool valid(int channel) const { return channel >= 0 && channel < int(m_gains.size()); }
 
     double m_gain = 1.0;
@@ -33,30 +50,39 @@ private:
     std::vector<bool> m_mutes;
 };
 
-// Input gains and mutes: the overall values are stored here, the per-channel ones live in the
-// observer (1 without one).
-class InputControl : public IInputChannelControl, public IInputControlObservable {
+// Per-channel gain and mute for the outputs; the processor reads them at every frame.
+class OutputControl : public ChannelControlBase<IOutputChannelControl> {
 public:
-    explicit InputControl(int channels);
+    explicit OutputControl(int channels)
+        : ChannelControlBase(channels)
+    {
+    }
 
-    int GetGain(double& gain) override;
-    int SetGain(double gain) override;
     int GetChannelGain(int channel, double& gain) override;
     int SetChannelGain(int channel, double gain) override;
-    int GetMute(bool& mute) override;
-    int SetMute(bool mute) override;
+    int GetChannelMute(int channel, bool& mute) override;
+    int SetChannelMute(int channel, bool mute) override;
+};
+
+// Input gains and mutes: the overall values are stored here, the per-channel ones live in the
+// observer (1 without one).
+class InputControl : public ChannelControlBase<IInputChannelControl>, public IInputControlObservable {
+public:
+    explicit InputControl(int channels)
+        : ChannelControlBase(channels)
+    {
+    }
+
+    int GetChannelGain(int channel, double& gain) override;
+    int SetChannelGain(int channel, double gain) override;
     int GetChannelMute(int channel, bool& mute) override;
     int SetChannelMute(int channel, bool mute) override;
     void SetObserver(IInputControlObserver* observer) override;
     void RemoveObserver(IInputControlObserver* observer) override;
 
 private:
-    bool ready(int channel) const { return m_observer && channel >= 0 && channel < int(m_gains.size()); }
+    bool ready(int channel) const { return m_observer && valid(channel); }
 
-    double m_gain = 1.0;
-    bool m_mute = false;
-    std::vector<double> m_gains; // cache of what passed through
-    std::vector<bool> m_mutes;
     IInputControlObserver* m_observer = nullptr;
 };
 
