@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -257,6 +258,40 @@ TEST(Vbap, AnyAzimuthIsWrappedAndNaNReadsAsZero)
         SCOPED_TRACE(c.azimuth);
         EXPECT_EQ(gainsAt(d.get(), c.azimuth, c.elevation), gainsAt(d.get(), c.sameAzimuth, c.sameElevation));
     }
+}
+
+// Random layouts, hostile angles among them: set-up never crashes or hangs, and whatever it builds
+// gives finite, non-negative gains anywhere.
+TEST(Vbap, RandomLayoutsGiveFiniteGains)
+{
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> azimuth(-180.0f, 180.0f), elevation(-90.0f, 90.0f);
+    const float odd[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        1e30f, -1e30f, 720.0f };
+    int built = 0;
+    for (int layout = 0; layout < 40; ++layout) {
+        Layout l;
+        const int count = 3 + layout % 12;
+        for (int i = 0; i < count; ++i) {
+            l.azimuths.push_back(azimuth(rng));
+            l.elevations.push_back(i % 3 ? elevation(rng) : 0.0f);
+        }
+        if (layout % 5 == 4)
+            l.azimuths[size_t(layout) % l.azimuths.size()] = odd[size_t(layout / 5) % 5];
+        SCOPED_TRACE(layout);
+        VBAPcheckSetup(l.azimuths.data(), l.elevations.data(), l.count());
+        for (int mode = 0; mode < 2; ++mode) {
+            auto d = mode ? initMicSelect(l) : init(l, 1);
+            if (!d)
+                continue;
+            ++built;
+            for (float a = -360.0f; a <= 360.0f; a += 37.0f)
+                for (float e = -90.0f; e <= 90.0f; e += 15.0f)
+                    for (float g : gainsAt(d.get(), a, e))
+                        ASSERT_TRUE(std::isfinite(g) && g >= 0.0f) << a << " " << e;
+        }
+    }
+    EXPECT_GT(built, 40);
 }
 
 TEST(Vbap, FreeAcceptsNull)
