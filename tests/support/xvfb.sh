@@ -7,10 +7,25 @@ set -eu
 cmd=$1
 state=$2
 wm=${3:-}
+# Ends the servers recorded in the state, each only if its id still names that program.
+stop_servers() {
+  for f in "$state/wm_pid" "$state/pid"; do
+    if [ -f "$f" ]; then
+      pid=$(cat "$f")
+      if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -Eq '^(Xvfb|openbox) '; then
+        kill "$pid" 2>/dev/null || true
+      fi
+      rm -f "$f"
+    fi
+  done
+  rm -f "$state/display"
+}
+
 case "$cmd" in
 start)
   mkdir -p "$state"
-  rm -f "$state/display" "$state/pid" "$state/wm_pid"
+  # A server left from an earlier start of this state (ctest --repeat) is ended first.
+  stop_servers
   # -displayfd picks a free display number and writes it once the server is ready.
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$state/display.tmp" >"$state/log" 2>&1 &
   echo $! >"$state/pid"
@@ -41,14 +56,7 @@ start)
   echo "Xvfb on $display (pid $(cat "$state/pid"))${wm:+ with $wm (pid $(cat "$state/wm_pid"))}"
   ;;
 stop)
-  if [ -f "$state/wm_pid" ]; then
-    kill "$(cat "$state/wm_pid")" 2>/dev/null || true
-    rm -f "$state/wm_pid"
-  fi
-  if [ -f "$state/pid" ]; then
-    kill "$(cat "$state/pid")" 2>/dev/null || true
-    rm -f "$state/pid" "$state/display"
-  fi
+  stop_servers
   ;;
 *)
   echo "usage: $0 start|stop STATE_DIR [openbox]" >&2; exit 2 ;;
