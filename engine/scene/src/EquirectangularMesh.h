@@ -1,0 +1,36 @@
+// The inside of a unit sphere in longitude-latitude rows, drawn as one indexed triangle strip.
+#pragma once
+
+#include <kvr/Array.h>
+#include <kvr/GenericHandle.h>
+
+#include <cstdint>
+
+namespace KVR {
+
+class EquirectangularMesh {
+public:
+    struct Vertex {
+        float x, y, z; // "aPosition"
+        float u, v; // "aTextureCoord"
+    };
+
+    // (columns + 1) x (rows + 1) vertices row after row from the top pole; u = 0.5 in front (-z),
+    // 0.25 to the left, 0 and 1 behind; v = 1 on the top row, exactly 0 on the last. Strip indices
+    // row by row joined by two degenerate indices: 2 rows columns + 4 rows - 2 of them. False when
+    // the arrays cannot grow.
+    static bool build(uint16_t columns, uint16_t rows, Array<Vertex>& vertices, Array<uint32_t>& indices);
+
+    void create(uint16_t columns, uint16_t rows);
+    void bind() const;
+    void destroy();
+    uint32_t getIndexCount() const { return m_indexCount; }
+
+private:
+    VertexBufferID m_vertexBuffer;
+    IndexBufferID m_indexBuffer;
+    uint32_t m_vertexCount = 0;
+    uint32_t m_indexCount = 0;
+};
+
+} // namespace KVR
