@@ -81,7 +81,7 @@ if [ ! -f "$stamp" ]; then
     ff $E 2048x1024 -i testsrc2_2048x1024.nv12 -vf v360=e:$lens:h_fov=180:v_fov=180:w=1024:h=1024:interp=linear \
        -pix_fmt nv12 -f rawvideo ${lens}_1024x1024.nv12
   done
-  for v in "0 0 0" "35 20 0" "-120 -25 15" "-60 10 0"; do
+  for v in "0 0 0" "35 20 0" "-120 -25 15" "-60 10 0" "180 0 0"; do
     set -- $v
     view testsrc2_2048x1024.nv12 2048x1024 input=e "$1" "$2" "$3" "v360_e_$1_$2_$3.gray"
   done
