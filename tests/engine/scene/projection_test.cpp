@@ -194,18 +194,7 @@ KVR::VRVideoMetadataStruct cubeMap()
 
 TEST_F(ManagerViews, CubeMapThreeByTwo)
 {
-    // The default mono layout: left, front, right over up, down, back.
-    KVR::VRVideoMetadataStruct record = cubeMap();
-    const struct {
-        uint8_t face;
-        float x, y;
-    } faces[6] = { { 0, 1.f / 3, 0 }, { 1, 0, 0 }, { 3, 2.f / 3, 0 }, { 2, 2.f / 3, 0.5f }, { 4, 0, 0.5f },
-        { 5, 1.f / 3, 0.5f } };
-    for (int f = 0; f < 6; ++f) {
-        record.cubeFaces[f].face = faces[f].face;
-        record.cubeFaces[f].tileCount = 1;
-        record.cubeFaces[f].tiles[0] = { { faces[f].x, faces[f].y, 1.f / 3, 0.5f }, { 0, 0, 1, 1 } };
-    }
+    const KVR::VRVideoMetadataStruct record = scenetest::cubeMap3x2();
     m_provider.add(scenetest::cubeMapSource(0, record));
     m_provider.setTexture(0, frame("c3x2_1536x1024.nv12", 1536, 1024).texture(0));
     start();

@@ -246,6 +246,24 @@ std::unique_ptr<KVR::VideoMetadataContainer> cubeMapSource(uint8_t id, const KVR
     return container;
 }
 
+KVR::VRVideoMetadataStruct cubeMap3x2()
+{
+    KVR::VRVideoMetadataStruct record;
+    record.projectionType = 6;
+    record.cubeFaceCount = 6;
+    const struct {
+        uint8_t face;
+        float x, y;
+    } faces[6] = { { 0, 1.f / 3, 0 }, { 1, 0, 0 }, { 3, 2.f / 3, 0 }, { 2, 2.f / 3, 0.5f }, { 4, 0, 0.5f },
+        { 5, 1.f / 3, 0.5f } };
+    for (int f = 0; f < 6; ++f) {
+        record.cubeFaces[f].face = faces[f].face;
+        record.cubeFaces[f].tileCount = 1;
+        record.cubeFaces[f].tiles[0] = { { faces[f].x, faces[f].y, 1.f / 3, 0.5f }, { 0, 0, 1, 1 } };
+    }
+    return record;
+}
+
 std::vector<float> lumaOf(const std::vector<uint8_t>& rgba)
 {
     std::vector<float> luma(rgba.size() / 4);

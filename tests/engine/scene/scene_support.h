@@ -110,6 +110,8 @@ private:
 std::unique_ptr<KVR::VideoMetadataContainer> imageSource(uint8_t id, uint8_t lensKind, uint8_t eye,
     const float (&rect)[4], float yaw = 0.0f, float pitch = 0.0f, float roll = 0.0f);
 std::unique_ptr<KVR::VideoMetadataContainer> cubeMapSource(uint8_t id, const KVR::VRVideoMetadataStruct& record);
+// A cube map in the default mono 3 x 2 layout: left, front, right over up, down, back.
+KVR::VRVideoMetadataStruct cubeMap3x2();
 
 // Full-range luma of RGBA pixels by BT.601, as ffmpeg's gray output of the limited-range source.
 std::vector<float> lumaOf(const std::vector<uint8_t>& rgba);
