@@ -191,13 +191,8 @@ void CameraRenderer::renderFaces(int32_t pass)
     if (m_lensMappingType == LensMappingType::Texture)
         RenderBackend::bindTexture(m_mappingTexture, mappingUnit);
     RenderBackend::bindShader(m_shader.program);
-    setPlaneSamplers(m_shader.program, m_shader.getSamplers());
-    const float rect[4]
-        = { m_textureSourceRect.x, m_textureSourceRect.y, m_textureSourceRect.width, m_textureSourceRect.height };
-    RenderBackend::setShaderConstant(m_shader.program, m_shader.textureRect, rect, 1);
-    const Matrix44 mvp = getModelViewProjection();
-    RenderBackend::setShaderConstant(m_shader.program, m_shader.mvp, mvp.m, 1);
-    RenderBackend::setShaderConstant(m_shader.program, m_shader.st, m_stMatrix.m, 1);
+    setPlaneSamplers(m_shader.program, m_shader.samplers);
+    setFrameConstants(m_shader.program, m_shader.textureRect, m_shader.mvp, m_shader.st);
     const float lensFovHalf = m_fov / 2.0f;
     RenderBackend::setShaderConstant(m_shader.program, m_shader.lensFovHalf, &lensFovHalf, 1);
     RenderBackend::setShaderConstant(m_shader.program, m_shader.focalLength, &m_focalLength, 1);

@@ -27,10 +27,8 @@ public:
         static bool composeSources(int32_t format, int32_t mapping, ShaderText& vertex, ShaderText& fragment);
         void create(int32_t format, int32_t mapping);
         void destroy();
-        PlaneSamplers getSamplers() const { return { source, sourceY, sourceU, sourceV, sourceUV }; }
-
         ShaderID program;
-        ShaderConstantID sourceY, sourceU, sourceV, sourceUV, source;
+        PlaneSamplers samplers;
         ShaderConstantID mvp, st, textureRect, lensFovHalf, focalLength, opacity, mappingSource;
         ShaderConstantID blendColor, blendFactor;
     };

@@ -2,8 +2,6 @@
 // to a point of the image circle.
 #include "CameraRenderer.h"
 
-#include <kvr/RenderBackend.h>
-
 namespace KVR {
 
 namespace {
@@ -91,34 +89,21 @@ void CameraRenderer::Shader::create(int32_t format, int32_t mapping)
     ShaderText fragment;
     if (!composeSources(format, mapping, vertex, fragment))
         return;
-    program = RenderBackend::createShader(vertex.getData(), fragment.getData());
-    sourceY = RenderBackend::createShaderConstant("uSourceY", ShaderConstantType::Sampler2D);
-    sourceU = RenderBackend::createShaderConstant("uSourceU", ShaderConstantType::Sampler2D);
-    sourceV = RenderBackend::createShaderConstant("uSourceV", ShaderConstantType::Sampler2D);
-    sourceUV = RenderBackend::createShaderConstant("uSourceUV", ShaderConstantType::Sampler2D);
-    source = RenderBackend::createShaderConstant("uSource", ShaderConstantType::Sampler2D);
-    mvp = RenderBackend::createShaderConstant("uMVPMatrix", ShaderConstantType::Matrix4);
-    st = RenderBackend::createShaderConstant("uSTMatrix", ShaderConstantType::Matrix4);
-    textureRect = RenderBackend::createShaderConstant("uTextureRect", ShaderConstantType::Float4);
-    lensFovHalf = RenderBackend::createShaderConstant("uLensFovHalf", ShaderConstantType::Float);
-    focalLength = RenderBackend::createShaderConstant("uFocalLength", ShaderConstantType::Float);
-    opacity = RenderBackend::createShaderConstant("uOpacity", ShaderConstantType::Float);
-    mappingSource = RenderBackend::createShaderConstant("uMappingSource", ShaderConstantType::Sampler2D);
-    blendColor = RenderBackend::createShaderConstant("uBlendColor", ShaderConstantType::Float3);
-    blendFactor = RenderBackend::createShaderConstant("uBlendFactor", ShaderConstantType::Float);
+    program = createProgram(vertex, fragment, &samplers,
+        { { &mvp, "uMVPMatrix", ShaderConstantType::Matrix4 }, { &st, "uSTMatrix", ShaderConstantType::Matrix4 },
+            { &textureRect, "uTextureRect", ShaderConstantType::Float4 },
+            { &lensFovHalf, "uLensFovHalf", ShaderConstantType::Float },
+            { &focalLength, "uFocalLength", ShaderConstantType::Float },
+            { &opacity, "uOpacity", ShaderConstantType::Float },
+            { &mappingSource, "uMappingSource", ShaderConstantType::Sampler2D },
+            { &blendColor, "uBlendColor", ShaderConstantType::Float3 },
+            { &blendFactor, "uBlendFactor", ShaderConstantType::Float } });
 }
 
 void CameraRenderer::Shader::destroy()
 {
-    if (program == ShaderID::Invalid)
-        return;
-    for (ShaderConstantID* c : { &sourceY, &sourceU, &sourceV, &sourceUV, &source, &mvp, &st, &textureRect,
-             &lensFovHalf, &focalLength, &opacity, &mappingSource, &blendColor, &blendFactor }) {
-        RenderBackend::destroyShaderConstant(*c);
-        *c = ShaderConstantID::Invalid;
-    }
-    RenderBackend::destroyShader(program);
-    program = ShaderID::Invalid;
+    destroyProgram(program, &samplers,
+        { &mvp, &st, &textureRect, &lensFovHalf, &focalLength, &opacity, &mappingSource, &blendColor, &blendFactor });
 }
 
 } // namespace KVR

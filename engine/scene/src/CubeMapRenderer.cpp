@@ -93,35 +93,23 @@ void CubeMapRenderer::Shader::create(int32_t format)
     ShaderText fragment;
     if (!composeSources(format, vertex, fragment))
         return;
-    program = RenderBackend::createShader(vertex.getData(), fragment.getData());
-    source = RenderBackend::createShaderConstant("uSource", ShaderConstantType::Sampler2D);
-    sourceY = RenderBackend::createShaderConstant("uSourceY", ShaderConstantType::Sampler2D);
-    sourceU = RenderBackend::createShaderConstant("uSourceU", ShaderConstantType::Sampler2D);
-    sourceV = RenderBackend::createShaderConstant("uSourceV", ShaderConstantType::Sampler2D);
-    sourceUV = RenderBackend::createShaderConstant("uSourceUV", ShaderConstantType::Sampler2D);
-    facePadding = RenderBackend::createShaderConstant("uCubemapFacePadding", ShaderConstantType::Float2);
-    orientation = RenderBackend::createShaderConstant("uCubemapOrientation", ShaderConstantType::Float3);
-    numTiles = RenderBackend::createShaderConstant("uCubeFaceNumTiles", ShaderConstantType::Int);
-    faceIndices = RenderBackend::createShaderConstant("uCubeFaceIndices", ShaderConstantType::Int);
-    faceSources = RenderBackend::createShaderConstant("uCubeFaceSources", ShaderConstantType::Float4);
-    faceTargets = RenderBackend::createShaderConstant("uCubeFaceTargets", ShaderConstantType::Float4);
-    textureSize = RenderBackend::createShaderConstant("uTextureSize", ShaderConstantType::Float2);
-    textureRect = RenderBackend::createShaderConstant("uTextureRect", ShaderConstantType::Float4);
-    mvp = RenderBackend::createShaderConstant("uMVP", ShaderConstantType::Matrix4);
-    st = RenderBackend::createShaderConstant("uST", ShaderConstantType::Matrix4);
+    program = createProgram(vertex, fragment, &samplers,
+        { { &facePadding, "uCubemapFacePadding", ShaderConstantType::Float2 },
+            { &orientation, "uCubemapOrientation", ShaderConstantType::Float3 },
+            { &numTiles, "uCubeFaceNumTiles", ShaderConstantType::Int },
+            { &faceIndices, "uCubeFaceIndices", ShaderConstantType::Int },
+            { &faceSources, "uCubeFaceSources", ShaderConstantType::Float4 },
+            { &faceTargets, "uCubeFaceTargets", ShaderConstantType::Float4 },
+            { &textureSize, "uTextureSize", ShaderConstantType::Float2 },
+            { &textureRect, "uTextureRect", ShaderConstantType::Float4 }, { &mvp, "uMVP", ShaderConstantType::Matrix4 },
+            { &st, "uST", ShaderConstantType::Matrix4 } });
 }
 
 void CubeMapRenderer::Shader::destroy()
 {
-    if (program == ShaderID::Invalid)
-        return;
-    for (ShaderConstantID* c : { &source, &sourceY, &sourceU, &sourceV, &sourceUV, &textureRect, &textureSize,
-             &mvp, &st, &facePadding, &orientation, &numTiles, &faceIndices, &faceSources, &faceTargets }) {
-        RenderBackend::destroyShaderConstant(*c);
-        *c = ShaderConstantID::Invalid;
-    }
-    RenderBackend::destroyShader(program);
-    program = ShaderID::Invalid;
+    destroyProgram(program, &samplers,
+        { &textureRect, &textureSize, &mvp, &st, &facePadding, &orientation, &numTiles, &faceIndices, &faceSources,
+            &faceTargets });
 }
 
 void CubeMapRenderer::Shader::setCubemapFaceCoords(const FaceData& data) const
@@ -220,26 +208,16 @@ void CubeMapRenderer::render(const EyeSurface&)
     }
     bindPlanes();
     RenderBackend::bindShader(m_shader.program);
-    setPlaneSamplers(m_shader.program, m_shader.getSamplers());
+    setPlaneSamplers(m_shader.program, m_shader.samplers);
 
     const float size[2] = { float(m_texture.width), float(m_texture.height) };
     RenderBackend::setShaderConstant(m_shader.program, m_shader.textureSize, size, 1);
-    const float rect[4]
-        = { m_textureSourceRect.x, m_textureSourceRect.y, m_textureSourceRect.width, m_textureSourceRect.height };
-    RenderBackend::setShaderConstant(m_shader.program, m_shader.textureRect, rect, 1);
     m_faceData.facePadding[0] = 1.0f / float(m_texture.width) * 0.5f;
     m_faceData.facePadding[1] = 1.0f / float(m_texture.height) * 0.5f;
     m_shader.setCubemapFaceCoords(m_faceData);
-    const Matrix44 mvp = getModelViewProjection();
-    RenderBackend::setShaderConstant(m_shader.program, m_shader.mvp, mvp.m, 1);
-    RenderBackend::setShaderConstant(m_shader.program, m_shader.st, m_stMatrix.m, 1);
+    setFrameConstants(m_shader.program, m_shader.textureRect, m_shader.mvp, m_shader.st);
 
-    RasterizerState rasterizer;
-    rasterizer.cullMode = CullMode::Back;
-    rasterizer.fillMode = FillMode::Solid;
-    rasterizer.frontFace = FrontFace::CounterClockwise;
-    rasterizer.scissorTestEnabled = true;
-    RenderBackend::setRasterizerState(rasterizer);
+    RenderBackend::setRasterizerState(makeRasterizerState(CullMode::Back, FrontFace::CounterClockwise, true));
     m_mesh.bind();
     RenderBackend::draw(PrimitiveType::Triangles, 0, m_mesh.getVertexCount());
     RenderBackend::popDebugMarker();

@@ -28,10 +28,8 @@ public:
         void create(int32_t format);
         void destroy();
         void setCubemapFaceCoords(const FaceData& data) const;
-        PlaneSamplers getSamplers() const { return { source, sourceY, sourceU, sourceV, sourceUV }; }
-
         ShaderID program;
-        ShaderConstantID source, sourceY, sourceU, sourceV, sourceUV;
+        PlaneSamplers samplers;
         ShaderConstantID textureRect, textureSize, mvp, st;
         ShaderConstantID facePadding, orientation, numTiles, faceIndices, faceSources, faceTargets;
     };

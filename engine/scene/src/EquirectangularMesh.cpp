@@ -1,10 +1,7 @@
 // Sphere of longitude-latitude rows for equirectangular frames.
 #include "EquirectangularMesh.h"
 
-#include "MeshBuffers.h"
-
 #include <kvr/MemorySystem.h>
-#include <kvr/RenderBackend.h>
 
 #include <cmath>
 
@@ -58,27 +55,8 @@ void EquirectangularMesh::create(uint16_t columns, uint16_t rows)
     if (!build(columns, rows, vertices, indices))
         return;
 
-    m_vertexBuffer = createStaticVertexBuffer(
-        makePositionTextureDeclaration(), vertices.getData(), vertices.getSize() * sizeof(Vertex));
-    m_indexBuffer = createStaticIndexBuffer(indices.getData(), indices.getSize() * sizeof(uint32_t));
-    m_vertexCount = uint32_t(vertices.getSize());
-    m_indexCount = uint32_t(indices.getSize());
-}
-
-void EquirectangularMesh::bind() const
-{
-    RenderBackend::bindVertexBuffer(m_vertexBuffer);
-    RenderBackend::bindIndexBuffer(m_indexBuffer);
-}
-
-void EquirectangularMesh::destroy()
-{
-    RenderBackend::destroyVertexBuffer(m_vertexBuffer);
-    RenderBackend::destroyIndexBuffer(m_indexBuffer);
-    m_vertexBuffer = VertexBufferID::Invalid;
-    m_indexBuffer = IndexBufferID::Invalid;
-    m_vertexCount = 0;
-    m_indexCount = 0;
+    m_buffers.upload(vertices.getData(), vertices.getSize() * sizeof(Vertex), uint32_t(vertices.getSize()),
+        indices.getData(), uint32_t(indices.getSize()));
 }
 
 } // namespace KVR

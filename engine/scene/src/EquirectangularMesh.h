@@ -1,6 +1,8 @@
 // The inside of a unit sphere in longitude-latitude rows, drawn as one indexed triangle strip.
 #pragma once
 
+#include "MeshBuffers.h"
+
 #include <kvr/Array.h>
 #include <kvr/GenericHandle.h>
 
@@ -22,15 +24,12 @@ public:
     static bool build(uint16_t columns, uint16_t rows, Array<Vertex>& vertices, Array<uint32_t>& indices);
 
     void create(uint16_t columns, uint16_t rows);
-    void bind() const;
-    void destroy();
-    uint32_t getIndexCount() const { return m_indexCount; }
+    void bind() const { m_buffers.bind(); }
+    void destroy() { m_buffers.destroy(); }
+    uint32_t getIndexCount() const { return m_buffers.getIndexCount(); }
 
 private:
-    VertexBufferID m_vertexBuffer;
-    IndexBufferID m_indexBuffer;
-    uint32_t m_vertexCount = 0;
-    uint32_t m_indexCount = 0;
+    IndexedMesh m_buffers;
 };
 
 } // namespace KVR

@@ -106,29 +106,20 @@ void IdentityRenderer::Shader::create(int32_t type, int32_t format)
     ShaderText fragment;
     if (!composeSources(type, format, vertex, fragment))
         return;
-    program = RenderBackend::createShader(vertex.getData(), fragment.getData());
-    source = RenderBackend::createShaderConstant("source", ShaderConstantType::Sampler2D);
-    ySource = RenderBackend::createShaderConstant("ySource", ShaderConstantType::Sampler2D);
-    uSource = RenderBackend::createShaderConstant("uSource", ShaderConstantType::Sampler2D);
-    vSource = RenderBackend::createShaderConstant("vSource", ShaderConstantType::Sampler2D);
-    textureRect = RenderBackend::createShaderConstant("uTextureRect", ShaderConstantType::Float4);
-    mvp = RenderBackend::createShaderConstant("uMVP", ShaderConstantType::Matrix4);
-    st = RenderBackend::createShaderConstant("uST", ShaderConstantType::Matrix4);
-    blendColor = RenderBackend::createShaderConstant("uBlendColor", ShaderConstantType::Float3);
-    blendFactor = RenderBackend::createShaderConstant("uBlendFactor", ShaderConstantType::Float);
+    program = createProgram(vertex, fragment, nullptr,
+        { { &source, "source", ShaderConstantType::Sampler2D }, { &ySource, "ySource", ShaderConstantType::Sampler2D },
+            { &uSource, "uSource", ShaderConstantType::Sampler2D },
+            { &vSource, "vSource", ShaderConstantType::Sampler2D },
+            { &textureRect, "uTextureRect", ShaderConstantType::Float4 },
+            { &mvp, "uMVP", ShaderConstantType::Matrix4 }, { &st, "uST", ShaderConstantType::Matrix4 },
+            { &blendColor, "uBlendColor", ShaderConstantType::Float3 },
+            { &blendFactor, "uBlendFactor", ShaderConstantType::Float } });
 }
 
 void IdentityRenderer::Shader::destroy()
 {
-    if (program == ShaderID::Invalid)
-        return;
-    for (ShaderConstantID* c :
-        { &blendFactor, &blendColor, &st, &mvp, &textureRect, &vSource, &uSource, &ySource, &source }) {
-        RenderBackend::destroyShaderConstant(*c);
-        *c = ShaderConstantID::Invalid;
-    }
-    RenderBackend::destroyShader(program);
-    program = ShaderID::Invalid;
+    destroyProgram(program, nullptr,
+        { &blendFactor, &blendColor, &st, &mvp, &textureRect, &vSource, &uSource, &ySource, &source });
 }
 
 IdentityRenderer::IdentityRenderer() = default;
@@ -200,12 +191,7 @@ void IdentityRenderer::render(const EyeSurface&)
     RenderBackend::setShaderConstant(shader.program, shader.mvp, m_modelMatrix.m, 1);
     RenderBackend::setShaderConstant(shader.program, shader.st, m_stMatrix.m, 1);
 
-    RasterizerState rasterizer;
-    rasterizer.cullMode = CullMode::Back;
-    rasterizer.fillMode = FillMode::Solid;
-    rasterizer.frontFace = FrontFace::CounterClockwise;
-    rasterizer.scissorTestEnabled = true;
-    RenderBackend::setRasterizerState(rasterizer);
+    RenderBackend::setRasterizerState(makeRasterizerState(CullMode::Back, FrontFace::CounterClockwise, true));
     RenderBackend::bindVertexBuffer(m_vertexBuffer);
     RenderBackend::draw(PrimitiveType::Triangles, 0, size_t(m_vertexCount));
     RenderBackend::popDebugMarker();

@@ -1,10 +1,7 @@
 // Geodesic sphere of a subdivided octahedron.
 #include "LambertMesh.h"
 
-#include "MeshBuffers.h"
-
 #include <kvr/MemorySystem.h>
-#include <kvr/RenderBackend.h>
 
 #include <cmath>
 
@@ -151,27 +148,8 @@ void LambertMesh::create(uint16_t steps)
     SubDivisionMesh mesh;
     if (!build(steps, mesh) || mesh.indices.isEmpty())
         return;
-    m_vertexBuffer = createStaticVertexBuffer(
-        makePositionTextureDeclaration(), mesh.vertices.getData(), mesh.vertices.getSize() * sizeof(Vertex));
-    m_indexBuffer = createStaticIndexBuffer(mesh.indices.getData(), mesh.indices.getSize() * sizeof(uint32_t));
-    m_vertexCount = uint32_t(mesh.vertices.getSize());
-    m_indexCount = uint32_t(mesh.indices.getSize());
-}
-
-void LambertMesh::bind() const
-{
-    RenderBackend::bindVertexBuffer(m_vertexBuffer);
-    RenderBackend::bindIndexBuffer(m_indexBuffer);
-}
-
-void LambertMesh::destroy()
-{
-    RenderBackend::destroyVertexBuffer(m_vertexBuffer);
-    RenderBackend::destroyIndexBuffer(m_indexBuffer);
-    m_vertexBuffer = VertexBufferID::Invalid;
-    m_indexBuffer = IndexBufferID::Invalid;
-    m_vertexCount = 0;
-    m_indexCount = 0;
+    m_buffers.upload(mesh.vertices.getData(), mesh.vertices.getSize() * sizeof(Vertex),
+        uint32_t(mesh.vertices.getSize()), mesh.indices.getData(), uint32_t(mesh.indices.getSize()));
 }
 
 } // namespace KVR

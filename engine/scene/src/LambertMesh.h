@@ -2,6 +2,8 @@
 // coordinates: the same frames as the equirectangular sphere with an even triangle density.
 #pragma once
 
+#include "MeshBuffers.h"
+
 #include <kvr/Array.h>
 #include <kvr/GenericHandle.h>
 #include <kvr/Vector3.h>
@@ -49,15 +51,12 @@ public:
     static bool build(uint16_t steps, SubDivisionMesh& out);
 
     void create(uint16_t steps);
-    void bind() const;
-    void destroy();
-    uint32_t getIndexCount() const { return m_indexCount; }
+    void bind() const { m_buffers.bind(); }
+    void destroy() { m_buffers.destroy(); }
+    uint32_t getIndexCount() const { return m_buffers.getIndexCount(); }
 
 private:
-    VertexBufferID m_vertexBuffer;
-    IndexBufferID m_indexBuffer;
-    uint32_t m_vertexCount = 0;
-    uint32_t m_indexCount = 0;
+    IndexedMesh m_buffers;
 };
 
 } // namespace KVR

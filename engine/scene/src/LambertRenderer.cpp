@@ -52,12 +52,7 @@ void LambertRenderer::render(const EyeSurface&)
     }
     applyShader();
 
-    RasterizerState rasterizer;
-    rasterizer.cullMode = CullMode::Back;
-    rasterizer.fillMode = FillMode::Solid;
-    rasterizer.frontFace = FrontFace::Clockwise;
-    rasterizer.scissorTestEnabled = true;
-    RenderBackend::setRasterizerState(rasterizer);
+    RenderBackend::setRasterizerState(makeRasterizerState(CullMode::Back, FrontFace::Clockwise, true));
     m_mesh.bind();
     RenderBackend::drawIndexed(PrimitiveType::Triangles, 0, m_mesh.getIndexCount());
     RenderBackend::popDebugMarker();

@@ -34,4 +34,26 @@ IndexBufferID createStaticIndexBuffer(const void* data, size_t bytes)
     return RenderBackend::createIndexBuffer(desc);
 }
 
+void IndexedMesh::upload(
+    const void* vertices, size_t vertexBytes, uint32_t vertexCount, const uint32_t* indices, uint32_t indexCount)
+{
+    m_vertexBuffer = createStaticVertexBuffer(makePositionTextureDeclaration(), vertices, vertexBytes);
+    m_indexBuffer = createStaticIndexBuffer(indices, size_t(indexCount) * sizeof(uint32_t));
+    m_vertexCount = vertexCount;
+    m_indexCount = indexCount;
+}
+
+void IndexedMesh::bind() const
+{
+    RenderBackend::bindVertexBuffer(m_vertexBuffer);
+    RenderBackend::bindIndexBuffer(m_indexBuffer);
+}
+
+void IndexedMesh::destroy()
+{
+    RenderBackend::destroyVertexBuffer(m_vertexBuffer);
+    RenderBackend::destroyIndexBuffer(m_indexBuffer);
+    *this = IndexedMesh();
+}
+
 } // namespace KVR

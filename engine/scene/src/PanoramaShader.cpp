@@ -1,8 +1,6 @@
 // The panorama program: sphere vertices with longitude-latitude coordinates.
 #include "PanoramaShader.h"
 
-#include <kvr/RenderBackend.h>
-
 namespace KVR {
 
 namespace {
@@ -58,27 +56,11 @@ void PanoramaShader::create(int32_t format, bool wrapSourceRect)
     ShaderText fragment;
     if (!composeSources(format, wrapSourceRect, vertex, fragment))
         return;
-    program = RenderBackend::createShader(vertex.getData(), fragment.getData());
-    source = RenderBackend::createShaderConstant("uSource", ShaderConstantType::Sampler2D);
-    sourceY = RenderBackend::createShaderConstant("uSourceY", ShaderConstantType::Sampler2D);
-    sourceU = RenderBackend::createShaderConstant("uSourceU", ShaderConstantType::Sampler2D);
-    sourceV = RenderBackend::createShaderConstant("uSourceV", ShaderConstantType::Sampler2D);
-    sourceUV = RenderBackend::createShaderConstant("uSourceUV", ShaderConstantType::Sampler2D);
-    textureRect = RenderBackend::createShaderConstant("uTextureRect", ShaderConstantType::Float4);
-    mvp = RenderBackend::createShaderConstant("uMVP", ShaderConstantType::Matrix4);
-    st = RenderBackend::createShaderConstant("uST", ShaderConstantType::Matrix4);
+    program = createProgram(vertex, fragment, &samplers,
+        { { &textureRect, "uTextureRect", ShaderConstantType::Float4 }, { &mvp, "uMVP", ShaderConstantType::Matrix4 },
+            { &st, "uST", ShaderConstantType::Matrix4 } });
 }
 
-void PanoramaShader::destroy()
-{
-    if (program == ShaderID::Invalid)
-        return;
-    for (ShaderConstantID* c : { &st, &mvp, &textureRect, &sourceY, &sourceU, &sourceV, &sourceUV, &source }) {
-        RenderBackend::destroyShaderConstant(*c);
-        *c = ShaderConstantID::Invalid;
-    }
-    RenderBackend::destroyShader(program);
-    program = ShaderID::Invalid;
-}
+void PanoramaShader::destroy() { destroyProgram(program, &samplers, { &st, &mvp, &textureRect }); }
 
 } // namespace KVR

@@ -19,14 +19,8 @@ struct PanoramaShader {
     // Frees the constants and the program when the program exists.
     void destroy();
 
-    PlaneSamplers getSamplers() const { return { source, sourceY, sourceU, sourceV, sourceUV }; }
-
     ShaderID program;
-    ShaderConstantID source;
-    ShaderConstantID sourceY;
-    ShaderConstantID sourceU;
-    ShaderConstantID sourceV;
-    ShaderConstantID sourceUV;
+    PlaneSamplers samplers; // uSource, uSourceY, uSourceU, uSourceV, uSourceUV
     ShaderConstantID textureRect;
     ShaderConstantID mvp;
     ShaderConstantID st;

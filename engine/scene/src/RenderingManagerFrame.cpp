@@ -47,12 +47,7 @@ bool sameSources(const RenderingManagerPrivate::SourceList& a, const RenderingMa
 
 RasterizerState drawRasterizer(CullMode::Enum cull)
 {
-    RasterizerState state;
-    state.cullMode = cull;
-    state.fillMode = FillMode::Solid;
-    state.frontFace = FrontFace::CounterClockwise;
-    state.scissorTestEnabled = true;
-    return state;
+    return makeRasterizerState(cull, FrontFace::CounterClockwise, true);
 }
 
 // Premultiplied alpha when on.

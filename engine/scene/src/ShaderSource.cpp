@@ -1,6 +1,8 @@
 // Shader text shared by the scene renderers.
 #include "ShaderSource.h"
 
+#include <kvr/RenderBackend.h>
+
 namespace KVR {
 
 const char* const kShaderVersion = "#version 150\n";
@@ -96,6 +98,41 @@ bool composeSource(ShaderText& out, const char* const* parts, int count)
     for (int i = 0; i < count; ++i)
         fits = out.append(parts[i]) && fits;
     return fits;
+}
+
+ShaderID createProgram(const ShaderText& vertex, const ShaderText& fragment, PlaneSamplers* frameSamplers,
+    std::initializer_list<ConstantSlot> constants)
+{
+    const ShaderID program = RenderBackend::createShader(vertex.getData(), fragment.getData());
+    if (frameSamplers) {
+        frameSamplers->source = RenderBackend::createShaderConstant("uSource", ShaderConstantType::Sampler2D);
+        frameSamplers->y = RenderBackend::createShaderConstant("uSourceY", ShaderConstantType::Sampler2D);
+        frameSamplers->u = RenderBackend::createShaderConstant("uSourceU", ShaderConstantType::Sampler2D);
+        frameSamplers->v = RenderBackend::createShaderConstant("uSourceV", ShaderConstantType::Sampler2D);
+        frameSamplers->uv = RenderBackend::createShaderConstant("uSourceUV", ShaderConstantType::Sampler2D);
+    }
+    for (const ConstantSlot& slot : constants)
+        *slot.handle = RenderBackend::createShaderConstant(slot.name, slot.type);
+    return program;
+}
+
+void destroyProgram(ShaderID& program, PlaneSamplers* frameSamplers, std::initializer_list<ShaderConstantID*> constants)
+{
+    if (program == ShaderID::Invalid)
+        return;
+    auto release = [](ShaderConstantID& c) {
+        RenderBackend::destroyShaderConstant(c);
+        c = ShaderConstantID::Invalid;
+    };
+    for (ShaderConstantID* c : constants)
+        release(*c);
+    if (frameSamplers) {
+        for (ShaderConstantID* c :
+            { &frameSamplers->y, &frameSamplers->u, &frameSamplers->v, &frameSamplers->uv, &frameSamplers->source })
+            release(*c);
+    }
+    RenderBackend::destroyShader(program);
+    program = ShaderID::Invalid;
 }
 
 } // namespace KVR

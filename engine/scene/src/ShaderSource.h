@@ -4,8 +4,11 @@
 #pragma once
 
 #include <kvr/FixedString.h>
+#include <kvr/GenericHandle.h>
+#include <kvr/RenderTypes.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace KVR {
 
@@ -28,5 +31,30 @@ extern const char* const kFrameSampling;
 
 // Appends each text in order; false when the result does not fit.
 bool composeSource(ShaderText& out, const char* const* parts, int count);
+
+// The sampler uniforms of the frame's planes in one program (any may be Invalid).
+struct PlaneSamplers {
+    ShaderConstantID source; // RGB, RGBA, 4:2:2
+    ShaderConstantID y;
+    ShaderConstantID u;
+    ShaderConstantID v;
+    ShaderConstantID uv; // NV12 chroma
+};
+
+// One uniform of a program: where its handle goes, its name and how it is uploaded.
+struct ConstantSlot {
+    ShaderConstantID* handle;
+    const char* name;
+    ShaderConstantType::Enum type;
+};
+
+// Builds the program and looks each constant up; frameSamplers, when given, receives the handles
+// of uSource, uSourceY, uSourceU, uSourceV and uSourceUV. The program is Invalid when it does not
+// build (the constants are made all the same: they name uniforms, not locations).
+ShaderID createProgram(const ShaderText& vertex, const ShaderText& fragment, PlaneSamplers* frameSamplers,
+    std::initializer_list<ConstantSlot> constants);
+// When program is valid, frees the constants in the order given, then the frame samplers, then the
+// program, each handle back to Invalid.
+void destroyProgram(ShaderID& program, PlaneSamplers* frameSamplers, std::initializer_list<ShaderConstantID*> constants);
 
 } // namespace KVR

@@ -82,4 +82,25 @@ Matrix44 VideoRenderer::getModelViewProjection() const
     return mvp;
 }
 
+void VideoRenderer::setFrameConstants(
+    ShaderID shader, ShaderConstantID textureRect, ShaderConstantID mvp, ShaderConstantID st) const
+{
+    const float rect[4]
+        = { m_textureSourceRect.x, m_textureSourceRect.y, m_textureSourceRect.width, m_textureSourceRect.height };
+    RenderBackend::setShaderConstant(shader, textureRect, rect, 1);
+    const Matrix44 modelViewProjection = getModelViewProjection();
+    RenderBackend::setShaderConstant(shader, mvp, modelViewProjection.m, 1);
+    RenderBackend::setShaderConstant(shader, st, m_stMatrix.m, 1);
+}
+
+RasterizerState makeRasterizerState(CullMode::Enum cull, FrontFace::Enum front, bool scissor)
+{
+    RasterizerState state;
+    state.cullMode = cull;
+    state.fillMode = FillMode::Solid;
+    state.frontFace = front;
+    state.scissorTestEnabled = scissor;
+    return state;
+}
+
 } // namespace KVR

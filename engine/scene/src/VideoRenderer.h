@@ -3,10 +3,13 @@
 // rectangle through the setters, and asks for the opaque and translucent faces. Render thread only.
 #pragma once
 
+#include "ShaderSource.h"
+
 #include <kvr/EyeSurface.h>
 #include <kvr/GenericHandle.h>
 #include <kvr/ImageSourceTexture.h>
 #include <kvr/Matrix44.h>
+#include <kvr/RenderStates.h>
 #include <kvr/VideoMetadataContainer.h>
 
 #include <cstdint>
@@ -27,14 +30,8 @@ struct Rect {
     float height = 0.0f;
 };
 
-// The sampler uniforms of the frame's planes in one program (any may be Invalid).
-struct PlaneSamplers {
-    ShaderConstantID source; // RGB, RGBA, 4:2:2
-    ShaderConstantID y;
-    ShaderConstantID u;
-    ShaderConstantID v;
-    ShaderConstantID uv; // NV12 chroma
-};
+// The fixed-function part every scene draw sets: no fill modes but solid, scissor on or off.
+RasterizerState makeRasterizerState(CullMode::Enum cull, FrontFace::Enum front, bool scissor);
 
 class VideoRenderer {
 public:
@@ -84,6 +81,9 @@ protected:
     void setPlaneSamplers(ShaderID shader, const PlaneSamplers& samplers) const;
     // viewProjection times model.
     Matrix44 getModelViewProjection() const;
+    // Sets the source rectangle, view-projection times model and the ST matrix on the bound program.
+    void setFrameConstants(
+        ShaderID shader, ShaderConstantID textureRect, ShaderConstantID mvp, ShaderConstantID st) const;
 
     Matrix44 m_viewProjectionMatrix = Matrix44Identity;
     Matrix44 m_modelMatrix = Matrix44Identity;

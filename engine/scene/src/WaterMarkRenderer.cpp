@@ -77,14 +77,7 @@ void WaterMarkRenderer::destroyImpl()
     m_texture = TextureID::Invalid;
     m_width = 0;
     m_height = 0;
-    if (m_program != ShaderID::Invalid) {
-        RenderBackend::destroyShaderConstant(m_mvp);
-        RenderBackend::destroyShaderConstant(m_source);
-        RenderBackend::destroyShader(m_program);
-        m_mvp = ShaderConstantID::Invalid;
-        m_source = ShaderConstantID::Invalid;
-        m_program = ShaderID::Invalid;
-    }
+    destroyProgram(m_program, nullptr, { &m_source, &m_mvp });
 }
 
 void WaterMarkRenderer::render(const EyeSurface&)
@@ -98,9 +91,8 @@ void WaterMarkRenderer::render(const EyeSurface&)
         ShaderText vertex;
         ShaderText fragment;
         if (composeSources(vertex, fragment)) {
-            m_program = RenderBackend::createShader(vertex.getData(), fragment.getData());
-            m_source = RenderBackend::createShaderConstant("source", ShaderConstantType::Sampler2D);
-            m_mvp = RenderBackend::createShaderConstant("uMVP", ShaderConstantType::Matrix4);
+            m_program = createProgram(vertex, fragment, nullptr,
+                { { &m_source, "source", ShaderConstantType::Sampler2D }, { &m_mvp, "uMVP", ShaderConstantType::Matrix4 } });
         }
     }
     RenderBackend::bindTexture(m_texture, 0);
@@ -110,12 +102,7 @@ void WaterMarkRenderer::render(const EyeSurface&)
     const Matrix44 mvp = getModelViewProjection();
     RenderBackend::setShaderConstant(m_program, m_mvp, mvp.m, 1);
 
-    RasterizerState rasterizer;
-    rasterizer.cullMode = CullMode::None;
-    rasterizer.fillMode = FillMode::Solid;
-    rasterizer.frontFace = FrontFace::CounterClockwise;
-    rasterizer.scissorTestEnabled = false;
-    RenderBackend::setRasterizerState(rasterizer);
+    RenderBackend::setRasterizerState(makeRasterizerState(CullMode::None, FrontFace::CounterClockwise, false));
     BlendState blend;
     blend.blendEnabled = true;
     blend.srcColor = blend.srcAlpha = BlendFunction::One;
