@@ -53,7 +53,8 @@ const Case kCases[] = {
     { "equirectangular", "testsrc2_2048x1024.nv12", 2048, 1024, 2, "input=e", 35, 20 },
     { "lambert", "testsrc2_2048x1024.nv12", 2048, 1024, 3, "input=e", 35, 20 },
     { "cube map 3x2", "c3x2_1536x1024.nv12", 1536, 1024, -1, "input=c3x2:in_forder=lfrudb", 35, 20 },
-    { "fisheye camera", "equisolid_1024x1024.nv12", 1024, 1024, 1, "input=equisolid:ih_fov=180:iv_fov=180", 10, 10 },
+    { "fisheye camera", "equisolid_1024x1024.nv12", 1024, 1024, 1, "input=equisolid:ih_fov=180:iv_fov=180",
+        10, 10 },
     { "flat (identity)", "testsrc2_1024x512.nv12", 1024, 512, 8, "input=flat:ih_fov=90:iv_fov=53.13", 0, 0 },
 };
 
@@ -97,8 +98,9 @@ double v360Milliseconds(const std::string& media, const Case& c, bool oneThread)
         std::snprintf(filter, sizeof(filter),
             "format=yuv420p%s%s:output=flat:w=1024:h=1024:h_fov=90:v_fov=90:yaw=%g:pitch=%g:interp=linear",
             withV360 ? ",v360=" : "", withV360 ? c.v360Input : "", double(c.yaw), double(c.pitch));
-        std::vector<std::string> args = { "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt",
-            "nv12", "-video_size", size, "-stream_loop", std::to_string(kFfmpegFrames - 1), "-i", media + "/" + c.file };
+        std::vector<std::string> args = { "ffmpeg", "-nostdin", "-loglevel", "error", "-f", "rawvideo",
+            "-pix_fmt", "nv12", "-video_size", size, "-stream_loop", std::to_string(kFfmpegFrames - 1), "-i",
+            media + "/" + c.file };
         if (oneThread) {
             args.push_back("-filter_threads");
             args.push_back("1");
@@ -176,7 +178,8 @@ std::map<std::string, double> parse(const std::string& text)
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string line
+            = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         const size_t tab = line.find('\t');
         if (tab != std::string::npos)
             figures[line.substr(0, tab)] = std::atof(line.c_str() + tab + 1);
@@ -211,7 +214,8 @@ int main(int argc, char** argv)
     const std::string media = argc > 1 ? argv[1] : (fromEnvironment ? fromEnvironment : "build/test/media");
     setenv("VEXO_TEST_MEDIA", media.c_str(), 1);
     if (scenetest::readMedia(kCases[0].file).empty()) {
-        std::fprintf(stderr, "no test media in %s (tools/make_test_media.sh %s)\n", media.c_str(), media.c_str());
+        std::fprintf(
+            stderr, "no test media in %s (tools/make_test_media.sh %s)\n", media.c_str(), media.c_str());
         return 1;
     }
 
@@ -226,13 +230,14 @@ int main(int argc, char** argv)
     }
 
     std::printf("ms per 1024x1024 eye, ours / v360 (below 1: faster)\n");
-    std::printf("%-16s %10s %10s %7s   %10s %10s %7s\n", "renderer", "ours 1 th", "v360 1 th", "ratio", "ours dflt",
-        "v360 dflt", "ratio");
+    std::printf("%-16s %10s %10s %7s   %10s %10s %7s\n", "renderer", "ours 1 th", "v360 1 th", "ratio",
+        "ours dflt", "v360 dflt", "ratio");
     for (const Case& c : kCases) {
         const double v1 = v360Milliseconds(media, c, true);
         const double vN = v360Milliseconds(media, c, false);
         const double o1 = oursSingle.at(c.name), oN = oursThreaded.at(c.name);
-        std::printf("%-16s %10.2f %10.2f %7.2f   %10.2f %10.2f %7.2f\n", c.name, o1, v1, o1 / v1, oN, vN, oN / vN);
+        std::printf(
+            "%-16s %10.2f %10.2f %7.2f   %10.2f %10.2f %7.2f\n", c.name, o1, v1, o1 / v1, oN, vN, oN / vN);
     }
     const double mesh = oursSingle.at("lambert mesh");
     std::printf("Lambert mesh build and upload: %.2f ms, %.0f%% of a 75 Hz frame (13.3 ms)\n", mesh,

@@ -14,7 +14,8 @@ constexpr float kRadiansPerDegree = 0.01745329f;
 const double kBuiltInProfile[] = {
 #include "LensProfileTable.inc"
 };
-static_assert(sizeof(kBuiltInProfile) / sizeof(kBuiltInProfile[0]) == 652, "the built-in profile has 652 radii");
+static_assert(
+    sizeof(kBuiltInProfile) / sizeof(kBuiltInProfile[0]) == 652, "the built-in profile has 652 radii");
 constexpr double kBuiltInProfileUnit = 3.588285;
 constexpr float kBuiltInFieldOfView = 3.3161256f; // 190 degrees
 

@@ -76,7 +76,8 @@ const char* getLensDefine(int32_t mapping)
 
 } // namespace
 
-bool CameraRenderer::Shader::composeSources(int32_t format, int32_t mapping, ShaderText& vertex, ShaderText& fragment)
+bool CameraRenderer::Shader::composeSources(
+    int32_t format, int32_t mapping, ShaderText& vertex, ShaderText& fragment)
 {
     const char* const parts[] = { kShaderVersion, getFormatDefine(format), getLensDefine(mapping),
         kDefineRectangleSampler, kCameraPrelude, kFrameSampling, kFragmentBody };
@@ -90,7 +91,8 @@ void CameraRenderer::Shader::create(int32_t format, int32_t mapping)
     if (!composeSources(format, mapping, vertex, fragment))
         return;
     program = createProgram(vertex, fragment, &samplers,
-        { { &mvp, "uMVPMatrix", ShaderConstantType::Matrix4 }, { &st, "uSTMatrix", ShaderConstantType::Matrix4 },
+        { { &mvp, "uMVPMatrix", ShaderConstantType::Matrix4 },
+            { &st, "uSTMatrix", ShaderConstantType::Matrix4 },
             { &textureRect, "uTextureRect", ShaderConstantType::Float4 },
             { &lensFovHalf, "uLensFovHalf", ShaderConstantType::Float },
             { &focalLength, "uFocalLength", ShaderConstantType::Float },
@@ -103,7 +105,8 @@ void CameraRenderer::Shader::create(int32_t format, int32_t mapping)
 void CameraRenderer::Shader::destroy()
 {
     destroyProgram(program, &samplers,
-        { &mvp, &st, &textureRect, &lensFovHalf, &focalLength, &opacity, &mappingSource, &blendColor, &blendFactor });
+        { &mvp, &st, &textureRect, &lensFovHalf, &focalLength, &opacity, &mappingSource, &blendColor,
+            &blendFactor });
 }
 
 } // namespace KVR

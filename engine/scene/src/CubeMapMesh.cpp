@@ -57,7 +57,10 @@ void CubeMapMesh::create(float width, float height)
     m_vertexCount = VertexCount;
 }
 
-void CubeMapMesh::bind() const { RenderBackend::bindVertexBuffer(m_vertexBuffer); }
+void CubeMapMesh::bind() const
+{
+    RenderBackend::bindVertexBuffer(m_vertexBuffer);
+}
 
 void CubeMapMesh::destroy()
 {

@@ -101,15 +101,15 @@ void CubeMapRenderer::Shader::create(int32_t format)
             { &faceSources, "uCubeFaceSources", ShaderConstantType::Float4 },
             { &faceTargets, "uCubeFaceTargets", ShaderConstantType::Float4 },
             { &textureSize, "uTextureSize", ShaderConstantType::Float2 },
-            { &textureRect, "uTextureRect", ShaderConstantType::Float4 }, { &mvp, "uMVP", ShaderConstantType::Matrix4 },
-            { &st, "uST", ShaderConstantType::Matrix4 } });
+            { &textureRect, "uTextureRect", ShaderConstantType::Float4 },
+            { &mvp, "uMVP", ShaderConstantType::Matrix4 }, { &st, "uST", ShaderConstantType::Matrix4 } });
 }
 
 void CubeMapRenderer::Shader::destroy()
 {
     destroyProgram(program, &samplers,
-        { &textureRect, &textureSize, &mvp, &st, &facePadding, &orientation, &numTiles, &faceIndices, &faceSources,
-            &faceTargets });
+        { &textureRect, &textureSize, &mvp, &st, &facePadding, &orientation, &numTiles, &faceIndices,
+            &faceSources, &faceTargets });
 }
 
 void CubeMapRenderer::Shader::setCubemapFaceCoords(const FaceData& data) const

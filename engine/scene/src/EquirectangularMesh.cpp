@@ -13,14 +13,16 @@ constexpr double kPi = 3.14159265358979323846;
 
 } // namespace
 
-bool EquirectangularMesh::build(uint16_t columns, uint16_t rows, Array<Vertex>& vertices, Array<uint32_t>& indices)
+bool EquirectangularMesh::build(
+    uint16_t columns, uint16_t rows, Array<Vertex>& vertices, Array<uint32_t>& indices)
 {
     vertices.clear();
     indices.clear();
     if (columns == 0 || rows == 0)
         return true;
     const uint32_t stride = columns + 1u;
-    if (!vertices.resize(size_t(stride) * (rows + 1u)) || !indices.resize(2u * rows * columns + 4u * rows - 2u))
+    if (!vertices.resize(size_t(stride) * (rows + 1u))
+        || !indices.resize(2u * rows * columns + 4u * rows - 2u))
         return false;
     Vertex* vertex = vertices.getData();
     for (uint32_t r = 0; r <= rows; ++r) {

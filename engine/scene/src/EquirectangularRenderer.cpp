@@ -10,7 +10,10 @@ EquirectangularRenderer::EquirectangularRenderer()
 {
 }
 
-EquirectangularRenderer::~EquirectangularRenderer() { destroy(); }
+EquirectangularRenderer::~EquirectangularRenderer()
+{
+    destroy();
+}
 
 void EquirectangularRenderer::createImpl(const VideoMetadataContainer&)
 {

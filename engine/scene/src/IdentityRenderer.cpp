@@ -93,7 +93,8 @@ void main()
 
 } // namespace
 
-bool IdentityRenderer::Shader::composeSources(int32_t type, int32_t format, ShaderText& vertex, ShaderText& fragment)
+bool IdentityRenderer::Shader::composeSources(
+    int32_t type, int32_t format, ShaderText& vertex, ShaderText& fragment)
 {
     const char* const parts[] = { kShaderVersion, getIdentityFormatDefine(format), kDefineStMatrix,
         kDefineRectangleSampler, type == Blending ? kDefineBlend : "", kFragmentBody };
@@ -107,7 +108,8 @@ void IdentityRenderer::Shader::create(int32_t type, int32_t format)
     if (!composeSources(type, format, vertex, fragment))
         return;
     program = createProgram(vertex, fragment, nullptr,
-        { { &source, "source", ShaderConstantType::Sampler2D }, { &ySource, "ySource", ShaderConstantType::Sampler2D },
+        { { &source, "source", ShaderConstantType::Sampler2D },
+            { &ySource, "ySource", ShaderConstantType::Sampler2D },
             { &uSource, "uSource", ShaderConstantType::Sampler2D },
             { &vSource, "vSource", ShaderConstantType::Sampler2D },
             { &textureRect, "uTextureRect", ShaderConstantType::Float4 },
@@ -124,7 +126,10 @@ void IdentityRenderer::Shader::destroy()
 
 IdentityRenderer::IdentityRenderer() = default;
 
-IdentityRenderer::~IdentityRenderer() { destroy(); }
+IdentityRenderer::~IdentityRenderer()
+{
+    destroy();
+}
 
 void IdentityRenderer::createImpl(const VideoMetadataContainer&)
 {

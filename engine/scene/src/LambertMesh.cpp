@@ -11,7 +11,10 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-Vector3 positionOf(const LambertMesh::Vertex& v) { return { v.x, v.y, v.z }; }
+Vector3 positionOf(const LambertMesh::Vertex& v)
+{
+    return { v.x, v.y, v.z };
+}
 
 // One seam test of fixTextureCoords: when a and b lie more than 0.8 apart, the low one of the
 // pair moves up by 1 (b when reference > 0.5, else a) and is marked.
@@ -66,8 +69,8 @@ void LambertMesh::SubDivisionMesh::createOctahedron()
     addVertex(-1, 0, 0);
     addVertex(0, 0, -1);
     addVertex(0, 1, 0);
-    static const uint32_t faces[8][3]
-        = { { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 }, { 0, 4, 1 }, { 1, 5, 2 }, { 2, 5, 3 }, { 3, 5, 4 }, { 4, 5, 1 } };
+    static const uint32_t faces[8][3] = { { 0, 1, 2 }, { 0, 2, 3 }, { 0, 3, 4 }, { 0, 4, 1 }, { 1, 5, 2 },
+        { 2, 5, 3 }, { 3, 5, 4 }, { 4, 5, 1 } };
     for (const auto& f : faces)
         addTriangle(f[0], f[1], f[2]);
 }

@@ -11,7 +11,10 @@ LambertRenderer::LambertRenderer()
 {
 }
 
-LambertRenderer::~LambertRenderer() { destroy(); }
+LambertRenderer::~LambertRenderer()
+{
+    destroy();
+}
 
 void LambertRenderer::createImpl(const VideoMetadataContainer&)
 {

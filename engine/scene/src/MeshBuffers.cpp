@@ -34,8 +34,8 @@ IndexBufferID createStaticIndexBuffer(const void* data, size_t bytes)
     return RenderBackend::createIndexBuffer(desc);
 }
 
-void IndexedMesh::upload(
-    const void* vertices, size_t vertexBytes, uint32_t vertexCount, const uint32_t* indices, uint32_t indexCount)
+void IndexedMesh::upload(const void* vertices, size_t vertexBytes, uint32_t vertexCount,
+    const uint32_t* indices, uint32_t indexCount)
 {
     m_vertexBuffer = createStaticVertexBuffer(makePositionTextureDeclaration(), vertices, vertexBytes);
     m_indexBuffer = createStaticIndexBuffer(indices, size_t(indexCount) * sizeof(uint32_t));

@@ -43,7 +43,8 @@ void main()
 
 } // namespace
 
-bool PanoramaShader::composeSources(int32_t format, bool wrapSourceRect, ShaderText& vertex, ShaderText& fragment)
+bool PanoramaShader::composeSources(
+    int32_t format, bool wrapSourceRect, ShaderText& vertex, ShaderText& fragment)
 {
     const char* const fragmentParts[] = { kShaderVersion, getFormatDefine(format), kDefineStMatrix,
         kDefineRectangleSampler, wrapSourceRect ? kDefineWrap : "", kFrameSampling, kFragmentBody };
@@ -57,10 +58,13 @@ void PanoramaShader::create(int32_t format, bool wrapSourceRect)
     if (!composeSources(format, wrapSourceRect, vertex, fragment))
         return;
     program = createProgram(vertex, fragment, &samplers,
-        { { &textureRect, "uTextureRect", ShaderConstantType::Float4 }, { &mvp, "uMVP", ShaderConstantType::Matrix4 },
-            { &st, "uST", ShaderConstantType::Matrix4 } });
+        { { &textureRect, "uTextureRect", ShaderConstantType::Float4 },
+            { &mvp, "uMVP", ShaderConstantType::Matrix4 }, { &st, "uST", ShaderConstantType::Matrix4 } });
 }
 
-void PanoramaShader::destroy() { destroyProgram(program, &samplers, { &st, &mvp, &textureRect }); }
+void PanoramaShader::destroy()
+{
+    destroyProgram(program, &samplers, { &st, &mvp, &textureRect });
+}
 
 } // namespace KVR

@@ -22,7 +22,10 @@ Vector3 rotate(const Matrix44& m, const Vector3& v)
         v.x * m.at(2, 0) + v.y * m.at(2, 1) + v.z * m.at(2, 2) };
 }
 
-float angleBetween(const Vector3& a, const Vector3& b) { return std::acos(std::fmin(1.0f, Dot(a, b))); }
+float angleBetween(const Vector3& a, const Vector3& b)
+{
+    return std::acos(std::fmin(1.0f, Dot(a, b)));
+}
 
 bool contains(const RenderingManagerPrivate::SourceList& list, uint8_t id)
 {
@@ -76,7 +79,8 @@ DepthStencilState drawStencil(uint8_t reference, StencilOperation::Enum frontPas
     state.stencilReference = reference;
     state.stencilMask = 0xFF;
     state.front = { CompareFunction::Greater, StencilOperation::Keep, StencilOperation::Keep, frontPass };
-    state.back = { CompareFunction::Always, StencilOperation::Keep, StencilOperation::Keep, StencilOperation::Keep };
+    state.back
+        = { CompareFunction::Always, StencilOperation::Keep, StencilOperation::Keep, StencilOperation::Keep };
     return state;
 }
 
@@ -113,7 +117,8 @@ void RenderingManagerPrivate::prepareRenderFrame(const Matrix44& headRotation)
     Transpose(m_viewMatrix, headRotation);
 }
 
-CoreProvider::SelectedSources RenderingManagerPrivate::selectSources(const SourcePicker::PickedSources& picked) const
+CoreProvider::SelectedSources RenderingManagerPrivate::selectSources(
+    const SourcePicker::PickedSources& picked) const
 {
     CoreProvider::SelectedSources selected;
     if (!picked.leftSources.isEmpty())
@@ -145,8 +150,8 @@ void RenderingManagerPrivate::filterRenderList(
     RenderList entry;
     entry.leftSources = picked.leftSources;
     entry.rightSources = picked.rightSources;
-    entry.transitionWeight = std::fmin(
-        1.0f, 2.5f * m_orientation.angularSpeed + 1.0f / (m_orientation.transitionTimeMs / kFrameMs + 0.000001f));
+    entry.transitionWeight = std::fmin(1.0f,
+        2.5f * m_orientation.angularSpeed + 1.0f / (m_orientation.transitionTimeMs / kFrameMs + 0.000001f));
     m_renderList.add(entry);
 }
 
@@ -222,7 +227,8 @@ bool RenderingManagerPrivate::prepareRenderer(VideoRenderer& renderer, uint8_t s
             y /= float(texture.height);
             h /= float(texture.height);
         }
-        rect = { x + container->getIntrinsicAdjustX(), 1.0f - (container->getIntrinsicAdjustY() + y + h), w, h };
+        rect = { x + container->getIntrinsicAdjustX(), 1.0f - (container->getIntrinsicAdjustY() + y + h), w,
+            h };
     }
     renderer.setTextureSourceRect(rect);
     return true;
@@ -233,8 +239,10 @@ void RenderingManagerPrivate::renderEyeSurface(const EyeSurface& surface)
     RenderBackend::pushDebugMarker("TembraRendererPrivate::renderEyeSurface");
     RenderBackend::bindRenderTarget(surface.renderTarget);
     RenderBackend::setRasterizerState(drawRasterizer(CullMode::Back));
-    RenderBackend::setViewport(surface.viewportX, surface.viewportY, surface.viewportWidth, surface.viewportHeight);
-    RenderBackend::setScissors(surface.viewportX, surface.viewportY, surface.viewportWidth, surface.viewportHeight);
+    RenderBackend::setViewport(
+        surface.viewportX, surface.viewportY, surface.viewportWidth, surface.viewportHeight);
+    RenderBackend::setScissors(
+        surface.viewportX, surface.viewportY, surface.viewportWidth, surface.viewportHeight);
     RenderBackend::clearColor(0.0f, 0.0f, 0.0f, 1.0f);
     RenderBackend::clearStencil(0);
 

@@ -67,7 +67,8 @@ void RenderingManagerPrivate::renderFrame(const VEXO::HMDEyeSurface& surface)
 
 void RenderingManagerPrivate::finishRenderFrame() { }
 
-uint32_t RenderingManagerPrivate::createNativeRenderTarget(void* nativeHandle, uint16_t width, uint16_t height)
+uint32_t RenderingManagerPrivate::createNativeRenderTarget(
+    void* nativeHandle, uint16_t width, uint16_t height)
 {
     NativeRenderTargetDesc desc;
     desc.width = width;
@@ -87,7 +88,8 @@ void* RenderingManagerPrivate::getNativeRenderTargetHandle(uint32_t handle)
 {
     if (handle == 0)
         return nullptr;
-    return reinterpret_cast<void*>(uintptr_t(RenderBackend::getNativeRenderTargetHandle(RenderTargetID(handle))));
+    return reinterpret_cast<void*>(
+        uintptr_t(RenderBackend::getNativeRenderTargetHandle(RenderTargetID(handle))));
 }
 
 bool RenderingManagerPrivate::initialize(CoreProvider* provider)

@@ -71,7 +71,8 @@ public:
 private:
     void reselectSources(const Matrix44& headRotation);
     CoreProvider::SelectedSources selectSources(const SourcePicker::PickedSources& picked) const;
-    void filterRenderList(const CoreProvider::SelectedSources& selected, const SourcePicker::PickedSources& picked);
+    void filterRenderList(
+        const CoreProvider::SelectedSources& selected, const SourcePicker::PickedSources& picked);
     void updateImageSourceMetadata();
     VideoRenderer* createRenderer(const VideoMetadataContainer& container);
     void destroyRenderers();

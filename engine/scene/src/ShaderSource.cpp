@@ -116,7 +116,8 @@ ShaderID createProgram(const ShaderText& vertex, const ShaderText& fragment, Pla
     return program;
 }
 
-void destroyProgram(ShaderID& program, PlaneSamplers* frameSamplers, std::initializer_list<ShaderConstantID*> constants)
+void destroyProgram(
+    ShaderID& program, PlaneSamplers* frameSamplers, std::initializer_list<ShaderConstantID*> constants)
 {
     if (program == ShaderID::Invalid)
         return;
@@ -127,8 +128,8 @@ void destroyProgram(ShaderID& program, PlaneSamplers* frameSamplers, std::initia
     for (ShaderConstantID* c : constants)
         release(*c);
     if (frameSamplers) {
-        for (ShaderConstantID* c :
-            { &frameSamplers->y, &frameSamplers->u, &frameSamplers->v, &frameSamplers->uv, &frameSamplers->source })
+        for (ShaderConstantID* c : { &frameSamplers->y, &frameSamplers->u, &frameSamplers->v,
+                 &frameSamplers->uv, &frameSamplers->source })
             release(*c);
     }
     RenderBackend::destroyShader(program);

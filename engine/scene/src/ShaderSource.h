@@ -55,6 +55,7 @@ ShaderID createProgram(const ShaderText& vertex, const ShaderText& fragment, Pla
     std::initializer_list<ConstantSlot> constants);
 // When program is valid, frees the constants in the order given, then the frame samplers, then the
 // program, each handle back to Invalid.
-void destroyProgram(ShaderID& program, PlaneSamplers* frameSamplers, std::initializer_list<ShaderConstantID*> constants);
+void destroyProgram(
+    ShaderID& program, PlaneSamplers* frameSamplers, std::initializer_list<ShaderConstantID*> constants);
 
 } // namespace KVR

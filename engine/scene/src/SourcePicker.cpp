@@ -83,7 +83,8 @@ void SourcePicker::setImageSources(const MetadataMap* map)
                 continue;
             const float chord = Length(a->getExtrinsicDirection() - b->getExtrinsicDirection());
             const float halfChord = std::fmin(0.5f * chord, 1.0f);
-            if (2.0f * std::asin(halfChord) * kDegreesPerRadian > 170.0f && m_oppositePairs.getSize() + 2 <= 8) {
+            if (2.0f * std::asin(halfChord) * kDegreesPerRadian > 170.0f
+                && m_oppositePairs.getSize() + 2 <= 8) {
                 m_oppositePairs.add(ids[i]);
                 m_oppositePairs.add(ids[j]);
             }
@@ -206,7 +207,8 @@ void SourcePicker::pickCameras(
     }
 }
 
-SourcePicker::PickedSources SourcePicker::pick(const Vector3& front, const Vector3& left, const Vector3& right) const
+SourcePicker::PickedSources SourcePicker::pick(
+    const Vector3& front, const Vector3& left, const Vector3& right) const
 {
     PickedSources picked;
     if (!m_imageSources || m_imageSources->isEmpty())

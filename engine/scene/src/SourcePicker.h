@@ -36,7 +36,8 @@ public:
 
 private:
     bool pickPanoramas(PickedSources& picked) const;
-    void pickCameras(PickedSources& picked, const Vector3& front, const Vector3& left, const Vector3& right) const;
+    void pickCameras(
+        PickedSources& picked, const Vector3& front, const Vector3& left, const Vector3& right) const;
 
     const MetadataMap* m_imageSources = nullptr;
     SourceList m_oppositePairs;

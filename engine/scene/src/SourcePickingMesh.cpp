@@ -20,9 +20,9 @@ void SourcePickingMesh::build(
     const Vector3 centre { 0, 0, -1 };
     const Vector3 inner[OpaqueVertexCount]
         = { top1, left1, centre, top1, centre, right1, bottom1, centre, left1, bottom1, right1, centre };
-    const Vector3 rim[TranslucentVertexCount] = { top1, top2, left1, top2, left2, left1, top1, right1, top2, top2,
-        right1, right2, bottom1, left1, bottom2, bottom2, left1, left2, bottom1, bottom2, right1, bottom2, right2,
-        right1 };
+    const Vector3 rim[TranslucentVertexCount]
+        = { top1, top2, left1, top2, left2, left1, top1, right1, top2, top2, right1, right2, bottom1, left1,
+              bottom2, bottom2, left1, left2, bottom1, bottom2, right1, bottom2, right2, right1 };
     for (uint32_t i = 0; i < OpaqueVertexCount; ++i)
         opaque[i] = inner[i];
     for (uint32_t i = 0; i < TranslucentVertexCount; ++i)

@@ -9,14 +9,38 @@ VideoRenderer::VideoRenderer() = default;
 
 VideoRenderer::~VideoRenderer() = default;
 
-void VideoRenderer::setViewProjectionMatrix(const Matrix44& matrix) { m_viewProjectionMatrix = matrix; }
-void VideoRenderer::setModelMatrix(const Matrix44& matrix) { m_modelMatrix = matrix; }
-void VideoRenderer::setSTMatrix(const Matrix44& matrix) { m_stMatrix = matrix; }
-void VideoRenderer::setBlendColor(const Color3& color) { m_blendColor = color; }
-void VideoRenderer::setBlendFactor(float factor) { m_blendFactor = factor; }
-void VideoRenderer::setOpacity(float opacity) { m_opacity = opacity; }
-void VideoRenderer::setTexture(const ImageSourceTexture& texture) { m_texture = texture; }
-void VideoRenderer::setTextureSourceRect(const Rect& rect) { m_textureSourceRect = rect; }
+void VideoRenderer::setViewProjectionMatrix(const Matrix44& matrix)
+{
+    m_viewProjectionMatrix = matrix;
+}
+void VideoRenderer::setModelMatrix(const Matrix44& matrix)
+{
+    m_modelMatrix = matrix;
+}
+void VideoRenderer::setSTMatrix(const Matrix44& matrix)
+{
+    m_stMatrix = matrix;
+}
+void VideoRenderer::setBlendColor(const Color3& color)
+{
+    m_blendColor = color;
+}
+void VideoRenderer::setBlendFactor(float factor)
+{
+    m_blendFactor = factor;
+}
+void VideoRenderer::setOpacity(float opacity)
+{
+    m_opacity = opacity;
+}
+void VideoRenderer::setTexture(const ImageSourceTexture& texture)
+{
+    m_texture = texture;
+}
+void VideoRenderer::setTextureSourceRect(const Rect& rect)
+{
+    m_textureSourceRect = rect;
+}
 
 void VideoRenderer::create(const VideoMetadataContainer& container)
 {
@@ -85,8 +109,8 @@ Matrix44 VideoRenderer::getModelViewProjection() const
 void VideoRenderer::setFrameConstants(
     ShaderID shader, ShaderConstantID textureRect, ShaderConstantID mvp, ShaderConstantID st) const
 {
-    const float rect[4]
-        = { m_textureSourceRect.x, m_textureSourceRect.y, m_textureSourceRect.width, m_textureSourceRect.height };
+    const float rect[4] = { m_textureSourceRect.x, m_textureSourceRect.y, m_textureSourceRect.width,
+        m_textureSourceRect.height };
     RenderBackend::setShaderConstant(shader, textureRect, rect, 1);
     const Matrix44 modelViewProjection = getModelViewProjection();
     RenderBackend::setShaderConstant(shader, mvp, modelViewProjection.m, 1);

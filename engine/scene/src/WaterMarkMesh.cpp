@@ -43,11 +43,15 @@ void WaterMarkMesh::create(int32_t position)
 {
     Vertex vertices[MaxVertices];
     const uint32_t count = build(position, vertices);
-    m_vertexBuffer = createStaticVertexBuffer(makePositionTextureDeclaration(), vertices, count * sizeof(Vertex));
+    m_vertexBuffer
+        = createStaticVertexBuffer(makePositionTextureDeclaration(), vertices, count * sizeof(Vertex));
     m_vertexCount = count;
 }
 
-void WaterMarkMesh::bind() const { RenderBackend::bindVertexBuffer(m_vertexBuffer); }
+void WaterMarkMesh::bind() const
+{
+    RenderBackend::bindVertexBuffer(m_vertexBuffer);
+}
 
 void WaterMarkMesh::destroy()
 {

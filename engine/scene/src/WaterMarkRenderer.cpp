@@ -43,12 +43,16 @@ bool WaterMarkRenderer::composeSources(ShaderText& vertex, ShaderText& fragment)
 
 WaterMarkRenderer::WaterMarkRenderer() = default;
 
-WaterMarkRenderer::~WaterMarkRenderer() { destroy(); }
+WaterMarkRenderer::~WaterMarkRenderer()
+{
+    destroy();
+}
 
 void WaterMarkRenderer::createImpl(const VideoMetadataContainer&)
 {
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(kWaterMarkPng, int(kWaterMarkPngSize), &width, &height, &channels, 4);
+    stbi_uc* pixels
+        = stbi_load_from_memory(kWaterMarkPng, int(kWaterMarkPngSize), &width, &height, &channels, 4);
     if (pixels && width > 0 && height > 0 && width <= 0xFFFF && height <= 0xFFFF) {
         TextureDesc desc;
         desc.width = uint16_t(width);
@@ -92,7 +96,8 @@ void WaterMarkRenderer::render(const EyeSurface&)
         ShaderText fragment;
         if (composeSources(vertex, fragment)) {
             m_program = createProgram(vertex, fragment, nullptr,
-                { { &m_source, "source", ShaderConstantType::Sampler2D }, { &m_mvp, "uMVP", ShaderConstantType::Matrix4 } });
+                { { &m_source, "source", ShaderConstantType::Sampler2D },
+                    { &m_mvp, "uMVP", ShaderConstantType::Matrix4 } });
         }
     }
     RenderBackend::bindTexture(m_texture, 0);
@@ -102,7 +107,8 @@ void WaterMarkRenderer::render(const EyeSurface&)
     const Matrix44 mvp = getModelViewProjection();
     RenderBackend::setShaderConstant(m_program, m_mvp, mvp.m, 1);
 
-    RenderBackend::setRasterizerState(makeRasterizerState(CullMode::None, FrontFace::CounterClockwise, false));
+    RenderBackend::setRasterizerState(
+        makeRasterizerState(CullMode::None, FrontFace::CounterClockwise, false));
     BlendState blend;
     blend.blendEnabled = true;
     blend.srcColor = blend.srcAlpha = BlendFunction::One;
@@ -115,8 +121,8 @@ void WaterMarkRenderer::render(const EyeSurface&)
     depthStencil.depthWrite = 0;
     depthStencil.depthFunction = CompareFunction::Always;
     depthStencil.stencilTestEnabled = false;
-    depthStencil.front = { CompareFunction::Always, StencilOperation::Keep, StencilOperation::Keep,
-        StencilOperation::Keep };
+    depthStencil.front
+        = { CompareFunction::Always, StencilOperation::Keep, StencilOperation::Keep, StencilOperation::Keep };
     depthStencil.back = depthStencil.front;
     RenderBackend::setDepthStencilState(depthStencil);
 

@@ -28,7 +28,8 @@ TEST(SceneMaths, QuaternionsAndMatricesTurnPointsAlike)
     const KVR::Quaternion b = KVR::QuaternionFromAxisAngle(KVR::Normalize({ 1, -2, 0.5f }), -1.3f);
     const KVR::Vector3 p { 0.3f, -0.8f, 2.0f };
     // A turn of +90 degrees about y carries front (-z) to the left (-x).
-    expectNear(KVR::Rotate(KVR::QuaternionFromAxisAngle({ 0, 1, 0 }, 1.5707963f), KVR::Vector3Front), { -1, 0, 0 });
+    expectNear(
+        KVR::Rotate(KVR::QuaternionFromAxisAngle({ 0, 1, 0 }, 1.5707963f), KVR::Vector3Front), { -1, 0, 0 });
     // (a b) turns by b first, and its matrix is the product of the matrices.
     expectNear(KVR::Rotate(KVR::Multiply(a, b), p), KVR::Rotate(a, KVR::Rotate(b, p)));
     KVR::Matrix44 ab;

@@ -63,7 +63,8 @@ protected:
     const NV12Frame& frame(const std::string& name, int width, int height)
     {
         const std::vector<uint8_t> bytes = scenetest::readMedia(name);
-        EXPECT_EQ(bytes.size(), size_t(width) * height * 3 / 2) << name << " is made by tools/make_test_media.sh";
+        EXPECT_EQ(bytes.size(), size_t(width) * height * 3 / 2)
+            << name << " is made by tools/make_test_media.sh";
         m_frames.push_back(std::make_unique<NV12Frame>(width, height, bytes));
         return *m_frames.back();
     }
@@ -127,8 +128,9 @@ protected:
             << referenceName << " is made by tools/make_test_media.sh";
         const int width = int(reference.size() / kEye);
         const KVR::Matrix44 head = scenetest::headRotation(view.yaw, view.pitch, view.roll);
-        const std::vector<bool> mask
-            = std::isnan(seamYaw) ? std::vector<bool>() : scenetest::panoramaMask(kEye, 90, head, 75.0f, seamYaw);
+        const std::vector<bool> mask = std::isnan(seamYaw)
+            ? std::vector<bool>()
+            : scenetest::panoramaMask(kEye, 90, head, 75.0f, seamYaw);
         double db[2], off[2];
         drawBothEyes(view);
         for (int eye = 0; eye < 2; ++eye)
@@ -299,7 +301,8 @@ TEST_F(ManagerViews, IdentityFillsItsEyeTexelForTexelBetweenBlackBands)
                 ++compared;
             }
         }
-        std::printf("[ identity ] eye %d: %zu unclipped pixels, largest luma difference %.2f\n", eye, compared, worst);
+        std::printf("[ identity ] eye %d: %zu unclipped pixels, largest luma difference %.2f\n", eye,
+            compared, worst);
         EXPECT_EQ(bandLit, 0u);
         EXPECT_GT(compared, size_t(1024) * 512 * 9 / 10);
         EXPECT_EQ(far, 0u) << "largest difference " << worst;
@@ -314,11 +317,13 @@ TEST_F(CameraLensViews, AnalyticLensesMatchV360)
     const struct {
         const char* input;
         KVR::LensMappingType::Enum mapping;
-    } lenses[] = { { "sg", KVR::LensMappingType::Stereographic }, { "fisheye", KVR::LensMappingType::Equidistant } };
+    } lenses[]
+        = { { "sg", KVR::LensMappingType::Stereographic }, { "fisheye", KVR::LensMappingType::Equidistant } };
     for (const auto& lens : lenses) {
         SCOPED_TRACE(lens.input);
         const NV12Frame& picture = frame(std::string(lens.input) + "_1024x1024.nv12", 1024, 1024);
-        const std::vector<uint8_t> reference = scenetest::readMedia(std::string("v360_") + lens.input + "_10_10_0.gray");
+        const std::vector<uint8_t> reference
+            = scenetest::readMedia(std::string("v360_") + lens.input + "_10_10_0.gray");
         ASSERT_EQ(reference.size(), size_t(kEye) * kEye);
         KVR::CameraRenderer camera(3.14159265f, lens.mapping);
         KVR::VideoMetadataContainer none; // format 0 would ask for a calibrated lens

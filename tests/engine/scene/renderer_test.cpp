@@ -56,7 +56,8 @@ TEST_F(RendererTest, DestroyRunsOnlyAfterCreateAndOnlyOnce)
     EXPECT_FALSE(renderer.isCreated());
 }
 
-KVR::VideoMetadataContainer lensRecord(uint8_t format, uint8_t eye, float fov, float focal, int32_t width, float k1)
+KVR::VideoMetadataContainer lensRecord(
+    uint8_t format, uint8_t eye, float fov, float focal, int32_t width, float k1)
 {
     KVR::ImageSourceMetadata0 record;
     record.lensKind = format;
@@ -78,9 +79,11 @@ TEST_F(RendererTest, AnalyticLensesReachTheImageEdgeAtHalfTheFieldOfView)
         float focal;
         double (*radius)(double phi, double f);
     } lenses[] = {
-        { KVR::LensMappingType::Stereographic, 0.5f, [](double phi, double f) { return 2 * f * std::tan(phi / 2); } },
+        { KVR::LensMappingType::Stereographic, 0.5f,
+            [](double phi, double f) { return 2 * f * std::tan(phi / 2); } },
         { KVR::LensMappingType::Equidistant, float(2 / kPi), [](double phi, double f) { return phi * f; } },
-        { KVR::LensMappingType::Equisolid, 0.7071068f, [](double phi, double f) { return 2 * f * std::sin(phi / 2); } },
+        { KVR::LensMappingType::Equisolid, 0.7071068f,
+            [](double phi, double f) { return 2 * f * std::sin(phi / 2); } },
     };
     for (const auto& lens : lenses) {
         SCOPED_TRACE(lens.mapping);
@@ -110,14 +113,17 @@ TEST_F(RendererTest, CameraTakesItsLensFromTheRecord)
         // 950 single-precision steps of 0.1 stay just below 95.
         { "no eye: 190 degrees", 0, 0, 0, 700, 1920, -0.05f, table, 951, 190 * 0.01745329f },
         { "eye: its own field of view", 0, 1, 120, 700, 1920, -0.05f, table, 601, 120 * 0.01745329f },
-        { "eye, no field of view: kept", 0, 1, 0, 700, 1920, -0.05f, KVR::LensMappingType::Stereographic, 0, kPi },
-        { "eye, NaN field of view: kept", 0, 1, nan, 700, 1920, -0.05f, KVR::LensMappingType::Stereographic, 0, kPi },
+        { "eye, no field of view: kept", 0, 1, 0, 700, 1920, -0.05f, KVR::LensMappingType::Stereographic, 0,
+            kPi },
+        { "eye, NaN field of view: kept", 0, 1, nan, 700, 1920, -0.05f, KVR::LensMappingType::Stereographic,
+            0, kPi },
         { "no polynomial: equisolid", 0, 1, 180, 700, 1920, 0, equisolid, 0, kPi },
         { "no image width: equisolid", 0, 1, 180, 700, 0, -0.05f, equisolid, 0, kPi },
         { "negative image width: equisolid", 0, 1, 180, 700, -1920, -0.05f, equisolid, 0, kPi },
         { "negative focal length: equisolid", 0, 1, 180, -700, 1920, -0.05f, equisolid, 0, kPi },
         { "endless field of view: the table stops", 0, 1, inf, 700, 1920, -0.05f, table, 2048, inf },
-        { "huge field of view: the table stops", 0, 1, 1e30f, 700, 1920, -0.05f, table, 2048, 1e30f * 0.01745329f },
+        { "huge field of view: the table stops", 0, 1, 1e30f, 700, 1920, -0.05f, table, 2048,
+            1e30f * 0.01745329f },
         { "no eye, no focal length: built-in profile", 0, 0, 0, 0, 1920, -0.05f, table, 652, 3.3161256f },
     };
     for (const auto& c : cases) {
@@ -150,9 +156,10 @@ TEST_F(RendererTest, RadiusTableFollowsThePolynomialAndTheBuiltInProfileItsSampl
     builtIn.create(lensRecord(0, 0, 0, 0, 0, 0));
     const auto& profile = builtIn.getMappingTable();
     ASSERT_EQ(profile.getSize(), 652u);
-    const double samples[][2] = { { 0, 0 }, { 1, 0.0018918 }, { 2, 0.0037836 }, { 3, 0.0056754 }, { 4, 0.0075671 },
-        { 5, 0.0094589 }, { 6, 0.0113507 }, { 7, 0.0132425 }, { 100, 0.18843 }, { 200, 0.37236 },
-        { 300, 0.54735 }, { 400, 0.70854 }, { 500, 0.84932 }, { 600, 0.95936 }, { 651, 1 } };
+    const double samples[][2]
+        = { { 0, 0 }, { 1, 0.0018918 }, { 2, 0.0037836 }, { 3, 0.0056754 }, { 4, 0.0075671 },
+              { 5, 0.0094589 }, { 6, 0.0113507 }, { 7, 0.0132425 }, { 100, 0.18843 }, { 200, 0.37236 },
+              { 300, 0.54735 }, { 400, 0.70854 }, { 500, 0.84932 }, { 600, 0.95936 }, { 651, 1 } };
     for (const auto& s : samples)
         EXPECT_NEAR(profile[size_t(s[0])], s[1], 1e-6) << s[0];
     for (size_t i = 1; i < profile.getSize(); ++i)
@@ -173,7 +180,8 @@ TEST_F(RendererTest, DestroyingACameraWithATableReleasesItsLens)
     EXPECT_EQ(camera.getFieldOfView(), 0.0f);
 }
 
-KVR::VideoMetadataContainer cubeRecord(uint8_t faces, uint8_t tilesPerFace, float yaw = 0, float pitch = 0, float roll = 0)
+KVR::VideoMetadataContainer cubeRecord(
+    uint8_t faces, uint8_t tilesPerFace, float yaw = 0, float pitch = 0, float roll = 0)
 {
     KVR::VRVideoMetadataStruct record;
     record.projectionType = 6;
@@ -197,7 +205,8 @@ TEST_F(RendererTest, CubeMapTakesAtMostSixFacesOfFourTiles)
     const struct {
         uint8_t faces, tiles;
         uint32_t expected;
-    } cases[] = { { 6, 1, 6 }, { 3, 2, 6 }, { 255, 1, 6 }, { 6, 9, 24 }, { 255, 255, 24 }, { 0, 4, 0 }, { 6, 0, 0 } };
+    } cases[] = { { 6, 1, 6 }, { 3, 2, 6 }, { 255, 1, 6 }, { 6, 9, 24 }, { 255, 255, 24 }, { 0, 4, 0 },
+        { 6, 0, 0 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.faces) << " faces of " << int(c.tiles));
         KVR::CubeMapRenderer cube;
@@ -221,7 +230,8 @@ TEST_F(RendererTest, CubeMapOrientationFromYawPitchAndRoll)
     const struct {
         float yaw, pitch, roll;
         float x, y, z;
-    } cases[] = { { 0, 0, 0, 0, 0, 1 }, { 90, 0, 0, -1, 0, 0 }, { 0, 0, 45, 0, 0, 1 }, { 0, 90, 0, 0, 1, 0 } };
+    } cases[]
+        = { { 0, 0, 0, 0, 0, 1 }, { 90, 0, 0, -1, 0, 0 }, { 0, 0, 45, 0, 0, 1 }, { 0, 90, 0, 0, 1, 0 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.yaw << " " << c.pitch << " " << c.roll);
         KVR::CubeMapRenderer cube;

@@ -18,7 +18,10 @@ namespace {
 using List = std::vector<uint8_t>;
 constexpr float kWhole[4] = { 0, 0, 1, 1 };
 
-List toList(const KVR::RenderingManagerPrivate::SourceList& list) { return List(list.begin(), list.end()); }
+List toList(const KVR::RenderingManagerPrivate::SourceList& list)
+{
+    return List(list.begin(), list.end());
+}
 
 class ManagerSelection : public ::testing::Test {
 protected:
@@ -39,7 +42,8 @@ protected:
     }
 
     // A source with a texture of the given size (no GPU planes on the null context).
-    void addSource(std::unique_ptr<KVR::VideoMetadataContainer> container, uint16_t width = 2048, uint16_t height = 1024)
+    void addSource(
+        std::unique_ptr<KVR::VideoMetadataContainer> container, uint16_t width = 2048, uint16_t height = 1024)
     {
         KVR::ImageSourceTexture texture;
         texture.sourceId = container->getSourceId();
@@ -58,7 +62,10 @@ protected:
         m_provider->readyAll();
     }
 
-    void frameAt(float yaw, float pitch = 0.0f) { m_manager->prepareRenderFrame(scenetest::headRotation(yaw, pitch, 0)); }
+    void frameAt(float yaw, float pitch = 0.0f)
+    {
+        m_manager->prepareRenderFrame(scenetest::headRotation(yaw, pitch, 0));
+    }
     List leftList() const
     {
         const auto& list = m_manager->getRenderList();
@@ -87,10 +94,12 @@ TEST_F(ManagerSelection, ChoosesARendererPerSource)
         int type;
     } kinds[] = { { 0, KVR::VideoRenderer::Camera }, { 1, KVR::VideoRenderer::Camera },
         { 2, KVR::VideoRenderer::Equirectangular }, { 3, KVR::VideoRenderer::Lambert },
-        { 4, KVR::VideoRenderer::Lambert }, { 5, KVR::VideoRenderer::CubeMap }, { 6, KVR::VideoRenderer::CubeMap },
-        { 7, none }, { 8, KVR::VideoRenderer::Identity }, { 9, none }, { 255, none } };
+        { 4, KVR::VideoRenderer::Lambert }, { 5, KVR::VideoRenderer::CubeMap },
+        { 6, KVR::VideoRenderer::CubeMap }, { 7, none }, { 8, KVR::VideoRenderer::Identity }, { 9, none },
+        { 255, none } };
     for (const auto& k : kinds)
-        addSource(scenetest::imageSource(uint8_t(k.lensKind == 255 ? 19 : k.lensKind), k.lensKind, 0, kWhole));
+        addSource(
+            scenetest::imageSource(uint8_t(k.lensKind == 255 ? 19 : k.lensKind), k.lensKind, 0, kWhole));
     m_provider->readyAll();
     ASSERT_TRUE(m_manager->initialize(m_provider.get()));
     frameAt(0);

@@ -15,7 +15,10 @@ namespace {
 
 class SceneMeshes : public ::testing::Test {
 protected:
-    void SetUp() override { KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE); }
+    void SetUp() override
+    {
+        KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE);
+    }
     void TearDown() override { KVR::MemorySystem::Destroy(); }
 };
 
@@ -100,7 +103,8 @@ TEST_F(SceneMeshes, CubeWindsCounterClockwiseSeenFromInside)
     bool found = false;
     for (int t = 0; t < 12; ++t) {
         const auto& a = v[3 * t];
-        found |= a.x == 0.5f && a.y == 0.5f && a.z == -0.5f && v[3 * t + 1].y == -0.5f && v[3 * t + 2].z == 0.5f;
+        found |= a.x == 0.5f && a.y == 0.5f && a.z == -0.5f && v[3 * t + 1].y == -0.5f
+            && v[3 * t + 2].z == 0.5f;
     }
     EXPECT_TRUE(found);
     for (int t = 0; t < 12; ++t) {

@@ -79,11 +79,12 @@ NV12Frame::NV12Frame(int width, int height, const std::vector<uint8_t>& nv12)
     glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(bound));
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    m_luma = KVR::RenderBackend::createNativeTexture2D(KVR::NativeTextureDesc { KVR::TextureType::TextureRectangle,
-        uint16_t(width), uint16_t(height), KVR::TextureFormat::R8, &m_planes[0] });
-    m_chroma = KVR::RenderBackend::createNativeTexture2D(KVR::NativeTextureDesc {
-        KVR::TextureType::TextureRectangle, uint16_t(width / 2), uint16_t(height / 2), KVR::TextureFormat::RG8,
-        &m_planes[1] });
+    m_luma = KVR::RenderBackend::createNativeTexture2D(
+        KVR::NativeTextureDesc { KVR::TextureType::TextureRectangle, uint16_t(width), uint16_t(height),
+            KVR::TextureFormat::R8, &m_planes[0] });
+    m_chroma = KVR::RenderBackend::createNativeTexture2D(
+        KVR::NativeTextureDesc { KVR::TextureType::TextureRectangle, uint16_t(width / 2),
+            uint16_t(height / 2), KVR::TextureFormat::RG8, &m_planes[1] });
     KVR::SamplerState linear;
     linear.filter = KVR::TextureFilterMode::Linear;
     KVR::RenderBackend::setSamplerState(m_luma, linear);
@@ -239,7 +240,8 @@ std::unique_ptr<KVR::VideoMetadataContainer> imageSource(
     return container;
 }
 
-std::unique_ptr<KVR::VideoMetadataContainer> cubeMapSource(uint8_t id, const KVR::VRVideoMetadataStruct& record)
+std::unique_ptr<KVR::VideoMetadataContainer> cubeMapSource(
+    uint8_t id, const KVR::VRVideoMetadataStruct& record)
 {
     auto container = std::make_unique<KVR::VideoMetadataContainer>();
     container->setMetadata(record, id);
@@ -291,15 +293,15 @@ double psnr(const std::vector<float>& a, const std::vector<uint8_t>& b, const st
     return mse > 0.0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
 }
 
-std::vector<bool> panoramaMask(
-    int size, float fovDegrees, const KVR::Matrix44& head, float maxLatitude, float seamYaw, float seamDegrees)
+std::vector<bool> panoramaMask(int size, float fovDegrees, const KVR::Matrix44& head, float maxLatitude,
+    float seamYaw, float seamDegrees)
 {
     std::vector<bool> mask(size_t(size) * size);
     const float t = std::tan(fovDegrees * kRadians * 0.5f);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const KVR::Vector3 view { (2.0f * (x + 0.5f) / size - 1.0f) * t, (1.0f - 2.0f * (y + 0.5f) / size) * t,
-                -1.0f };
+            const KVR::Vector3 view { (2.0f * (x + 0.5f) / size - 1.0f) * t,
+                (1.0f - 2.0f * (y + 0.5f) / size) * t, -1.0f };
             const KVR::Vector3 d { head.at(0, 0) * view.x + head.at(0, 1) * view.y + head.at(0, 2) * view.z,
                 head.at(1, 0) * view.x + head.at(1, 1) * view.y + head.at(1, 2) * view.z,
                 head.at(2, 0) * view.x + head.at(2, 1) * view.y + head.at(2, 2) * view.z };

@@ -78,7 +78,10 @@ public:
 
     // Adds a container (owned here) and marks the metadata changed.
     KVR::VideoMetadataContainer& add(std::unique_ptr<KVR::VideoMetadataContainer> container);
-    void setTexture(uint8_t sourceId, const KVR::ImageSourceTexture& texture) { m_textures[sourceId] = texture; }
+    void setTexture(uint8_t sourceId, const KVR::ImageSourceTexture& texture)
+    {
+        m_textures[sourceId] = texture;
+    }
     // Makes every source with a texture ready.
     void readyAll();
 
@@ -109,7 +112,8 @@ private:
 // Containers as the metadata parser makes them.
 std::unique_ptr<KVR::VideoMetadataContainer> imageSource(uint8_t id, uint8_t lensKind, uint8_t eye,
     const float (&rect)[4], float yaw = 0.0f, float pitch = 0.0f, float roll = 0.0f);
-std::unique_ptr<KVR::VideoMetadataContainer> cubeMapSource(uint8_t id, const KVR::VRVideoMetadataStruct& record);
+std::unique_ptr<KVR::VideoMetadataContainer> cubeMapSource(
+    uint8_t id, const KVR::VRVideoMetadataStruct& record);
 // A cube map in the default mono 3 x 2 layout: left, front, right over up, down, back.
 KVR::VRVideoMetadataStruct cubeMap3x2();
 
@@ -120,7 +124,7 @@ double psnr(const std::vector<float>& a, const std::vector<uint8_t>& b, const st
 // Pixels of a square eye (top row first) whose viewing direction lies off the poles (latitude
 // within +-maxLatitude) and more than seamDegrees of yaw from the seam (at seamYaw, v360's yaw of
 // the frame's left and right edges: 180 for an equirectangular frame seen as v360 sees it).
-std::vector<bool> panoramaMask(int size, float fovDegrees, const KVR::Matrix44& head, float maxLatitude = 75.0f,
-    float seamYaw = 180.0f, float seamDegrees = 3.0f);
+std::vector<bool> panoramaMask(int size, float fovDegrees, const KVR::Matrix44& head,
+    float maxLatitude = 75.0f, float seamYaw = 180.0f, float seamDegrees = 3.0f);
 
 } // namespace scenetest

@@ -49,10 +49,10 @@ std::vector<Composer> everyProgram()
                 lens >= 0 });
         }
         for (int type : { 0, 1 }) {
-            programs.push_back({ "identity type " + std::to_string(type) + f,
-                [=](KVR::ShaderText& v, KVR::ShaderText& s) {
-                    return KVR::IdentityRenderer::Shader::composeSources(type, format, v, s);
-                } });
+            programs.push_back(
+                { "identity type " + std::to_string(type) + f, [=](KVR::ShaderText& v, KVR::ShaderText& s) {
+                     return KVR::IdentityRenderer::Shader::composeSources(type, format, v, s);
+                 } });
         }
     }
     programs.push_back({ "watermark", [](KVR::ShaderText& v, KVR::ShaderText& s) {
@@ -81,11 +81,15 @@ TEST_F(ShaderSources, FormatDefineFollowsTheVersionAndUnknownFormatsHaveNone)
 {
     KVR::ShaderText vertex, fragment;
     ASSERT_TRUE(KVR::PanoramaShader::composeSources(5, false, vertex, fragment));
-    EXPECT_EQ(std::strncmp(fragment.getData(), "#version 150\n#define TEXTURE_NV12\n#define ENABLE_ST_MATRIX\n", 58), 0);
+    EXPECT_EQ(std::strncmp(
+                  fragment.getData(), "#version 150\n#define TEXTURE_NV12\n#define ENABLE_ST_MATRIX\n", 58),
+        0);
     ASSERT_TRUE(KVR::IdentityRenderer::Shader::composeSources(0, 3, vertex, fragment));
     EXPECT_EQ(std::strstr(fragment.getData(), "#define TEXTURE_"), nullptr);
     ASSERT_TRUE(KVR::CameraRenderer::Shader::composeSources(4, 0, vertex, fragment));
-    EXPECT_EQ(std::strncmp(fragment.getData(), "#version 150\n#define TEXTURE_YUV_420\n#define LENSMAP_TEXTURE\n", 60), 0);
+    EXPECT_EQ(std::strncmp(
+                  fragment.getData(), "#version 150\n#define TEXTURE_YUV_420\n#define LENSMAP_TEXTURE\n", 60),
+        0);
 }
 
 } // namespace

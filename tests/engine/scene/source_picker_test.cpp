@@ -17,11 +17,17 @@ namespace {
 using List = std::vector<uint8_t>;
 constexpr float kWhole[4] = { 0, 0, 1, 1 };
 
-List toList(const KVR::SourcePicker::SourceList& list) { return List(list.begin(), list.end()); }
+List toList(const KVR::SourcePicker::SourceList& list)
+{
+    return List(list.begin(), list.end());
+}
 
 class SourcePickerTest : public ::testing::Test {
 protected:
-    void SetUp() override { KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE); }
+    void SetUp() override
+    {
+        KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE);
+    }
     void TearDown() override
     {
         m_map.reset();
@@ -32,7 +38,8 @@ protected:
     void add(std::unique_ptr<KVR::VideoMetadataContainer> container)
     {
         if (!m_map)
-            m_map = std::make_unique<KVR::SourcePicker::MetadataMap>(KVR::MemorySystem::DefaultHeapAllocator());
+            m_map
+                = std::make_unique<KVR::SourcePicker::MetadataMap>(KVR::MemorySystem::DefaultHeapAllocator());
         m_map->insert(container->getSourceId(), container.get());
         m_containers.push_back(std::move(container));
     }
@@ -47,7 +54,8 @@ protected:
     {
         m_picker.setImageSources(m_map.get());
         const KVR::Quaternion head = scenetest::viewOrientation(yaw, pitch, 0);
-        const KVR::Vector3 left = KVR::Rotate(KVR::QuaternionFromAxisAngle({ 0, 1, 0 }, 0.2617994f), KVR::Vector3Front);
+        const KVR::Vector3 left
+            = KVR::Rotate(KVR::QuaternionFromAxisAngle({ 0, 1, 0 }, 0.2617994f), KVR::Vector3Front);
         const KVR::Vector3 right
             = KVR::Rotate(KVR::QuaternionFromAxisAngle({ 0, 1, 0 }, -0.2617994f), KVR::Vector3Front);
         return m_picker.pick(
@@ -88,8 +96,9 @@ TEST_F(SourcePickerTest, PanoramasFollowTheirEyeMarks)
 TEST_F(SourcePickerTest, EveryWholeSphereAndFlatKindCountsAsAPanorama)
 {
     // Lambert, cube maps of both records and flat frames have no camera direction to search by.
-    for (uint8_t kind : { KVR::LensType::Equirectangular, KVR::LensType::Lambert, KVR::LensType::LambertAlternate,
-             KVR::LensType::CubeMap, KVR::LensType::CubeMapAlternate, KVR::LensType::Flat }) {
+    for (uint8_t kind :
+        { KVR::LensType::Equirectangular, KVR::LensType::Lambert, KVR::LensType::LambertAlternate,
+            KVR::LensType::CubeMap, KVR::LensType::CubeMapAlternate, KVR::LensType::Flat }) {
         SCOPED_TRACE(int(kind));
         m_map.reset();
         m_containers.clear();

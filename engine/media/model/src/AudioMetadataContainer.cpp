@@ -5,7 +5,10 @@ namespace KVR {
 
 AudioMetadataContainer::~AudioMetadataContainer() = default;
 
-int32_t AudioMetadataContainer::getType() const { return m_type; }
+int32_t AudioMetadataContainer::getType() const
+{
+    return m_type;
+}
 
 bool AudioMetadataContainer::clear()
 {
@@ -42,10 +45,19 @@ bool AudioMetadataContainer::setMetadata(const VRAudioLoudspeakerMetadata& metad
     return true;
 }
 
-const VRAudioLoudspeakerMetadata& AudioMetadataContainer::getVRMetadata() const { return m_loudspeaker; }
+const VRAudioLoudspeakerMetadata& AudioMetadataContainer::getVRMetadata() const
+{
+    return m_loudspeaker;
+}
 
-uint8_t AudioMetadataContainer::getStreamId() const { return m_streamId; }
+uint8_t AudioMetadataContainer::getStreamId() const
+{
+    return m_streamId;
+}
 
-int32_t AudioMetadataContainer::getDevice() const { return m_captureDevice; }
+int32_t AudioMetadataContainer::getDevice() const
+{
+    return m_captureDevice;
+}
 
 } // namespace KVR

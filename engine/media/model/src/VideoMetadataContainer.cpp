@@ -19,7 +19,10 @@ VideoMetadataContainer::VideoMetadataContainer() = default;
 
 VideoMetadataContainer::~VideoMetadataContainer() = default;
 
-int32_t VideoMetadataContainer::getType() const { return m_type; }
+int32_t VideoMetadataContainer::getType() const
+{
+    return m_type;
+}
 
 bool VideoMetadataContainer::clear()
 {
@@ -46,15 +49,30 @@ bool VideoMetadataContainer::setMetadata(const VRVideoMetadataStruct& metadata, 
     return true;
 }
 
-const ImageSourceMetadata0& VideoMetadataContainer::getVexoPrwMetadata() const { return m_imageSource; }
+const ImageSourceMetadata0& VideoMetadataContainer::getVexoPrwMetadata() const
+{
+    return m_imageSource;
+}
 
-VRVideoMetadataStruct& VideoMetadataContainer::getMetadata() { return m_videoMetadata; }
+VRVideoMetadataStruct& VideoMetadataContainer::getMetadata()
+{
+    return m_videoMetadata;
+}
 
-const VRVideoMetadataStruct& VideoMetadataContainer::getMetadata() const { return m_videoMetadata; }
+const VRVideoMetadataStruct& VideoMetadataContainer::getMetadata() const
+{
+    return m_videoMetadata;
+}
 
-uint8_t VideoMetadataContainer::getSourceId() const { return m_sourceId; }
+uint8_t VideoMetadataContainer::getSourceId() const
+{
+    return m_sourceId;
+}
 
-uint8_t VideoMetadataContainer::getStreamId() const { return m_streamId; }
+uint8_t VideoMetadataContainer::getStreamId() const
+{
+    return m_streamId;
+}
 
 void VideoMetadataContainer::update()
 {
@@ -81,8 +99,14 @@ float VideoMetadataContainer::getIntrinsicAdjustY() const
     return intrinsicAdjust(r.sourceRect[3], r.principalPointY, r.imageHeight);
 }
 
-Vector3 VideoMetadataContainer::getExtrinsicDirection() const { return m_extrinsicDirection; }
+Vector3 VideoMetadataContainer::getExtrinsicDirection() const
+{
+    return m_extrinsicDirection;
+}
 
-Quaternion VideoMetadataContainer::getExtrinsicRotation() const { return m_extrinsicRotation; }
+Quaternion VideoMetadataContainer::getExtrinsicRotation() const
+{
+    return m_extrinsicRotation;
+}
 
 } // namespace KVR

@@ -66,17 +66,20 @@ static_assert(sizeof(ImageSourceMetadata0) == 92, "the package record is 92 byte
 static_assert(offsetof(ImageSourceMetadata0, sourceId) == 1 && offsetof(ImageSourceMetadata0, lensKind) == 2
         && offsetof(ImageSourceMetadata0, eye) == 3,
     "header bytes");
-static_assert(offsetof(ImageSourceMetadata0, yaw) == 4 && offsetof(ImageSourceMetadata0, further) == 20,
-    "orientation");
+static_assert(
+    offsetof(ImageSourceMetadata0, yaw) == 4 && offsetof(ImageSourceMetadata0, further) == 20, "orientation");
 static_assert(offsetof(ImageSourceMetadata0, sourceRect) == 28, "source rectangle");
 static_assert(offsetof(ImageSourceMetadata0, principalPointX) == 44
         && offsetof(ImageSourceMetadata0, principalPointY) == 48
-        && offsetof(ImageSourceMetadata0, focalLength) == 52 && offsetof(ImageSourceMetadata0, intrinsic4) == 56,
+        && offsetof(ImageSourceMetadata0, focalLength) == 52
+        && offsetof(ImageSourceMetadata0, intrinsic4) == 56,
     "intrinsics");
 static_assert(offsetof(ImageSourceMetadata0, distortion) == 60, "distortion");
-static_assert(offsetof(ImageSourceMetadata0, imageWidth) == 76 && offsetof(ImageSourceMetadata0, imageHeight) == 80,
+static_assert(
+    offsetof(ImageSourceMetadata0, imageWidth) == 76 && offsetof(ImageSourceMetadata0, imageHeight) == 80,
     "image size");
-static_assert(offsetof(ImageSourceMetadata0, fieldOfView) == 84 && offsetof(ImageSourceMetadata0, streamId) == 88,
+static_assert(
+    offsetof(ImageSourceMetadata0, fieldOfView) == 84 && offsetof(ImageSourceMetadata0, streamId) == 88,
     "field of view and stream id");
 
 // One part of a cube face: where it lies in the frame and which part of the face it fills, both
