@@ -129,10 +129,14 @@ FocusScope {
         if (!enabled)
             _spacePressed = false
     }
-    // Leaves the group it was in before joining another, so it never sits in two.
+    // Leaves the group it was in before joining another, so it never sits in two. Leaving
+    // switches a current member off: its state is kept and taken into the new group.
     onExclusiveGroupChanged: {
-        if (_boundGroup)
+        if (_boundGroup) {
+            var wasOn = toggled
             _boundGroup.unbindCheckable(itemRoot)
+            toggled = wasOn
+        }
         _boundGroup = exclusiveGroup
         if (exclusiveGroup)
             exclusiveGroup.bindCheckable(itemRoot)
@@ -279,11 +283,15 @@ FocusScope {
                 from: ""
                 to: "disabledOpaque"
                 reversible: true
-                NumberAnimation {
-                    targets: [itemRoot, buttonBackground]
-                    property: "opacity"
-                    duration: Style.animations.disableAnimationDuration
-                    easing.type: Easing.InOutSine
+                // The label is not faded: it changes at once.
+                ParallelAnimation {
+                    NumberAnimation {
+                        targets: [itemRoot, buttonBackground]
+                        property: "opacity"
+                        duration: Style.animations.disableAnimationDuration
+                        easing.type: Easing.InOutSine
+                    }
+                    PropertyAction { target: textFrame; property: "opacity" }
                 }
             }
         ]

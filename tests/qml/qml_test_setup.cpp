@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -33,8 +35,16 @@ QmlTestSetup::QmlTestSetup(QObject* parent)
     : QObject(parent)
     , m_glFormat(qEnvironmentVariable("VEXO_GL_FORMAT", QStringLiteral("default")))
     , m_windowProperties(new WindowPropertiesStandIn(this))
+    , m_guideHelper(new GuideHelperSpy(this))
 {
 }
+
+namespace {
+QString openedUrlLog()
+{
+    return qEnvironmentVariable("VEXO_QML_SHOTS", QDir::tempPath()) + QStringLiteral("/xdg-open.log");
+}
+} // namespace
 
 QString QmlTestSetup::shotDir() const
 {
@@ -48,6 +58,10 @@ void QmlTestSetup::applicationAvailable()
     // Settings of Qt's own dialogs need a home; XDG_CONFIG_HOME is the run's own folder.
     QCoreApplication::setOrganizationName(QStringLiteral("VEXO"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("vexo.invalid"));
+    // Qt hands web addresses to the first xdg-open on PATH: ours records them.
+    QDir().mkpath(shotDir());
+    qputenv("VEXO_XDG_OPEN_LOG", QFile::encodeName(openedUrlLog()));
+    qputenv("PATH", QByteArray(VEXO_QML_FAKE_BIN) + ':' + qgetenv("PATH"));
     // Windows take the default format when they are created, after this.
     if (m_glFormat == QLatin1String("core32")) {
         QSurfaceFormat format = QSurfaceFormat::defaultFormat();
@@ -105,6 +119,57 @@ QVariantMap QmlTestSetup::run(const QString& program, const QStringList& argumen
     result.insert(QStringLiteral("exitCode"), finished ? process.exitCode() : -1);
     result.insert(QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput()));
     return result;
+}
+
+void QmlTestSetup::publishGuideHelper(const QString& how)
+{
+    if (!m_engine)
+        return;
+    m_engine->rootContext()->setContextProperty(QStringLiteral("guideHelper"),
+        QVariant::fromValue<QObject*>(how == QLatin1String("spy") ? m_guideHelper : nullptr));
+}
+
+QStringList QmlTestSetup::openedUrls() const
+{
+    QFile log(openedUrlLog());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void QmlTestSetup::clearOpenedUrls()
+{
+    QFile::remove(openedUrlLog());
+}
+
+bool QmlTestSetup::sendKey(QQuickItem* item, int key, bool press, bool autoRepeat)
+{
+    for (QQuickItem* target = item; target; target = target->parentItem()) {
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, QString(),
+                        autoRepeat);
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(target, &event);
+        if (event.isAccepted())
+            return true;
+    }
+    return false;
+}
+
+QString QmlTestSetup::licenceText(int minimumBytes) const
+{
+    const QDir dir(QStringLiteral("/usr/share/common-licenses"));
+    QByteArray once;
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            once += info.fileName().toUtf8() + "\n\n" + file.readAll() + "\n\n";
+    }
+    if (once.isEmpty())
+        return QString();
+    QByteArray text;
+    while (text.size() < minimumBytes)
+        text += once;
+    return QString::fromUtf8(text);
 }
 
 void QmlTestSetup::cleanupTestCase()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console_recorder.h"
+#include "guide_helper_spy.h"
 #include "window_properties_stand_in.h"
 
 #include <QColor>
@@ -25,6 +26,7 @@ class QmlTestSetup : public QObject {
     Q_PROPERTY(WindowPropertiesStandIn* windowPropertiesStandIn READ windowPropertiesStandIn CONSTANT)
     // Where tests leave their screenshots, inside the build tree (VEXO_QML_SHOTS).
     Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
+    Q_PROPERTY(GuideHelperSpy* guideHelperSpy READ guideHelperSpy CONSTANT)
 
 public:
     explicit QmlTestSetup(QObject* parent = nullptr);
@@ -32,6 +34,7 @@ public:
     QString glFormat() const { return m_glFormat; }
     ConsoleRecorder* console() const { return m_console; }
     WindowPropertiesStandIn* windowPropertiesStandIn() const { return m_windowProperties; }
+    GuideHelperSpy* guideHelperSpy() const { return m_guideHelper; }
     QString shotDir() const;
 
     // Publishes the stand-in as "windowProperties", or leaves the name undefined.
@@ -43,6 +46,19 @@ public:
     // Runs a program (no shell) and returns { exitCode, output } with its standard output.
     Q_INVOKABLE QVariantMap run(const QString& program, const QStringList& arguments) const;
 
+    // Publishes "guideHelper" as the spy ("spy") or as null ("null"); a test file that never
+    // calls this leaves the name unresolvable.
+    Q_INVOKABLE void publishGuideHelper(const QString& how);
+    // The addresses handed to the desktop's URL opener since the last clear, oldest first
+    // (a fake xdg-open put first on PATH records them).
+    Q_INVOKABLE QStringList openedUrls() const;
+    Q_INVOKABLE void clearOpenedUrls();
+    // A key event delivered to an item and on to its parents until one accepts it, as the
+    // window does for its focus item, without the window having to be active.
+    Q_INVOKABLE bool sendKey(QQuickItem* item, int key, bool press, bool autoRepeat = false);
+    // Debian's common licence texts, repeated until at least minimumBytes of UTF-8.
+    Q_INVOKABLE QString licenceText(int minimumBytes) const;
+
 public slots:
     void applicationAvailable();
     void qmlEngineAvailable(QQmlEngine* engine);
@@ -52,5 +68,6 @@ private:
     QString m_glFormat;
     ConsoleRecorder* m_console = nullptr;
     WindowPropertiesStandIn* m_windowProperties = nullptr;
+    GuideHelperSpy* m_guideHelper = nullptr;
     QPointer<QQmlEngine> m_engine;
 };
