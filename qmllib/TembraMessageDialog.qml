@@ -33,7 +33,7 @@ TembraApplicationWindow {
     property var _escapeAction
     property var _returnAction
     readonly property bool _hasIcon: icon !== noIcon
-    readonly property bool _hasInformativeText: informativeText !== ""
+    readonly property bool _hasInformativeText: rootItem.informativeText !== ""
     readonly property bool _hasContent: contents.children.length > 0
     readonly property bool _hasDetailedText: detailedText !== ""
     readonly property int _detailedViewHeight: 150
@@ -74,8 +74,30 @@ TembraApplicationWindow {
         signalled[type](button)
     }
 
+    // The button built for a description; its enabled state is what the keys obey.
+    function _buttonFor(button) {
+        for (var i = 0; i < buttonRepeater.count; ++i) {
+            var item = buttonRepeater.itemAt(i)
+            if (item && item.entry === button)
+                return item
+        }
+        return null
+    }
+
     function _isEnabled(button) {
-        return typeof button.enabled !== "function" || button.enabled() === true
+        var item = _buttonFor(button)
+        return item ? item.enabled : typeof button.enabled !== "function" || button.enabled() === true
+    }
+
+    // Makes a property follow a description's function. A function made with Qt.binding
+    // cannot be called for its value here (it yields undefined): assigned, it becomes the
+    // property's binding; a plain function is wrapped into one.
+    function _follow(target, property, f) {
+        try {
+            target[property] = f
+        } catch (e) {
+            target[property] = Qt.binding(function () { return f() })
+        }
     }
 
     // The actions belong to the list in force: each assignment starts them afresh, so
@@ -372,6 +394,8 @@ TembraApplicationWindow {
                     from: ""
                     to: "open"
                     SequentialAnimation {
+                        // The label's colour is not animated: it changes as the view starts to move.
+                        PropertyAction { target: detailButtonText; property: "color" }
                         PropertyAction {
                             target: rootItem
                             property: "contentMaximumHeight"
@@ -394,6 +418,7 @@ TembraApplicationWindow {
                     from: "open"
                     to: ""
                     SequentialAnimation {
+                        PropertyAction { target: detailButtonText; property: "color" }
                         ScriptAction { script: detailedTextfieldContainer.scrollbar.hideScrollbar() }
                         NumberAnimation {
                             targets: [detailedTextfieldContainer, detailedTextContainer]
@@ -437,12 +462,12 @@ TembraApplicationWindow {
                     id: dialogButton
 
                     readonly property var entry: rootItem._buttons[index]
-                    property string buttonLabel: typeof entry.label === "function" ? entry.label() : entry.label
+                    property string buttonLabel: typeof entry.label === "function" ? (entry.label() || "") : entry.label
 
                     text: buttonLabel
                     width: entry.width !== undefined ? entry.width : (rootItem._buttons.length > 2 ? 140 : 200)
                     mode: entry.default === true ? activemode : normalMode
-                    enabled: typeof entry.enabled === "function" ? entry.enabled() : true
+                    enabled: typeof entry.enabled === "function" ? entry.enabled() !== false : true
                     pressed: (entry.defaultAccept === true && pressedKeys.keyPressed(Qt.Key_Return))
                              || (entry.defaultReject === true && pressedKeys.keyPressed(Qt.Key_Escape))
                     KeyNavigation.tab: buttonRepeater.itemAt((index + 1) % buttonRepeater.count)
@@ -453,6 +478,10 @@ TembraApplicationWindow {
                     onClicked: rootItem._buttonPressed(entry)
 
                     Component.onCompleted: {
+                        if (typeof entry.label === "function")
+                            rootItem._follow(dialogButton, "buttonLabel", entry.label)
+                        if (typeof entry.enabled === "function")
+                            rootItem._follow(dialogButton, "enabled", entry.enabled)
                         if (entry.defaultAccept === true)
                             buttonRepeater.defaultButton = dialogButton
                         else if (entry.defaultReject === true && buttonRepeater.defaultButton === null)
