@@ -9,7 +9,6 @@ import "qrc:/TembraStyles"
 TembraApplicationWindow {
     id: root
 
-    property string title: "Kelto\nVEXO\nApplication"
     property string version: "Release 0.x"
     property alias externalText: externalTextItem.text
 
@@ -21,6 +20,8 @@ TembraApplicationWindow {
         visible = false
     }
 
+    // The window's own title: shown as the heading and in the title bar alike.
+    title: "Kelto\nVEXO\nApplication"
     contentWidth: 460
     contentHeight: 480
     modality: Qt.ApplicationModal
