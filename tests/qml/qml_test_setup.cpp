@@ -169,7 +169,9 @@ QString QmlTestSetup::licenceText(int minimumBytes) const
     QByteArray text;
     while (text.size() < minimumBytes)
         text += once;
-    return QString::fromUtf8(text);
+    // Cut at the first line end past the size asked for.
+    const int end = text.indexOf('\n', minimumBytes);
+    return QString::fromUtf8(end < 0 ? text : text.left(end + 1));
 }
 
 void QmlTestSetup::cleanupTestCase()

@@ -56,7 +56,7 @@ public:
     // A key event delivered to an item and on to its parents until one accepts it, as the
     // window does for its focus item, without the window having to be active.
     Q_INVOKABLE bool sendKey(QQuickItem* item, int key, bool press, bool autoRepeat = false);
-    // Debian's common licence texts, repeated until at least minimumBytes of UTF-8.
+    // Debian's common licence texts, repeated or cut to about minimumBytes of UTF-8.
     Q_INVOKABLE QString licenceText(int minimumBytes) const;
 
 public slots:
