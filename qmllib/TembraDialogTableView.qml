@@ -20,6 +20,7 @@ TableView {
         highlightedTextColor: Style.color.dialogForegroundBright
         transientScrollBars: true
         rowDelegate: Rectangle {
+            objectName: "tableRow"
             height: root.rowHeight
             color: styleData.selected ? Style.color.dialogActive : tableStyle.backgroundColor
         }
