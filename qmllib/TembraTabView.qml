@@ -67,6 +67,7 @@ Item {
             frame: Item {}
             tab: Item {
                 id: tabRoot
+                objectName: "tabButton"
 
                 readonly property int radius: height / 2
                 readonly property bool isFirst: styleData.index === 0
@@ -75,19 +76,16 @@ Item {
                                                                        : rootItem.backgroundColor
                 readonly property color textColor: styleData.selected ? rootItem.textColorSelected : rootItem.textColor
                 readonly property font textFont: Qt.font({ family: TembraFonts.regularText.name, pixelSize: 14 })
+                // Also follows the tab count: tabs added later leave the button width at 138.
+                readonly property int _rowWidth: implicitWidth * control.count
+                                                 - tabStyleRoot.tabOverlap * Math.max(control.count - 1, 0)
 
                 implicitWidth: Math.min(styleData.availableWidth / control.count + tabStyleRoot.tabOverlap,
                                         140 + tabStyleRoot.tabOverlap)
                 implicitHeight: rootItem._tabBarHeight
 
-                onImplicitWidthChanged: {
-                    rootItem._tabButtonBarWidth = implicitWidth * control.count
-                            - tabStyleRoot.tabOverlap * Math.max(control.count - 1, 0)
-                }
-                Component.onCompleted: {
-                    rootItem._tabButtonBarWidth = implicitWidth * control.count
-                            - tabStyleRoot.tabOverlap * Math.max(control.count - 1, 0)
-                }
+                on_RowWidthChanged: rootItem._tabButtonBarWidth = _rowWidth
+                Component.onCompleted: rootItem._tabButtonBarWidth = _rowWidth
 
                 Item {
                     width: tabRoot.radius
@@ -129,6 +127,7 @@ Item {
 
                     Text {
                         id: label
+                        objectName: "tabTitle"
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.leftMargin: -tabRoot.radius / 2
