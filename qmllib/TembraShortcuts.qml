@@ -9,6 +9,7 @@ Item {
     property var mainWindow
 
     Shortcut {
+        objectName: "fullScreenShortcut"
         sequence: "Ctrl+Meta+F"
         onActivated: {
             if (root.mainWindow === undefined)
