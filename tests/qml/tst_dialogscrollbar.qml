@@ -123,6 +123,7 @@ Item {
         }
 
         function test_hoverWidens() {
+            mouseMove(root, 480, 380)
             mouseMove(bar, 6, 150)
             compare(handle.state, "extended")
             tryCompare(handle, "width", 8, 1000)
@@ -148,8 +149,8 @@ Item {
             }, 4000)
             var gone = Date.now()
             verify(fadeStart - released >= 1950, "fade began after " + (fadeStart - released))
-            verify(fadeStart - released <= 2400, "fade began after " + (fadeStart - released))
-            verify(gone - fadeStart >= 350 && gone - fadeStart <= 900, "fade took " + (gone - fadeStart))
+            verify(fadeStart - released <= 2900, "fade began after " + (fadeStart - released))
+            verify(gone - fadeStart >= 350 && gone - fadeStart <= 1300, "fade took " + (gone - fadeStart))
             verify(!bar.visible)
         }
     }

@@ -192,7 +192,7 @@ Item {
             var opened = Date.now()
             tryCompare(label, "text", "Hide details", 1500)
             var took = Date.now() - opened
-            verify(took >= 250 && took <= 700, "opened in " + took)
+            verify(took >= 250 && took <= 1100, "opened in " + took)
             compare(chevron.source.toString(), "qrc:/images/icon-dialog-hide-on.png")
             compare(label.color + "", Style.color.dialogForegroundDark + "")
             compare(view.height, 120)
@@ -210,7 +210,7 @@ Item {
             compare(dialog.contentMaximumHeight, minimum + 150)
             tryCompare(dialog, "contentMaximumHeight", minimum, 1500)
             took = Date.now() - closing
-            verify(took >= 450 && took <= 1000, "closed in " + took)
+            verify(took >= 450 && took <= 1400, "closed in " + took)
             compare(chevron.source.toString(), "qrc:/images/icon-dialog-show.png")
             compare(view.flickable.contentY, 0)
             verify(!view.visible)

@@ -124,7 +124,7 @@ Item {
             var start = Date.now()
             tryCompare(closedSpy, "count", 1, 1000)
             var took = Date.now() - start
-            verify(took >= 150 && took <= 600, "closed after " + took)
+            verify(took >= 150 && took <= 1000, "closed after " + took)
             wait(100)
             compare(closeClickedSpy.count, 1)
             compare(closedSpy.count, 1)

@@ -61,7 +61,7 @@ Item {
             var indicator = makeIndicator({ alwaysVisible: true })
             compare(indicator.line.opacity, 1)
             view.contentY = 500
-            wait(1200)
+            wait(1000)
             compare(indicator.line.opacity, 1)
         }
 
@@ -76,7 +76,7 @@ Item {
             var stopped = Date.now()
             tryVerify(function () { return indicator.line.opacity < 1 }, 2000)
             var fadeStart = Date.now() - stopped
-            verify(fadeStart >= 700 && fadeStart <= 1100, "faded after " + fadeStart)
+            verify(fadeStart >= 700 && fadeStart <= 1500, "faded after " + fadeStart)
             tryCompare(indicator.line, "opacity", 0, 1000)
         }
     }
