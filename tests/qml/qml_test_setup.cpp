@@ -1,15 +1,21 @@
 #include "qml_test_setup.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPainter>
 #include <QQuickItemGrabResult>
+#include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <QWindow>
@@ -58,6 +64,10 @@ void QmlTestSetup::applicationAvailable()
     // Settings of Qt's own dialogs need a home; XDG_CONFIG_HOME is the run's own folder.
     QCoreApplication::setOrganizationName(QStringLiteral("VEXO"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("vexo.invalid"));
+    // The real pointer waits in the screen's far corner: windows of tests that run at the same
+    // time on one display would otherwise pass under it, and its crossing events change hover.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        QCursor::setPos(screen->geometry().bottomRight());
     // Qt hands web addresses to the first xdg-open on PATH: ours records them.
     QDir().mkpath(shotDir());
     qputenv("VEXO_XDG_OPEN_LOG", QFile::encodeName(openedUrlLog()));
@@ -153,6 +163,34 @@ bool QmlTestSetup::sendKey(QQuickItem* item, int key, bool press, bool autoRepea
             return true;
     }
     return false;
+}
+
+bool QmlTestSetup::saveWindow(QQuickWindow* window, const QString& path) const
+{
+    if (!window || !window->isVisible())
+        return false;
+    const QImage grabbed = window->grabWindow();
+    if (grabbed.isNull())
+        return false;
+    QImage flat(grabbed.size(), QImage::Format_RGB32);
+    flat.fill(QColor(128, 128, 128));
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, grabbed);
+    painter.end();
+    return flat.save(path, "PNG");
+}
+
+QStringList QmlTestSetup::imagePixels(const QString& path, int x, int y, int width, int height) const
+{
+    const QImage image(path);
+    QStringList colours;
+    if (image.isNull())
+        return colours;
+    for (int row = y; row < y + height; ++row) {
+        for (int column = x; column < x + width; ++column)
+            colours.append(image.valid(column, row) ? image.pixelColor(column, row).name() : QString());
+    }
+    return colours;
 }
 
 QString QmlTestSetup::licenceText(int minimumBytes) const

@@ -15,6 +15,7 @@
 
 class QQmlEngine;
 class QQuickItem;
+class QQuickWindow;
 class QWindow;
 
 class QmlTestSetup : public QObject {
@@ -56,6 +57,11 @@ public:
     // A key event delivered to an item and on to its parents until one accepts it, as the
     // window does for its focus item, without the window having to be active.
     Q_INVOKABLE bool sendKey(QQuickItem* item, int key, bool press, bool autoRepeat = false);
+    // Renders a shown window (Qt's own scene-graph grab) over mid grey and saves it as PNG;
+    // false on failure. Windows with an alpha channel read black from Xvfb's screen.
+    Q_INVOKABLE bool saveWindow(QQuickWindow* window, const QString& path) const;
+    // Colours ("#rrggbb") of a rectangle of a picture file, row by row; empty if unreadable.
+    Q_INVOKABLE QStringList imagePixels(const QString& path, int x, int y, int width, int height) const;
     // Debian's common licence texts, repeated or cut to about minimumBytes of UTF-8.
     Q_INVOKABLE QString licenceText(int minimumBytes) const;
 

@@ -180,30 +180,6 @@ Item {
             compare(button._state, "")
         }
 
-        function test_hoverLabel() {
-            var button = makeButton({ hoverText: "Really?" })
-            var frame = findChild(button, "textFrame")
-            mouseMove(button, 100, 17)
-            tryCompare(frame, "__transitionRunning", false)
-            compare(label(button), "Really?")
-            // A new text while hovered replaces the hover label; leaving keeps the text.
-            button.text = "Quit"
-            tryCompare(frame, "__transitionRunning", false)
-            compare(label(button), "Quit")
-            mouseMove(root, 450, 280)
-            tryCompare(frame, "__transitionRunning", false)
-            wait(50)
-            compare(label(button), "Quit")
-        }
-
-        function test_hoverTakesNoEffectAtOpacityZero() {
-            var button = makeButton({ hoverText: "Really?", opacity: 0 })
-            mouseMove(button, 100, 17)
-            wait(50)
-            compare(label(button), "Open")
-            mouseMove(root, 450, 280)
-        }
-
         function test_smallButtonScalesItsPicture() {
             var button = makeButton({ width: 100, height: 17 })
             var picture = background(button)

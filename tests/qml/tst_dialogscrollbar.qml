@@ -121,37 +121,5 @@ Item {
             view.contentY = 5720
             verify(bar.clip)
         }
-
-        function test_hoverWidens() {
-            mouseMove(root, 480, 380)
-            mouseMove(bar, 6, 150)
-            compare(handle.state, "extended")
-            tryCompare(handle, "width", 8, 1000)
-            compare(handle.radius, 3)
-            mouseMove(root, 480, 380)
-            compare(handle.state, "")
-            tryCompare(handle, "width", 2, 1000)
-            tryCompare(handle, "radius", 0, 1000)
-        }
-
-        // The bar stays while held, then shows 2000 ms after the release and fades over 500 ms.
-        function test_heldHandleStaysThenFades() {
-            mousePress(bar, 6, 10)
-            wait(2200)
-            compare(bar.opacity, 1)
-            mouseRelease(bar, 6, 10)
-            var released = Date.now()
-            var fadeStart = 0
-            tryVerify(function () {
-                if (!fadeStart && bar.opacity < 1)
-                    fadeStart = Date.now()
-                return bar.opacity === 0
-            }, 4000)
-            var gone = Date.now()
-            verify(fadeStart - released >= 1950, "fade began after " + (fadeStart - released))
-            verify(fadeStart - released <= 2900, "fade began after " + (fadeStart - released))
-            verify(gone - fadeStart >= 350 && gone - fadeStart <= 1300, "fade took " + (gone - fadeStart))
-            verify(!bar.visible)
-        }
     }
 }

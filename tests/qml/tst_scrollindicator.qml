@@ -68,14 +68,15 @@ Item {
         function test_flashesWhileMoving() {
             var indicator = makeIndicator()
             compare(indicator.line.opacity, 0)
+            var lastMove
             for (var i = 1; i <= 6; ++i) {
                 view.contentY = i * 100
+                lastMove = Date.now()
                 wait(150)
                 verify(indicator.line.opacity > 0.5, "shown while moving")
             }
-            var stopped = Date.now()
             tryVerify(function () { return indicator.line.opacity < 1 }, 2000)
-            var fadeStart = Date.now() - stopped
+            var fadeStart = Date.now() - lastMove
             verify(fadeStart >= 700 && fadeStart <= 1500, "faded after " + fadeStart)
             tryCompare(indicator.line, "opacity", 0, 1000)
         }

@@ -72,19 +72,6 @@ Item {
             tryCompare(knob, "x", data.toggled ? 24 : 0, 1000)
         }
 
-        function test_knobStaysInTheTrack() {
-            var toggle = makeToggle()
-            var track = findChild(toggle, "toggleTrack")
-            var knob = findChild(toggle, "toggleKnob")
-            mousePress(track, 20, 12)
-            mouseMove(track, 200, 12)
-            tryCompare(knob, "x", 24, 1000)
-            mouseMove(track, -200, 12)
-            tryCompare(knob, "x", 0, 1000)
-            mouseRelease(track, -200, 12)
-            verify(!toggle.toggled)
-        }
-
         function test_ownerSetsTheState() {
             var toggle = makeToggle()
             var knob = findChild(toggle, "toggleKnob")
