@@ -8,12 +8,9 @@
 //    measured in a process per kind after 20 warm-up cycles.
 // Prints the figures and the ratios ours / Qt's (<= 1 means ours is as quick or as lean).
 // Run on a display: e.g. xvfb-run -a -s "-screen 0 1920x1080x24" env QSG_RENDER_LOOP=basic ...
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -22,16 +19,18 @@
 #include <QSet>
 #include <QTimer>
 
+#include "common_licences.h"
+#include "resident_memory.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <malloc.h>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+using vexobench::settledResidentKiB;
 
 const char* const kDialogText = "The file format you tried to open is not supported.";
 const char* const kInformativeText = "Only MP4 movies with H.264 video can be opened.";
@@ -65,36 +64,6 @@ const Kind kKinds[] = {
         ApplicationWindow { width: 540; height: 470
             TextArea { anchors.fill: parent; readOnly: true; text: legalText } })" },
 };
-
-QString licenceText(int minimumBytes)
-{
-    const QDir dir(QStringLiteral("/usr/share/common-licenses"));
-    QByteArray once;
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
-        QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            once += info.fileName().toUtf8() + "\n\n" + file.readAll() + "\n\n";
-    }
-    QByteArray text;
-    while (!once.isEmpty() && text.size() < minimumBytes)
-        text += once;
-    return QString::fromUtf8(text);
-}
-
-long residentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long settledResidentKiB()
-{
-    malloc_trim(0);
-    return residentKiB();
-}
 
 QSet<QQuickWindow*> shownWindows()
 {
@@ -200,7 +169,8 @@ bool childMemory(const char* kind, long* before, long* after)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--memory"), QString::fromLatin1(kind) });
+    child.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--memory"), QString::fromLatin1(kind) });
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         return false;
     const QStringList parts = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(' ');
@@ -217,7 +187,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QQmlEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("legalText"), licenceText(500 * 1024));
+    engine.rootContext()->setContextProperty(
+        QStringLiteral("legalText"), vexotest::commonLicences(500 * 1024));
     std::vector<std::unique_ptr<QQmlComponent>> components;
     for (const Kind& kind : kKinds) {
         auto component = std::make_unique<QQmlComponent>(&engine);
@@ -247,7 +218,7 @@ int main(int argc, char** argv)
         const char* label;
     };
     const Pair pairs[] = { { 0, 1, 30, "message dialog / MessageDialog" },
-                           { 2, 3, 9, "about window, 500 KB / TextArea, 500 KB" } };
+        { 2, 3, 9, "about window, 500 KB / TextArea, 500 KB" } };
     for (const Pair& pair : pairs) {
         double oursMs = 0;
         double stockMs = 0;
@@ -257,8 +228,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "a window did not show\n");
             return 1;
         }
-        std::printf("show() to first frame, %s, median of %d: ours %.2f ms, Qt's %.2f ms, ratio %.2f\n", pair.label,
-            pair.count, oursMs, stockMs, oursMs / stockMs);
+        std::printf("show() to first frame, %s, median of %d: ours %.2f ms, Qt's %.2f ms, ratio %.2f\n",
+            pair.label, pair.count, oursMs, stockMs, oursMs / stockMs);
     }
     for (const Pair& pair : pairs) {
         long oursBefore = 0;
@@ -270,7 +241,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "a memory run failed\n");
             return 1;
         }
-        std::printf("RSS after 100 open/close cycles, %s: ours %ld KiB (%+ld), Qt's %ld KiB (%+ld), ratio %.2f\n",
+        std::printf(
+            "RSS after 100 open/close cycles, %s: ours %ld KiB (%+ld), Qt's %ld KiB (%+ld), ratio %.2f\n",
             pair.label, oursAfter, oursAfter - oursBefore, stockAfter, stockAfter - stockBefore,
             double(oursAfter) / stockAfter);
     }

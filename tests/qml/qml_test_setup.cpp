@@ -1,21 +1,23 @@
 #include "qml_test_setup.h"
 
+#include "common_licences.h"
+
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QPainter>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <QWindow>
@@ -155,8 +157,8 @@ void QmlTestSetup::clearOpenedUrls()
 bool QmlTestSetup::sendKey(QQuickItem* item, int key, bool press, bool autoRepeat)
 {
     for (QQuickItem* target = item; target; target = target->parentItem()) {
-        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, QString(),
-                        autoRepeat);
+        QKeyEvent event(
+            press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
         event.setAccepted(false);
         QCoreApplication::sendEvent(target, &event);
         if (event.isAccepted())
@@ -195,21 +197,7 @@ QStringList QmlTestSetup::imagePixels(const QString& path, int x, int y, int wid
 
 QString QmlTestSetup::licenceText(int minimumBytes) const
 {
-    const QDir dir(QStringLiteral("/usr/share/common-licenses"));
-    QByteArray once;
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
-        QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly))
-            once += info.fileName().toUtf8() + "\n\n" + file.readAll() + "\n\n";
-    }
-    if (once.isEmpty())
-        return QString();
-    QByteArray text;
-    while (text.size() < minimumBytes)
-        text += once;
-    // Cut at the first line end past the size asked for.
-    const int end = text.indexOf('\n', minimumBytes);
-    return QString::fromUtf8(end < 0 ? text : text.left(end + 1));
+    return vexotest::commonLicences(minimumBytes);
 }
 
 void QmlTestSetup::cleanupTestCase()
