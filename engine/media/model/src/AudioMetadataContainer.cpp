@@ -13,6 +13,36 @@ bool AudioMetadataContainer::clear()
     return true;
 }
 
+namespace {
+
+template <typename Record> void setSource(const Record& record, VRAudioLoudspeakerMetadata& loudspeaker,
+    int32_t& type, uint8_t& streamId, int32_t& device)
+{
+    loudspeaker = VRAudioLoudspeakerMetadata(record.sourceId);
+    device = signalTypeToCaptureDeviceType(record.signalType);
+    type = device != 0 ? AudioMetadataContainer::CaptureDeviceSource : AudioMetadataContainer::Source;
+    streamId = record.streamId;
+}
+
+} // namespace
+
+int32_t signalTypeToCaptureDeviceType(uint8_t signalType)
+{
+    return signalType == 3 ? 1 : signalType == 4 ? 2 : 0;
+}
+
+bool AudioMetadataContainer::setMetadata(const AudioSourceMetadata0& metadata)
+{
+    setSource(metadata, m_loudspeaker, m_type, m_streamId, m_device);
+    return true;
+}
+
+bool AudioMetadataContainer::setMetadata(const AudioSourceMetadata1& metadata)
+{
+    setSource(metadata, m_loudspeaker, m_type, m_streamId, m_device);
+    return true;
+}
+
 bool AudioMetadataContainer::setMetadata(const VRAudioLoudspeakerMetadata& metadata)
 {
     m_loudspeaker = metadata;

@@ -2,6 +2,7 @@
 // the metadata map that the parser builds and the audio renderer copies.
 #pragma once
 
+#include <kvr/AudioSourceMetadata.h>
 #include <kvr/VRAudioLoudspeakerMetadata.h>
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
     virtual int32_t getType() const;
     // Type -1; the records stay.
     virtual bool clear();
+    // A stream-level source: type 2 when its signal names a capture device, else 0.
+    virtual bool setMetadata(const AudioSourceMetadata0& metadata);
+    virtual bool setMetadata(const AudioSourceMetadata1& metadata);
     // A loudspeaker channel: type 1, stream id 255, no capture device.
     virtual bool setMetadata(const VRAudioLoudspeakerMetadata& metadata);
     virtual const VRAudioLoudspeakerMetadata& getVRMetadata() const;
