@@ -291,18 +291,20 @@ bool AudioRendererPrivate::playingPass()
     return idle;
 }
 
-// Nothing is left to decode or process. At the end of input the renderer pauses once the output
-// has pulled every processed block; otherwise the input observers hear that it starves.
+// Nothing is left to decode or process. Blocks still waiting are offered to the output, which
+// would otherwise run dry before them. At the end of input the renderer pauses once the output
+// has pulled every block; otherwise the input observers hear that it starves.
 void AudioRendererPrivate::endOfInputOrStarved()
 {
+    const bool waiting = m_postProcessor->processedCount() > 0;
+    if (waiting)
+        notifyNewSamples();
     if (!m_endOfInput) {
         notifyOutOfSamples();
         return;
     }
-    if (m_postProcessor->processedCount() > 0) {
-        notifyNewSamples();
+    if (waiting)
         return;
-    }
     m_state = int32_t(AudioState::Paused);
     notifyPaused();
     m_endOfInput = false;
