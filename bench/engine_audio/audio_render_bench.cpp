@@ -145,7 +145,8 @@ double runRenderer(const Track& track, size_t* frames)
     map.insert(0, &source);
     renderer.setMetadata(1, map, 0);
     if (!renderer.isReady()) {
-        std::fprintf(stderr, "the renderer refused the track's %d channels\n", int(renderer.inputChannelCount()));
+        std::fprintf(
+            stderr, "the renderer refused the track's %d channels\n", int(renderer.inputChannelCount()));
         return -1;
     }
     std::vector<int16_t> out(1024);
@@ -229,7 +230,8 @@ int main(int argc, char** argv)
     }
     Track track;
     if (!readTrack(path, &track)) {
-        std::fprintf(stderr, "cannot read %s (make it with tools/make_test_media.sh --bench)\n", path.c_str());
+        std::fprintf(
+            stderr, "cannot read %s (make it with tools/make_test_media.sh --bench)\n", path.c_str());
         return 1;
     }
     KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE);
@@ -249,14 +251,16 @@ int main(int argc, char** argv)
     const double seconds = double(frames) / double(info.sampleRate);
     const double peer = ffmpegUserSeconds(path);
 
-    std::printf("track %s: %d channels at %d Hz, %.1f s\n", path.c_str(), int(info.channels), int(info.sampleRate),
-        seconds);
+    std::printf("track %s: %d channels at %d Hz, %.1f s\n", path.c_str(), int(info.channels),
+        int(info.sampleRate), seconds);
     std::printf("renderer  %8.1f x real time (%.3f s CPU)\n", seconds / ours, ours);
     if (peer > 0)
-        std::printf("ffmpeg    %8.1f x real time (%.3f s user)   ratio %.3f\n", seconds / peer, peer, peer / ours);
+        std::printf(
+            "ffmpeg    %8.1f x real time (%.3f s user)   ratio %.3f\n", seconds / peer, peer, peer / ours);
     else
         std::printf("ffmpeg    not run\n");
-    std::printf("split     decode %.3f s (%.0f %%), processor %.3f s (%.0f %%), queues and thread %.3f s (%.0f %%)\n",
+    std::printf(
+        "split     decode %.3f s (%.0f %%), processor %.3f s (%.0f %%), queues and thread %.3f s (%.0f %%)\n",
         decode, 100 * decode / ours, process, 100 * process / ours, ours - decode - process,
         100 * (ours - decode - process) / ours);
     return 0;

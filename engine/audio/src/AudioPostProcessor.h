@@ -32,8 +32,8 @@ public:
     AudioPostProcessor& operator=(const AudioPostProcessor&) = delete;
 
     // Configures the processing for the stream; 201 when no processing can take it.
-    Error init(AudioMetadataMap* metadata, bool isPCM, PlaybackMode mode, int inputChannels, int outputChannels,
-        int sampleRate, AudioOutputRange range);
+    Error init(AudioMetadataMap* metadata, bool isPCM, PlaybackMode mode, int inputChannels,
+        int outputChannels, int sampleRate, AudioOutputRange range);
     // False when unchanged.
     bool setGain(double gain);
     bool setMute(bool mute);
@@ -59,7 +59,8 @@ public:
 
 private:
     using Block = DataBuffer<float>;
-    template <typename Sample, typename Convert> bool pull(Sample* out, size_t count, size_t& got, Convert convert);
+    template <typename Sample, typename Convert>
+    bool pull(Sample* out, size_t count, size_t& got, Convert convert);
 
     Mutex m_settingsLock;
     bool m_mute = false;

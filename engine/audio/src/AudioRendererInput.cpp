@@ -94,7 +94,8 @@ Error AudioRendererPrivate::initializePCM(uint8_t streamId, uint32_t channels, u
     m_endOfInput = false;
     m_drained = false;
     // The counts come from the file: the buffer refuses what it cannot hold before they are kept.
-    result = m_sampleBuffer->init(channels > INT_MAX ? 0 : int(channels), sampleRate > INT_MAX ? 0 : int(sampleRate));
+    result = m_sampleBuffer->init(
+        channels > INT_MAX ? 0 : int(channels), sampleRate > INT_MAX ? 0 : int(sampleRate));
     if (result != OK) {
         LogDispatcher::logError(kTag, "PCM input of %u channels at %u Hz refused", channels, sampleRate);
         return result;
@@ -105,8 +106,7 @@ Error AudioRendererPrivate::initializePCM(uint8_t streamId, uint32_t channels, u
     return OK;
 }
 
-Error AudioRendererPrivate::initializeForVexoInput(
-    uint8_t streamId, uint8_t*, size_t, uint8_t*, size_t)
+Error AudioRendererPrivate::initializeForVexoInput(uint8_t streamId, uint8_t*, size_t, uint8_t*, size_t)
 {
     if (streamId < 2) {
         if (m_ready && m_observer)

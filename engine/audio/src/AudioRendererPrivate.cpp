@@ -36,7 +36,10 @@ AudioRendererPrivate::AudioRendererPrivate(AudioRendererObserver* observer)
 {
 }
 
-AudioRendererPrivate::~AudioRendererPrivate() { resetInstance(); }
+AudioRendererPrivate::~AudioRendererPrivate()
+{
+    resetInstance();
+}
 
 Error AudioRendererPrivate::init(int8_t channels, PlaybackMode mode, AudioOutputRange range)
 {
@@ -58,7 +61,8 @@ Error AudioRendererPrivate::reset()
     return OK;
 }
 
-template <typename Sample> AudioReturnValue AudioRendererPrivate::pull(size_t count, Sample* out, size_t& written)
+template <typename Sample>
+AudioReturnValue AudioRendererPrivate::pull(size_t count, Sample* out, size_t& written)
 {
     uint64_t played = 0;
     AudioReturnValue result = AudioReturnValue::NoSamples;
@@ -107,7 +111,10 @@ bool AudioRendererPrivate::setGain(double gain)
     return true;
 }
 
-double AudioRendererPrivate::getGain() { return m_gain; }
+double AudioRendererPrivate::getGain()
+{
+    return m_gain;
+}
 
 bool AudioRendererPrivate::setMute(bool mute)
 {
@@ -120,10 +127,22 @@ bool AudioRendererPrivate::setMute(bool mute)
     return true;
 }
 
-bool AudioRendererPrivate::getMute() { return m_mute; }
-uint32_t AudioRendererPrivate::getInputSampleRate() { return static_cast<uint32_t>(m_sampleRate.load()); }
-bool AudioRendererPrivate::isReady() { return m_ready; }
-AudioInputBuffer* AudioRendererPrivate::getAudioInputBuffer() { return this; }
+bool AudioRendererPrivate::getMute()
+{
+    return m_mute;
+}
+uint32_t AudioRendererPrivate::getInputSampleRate()
+{
+    return static_cast<uint32_t>(m_sampleRate.load());
+}
+bool AudioRendererPrivate::isReady()
+{
+    return m_ready;
+}
+AudioInputBuffer* AudioRendererPrivate::getAudioInputBuffer()
+{
+    return this;
+}
 
 Error AudioRendererPrivate::setAudioLatency(int64_t microseconds)
 {
@@ -225,7 +244,10 @@ void AudioRendererPrivate::removeObserver(AudioInputBufferObserver* observer)
     }
 }
 
-bool AudioRendererPrivate::isInitialized() { return m_ready && m_initialized && !m_drained; }
+bool AudioRendererPrivate::isInitialized()
+{
+    return m_ready && m_initialized && !m_drained;
+}
 
 bool AudioRendererPrivate::hasPlayer()
 {
@@ -233,7 +255,10 @@ bool AudioRendererPrivate::hasPlayer()
     return m_initialized && m_sampleBuffer && m_sampleBuffer->hasPlayer();
 }
 
-int64_t AudioRendererPrivate::getElapsedTimeUs() { return m_observer ? m_observer->onGetPlayedTimeUs() : 0; }
+int64_t AudioRendererPrivate::getElapsedTimeUs()
+{
+    return m_observer ? m_observer->onGetPlayedTimeUs() : 0;
+}
 
 uint64_t AudioRendererPrivate::consumedAccumulator()
 {

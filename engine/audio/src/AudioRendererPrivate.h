@@ -64,8 +64,8 @@ public:
     // AudioInputBuffer
     Error initializeForEncodedInput(uint8_t streamId, uint8_t* config, size_t configSize) override;
     Error initializePCM(uint8_t streamId, uint32_t channels, uint32_t sampleRate) override;
-    Error initializeForVexoInput(uint8_t streamId, uint8_t* aacConfig, size_t aacConfigSize, uint8_t* spatialConfig,
-        size_t spatialConfigSize) override;
+    Error initializeForVexoInput(uint8_t streamId, uint8_t* aacConfig, size_t aacConfigSize,
+        uint8_t* spatialConfig, size_t spatialConfigSize) override;
     Error initializeForNoAudio() override;
     bool setMetadata(uint8_t streamId, AudioMetadataMap& metadata, uint64_t timestampUs) override;
     Error write(uint8_t streamId, VMFMediaPacket* packet) override;

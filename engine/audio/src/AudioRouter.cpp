@@ -13,7 +13,10 @@ AudioRouter::AudioRouter(size_t bufferCount, size_t queueLimit)
 {
 }
 
-AudioRouter::~AudioRouter() { AudioRouter::deleteBuffers(); }
+AudioRouter::~AudioRouter()
+{
+    AudioRouter::deleteBuffers();
+}
 
 void AudioRouter::init(AudioRenderer* renderer)
 {
@@ -48,10 +51,22 @@ int64_t AudioRouter::onGetPlayedTimeUs()
     return m_playedSamples / 2 * 1000000 / m_sampleRate;
 }
 
-void AudioRouter::shutdown() { deleteBuffers(); }
-void AudioRouter::play() { setPlayState(AudioRouterState::Playing); }
-void AudioRouter::pause() { setPlayState(AudioRouterState::Paused); }
-void AudioRouter::stop() { setPlayState(AudioRouterState::Stopped); }
+void AudioRouter::shutdown()
+{
+    deleteBuffers();
+}
+void AudioRouter::play()
+{
+    setPlayState(AudioRouterState::Playing);
+}
+void AudioRouter::pause()
+{
+    setPlayState(AudioRouterState::Paused);
+}
+void AudioRouter::stop()
+{
+    setPlayState(AudioRouterState::Stopped);
+}
 
 void AudioRouter::allocateBuffers(size_t samplesPerBuffer)
 {

@@ -33,7 +33,10 @@ AudioRouterOpenAL::AudioRouterOpenAL()
 {
 }
 
-AudioRouterOpenAL::~AudioRouterOpenAL() { releaseDevice(); }
+AudioRouterOpenAL::~AudioRouterOpenAL()
+{
+    releaseDevice();
+}
 
 void AudioRouterOpenAL::initAudioHW()
 {

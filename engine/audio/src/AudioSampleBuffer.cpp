@@ -229,7 +229,8 @@ AudioMetadataMap* AudioSampleBuffer::copySnapshot(AudioMetadataMap& metadata)
         const AudioMetadataContainer* source = it.getValue();
         if (!source)
             continue;
-        void* block = m_metadataAllocator->Allocate(sizeof(AudioMetadataContainer), alignof(AudioMetadataContainer));
+        void* block
+            = m_metadataAllocator->Allocate(sizeof(AudioMetadataContainer), alignof(AudioMetadataContainer));
         if (!block)
             continue;
         auto* copy = new (block) AudioMetadataContainer(*source);

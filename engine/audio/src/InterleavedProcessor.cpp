@@ -16,11 +16,13 @@ InterleavedProcessor::InterleavedProcessor(
 {
     if (m_inputChannels == 0)
         return;
-    m_channelBuffers = static_cast<float**>(m_allocator->Allocate(sizeof(float*) * size_t(m_inputChannels), 8));
+    m_channelBuffers
+        = static_cast<float**>(m_allocator->Allocate(sizeof(float*) * size_t(m_inputChannels), 8));
     if (!m_channelBuffers)
         return;
     for (int32_t c = 0; c < m_inputChannels; ++c)
-        m_channelBuffers[c] = static_cast<float*>(m_allocator->Allocate(sizeof(float) * size_t(m_frameSize), 16));
+        m_channelBuffers[c]
+            = static_cast<float*>(m_allocator->Allocate(sizeof(float) * size_t(m_frameSize), 16));
 }
 
 InterleavedProcessor::~InterleavedProcessor()
@@ -58,9 +60,15 @@ void InterleavedProcessor::initInputBufferPtrs(ChannelConfig config)
 void InterleavedProcessor::SetYaw(double) { }
 void InterleavedProcessor::SetPitch(double) { }
 void InterleavedProcessor::SetRoll(double) { }
-void InterleavedProcessor::SetGain(double gain) { m_gain = static_cast<float>(gain); }
+void InterleavedProcessor::SetGain(double gain)
+{
+    m_gain = static_cast<float>(gain);
+}
 void InterleavedProcessor::SetMute(bool) { }
-void InterleavedProcessor::setMetadata(AudioMetadataMap* metadata) { m_metadata = metadata; }
+void InterleavedProcessor::setMetadata(AudioMetadataMap* metadata)
+{
+    m_metadata = metadata;
+}
 
 size_t InterleavedProcessor::outputBufferSize(size_t inputSamples) const
 {

@@ -35,7 +35,8 @@ KeltoAACDecoder::~KeltoAACDecoder()
         Unit::Destroy(m_freeUnits.Pop());
 }
 
-Error KeltoAACDecoder::initialize(const uint8_t* config, size_t configSize, int16_t& channels, int32_t& sampleRate)
+Error KeltoAACDecoder::initialize(
+    const uint8_t* config, size_t configSize, int16_t& channels, int32_t& sampleRate)
 {
     aac_decoder_frame_info info {};
     const int32_t length = configSize > INT32_MAX ? INT32_MAX : static_cast<int32_t>(configSize);
@@ -44,7 +45,8 @@ Error KeltoAACDecoder::initialize(const uint8_t* config, size_t configSize, int1
     channels = info.channels;
     sampleRate = info.sampleRate;
     if (result != AAC_DECODER_OK) {
-        LogDispatcher::logError(kTag, "decoder configuration of %zu bytes refused (%d)", configSize, int(result));
+        LogDispatcher::logError(
+            kTag, "decoder configuration of %zu bytes refused (%d)", configSize, int(result));
         return NOT_INITIALIZED;
     }
     return OK;

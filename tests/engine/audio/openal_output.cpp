@@ -26,8 +26,14 @@ Choice& choice()
     return c;
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t le16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 } // namespace
 
@@ -99,8 +105,8 @@ std::vector<int16_t> channelAsInt16(const Wav& w, int c)
 {
     std::vector<int16_t> out(w.frames());
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = int16_t(
-            std::lrint(std::fmax(-32768.0f, std::fmin(32767.0f, w.samples[i * size_t(w.channels) + size_t(c)] * 32768.0f))));
+        out[i] = int16_t(std::lrint(std::fmax(
+            -32768.0f, std::fmin(32767.0f, w.samples[i * size_t(w.channels) + size_t(c)] * 32768.0f))));
     return out;
 }
 

@@ -47,7 +47,8 @@ public:
                 const bool drained = renderer.getState() == KVR::AudioState::Paused;
                 const int64_t clock = renderer.getElapsedTimeUs();
                 const double wall
-                    = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                          .count();
                 samples.push_back({ wall, clock, drained });
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -87,9 +88,9 @@ public:
         if (paces.empty())
             return 0;
         std::sort(paces.begin(), paces.end());
-        const double within = double(std::count_if(paces.begin(), paces.end(),
-                                  [](double p) { return p > 1.0 - 21.4 / 100 && p < 1.0 + 21.4 / 100; }))
-            / double(paces.size());
+        const double within = double(std::count_if(paces.begin(), paces.end(), [](double p) {
+            return p > 1.0 - 21.4 / 100 && p < 1.0 + 21.4 / 100;
+        })) / double(paces.size());
         std::printf("clock: %zu polls, %zu windows, median pace %.3f, %.0f %% within one mixing step\n",
             samples.size(), paces.size(), paces[paces.size() / 2], within * 100);
         return paces[paces.size() / 2];
@@ -235,11 +236,12 @@ TEST(OpenALPlayback, StereoAacSoundsAsFfmpegDecodesIt)
     ASSERT_EQ(recorded.rate, 48000);
     const std::vector<int16_t> pcm = openaltest::asInt16(recorded);
     expectHolds(pcm, ours.pcm, 2);
-    const aactest::Comparison cmp = aactest::compare(
-        std::vector<int16_t>(pcm.begin() + long(firstSound(pcm, 2) * 2), pcm.end()), clip.reference, 2, 48000);
+    const aactest::Comparison cmp
+        = aactest::compare(std::vector<int16_t>(pcm.begin() + long(firstSound(pcm, 2) * 2), pcm.end()),
+            clip.reference, 2, 48000);
     ASSERT_TRUE(cmp.ok);
-    std::printf("stereo 48 kHz: recording against ffmpeg %.1f dB SNR over %zu frames, max diff %d\n", cmp.snrDb,
-        cmp.frames, cmp.maxDiff);
+    std::printf("stereo 48 kHz: recording against ffmpeg %.1f dB SNR over %zu frames, max diff %d\n",
+        cmp.snrDb, cmp.frames, cmp.maxDiff);
     EXPECT_GE(cmp.snrDb, 85.0);
     EXPECT_GE(cmp.frames, clip.reference.size() / 2 - 2048);
     EXPECT_EQ(cmp.map, (std::vector<int> { 0, 1 }));
@@ -259,8 +261,8 @@ TEST(OpenALPlayback, MonoAt44100PlaysOnBothChannels)
     rig.renderer.setState(AudioState::Playing);
     rig.renderer.setState(AudioState::EndOfInput);
     ASSERT_TRUE(rig.waitForTheEnd(20));
-    EXPECT_NEAR(double(rig.renderer.getElapsedTimeUs()), double(ours.pcm.size()) * 1e6 / 44100,
-        512 * 1e6 / 44100);
+    EXPECT_NEAR(
+        double(rig.renderer.getElapsedTimeUs()), double(ours.pcm.size()) * 1e6 / 44100, 512 * 1e6 / 44100);
 
     const openaltest::Wav recorded = rig.recording(wav);
     ASSERT_EQ(recorded.channels, 2);
@@ -270,8 +272,8 @@ TEST(OpenALPlayback, MonoAt44100PlaysOnBothChannels)
         const std::vector<int16_t> channel = openaltest::channelAsInt16(recorded, c);
         expectHolds(channel, ours.pcm, 1);
         const aactest::Comparison cmp = aactest::compare(
-            std::vector<int16_t>(channel.begin() + long(firstSound(channel, 1)), channel.end()), clip.reference, 1,
-            44100);
+            std::vector<int16_t>(channel.begin() + long(firstSound(channel, 1)), channel.end()),
+            clip.reference, 1, 44100);
         ASSERT_TRUE(cmp.ok);
         std::printf("mono 44.1 kHz, channel %d: %.1f dB SNR against ffmpeg\n", c, cmp.snrDb);
         EXPECT_GE(cmp.snrDb, 85.0);

@@ -35,7 +35,8 @@ TEST(AudioPostProcessor, StereoBypassScalesByTheGain)
     size_t capacity = 99;
     EXPECT_EQ(post.getInputBuffer(capacity), nullptr);
     EXPECT_EQ(capacity, 0u);
-    ASSERT_EQ(post.init(nullptr, true, PlaybackMode::HeadphonesTracked, 2, 2, 48000, KVR::AudioOutputRange::Unit),
+    ASSERT_EQ(
+        post.init(nullptr, true, PlaybackMode::HeadphonesTracked, 2, 2, 48000, KVR::AudioOutputRange::Unit),
         KVR::OK);
     EXPECT_TRUE(post.interleavedProcessor()->bypassed());
     post.getInputBuffer(capacity);
@@ -62,7 +63,8 @@ TEST(AudioPostProcessor, MonoBecomesBothChannels)
 {
     kvrtest::MemorySystemScope engine;
     AudioPostProcessor post;
-    ASSERT_EQ(post.init(nullptr, false, PlaybackMode::Headphones, 1, 2, 44100, KVR::AudioOutputRange::Int16Scaled),
+    ASSERT_EQ(
+        post.init(nullptr, false, PlaybackMode::Headphones, 1, 2, 44100, KVR::AudioOutputRange::Int16Scaled),
         KVR::OK);
     std::vector<int16_t> in(512);
     for (size_t i = 0; i < in.size(); ++i)
@@ -160,15 +162,23 @@ TEST(StreamLayout, ByChannelCount)
         { 1, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Bypass, "", {} },
         { 2, false, PlaybackMode::Loudspeakers, 2, StreamLayout::Kind::Failed, "", {} },
         { 6, false, PlaybackMode::Loudspeakers, 6, StreamLayout::Kind::Failed, "", {} },
-        { 4, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "four_dot_0_vexo", { 0, 1, 2, 3 } },
-        { 5, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo", { 0, 1, 2, 3, 4 } },
+        { 4, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "four_dot_0_vexo",
+            { 0, 1, 2, 3 } },
+        { 5, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo",
+            { 0, 1, 2, 3, 4 } },
         // AAC 5.0 and 5.1 come centre first; the layout starts left, right, centre.
-        { 5, false, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo", { 1, 2, 0, 3, 4 } },
-        { 6, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo", { 0, 1, 2, 4, 5 } },
-        { 6, false, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo", { 1, 2, 0, 3, 4 } },
-        { 7, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "seven_dot_0_vexo", { 0, 1, 2, 3, 4, 5, 6 } },
-        { 8, true, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "seven_dot_0_vexo", { 0, 2, 1, 4, 5, 6, 7 } },
-        { 8, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "eight_dot_0_vexo", { 0, 1, 2, 3, 4, 5, 6, 7 } },
+        { 5, false, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo",
+            { 1, 2, 0, 3, 4 } },
+        { 6, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo",
+            { 0, 1, 2, 4, 5 } },
+        { 6, false, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo",
+            { 1, 2, 0, 3, 4 } },
+        { 7, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "seven_dot_0_vexo",
+            { 0, 1, 2, 3, 4, 5, 6 } },
+        { 8, true, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "seven_dot_0_vexo",
+            { 0, 2, 1, 4, 5, 6, 7 } },
+        { 8, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "eight_dot_0_vexo",
+            { 0, 1, 2, 3, 4, 5, 6, 7 } },
         { 14, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "fourteen_dot_0_vexo",
             { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 } },
         { 3, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Failed, "", {} },
@@ -206,7 +216,10 @@ std::vector<Positioned> positions(const StreamLayout& layout)
     return p;
 }
 
-void PrintTo(const Positioned& p, std::ostream* os) { *os << "(" << p.azimuth << "," << p.elevation << ")<-" << p.input; }
+void PrintTo(const Positioned& p, std::ostream* os)
+{
+    *os << "(" << p.azimuth << "," << p.elevation << ")<-" << p.input;
+}
 
 // Loudspeaker metadata: defined layouts with omitted and LFE channels, per-channel positions, and
 // no stream channel without an input channel to feed it.
@@ -227,7 +240,8 @@ TEST(StreamLayout, FromLoudspeakerMetadata)
         StreamLayout::Kind::Processor);
     EXPECT_STREQ(layout.layoutName, "custom");
     EXPECT_EQ(positions(layout),
-        (std::vector<Positioned> { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }));
+        (std::vector<Positioned> {
+            { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }));
 
     auto omitted = defined(6, uint64_t(1) << 57);
     KVR::describeStream(&omitted->build(), PlaybackMode::HeadphonesTracked, 6, 2, false, layout);
@@ -294,8 +308,9 @@ TEST(StreamLayout, OutputLayoutsByChannelCount)
         int outputs;
         const char* name;
     } cases[] = { { 2, "two_dot_0_vexo" }, { 4, "four_dot_0_vexo" }, { 5, "five_dot_0_vexo" },
-        { 6, "five_dot_0_vexo" }, { 7, "seven_dot_0_vexo" }, { 8, "seven_dot_0_vexo" }, { 10, "ten_dot_0_vexo" },
-        { 13, "thirteen_dot_0_vexo" }, { 14, "fourteen_dot_0_vexo" }, { 3, nullptr }, { 9, nullptr } };
+        { 6, "five_dot_0_vexo" }, { 7, "seven_dot_0_vexo" }, { 8, "seven_dot_0_vexo" },
+        { 10, "ten_dot_0_vexo" }, { 13, "thirteen_dot_0_vexo" }, { 14, "fourteen_dot_0_vexo" },
+        { 3, nullptr }, { 9, nullptr } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outputs);
         const char* name = KVR::outputLayoutName(c.outputs);

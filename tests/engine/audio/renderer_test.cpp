@@ -25,14 +25,23 @@ struct Rig {
     KVR::AudioRendererPrivate renderer { &events };
 
     Rig() { renderer.setObserver(&input); }
-    KVR::Error initOutput() { return renderer.init(2, PlaybackMode::HeadphonesTracked, KVR::AudioOutputRange::Int16Scaled); }
+    KVR::Error initOutput()
+    {
+        return renderer.init(2, PlaybackMode::HeadphonesTracked, KVR::AudioOutputRange::Int16Scaled);
+    }
     void ready()
     {
         auto plain = audiotest::MetadataMap::plainSource();
         renderer.setMetadata(1, plain->build(), 0);
     }
-    KVR::Error write(const std::vector<int16_t>& samples) { return renderer.write(0, audiotest::packetOf(samples).get()); }
-    KVR::Error write(const std::vector<uint8_t>& bytes) { return renderer.write(0, audiotest::packetOf(bytes).get()); }
+    KVR::Error write(const std::vector<int16_t>& samples)
+    {
+        return renderer.write(0, audiotest::packetOf(samples).get());
+    }
+    KVR::Error write(const std::vector<uint8_t>& bytes)
+    {
+        return renderer.write(0, audiotest::packetOf(bytes).get());
+    }
 
     // Pulls exactly n samples (several calls when n spans blocks); fewer when none come in time.
     std::vector<int16_t> pull(size_t n)
@@ -75,9 +84,9 @@ TEST(AudioRenderer, AcceptsOnlyOutputFormatsItCanRender)
     const struct {
         int channels, mode, range;
         KVR::Error result;
-    } cases[] = { { 2, 1, 2, KVR::OK }, { 6, 1, 2, KVR::NOT_AVAILABLE }, { 6, 2, 2, KVR::OK }, { 8, 2, 0, KVR::OK },
-        { 1, 0, 0, KVR::NOT_AVAILABLE }, { 9, 2, 0, KVR::NOT_AVAILABLE }, { 2, 3, 0, KVR::NOT_AVAILABLE },
-        { 2, 0, 3, KVR::NOT_AVAILABLE }, { 2, -1, 0, KVR::NOT_AVAILABLE } };
+    } cases[] = { { 2, 1, 2, KVR::OK }, { 6, 1, 2, KVR::NOT_AVAILABLE }, { 6, 2, 2, KVR::OK },
+        { 8, 2, 0, KVR::OK }, { 1, 0, 0, KVR::NOT_AVAILABLE }, { 9, 2, 0, KVR::NOT_AVAILABLE },
+        { 2, 3, 0, KVR::NOT_AVAILABLE }, { 2, 0, 3, KVR::NOT_AVAILABLE }, { 2, -1, 0, KVR::NOT_AVAILABLE } };
     Rig rig;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channels << ", " << c.mode << ", " << c.range);
@@ -224,7 +233,8 @@ TEST(AudioRenderer, AacQueueRefusesTheThousandAndTwentyFifthUnit)
     std::vector<uint8_t> asc = clip.asc;
     ASSERT_EQ(rig.renderer.initializeForEncodedInput(2, asc.data(), asc.size()), KVR::NOT_AVAILABLE);
     uint8_t mainProfile[] = { 0x0a, 0x10 };
-    EXPECT_EQ(rig.renderer.initializeForEncodedInput(1, mainProfile, sizeof mainProfile), KVR::NOT_INITIALIZED);
+    EXPECT_EQ(
+        rig.renderer.initializeForEncodedInput(1, mainProfile, sizeof mainProfile), KVR::NOT_INITIALIZED);
     rig.ready();
     EXPECT_FALSE(rig.renderer.isReady());
 

@@ -5,7 +5,10 @@ namespace KVR {
 
 AudioMetadataContainer::~AudioMetadataContainer() = default;
 
-int32_t AudioMetadataContainer::getType() const { return m_type; }
+int32_t AudioMetadataContainer::getType() const
+{
+    return m_type;
+}
 
 bool AudioMetadataContainer::clear()
 {
@@ -15,8 +18,9 @@ bool AudioMetadataContainer::clear()
 
 namespace {
 
-template <typename Record> void setSource(const Record& record, VRAudioLoudspeakerMetadata& loudspeaker,
-    int32_t& type, uint8_t& streamId, int32_t& device)
+template <typename Record>
+void setSource(const Record& record, VRAudioLoudspeakerMetadata& loudspeaker, int32_t& type,
+    uint8_t& streamId, int32_t& device)
 {
     loudspeaker = VRAudioLoudspeakerMetadata(record.sourceId);
     device = signalTypeToCaptureDeviceType(record.signalType);
@@ -52,8 +56,17 @@ bool AudioMetadataContainer::setMetadata(const VRAudioLoudspeakerMetadata& metad
     return true;
 }
 
-const VRAudioLoudspeakerMetadata& AudioMetadataContainer::getVRMetadata() const { return m_loudspeaker; }
-uint8_t AudioMetadataContainer::getStreamId() const { return m_streamId; }
-int32_t AudioMetadataContainer::getDevice() const { return m_device; }
+const VRAudioLoudspeakerMetadata& AudioMetadataContainer::getVRMetadata() const
+{
+    return m_loudspeaker;
+}
+uint8_t AudioMetadataContainer::getStreamId() const
+{
+    return m_streamId;
+}
+int32_t AudioMetadataContainer::getDevice() const
+{
+    return m_device;
+}
 
 } // namespace KVR

@@ -37,26 +37,86 @@ bool VMFMediaPacket::resizeBuffer(uint64_t size)
     return true;
 }
 
-uint8_t* VMFMediaPacket::getData() { return m_buffer; }
-const uint8_t* VMFMediaPacket::getData() const { return m_buffer; }
-uint64_t VMFMediaPacket::getCapacity() const { return m_capacity; }
-uint64_t VMFMediaPacket::getDataSize() const { return m_dataSize; }
-void VMFMediaPacket::setDataSize(uint64_t size) { m_dataSize = size <= m_capacity ? size : m_capacity; }
-int32_t VMFMediaPacket::getTag() const { return m_tag; }
-void VMFMediaPacket::setTag(int32_t tag) { m_tag = tag; }
-int64_t VMFMediaPacket::getReadTimeUs() const { return m_readTimeUs; }
-void VMFMediaPacket::setReadTimeUs(int64_t timeUs) { m_readTimeUs = timeUs; }
-int64_t VMFMediaPacket::getDurationUs() const { return m_durationUs; }
-void VMFMediaPacket::setDurationUs(int64_t durationUs) { m_durationUs = durationUs; }
-void VMFMediaPacket::setNewDecoderConfig(bool newConfig) { m_newDecoderConfig = newConfig; }
-bool VMFMediaPacket::hasNewDecoderConfig() const { return m_newDecoderConfig; }
-void VMFMediaPacket::setIsReferenceFrame(bool reference) { m_referenceFrame = reference; }
-bool VMFMediaPacket::isReferenceFrame() const { return m_referenceFrame; }
-int64_t VMFMediaPacket::getPresentationTimeUs() const { return m_presentationTimeUs; }
-void VMFMediaPacket::setPresentationTimeUs(int64_t timeUs) { m_presentationTimeUs = timeUs; }
-uint32_t VMFMediaPacket::getSampleId() const { return m_sampleId; }
-void VMFMediaPacket::setSampleId(uint32_t sampleId) { m_sampleId = sampleId; }
-VMFMediaPacketQueue* VMFMediaPacket::getMetaPacketsQueue() const { return m_metaQueue; }
+uint8_t* VMFMediaPacket::getData()
+{
+    return m_buffer;
+}
+const uint8_t* VMFMediaPacket::getData() const
+{
+    return m_buffer;
+}
+uint64_t VMFMediaPacket::getCapacity() const
+{
+    return m_capacity;
+}
+uint64_t VMFMediaPacket::getDataSize() const
+{
+    return m_dataSize;
+}
+void VMFMediaPacket::setDataSize(uint64_t size)
+{
+    m_dataSize = size <= m_capacity ? size : m_capacity;
+}
+int32_t VMFMediaPacket::getTag() const
+{
+    return m_tag;
+}
+void VMFMediaPacket::setTag(int32_t tag)
+{
+    m_tag = tag;
+}
+int64_t VMFMediaPacket::getReadTimeUs() const
+{
+    return m_readTimeUs;
+}
+void VMFMediaPacket::setReadTimeUs(int64_t timeUs)
+{
+    m_readTimeUs = timeUs;
+}
+int64_t VMFMediaPacket::getDurationUs() const
+{
+    return m_durationUs;
+}
+void VMFMediaPacket::setDurationUs(int64_t durationUs)
+{
+    m_durationUs = durationUs;
+}
+void VMFMediaPacket::setNewDecoderConfig(bool newConfig)
+{
+    m_newDecoderConfig = newConfig;
+}
+bool VMFMediaPacket::hasNewDecoderConfig() const
+{
+    return m_newDecoderConfig;
+}
+void VMFMediaPacket::setIsReferenceFrame(bool reference)
+{
+    m_referenceFrame = reference;
+}
+bool VMFMediaPacket::isReferenceFrame() const
+{
+    return m_referenceFrame;
+}
+int64_t VMFMediaPacket::getPresentationTimeUs() const
+{
+    return m_presentationTimeUs;
+}
+void VMFMediaPacket::setPresentationTimeUs(int64_t timeUs)
+{
+    m_presentationTimeUs = timeUs;
+}
+uint32_t VMFMediaPacket::getSampleId() const
+{
+    return m_sampleId;
+}
+void VMFMediaPacket::setSampleId(uint32_t sampleId)
+{
+    m_sampleId = sampleId;
+}
+VMFMediaPacketQueue* VMFMediaPacket::getMetaPacketsQueue() const
+{
+    return m_metaQueue;
+}
 
 uint64_t VMFMediaPacket::copyTo(uint64_t offset, void* destination, uint64_t size) const
 {
