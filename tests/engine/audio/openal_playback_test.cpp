@@ -156,6 +156,15 @@ struct PlaybackRig {
         }
         return true;
     }
+    // Writes every unit and plays to the end of input.
+    bool playAll(const audiotest::AacClip& clip)
+    {
+        if (!write(clip, 0, clip.units.size()))
+            return false;
+        renderer.setState(AudioState::Playing);
+        renderer.setState(AudioState::EndOfInput);
+        return true;
+    }
     // Waits until the renderer has drained and the source has played out.
     bool waitForTheEnd(double seconds)
     {
@@ -211,9 +220,7 @@ TEST(OpenALPlayback, StereoAacSoundsAsFfmpegDecodesIt)
     ASSERT_TRUE(rig.load(clip));
     EXPECT_EQ(rig.renderer.getElapsedTimeUs(), 0);
     ClockPoller poller(rig.renderer);
-    ASSERT_TRUE(rig.write(clip, 0, clip.units.size()));
-    rig.renderer.setState(AudioState::Playing);
-    rig.renderer.setState(AudioState::EndOfInput);
+    ASSERT_TRUE(rig.playAll(clip));
     ASSERT_TRUE(rig.waitForTheEnd(20));
     poller.stop();
     const int64_t endUs = rig.renderer.getElapsedTimeUs();
@@ -257,9 +264,7 @@ TEST(OpenALPlayback, MonoAt44100PlaysOnBothChannels)
     PlaybackRig rig;
     ASSERT_TRUE(rig.load(clip));
     EXPECT_EQ(rig.renderer.getInputSampleRate(), 44100u);
-    ASSERT_TRUE(rig.write(clip, 0, clip.units.size()));
-    rig.renderer.setState(AudioState::Playing);
-    rig.renderer.setState(AudioState::EndOfInput);
+    ASSERT_TRUE(rig.playAll(clip));
     ASSERT_TRUE(rig.waitForTheEnd(20));
     EXPECT_NEAR(
         double(rig.renderer.getElapsedTimeUs()), double(ours.pcm.size()) * 1e6 / 44100, 512 * 1e6 / 44100);

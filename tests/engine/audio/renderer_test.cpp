@@ -29,6 +29,14 @@ struct Rig {
     {
         return renderer.init(2, PlaybackMode::HeadphonesTracked, KVR::AudioOutputRange::Int16Scaled);
     }
+    // AAC input of clip, made ready by its metadata.
+    KVR::Error loadAac(const audiotest::AacClip& clip)
+    {
+        std::vector<uint8_t> asc = clip.asc;
+        const KVR::Error result = renderer.initializeForEncodedInput(1, asc.data(), asc.size());
+        ready();
+        return result;
+    }
     void ready()
     {
         auto plain = audiotest::MetadataMap::plainSource();
@@ -255,9 +263,7 @@ TEST(AudioRenderer, FlushReportsEveryPacketHandedIn)
     const audiotest::AacClip& clip = audiotest::aacClip(2, 48000, 0.5);
     ASSERT_TRUE(clip.ok);
     ASSERT_EQ(rig.initOutput(), KVR::OK);
-    std::vector<uint8_t> asc = clip.asc;
-    ASSERT_EQ(rig.renderer.initializeForEncodedInput(1, asc.data(), asc.size()), KVR::OK);
-    rig.ready();
+    ASSERT_EQ(rig.loadAac(clip), KVR::OK);
     int consumedAtFlush = -1;
     rig.events.flushHook = [&] { consumedAtFlush = rig.input.count(InputEvents::Consumed); };
     for (int i = 0; i < 3; ++i)
@@ -284,9 +290,7 @@ TEST(AudioRenderer, BrokenAacUnitsKeepTheTimeline)
     const audiotest::AacClip& clip = audiotest::aacClip(2, 48000, 0.5);
     ASSERT_TRUE(clip.ok);
     ASSERT_EQ(rig.initOutput(), KVR::OK);
-    std::vector<uint8_t> asc = clip.asc;
-    ASSERT_EQ(rig.renderer.initializeForEncodedInput(1, asc.data(), asc.size()), KVR::OK);
-    rig.ready();
+    ASSERT_EQ(rig.loadAac(clip), KVR::OK);
     const std::vector<uint8_t> broken(40, 0xff);
     ASSERT_EQ(rig.write(broken), KVR::OK);
     for (int i = 0; i < 4; ++i)
