@@ -330,10 +330,10 @@ void AudioRendererPrivate::endOfInputOrStarved()
     }
     if (waiting)
         return;
-    m_state = int32_t(AudioState::Paused);
-    notifyPaused();
     m_endOfInput = false;
     m_drained = true;
+    m_state = int32_t(AudioState::Paused);
+    notifyPaused();
 }
 
 void AudioRendererPrivate::addPending(Pending counter, int32_t delta)

@@ -198,6 +198,19 @@ void AudioRouterOpenAL::onFlush()
     setPlayState(AudioRouterState::Flushed);
 }
 
+void AudioRouterOpenAL::onRendererPaused()
+{
+    MutexLock lock(m_routerLock, true);
+    // A pause from the producer leaves the input initialised; a drained renderer sends nothing
+    // more, so the last buffers would never reach the start threshold.
+    AudioInputBuffer* input = m_renderer ? m_renderer->getAudioInputBuffer() : nullptr;
+    if (m_state != AudioRouterState::Starting || m_queuedNames.Count() == 0 || !input || input->isInitialized())
+        return;
+    if (sourceState() != AL_PLAYING)
+        playSource();
+    m_state = AudioRouterState::Playing;
+}
+
 bool AudioRouterOpenAL::enqueueBuffer(SampleBuffer* buffer, size_t samples)
 {
     MutexLock lock(m_routerLock, true);

@@ -27,6 +27,8 @@ public:
 
     void onNewSamplesAvailable() override;
     void onFlush() override;
+    // At the end of input, a queue shorter than the start threshold is played out.
+    void onRendererPaused() override;
     int64_t onGetPlayedTimeUs() override;
     // Releases the device; the next ready renderer opens it again.
     void shutdown() override;

@@ -165,9 +165,9 @@ public:
     void onErrorOccurred(KVR::Error) override { ++errors; }
     void onRendererPaused() override
     {
-        ++paused;
         if (backend)
             backend->onRendererPaused();
+        ++paused;
     }
 
     KVR::AudioBackend* backend = nullptr;

@@ -94,7 +94,8 @@ Wav readWav(const std::string& path)
             isFloat = le16(&d[body + 14]) == 32;
         } else if (std::memcmp(&d[i], "data", 4) == 0 && isFloat) {
             w.samples.resize(size / 4);
-            std::memcpy(w.samples.data(), &d[body], w.samples.size() * 4);
+            if (!w.samples.empty())
+                std::memcpy(w.samples.data(), &d[body], w.samples.size() * 4);
         }
         i = body + size + (size & 1);
     }

@@ -165,14 +165,15 @@ struct PlaybackRig {
         renderer.setState(AudioState::EndOfInput);
         return true;
     }
-    // Waits until the renderer has drained and the source has played out.
+    // Waits until the renderer has drained (and the backend heard of it) and the source has played
+    // out.
     bool waitForTheEnd(double seconds)
     {
         return audiotest::waitFor(
             [&] {
                 AudioRouterState source;
                 backend.getPlayState(source);
-                return renderer.getState() == AudioState::Paused && source == AudioRouterState::Stopped;
+                return events.paused > 0 && source == AudioRouterState::Stopped;
             },
             seconds);
     }
@@ -283,6 +284,24 @@ TEST(OpenALPlayback, MonoAt44100PlaysOnBothChannels)
         std::printf("mono 44.1 kHz, channel %d: %.1f dB SNR against ffmpeg\n", c, cmp.snrDb);
         EXPECT_GE(cmp.snrDb, 85.0);
     }
+}
+
+// Sound shorter than the 20 buffers that start the source still plays out at the end of input.
+TEST(OpenALPlayback, ShortSoundPlaysOut)
+{
+    std::string wav;
+    REQUIRE_WAVE(48000, wav);
+    const audiotest::AacClip& clip = audiotest::aacClip(2, 48000, 0.1);
+    ASSERT_TRUE(clip.ok);
+    const aactest::Decoded ours = aactest::decodeRaw(clip.units, clip.asc);
+    ASSERT_LT(ours.pcm.size(), 20u * 1024);
+    PlaybackRig rig;
+    ASSERT_TRUE(rig.load(clip));
+    ASSERT_TRUE(rig.playAll(clip));
+    ASSERT_TRUE(rig.waitForTheEnd(20));
+    EXPECT_EQ(rig.renderer.getElapsedTimeUs(), int64_t(ours.pcm.size() / 2 * 1000000 / 48000));
+    const openaltest::Wav recorded = rig.recording(wav);
+    expectHolds(openaltest::asInt16(recorded), ours.pcm, 2);
 }
 
 // A pause holds the clock and silences the output; stop takes the clock back to 0.
