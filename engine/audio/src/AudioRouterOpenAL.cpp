@@ -90,6 +90,9 @@ void AudioRouterOpenAL::releaseDevice()
 {
     MutexLock lock(m_routerLock, true);
     deleteBuffers();
+    // A device opened later starts a new run.
+    m_state = AudioRouterState::Initial;
+    m_firstBuffer = true;
     if (m_context) {
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(m_context);
