@@ -100,6 +100,7 @@ const Order kOrders[] = {
     { ChannelConfig::FourteenAAC, 14, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 } },
 };
 
+// The loudspeaker record's 64-bit value (its `reserved` field) is the omitted-channels map.
 bool omitted(uint64_t map, int speaker)
 {
     const int bit = 56 - 8 * (speaker / 8) + speaker % 8;
@@ -127,7 +128,7 @@ void describeLoudspeakers(const AudioMetadataMap& metadata, int inputChannels, S
                 continue;
             for (int i = 0; i < defined.count && i < inputChannels && layout.channelCount < limit; ++i) {
                 const Speaker& speaker = defined.speakers[i];
-                if (!speaker.lfe && !omitted(head.omittedChannels, i))
+                if (!speaker.lfe && !omitted(head.reserved, i))
                     addChannel(layout, speaker.azimuth, speaker.elevation, i);
             }
         }

@@ -55,7 +55,7 @@ public:
     static std::unique_ptr<MetadataMap> plainSource()
     {
         auto m = std::make_unique<MetadataMap>();
-        KVR::AudioSourceMetadata0 record;
+        KVR::AudioSourceMetadata0 record {};
         m->add().setMetadata(record);
         return m;
     }

@@ -230,7 +230,7 @@ TEST(StreamLayout, FromLoudspeakerMetadata)
         auto m = std::make_unique<audiotest::MetadataMap>();
         KVR::VRAudioLoudspeakerMetadata speaker(0);
         speaker.definedLayout = code;
-        speaker.omittedChannels = omitted;
+        speaker.reserved = omitted;
         m->add().setMetadata(speaker);
         return m;
     };
@@ -289,7 +289,7 @@ TEST(StreamLayout, CaptureDeviceStreamsTakeEveryChannel)
 {
     kvrtest::MemorySystemScope engine;
     audiotest::MetadataMap array;
-    KVR::AudioSourceMetadata0 record;
+    KVR::AudioSourceMetadata0 record {};
     record.signalType = 4;
     array.add().setMetadata(record);
     StreamLayout layout;

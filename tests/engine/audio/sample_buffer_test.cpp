@@ -181,7 +181,7 @@ TEST(AudioSampleBuffer, SnapshotTakesOverAtItsSamplePosition)
     ASSERT_EQ(buffer.init(2, 48000), KVR::OK);
     auto first = audiotest::MetadataMap::plainSource();
     audiotest::MetadataMap second;
-    KVR::AudioSourceMetadata0 record;
+    KVR::AudioSourceMetadata0 record {};
     record.sourceId = 5;
     second.add().setMetadata(record);
     buffer.writeMetadata(first->build(), 0);

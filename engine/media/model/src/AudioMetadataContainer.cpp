@@ -1,4 +1,4 @@
-// Audio metadata container: plain fields set by the metadata parser.
+// The metadata of one audio source.
 #include <kvr/AudioMetadataContainer.h>
 
 namespace KVR {
@@ -12,47 +12,36 @@ int32_t AudioMetadataContainer::getType() const
 
 bool AudioMetadataContainer::clear()
 {
-    m_type = Cleared;
+    m_type = -1;
     return true;
 }
 
-namespace {
-
-template <typename Record>
-void setSource(const Record& record, VRAudioLoudspeakerMetadata& loudspeaker, int32_t& type,
-    uint8_t& streamId, int32_t& device)
+void AudioMetadataContainer::setStreamSource(uint8_t sourceId, uint8_t streamId, uint8_t signalType)
 {
-    loudspeaker = VRAudioLoudspeakerMetadata(record.sourceId);
-    device = signalTypeToCaptureDeviceType(record.signalType);
-    type = device != 0 ? AudioMetadataContainer::CaptureDeviceSource : AudioMetadataContainer::Source;
-    streamId = record.streamId;
-}
-
-} // namespace
-
-int32_t signalTypeToCaptureDeviceType(uint8_t signalType)
-{
-    return signalType == 3 ? 1 : signalType == 4 ? 2 : 0;
+    m_loudspeaker = VRAudioLoudspeakerMetadata(sourceId);
+    m_captureDevice = signalTypeToCaptureDeviceType(signalType);
+    m_type = m_captureDevice != 0 ? 2 : 0;
+    m_streamId = streamId;
 }
 
 bool AudioMetadataContainer::setMetadata(const AudioSourceMetadata0& metadata)
 {
-    setSource(metadata, m_loudspeaker, m_type, m_streamId, m_device);
+    setStreamSource(metadata.sourceId, metadata.streamId, metadata.signalType);
     return true;
 }
 
 bool AudioMetadataContainer::setMetadata(const AudioSourceMetadata1& metadata)
 {
-    setSource(metadata, m_loudspeaker, m_type, m_streamId, m_device);
+    setStreamSource(metadata.sourceId, metadata.streamId, metadata.signalType);
     return true;
 }
 
 bool AudioMetadataContainer::setMetadata(const VRAudioLoudspeakerMetadata& metadata)
 {
     m_loudspeaker = metadata;
-    m_type = Loudspeaker;
+    m_type = 1;
     m_streamId = 255;
-    m_device = 0;
+    m_captureDevice = 0;
     return true;
 }
 
@@ -60,13 +49,15 @@ const VRAudioLoudspeakerMetadata& AudioMetadataContainer::getVRMetadata() const
 {
     return m_loudspeaker;
 }
+
 uint8_t AudioMetadataContainer::getStreamId() const
 {
     return m_streamId;
 }
+
 int32_t AudioMetadataContainer::getDevice() const
 {
-    return m_device;
+    return m_captureDevice;
 }
 
 } // namespace KVR

@@ -1,5 +1,5 @@
-// Result codes of the engine. Codes without a name here (2, 3, other 1xx, 204, 404) pass through
-// unchanged; the facade maps every code to the application's result.
+// Result codes of the engine's operations; 0 is success. Values without a name here are still
+// valid codes (an int32 carries them), e.g. the provider's 2 from prepareTextures.
 #pragma once
 
 #include <cstdint>
