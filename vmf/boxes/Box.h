@@ -58,6 +58,9 @@ public:
 protected:
     // Warning for a child a container does not know; ending is e.g. "' inside MediaBox.".
     static void logSkippedBox(FourCCInt childType, const char* ending);
+    // Raises RuntimeError(text) unless count entries of entryBytes bytes each fit in the bytes
+    // left in stream; called before a counted list is reserved or filled.
+    static void requireEntryBytes(const BitStream& stream, uint64_t count, uint64_t entryBytes, const char* text);
 
 private:
     uint32_t mSize = 8;

@@ -97,6 +97,10 @@ public:
         return mEntries.size();
     }
 
+    void reserve(std::size_t count) { mEntries.reserve(count); }
+    // Entries as stored, without sorting.
+    std::size_t storedCount() const { return mEntries.size(); }
+
     bool isUnsorted() const { return unsorted; }
     int32_t getSortCountdown() const { return sortCountdown; }
 

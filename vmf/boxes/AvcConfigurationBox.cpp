@@ -1,0 +1,125 @@
+// AVC decoder configuration record parse and write.
+#include "vmf/boxes/AvcConfigurationBox.h"
+
+#include <algorithm>
+
+namespace {
+
+VMF::Vector<uint8_t> readLengthPrefixedUnit(BitStream& stream)
+{
+    const uint16_t length = stream.read16Bits();
+    VMF::Vector<uint8_t> unit;
+    stream.read8BitsArray(unit, length);
+    return unit;
+}
+
+void writeLengthPrefixedUnit(BitStream& stream, const VMF::Vector<uint8_t>& unit)
+{
+    stream.write16Bits(static_cast<uint16_t>(unit.size()));
+    stream.write8BitsArray(unit, unit.size());
+}
+
+} // namespace
+
+bool AvcDecoderConfigurationRecord::hasExtensionFields() const
+{
+    return mProfileIndication == 100 || mProfileIndication == 110 || mProfileIndication == 122
+        || mProfileIndication == 144;
+}
+
+void AvcDecoderConfigurationRecord::parseConfig(BitStream& stream)
+{
+    mConfigurationVersion = static_cast<uint8_t>(stream.readBits(8));
+    mProfileIndication = static_cast<uint8_t>(stream.readBits(8));
+    mProfileCompatibility = static_cast<uint8_t>(stream.readBits(8));
+    mLevelIndication = static_cast<uint8_t>(stream.readBits(8));
+    stream.readBits(6);
+    mLengthSizeMinusOne = static_cast<uint8_t>(stream.readBits(2));
+    stream.readBits(3);
+    const uint32_t spsCount = stream.readBits(5);
+    for (uint32_t i = 0; i < spsCount; ++i) {
+        addNalUnit(readLengthPrefixedUnit(stream), kSequenceParameterSet, 0);
+    }
+    const uint32_t ppsCount = stream.readBits(8);
+    for (uint32_t i = 0; i < ppsCount; ++i) {
+        addNalUnit(readLengthPrefixedUnit(stream), kPictureParameterSet, 0);
+    }
+    if (stream.getRemainingBytes() == 0 || !hasExtensionFields()) {
+        return;
+    }
+    stream.readBits(6);
+    mChromaFormat = static_cast<uint8_t>(stream.readBits(2));
+    stream.readBits(5);
+    mBitDepthLumaMinus8 = static_cast<uint8_t>(stream.readBits(3));
+    stream.readBits(5);
+    mBitDepthChromaMinus8 = static_cast<uint8_t>(stream.readBits(3));
+    const uint32_t extensionCount = stream.readBits(8);
+    for (uint32_t i = 0; i < extensionCount; ++i) {
+        addNalUnit(readLengthPrefixedUnit(stream), kSequenceParameterSetExtension, 0);
+    }
+}
+
+void AvcDecoderConfigurationRecord::writeConfig(BitStream& stream) const
+{
+    const NalUnitArray* sps = mArrays.find(kSequenceParameterSet);
+    const NalUnitArray* pps = mArrays.find(kPictureParameterSet);
+    const NalUnitArray* extensions = mArrays.find(kSequenceParameterSetExtension);
+    const std::size_t spsCount = sps ? std::min<std::size_t>(sps->nalUnits.size(), 31) : 0;
+    const std::size_t ppsCount = pps ? std::min<std::size_t>(pps->nalUnits.size(), 255) : 0;
+
+    stream.writeBits(mConfigurationVersion, 8);
+    stream.writeBits(mProfileIndication, 8);
+    stream.writeBits(mProfileCompatibility, 8);
+    stream.writeBits(mLevelIndication, 8);
+    stream.writeBits(0x3F, 6);
+    stream.writeBits(mLengthSizeMinusOne, 2);
+    stream.writeBits(0x7, 3);
+    stream.writeBits(spsCount, 5);
+    for (std::size_t i = 0; i < spsCount; ++i) {
+        writeLengthPrefixedUnit(stream, sps->nalUnits[i]);
+    }
+    stream.writeBits(ppsCount, 8);
+    for (std::size_t i = 0; i < ppsCount; ++i) {
+        writeLengthPrefixedUnit(stream, pps->nalUnits[i]);
+    }
+    if (!hasExtensionFields()) {
+        return;
+    }
+    const std::size_t extensionCount = extensions ? std::min<std::size_t>(extensions->nalUnits.size(), 255) : 0;
+    stream.writeBits(0x3F, 6);
+    stream.writeBits(mChromaFormat, 2);
+    stream.writeBits(0x1F, 5);
+    stream.writeBits(mBitDepthLumaMinus8, 3);
+    stream.writeBits(0x1F, 5);
+    stream.writeBits(mBitDepthChromaMinus8, 3);
+    stream.writeBits(extensionCount, 8);
+    for (std::size_t i = 0; i < extensionCount; ++i) {
+        writeLengthPrefixedUnit(stream, extensions->nalUnits[i]);
+    }
+}
+
+void AvcDecoderConfigurationRecord::getOneParameterSet(VMF::Vector<uint8_t>& bytes, uint8_t nalUnitType) const
+{
+    mArrays.appendFirstUnit(bytes, nalUnitType);
+}
+
+void AvcDecoderConfigurationRecord::addNalUnit(
+    const VMF::Vector<uint8_t>& nalUnit, uint8_t nalUnitType, uint8_t arrayCompleteness)
+{
+    mArrays.addNalUnit(nalUnit, nalUnitType, arrayCompleteness);
+}
+
+AvcConfigurationBox::AvcConfigurationBox() : Box(fourCC("avcC")) {}
+
+void AvcConfigurationBox::parseBox(BitStream& stream)
+{
+    parseBoxHeader(stream);
+    mConfiguration.parseConfig(stream);
+}
+
+void AvcConfigurationBox::writeBox(BitStream& stream)
+{
+    writeBoxHeader(stream);
+    mConfiguration.writeConfig(stream);
+    updateSize(stream);
+}

@@ -1,0 +1,60 @@
+// HEVC decoder configuration record and its box "hvcC" (sample entry child and item property).
+#pragma once
+
+#include "vmf/boxes/Box.h"
+#include "vmf/boxes/NalUnitArrays.h"
+
+#include <array>
+
+class HevcDecoderConfigurationRecord {
+public:
+    static constexpr uint8_t kVideoParameterSet = 32;
+    static constexpr uint8_t kSequenceParameterSet = 33;
+    static constexpr uint8_t kPictureParameterSet = 34;
+
+    // Reads the record from the byte position on.
+    void parseConfig(BitStream& stream);
+    void writeConfig(BitStream& stream) const;
+
+    // Appends 00 00 00 01 and the first NAL unit of the type; nothing when the record has none.
+    void getOneParameterSet(VMF::Vector<uint8_t>& bytes, uint8_t nalUnitType) const;
+    void addNalUnit(const VMF::Vector<uint8_t>& nalUnit, uint8_t nalUnitType, uint8_t arrayCompleteness);
+
+    uint8_t getGeneralProfileIdc() const { return mGeneralProfileIdc; }
+    uint8_t getGeneralLevelIdc() const { return mGeneralLevelIdc; }
+    uint8_t getChromaFormat() const { return mChromaFormat; }
+    uint8_t getLengthSizeMinusOne() const { return mLengthSizeMinusOne; }
+    const NalUnitArrays& getNalUnitArrays() const { return mArrays; }
+
+private:
+    uint8_t mConfigurationVersion = 1;
+    uint8_t mGeneralProfileSpace = 0;
+    uint8_t mGeneralTierFlag = 0;
+    uint8_t mGeneralProfileIdc = 0;
+    uint32_t mGeneralProfileCompatibilityFlags = 0;
+    std::array<uint8_t, 6> mGeneralConstraintIndicatorFlags {};
+    uint8_t mGeneralLevelIdc = 0;
+    uint16_t mMinSpatialSegmentationIdc = 0;
+    uint8_t mParallelismType = 0;
+    uint8_t mChromaFormat = 0;
+    uint8_t mBitDepthLumaMinus8 = 0;
+    uint8_t mBitDepthChromaMinus8 = 0;
+    uint16_t mAvgFrameRate = 0;
+    uint8_t mConstantFrameRate = 0;
+    uint8_t mNumTemporalLayers = 0;
+    uint8_t mTemporalIdNested = 0;
+    uint8_t mLengthSizeMinusOne = 0;
+    NalUnitArrays mArrays;
+};
+
+class HevcConfigurationBox : public Box {
+public:
+    HevcConfigurationBox();
+    const HevcDecoderConfigurationRecord& getConfiguration() const { return mConfiguration; }
+    void writeBox(BitStream& stream) override;
+    // A second parse adds its NAL units to those already held.
+    void parseBox(BitStream& stream) override;
+
+private:
+    HevcDecoderConfigurationRecord mConfiguration;
+};

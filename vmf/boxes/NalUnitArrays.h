@@ -1,0 +1,32 @@
+// NAL unit arrays of the AVC and HEVC decoder configuration records: one array per NAL unit
+// type, each unit stored without a start code.
+#pragma once
+
+#include "vmf/reader/base/LibraryTypes.h"
+
+#include <cstdint>
+
+struct NalUnitArray {
+    uint8_t arrayCompleteness = 0;
+    uint8_t nalUnitType = 0;
+    VMF::Vector<VMF::Vector<uint8_t>> nalUnits;
+};
+
+class NalUnitArrays {
+public:
+    // Adds a unit to the first array of its type (a new array when none); a leading start code
+    // (two or more zero bytes and 0x01) is stripped. A new array takes the completeness given.
+    void addNalUnit(const VMF::Vector<uint8_t>& nalUnit, uint8_t nalUnitType, uint8_t arrayCompleteness);
+    // Appends 00 00 00 01 and the first unit of the first array of the type; nothing when none.
+    void appendFirstUnit(VMF::Vector<uint8_t>& bytes, uint8_t nalUnitType) const;
+    // The first array of the type, or null.
+    const NalUnitArray* find(uint8_t nalUnitType) const;
+
+    const VMF::Vector<NalUnitArray>& arrays() const { return mArrays; }
+    // Number of arrays created.
+    uint8_t arrayCount() const { return mArrayCount; }
+
+private:
+    uint8_t mArrayCount = 0;
+    VMF::Vector<NalUnitArray> mArrays;
+};
