@@ -26,6 +26,18 @@ int64_t addTimes(int64_t a, int64_t b)
 // t * 1000 / timeScale, truncated toward zero, saturating.
 int64_t toMilliseconds(int64_t t, uint32_t timeScale)
 {
+    // Common case, one table entry per sample: t * 1000 is exact in a double, so the double
+    // quotient is within one of the integer one and a check corrects it.
+    if (t >= 0 && t < (int64_t(1) << 43)) {
+        const uint64_t product = uint64_t(t) * 1000;
+        uint64_t quotient = static_cast<uint64_t>(double(product) / double(timeScale));
+        if (quotient * timeScale > product) {
+            --quotient;
+        } else if ((quotient + 1) * timeScale <= product) {
+            ++quotient;
+        }
+        return int64_t(quotient);
+    }
     const int64_t scale = timeScale;
     const int64_t whole = t / scale;
     const int64_t rest = t % scale;
@@ -42,6 +54,31 @@ int64_t clampToTime(uint64_t value)
 {
     return value > uint64_t(kMaxTime) ? kMaxTime : int64_t(value);
 }
+
+const VMF::Vector<CompositionOffsetBox::EntryVersion0> kNoUnsignedOffsets;
+const VMF::Vector<CompositionOffsetBox::EntryVersion1> kNoSignedOffsets;
+
+// Walks a list of (sample count, value) runs one sample at a time.
+template <class Entries>
+class RunCursor {
+public:
+    explicit RunCursor(const Entries& entries) : mEntries(entries) {}
+    // The value of the next sample; the caller asks for no more samples than the runs hold.
+    auto next()
+    {
+        while (mUsed == mEntries[mEntry].sampleCount) {
+            ++mEntry;
+            mUsed = 0;
+        }
+        ++mUsed;
+        return mEntries[mEntry].sampleOffset;
+    }
+
+private:
+    const Entries& mEntries;
+    std::size_t mEntry = 0;
+    uint32_t mUsed = 0;
+};
 
 } // namespace
 
@@ -67,22 +104,40 @@ int64_t DecodePts::toMediaUnits(uint64_t movieDuration) const
 
 bool DecodePts::unpack()
 {
-    const VMF::Vector<uint64_t> decodeTimes = mTimeToSampleBox->getDecodeTimes();
-    VMF::Vector<int64_t> offsets;
-    if (mCompositionOffsetBox != nullptr) {
-        offsets = mCompositionOffsetBox->getSampleCompositionOffsets();
-        if (offsets.size() != decodeTimes.size()) {
-            return false;
+    const uint32_t sampleCount = mTimeToSampleBox->getSampleCount();
+    if (sampleCount > kMaxTrackSampleCount) {
+        throw RuntimeError("TimeToSampleBox::getDecodeTimes too many samples");
+    }
+    const bool hasOffsets = mCompositionOffsetBox != nullptr;
+    if (hasOffsets && mCompositionOffsetBox->getSampleCount() != sampleCount) {
+        return false;
+    }
+    const bool signedOffsets = hasOffsets && mCompositionOffsetBox->getVersion() == 1;
+    RunCursor<VMF::Vector<CompositionOffsetBox::EntryVersion0>> unsignedOffsets(
+        mCompositionOffsetBox ? mCompositionOffsetBox->getEntriesVersion0() : kNoUnsignedOffsets);
+    RunCursor<VMF::Vector<CompositionOffsetBox::EntryVersion1>> signedOffsetRuns(
+        mCompositionOffsetBox ? mCompositionOffsetBox->getEntriesVersion1() : kNoSignedOffsets);
+
+    // Decode times are running sums of the deltas; media times add the composition offsets.
+    mMediaTimes.reserve(mMediaTimes.storedCount() + sampleCount);
+    int64_t decodeTime = 0;
+    uint64_t index = 0;
+    for (const TimeToSampleBox::Entry& entry : mTimeToSampleBox->getEntries()) {
+        for (uint32_t i = 0; i < entry.sampleCount; ++i, ++index) {
+            int64_t mediaTime = decodeTime;
+            if (hasOffsets) {
+                const int64_t offset
+                    = signedOffsets ? int64_t(signedOffsetRuns.next()) : int64_t(unsignedOffsets.next());
+                mediaTime = addTimes(decodeTime, offset);
+            }
+            mMediaTimes.insert({mediaTime, index});
+            decodeTime = addTimes(decodeTime, entry.sampleDelta);
         }
     }
-    mMediaTimes.reserve(mMediaTimes.storedCount() + decodeTimes.size());
-    for (std::size_t i = 0; i < decodeTimes.size(); ++i) {
-        const int64_t decodeTime = clampToTime(decodeTimes[i]);
-        const int64_t mediaTime = offsets.empty() ? decodeTime : addTimes(decodeTime, offsets[i]);
-        mMediaTimes.insert({mediaTime, i});
-    }
     if (mEditListBox == nullptr) {
-        mPresentationTimes = mMediaTimes;
+        // The media times are not needed again.
+        mPresentationTimes = std::move(mMediaTimes);
+        mMediaTimes = PresentationTimes();
         return true;
     }
     applyEditList();
@@ -94,6 +149,7 @@ void DecodePts::applyEditList()
     if (mMediaTimes.size() == 0) {
         return;
     }
+    mPresentationTimes.reserve(mPresentationTimes.storedCount() + mMediaTimes.storedCount());
     const bool version1 = mEditListBox->getVersion() == 1;
     for (uint32_t i = 0; i < mEditListBox->getEntryCount(); ++i) {
         int64_t mediaTime = 0;
@@ -123,6 +179,8 @@ void DecodePts::applyEditList()
             applyNormalEdit(mediaTime, duration);
         }
     }
+    // The media times are not needed again; their memory can serve the next table.
+    mMediaTimes = PresentationTimes();
 }
 
 void DecodePts::applyNormalEdit(int64_t start, int64_t duration)

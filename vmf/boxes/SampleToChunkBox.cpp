@@ -91,13 +91,16 @@ void SampleToChunkBox::decodeEntries(uint32_t chunkCount)
             throw RuntimeError("SampleToChunkBox::parseBox samplesPerChunk is larger than total number of samples");
         }
     }
+    // The runs were checked above, so the chunk numbers below stay within the chunk count.
     mDecodedEntries.reserve(total);
     for (std::size_t i = 0; i < mEntries.size(); ++i) {
         const Entry& entry = mEntries[i];
-        const uint32_t chunks = runLength(i, chunkCount);
-        for (uint32_t k = 0; k < chunks; ++k) {
-            const DecodedEntry decoded {entry.firstChunk + k, entry.samplesPerChunk, entry.sampleDescriptionIndex};
-            mDecodedEntries.insert(mDecodedEntries.end(), entry.samplesPerChunk, decoded);
+        const uint64_t endChunk = i + 1 < mEntries.size() ? mEntries[i + 1].firstChunk : uint64_t(chunkCount) + 1;
+        for (uint64_t chunk = entry.firstChunk; chunk < endChunk; ++chunk) {
+            for (uint32_t k = 0; k < entry.samplesPerChunk; ++k) {
+                mDecodedEntries.push_back(
+                    {static_cast<uint32_t>(chunk), entry.samplesPerChunk, entry.sampleDescriptionIndex});
+            }
         }
     }
 }

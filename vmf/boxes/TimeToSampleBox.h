@@ -52,6 +52,8 @@ public:
     // One offset per sample: version 0 unsigned, version 1 signed; empty for other versions.
     // RuntimeError when the samples exceed kMaxTrackSampleCount.
     VMF::Vector<int64_t> getSampleCompositionOffsets() const;
+    const VMF::Vector<EntryVersion0>& getEntriesVersion0() const { return mEntriesVersion0; }
+    const VMF::Vector<EntryVersion1>& getEntriesVersion1() const { return mEntriesVersion1; }
 
     // RuntimeError when both lists are empty.
     void writeBox(BitStream& stream) override;

@@ -62,5 +62,5 @@ private:
 
 inline std::vector<uint8_t> bytesOf(const BitStream& stream)
 {
-    return std::vector<uint8_t>(stream.getStorage().begin(), stream.getStorage().end());
+    return std::vector<uint8_t>(stream.data(), stream.data() + stream.getSize());
 }

@@ -189,20 +189,21 @@ void compareTrack(const TrackBox& track, const ProbedStream& stream)
 void compareSamples(TrackBox& track, uint32_t movieTimeScale, const std::vector<ProbedPacket>& packets)
 {
     const uint32_t timeScale = track.getMediaBox().getMediaHeaderBox().getTimeScale();
-    const std::vector<TrackSample> samples = trackSamples(track, movieTimeScale);
+    const TrackSamples samples = trackSamples(track, movieTimeScale);
     ASSERT_EQ(samples.size(), packets.size());
     size_t mismatches = 0;
     for (size_t i = 0; i < samples.size() && mismatches < 5; ++i) {
-        const TrackSample& s = samples[i];
         const ProbedPacket& p = packets[i];
         std::vector<int64_t> expectedTimes;
         if (!p.discard) {
             expectedTimes.push_back(std::max<int64_t>(0, p.pts) * 1000 / timeScale);
         }
-        if (s.size != p.size || s.offset != p.pos || s.sync != p.key || s.timesMs != expectedTimes) {
+        const std::vector<int64_t> times = samples.timesOf(i);
+        const bool sync = samples.sync[i] != 0;
+        if (samples.sizes[i] != p.size || samples.offsets[i] != p.pos || sync != p.key || times != expectedTimes) {
             ++mismatches;
-            ADD_FAILURE() << "sample " << i << ": boxes (size " << s.size << ", pos " << s.offset << ", sync " << s.sync
-                          << ", first time " << (s.timesMs.empty() ? -1 : s.timesMs[0])
+            ADD_FAILURE() << "sample " << i << ": boxes (size " << samples.sizes[i] << ", pos " << samples.offsets[i]
+                          << ", sync " << sync << ", first time " << (times.empty() ? -1 : times[0])
                           << ") ffprobe (size " << p.size << ", pos " << p.pos << ", key " << p.key << ", pts "
                           << p.pts << ", discard " << p.discard << ")";
         }

@@ -6,48 +6,70 @@
 #include "vmf/boxes/TrackBox.h"
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
-struct TrackSample {
-    uint32_t size = 0;
-    uint64_t offset = 0;
-    bool sync = true;
-    uint32_t descriptionIndex = 0;
-    std::vector<int64_t> timesMs;
+// Per-sample columns, indexed by decode order.
+struct TrackSamples {
+    static constexpr int64_t kNotShown = std::numeric_limits<int64_t>::min();
+
+    VMF::Vector<uint32_t> sizes;
+    std::vector<uint64_t> offsets;
+    std::vector<uint32_t> descriptionIndexes;
+    std::vector<uint8_t> sync;
+    // The earliest presentation time, kNotShown for a sample the edit list leaves out.
+    std::vector<int64_t> firstTimeMs;
+    // (sample, time) of a sample's later showings, which only edit lists make.
+    std::vector<std::pair<uint64_t, int64_t>> laterTimesMs;
+
+    size_t size() const { return sizes.size(); }
+    std::vector<int64_t> timesOf(uint64_t sample) const
+    {
+        std::vector<int64_t> times;
+        if (firstTimeMs[sample] != kNotShown) {
+            times.push_back(firstTimeMs[sample]);
+        }
+        for (const auto& [index, time] : laterTimesMs) {
+            if (index == sample) {
+                times.push_back(time);
+            }
+        }
+        return times;
+    }
 };
 
-inline std::vector<TrackSample> trackSamples(TrackBox& track, uint32_t movieTimeScale)
+inline TrackSamples trackSamples(TrackBox& track, uint32_t movieTimeScale)
 {
     SampleTableBox& table = track.getMediaBox().getMediaInformationBox().getSampleTableBox();
     const uint32_t mediaTimeScale = track.getMediaBox().getMediaHeaderBox().getTimeScale();
-    const VMF::Vector<uint32_t> sizes = table.getSampleSizeBox().getEntrySize();
+    TrackSamples samples;
+    samples.sizes = table.getSampleSizeBox().getEntrySize();
+    const size_t count = samples.sizes.size();
     const VMF::Vector<uint64_t>& chunkOffsets = table.getChunkOffsetBox().chunkOffsets();
     const auto& chunks = table.getSampleToChunkBox().getDecodedEntries();
-    if (chunks.size() < sizes.size()) {
+    if (chunks.size() < count) {
         throw std::runtime_error("sample-to-chunk map shorter than the sample sizes");
     }
 
-    std::vector<TrackSample> samples(sizes.size());
+    samples.offsets.resize(count);
+    samples.descriptionIndexes.resize(count);
     uint32_t previousChunk = 0;
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        TrackSample& sample = samples[i];
-        sample.size = sizes[i];
-        sample.descriptionIndex = chunks[i].sampleDescriptionIndex;
+    for (size_t i = 0; i < count; ++i) {
+        samples.descriptionIndexes[i] = chunks[i].sampleDescriptionIndex;
         const uint32_t chunk = chunks[i].chunkIndex;
         if (chunk == previousChunk) {
-            sample.offset = samples[i - 1].offset + samples[i - 1].size;
+            samples.offsets[i] = samples.offsets[i - 1] + samples.sizes[i - 1];
         } else {
-            sample.offset = chunkOffsets.at(chunk - 1);
+            samples.offsets[i] = chunkOffsets.at(chunk - 1);
             previousChunk = chunk;
         }
     }
+    samples.sync.assign(count, table.hasSyncSampleBox() ? 0 : 1);
     if (table.hasSyncSampleBox()) {
-        for (TrackSample& sample : samples) {
-            sample.sync = false;
-        }
         for (uint32_t number : table.getSyncSampleBox()->getSyncSampleIds()) {
-            samples.at(number - 1).sync = true;
+            samples.sync.at(number - 1) = 1;
         }
     }
 
@@ -61,8 +83,14 @@ inline std::vector<TrackSample> trackSamples(TrackBox& track, uint32_t movieTime
     if (!pts.unpack()) {
         throw std::runtime_error("composition offsets and decode times disagree");
     }
+    samples.firstTimeMs.assign(count, TrackSamples::kNotShown);
     for (const auto& [timeMs, index] : pts.getTime(mediaTimeScale)) {
-        samples.at(index).timesMs.push_back(timeMs);
+        int64_t& first = samples.firstTimeMs.at(index);
+        if (first == TrackSamples::kNotShown) {
+            first = timeMs;
+        } else {
+            samples.laterTimesMs.emplace_back(index, timeMs);
+        }
     }
     return samples;
 }
