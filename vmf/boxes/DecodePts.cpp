@@ -173,6 +173,7 @@ void DecodePts::applyEditList()
             // Dwell: one sample shown for the whole segment.
             auto found = mMediaTimes.find(mediaTime);
             const uint64_t index = found != mMediaTimes.end() ? found->second : std::prev(mMediaTimes.end())->second;
+            requirePresentationRoom(1);
             mPresentationTimes.insert({mCursor, index});
             mCursor = addTimes(mCursor, duration);
         } else if (mediaTime >= 0) {
@@ -181,6 +182,14 @@ void DecodePts::applyEditList()
     }
     // The media times are not needed again; their memory can serve the next table.
     mMediaTimes = PresentationTimes();
+}
+
+void DecodePts::requirePresentationRoom(uint64_t count) const
+{
+    // Edits may show samples more than once, but never make the table larger than a track.
+    if (mPresentationTimes.storedCount() + count > kMaxTrackSampleCount) {
+        throw RuntimeError("DecodePts: the edit list shows more samples than a track may hold");
+    }
 }
 
 void DecodePts::applyNormalEdit(int64_t start, int64_t duration)
@@ -192,6 +201,7 @@ void DecodePts::applyNormalEdit(int64_t start, int64_t duration)
     auto byTime = [](const Entry& entry, int64_t time) { return entry.first < time; };
     auto entry = std::lower_bound(first, last, start, byTime);
     const auto stop = std::lower_bound(entry, last, end, byTime);
+    requirePresentationRoom(uint64_t(stop - entry) + 1);
     // The edit begins inside the sample before the first one it contains: that one is shown first.
     if (entry != stop && entry != first && entry->first != start) {
         mPresentationTimes.insert({mCursor, std::prev(entry)->second});

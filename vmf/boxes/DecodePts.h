@@ -30,7 +30,8 @@ public:
     void setTrackRunBox(const TrackRunBox* box) { mTrackRunBox = box; }
 
     // False, with nothing changed, when the composition offsets cover another number of samples
-    // than the decode times. Errors of the boxes (sample counts, edit list version) pass through.
+    // than the decode times. Errors of the boxes (sample counts, edit list version) pass through;
+    // RuntimeError when the edits would show more than kMaxTrackSampleCount samples in all.
     bool unpack();
     void unpackTrackRun();
 
@@ -47,6 +48,8 @@ public:
 private:
     void applyEditList();
     void applyNormalEdit(int64_t mediaTime, int64_t duration);
+    // RuntimeError when count more entries would take the table past kMaxTrackSampleCount.
+    void requirePresentationRoom(uint64_t count) const;
     int64_t toMediaUnits(uint64_t movieDuration) const;
 
     const EditListBox* mEditListBox = nullptr;

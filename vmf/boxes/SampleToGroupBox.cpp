@@ -121,7 +121,7 @@ void SampleGroupDescriptionBox::parseBox(BitStream& stream)
         if (mGroupingType == kDirectReferences) {
             auto entry = VMF::makeUnique<DirectReferenceSampleListEntry>();
             entry->parseEntry(entryStream);
-            mEntries.push_back(VMF::UniquePtr<SampleGroupEntry>(entry.release()));
+            mEntries.push_back(std::move(entry));
         } else {
             logWarning() << "Skipping an entry of SampleGroupDescriptionBox of an unknown grouping type '"
                          << fourCCToString(mGroupingType) << "'.";
@@ -135,14 +135,19 @@ void SampleGroupDescriptionBox::writeBox(BitStream& stream)
         throw RuntimeError("SampleGroupDescriptionBox::writeBox: not writing an invalid box without entries");
     }
     const bool version1 = getVersion() == 1;
+    // A default length that does not fit every entry gives way to a length per entry.
+    bool lengthPerEntry = version1 && mDefaultLength == 0;
+    for (const auto& entry : mEntries) {
+        lengthPerEntry = lengthPerEntry || (version1 && entry->getSize() != mDefaultLength);
+    }
     writeFullBoxHeader(stream);
     stream.write32Bits(mGroupingType);
     if (version1) {
-        stream.write32Bits(mDefaultLength);
+        stream.write32Bits(lengthPerEntry ? 0 : mDefaultLength);
     }
     stream.write32Bits(static_cast<uint32_t>(mEntries.size()));
     for (auto& entry : mEntries) {
-        if (version1 && mDefaultLength == 0) {
+        if (lengthPerEntry) {
             stream.write32Bits(entry->getSize());
         }
         entry->writeEntry(stream);
