@@ -8,8 +8,26 @@
 #include <algorithm>
 
 namespace {
+
 constexpr FourCCInt kDirectReferences = fourCC("refs");
-}
+
+// An entry of a grouping type this library does not read, kept as its bytes so that the box
+// can be written back unchanged.
+class RawSampleGroupEntry : public SampleGroupEntry {
+public:
+    uint32_t getSize() const override { return static_cast<uint32_t>(mBytes.size()); }
+    void writeEntry(BitStream& stream) override { stream.write8BitsArray(mBytes, mBytes.size()); }
+    void parseEntry(BitStream& stream) override
+    {
+        mBytes.clear();
+        stream.read8BitsArray(mBytes, stream.getRemainingBytes());
+    }
+
+private:
+    VMF::Vector<uint8_t> mBytes;
+};
+
+} // namespace
 
 SampleToGroupBox::SampleToGroupBox() : FullBox(fourCC("sbgp"), 0, 0) {}
 
@@ -125,6 +143,12 @@ void SampleGroupDescriptionBox::parseBox(BitStream& stream)
         } else {
             logWarning() << "Skipping an entry of SampleGroupDescriptionBox of an unknown grouping type '"
                          << fourCCToString(mGroupingType) << "'.";
+            // Entries without a length (version 0) cannot be kept.
+            if (length > 0) {
+                auto entry = VMF::makeUnique<RawSampleGroupEntry>();
+                entry->parseEntry(entryStream);
+                mEntries.push_back(std::move(entry));
+            }
         }
     }
 }

@@ -63,12 +63,13 @@ public:
 
     FourCCInt getGroupingType() const { return mGroupingType; }
     std::size_t getEntryCount() const { return mEntries.size(); }
-    // Null past the end.
+    // Null past the end; entries of unknown grouping types are opaque.
     const SampleGroupEntry* getEntry(std::size_t index) const;
 
     // RuntimeError for a box without entries.
     void writeBox(BitStream& stream) override;
-    // Keeps the entries of grouping type "refs"; others are skipped with a warning.
+    // Reads the entries of grouping type "refs"; entries of other types are kept as bytes (for
+    // writing) with a warning, except length-less version 0 ones, which are dropped.
     void parseBox(BitStream& stream) override;
 
 private:

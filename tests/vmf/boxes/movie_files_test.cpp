@@ -7,12 +7,15 @@
 
 #include "vmf/boxes/AudioSampleEntryBox.h"
 #include "vmf/boxes/FileTypeBox.h"
+#include "vmf/boxes/ItemProperties.h"
+#include "vmf/boxes/MetaBox.h"
 #include "vmf/boxes/MovieBox.h"
 #include "vmf/boxes/VisualSampleEntryBox.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -231,29 +234,134 @@ TEST_F(MovieFilesTest, MovieBoxesAgreeWithFfprobe)
         BitStream moov = rootBox(file, fourCC("moov"));
         MovieBox movie;
         movie.parseBox(moov);
-        const uint32_t movieTimeScale = movie.getMovieHeaderBox().getTimeScale();
+        // Written and read again, the movie box must tell the same.
+        BitStream written;
+        movie.writeBox(written);
+        MovieBox again;
+        again.parseBox(written);
+        BitStream writtenAgain;
+        again.writeBox(writtenAgain);
+        EXPECT_EQ(bytesOf(writtenAgain), bytesOf(written));
 
         const std::vector<ProbedStream> streams = probeStreams(path);
         std::map<int, std::vector<ProbedPacket>> packets = probePackets(path);
-        ASSERT_EQ(movie.getTrackBoxes().size(), streams.size());
-        for (const ProbedStream& stream : streams) {
-            SCOPED_TRACE("stream " + stream.get("index"));
-            const uint32_t trackId = uint32_t(std::stoul(stream.get("id"), nullptr, 16));
-            TrackBox* track = nullptr;
-            for (TrackBox* candidate : movie.getTrackBoxes()) {
-                if (candidate->getTrackHeaderBox().getTrackID() == trackId) {
-                    track = candidate;
+        for (MovieBox* box : {&movie, &again}) {
+            SCOPED_TRACE(box == &movie ? "as read" : "written and read again");
+            const uint32_t movieTimeScale = box->getMovieHeaderBox().getTimeScale();
+            ASSERT_EQ(box->getTrackBoxes().size(), streams.size());
+            for (const ProbedStream& stream : streams) {
+                SCOPED_TRACE("stream " + stream.get("index"));
+                const uint32_t trackId = uint32_t(std::stoul(stream.get("id"), nullptr, 16));
+                TrackBox* track = nullptr;
+                for (TrackBox* candidate : box->getTrackBoxes()) {
+                    if (candidate->getTrackHeaderBox().getTrackID() == trackId) {
+                        track = candidate;
+                    }
+                }
+                ASSERT_NE(track, nullptr);
+                compareTrack(*track, stream);
+                if (box->isMovieExtendsBoxPresent()) {
+                    // Fragmented: the samples live in the movie fragments.
+                    EXPECT_EQ(
+                        track->getMediaBox().getMediaInformationBox().getSampleTableBox().getSampleSizeBox().getSampleCount(),
+                        0u);
+                } else {
+                    compareSamples(*track, movieTimeScale, packets[std::stoi(stream.get("index"))]);
                 }
             }
-            ASSERT_NE(track, nullptr);
-            compareTrack(*track, stream);
-            if (movie.isMovieExtendsBoxPresent()) {
-                // Fragmented: the samples live in the movie fragments.
-                EXPECT_EQ(track->getMediaBox().getMediaInformationBox().getSampleTableBox().getSampleSizeBox()
-                              .getSampleCount(),
-                    0u);
-            } else {
-                compareSamples(*track, movieTimeScale, packets[std::stoi(stream.get("index"))]);
+        }
+    }
+}
+
+// An item's spatial extents through its property associations, or (0, 0).
+std::pair<uint32_t, uint32_t> extentsOf(const MetaBox& meta, uint32_t itemId)
+{
+    const auto& associations = meta.getItemPropertiesBox().getItemPropertyAssociation().getAssociations();
+    auto found = associations.find(itemId);
+    if (found == associations.end()) {
+        return {0, 0};
+    }
+    for (const auto& association : found->second) {
+        const Box* property = meta.getItemPropertiesBox().getItemPropertyContainer().getProperty(association.propertyIndex);
+        if (const auto* extents = dynamic_cast<const ImageSpatialExtentsProperty*>(property)) {
+            return {extents->getDisplayWidth(), extents->getDisplayHeight()};
+        }
+    }
+    return {0, 0};
+}
+
+TEST_F(MovieFilesTest, HeifItemsAgreeWithHeifInfo)
+{
+    const std::string path = mediaDir() + "/still.heic";
+    const std::vector<uint8_t> file = readFile(path);
+    ASSERT_FALSE(file.empty());
+    BitStream ftypBytes = rootBox(file, fourCC("ftyp"));
+    FileTypeBox ftyp;
+    ftyp.parseBox(ftypBytes);
+    BitStream metaBytes = rootBox(file, fourCC("meta"));
+    MetaBox meta;
+    meta.parseBox(metaBytes);
+    // Written back and read again, the meta box tells the same (the writer puts its members in
+    // its own order and adds an empty data information box).
+    BitStream written;
+    meta.writeBox(written);
+    MetaBox again;
+    again.parseBox(written);
+    BitStream writtenAgain;
+    again.writeBox(writtenAgain);
+    EXPECT_EQ(bytesOf(writtenAgain), bytesOf(written));
+
+    // heif-info: "main brand: heic", "image: 256x128 (id=1), primary", "  thumbnail: 64x32".
+    std::stringstream lines(runProgram({"heif-info", path}));
+    std::vector<std::pair<uint32_t, std::pair<uint32_t, uint32_t>>> images;
+    std::map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> thumbnails;
+    uint32_t primary = 0;
+    for (std::string line; std::getline(lines, line);) {
+        unsigned width = 0;
+        unsigned height = 0;
+        unsigned id = 0;
+        if (std::sscanf(line.c_str(), "image: %ux%u (id=%u)", &width, &height, &id) == 3) {
+            images.push_back({id, {width, height}});
+            if (line.find("primary") != std::string::npos) {
+                primary = id;
+            }
+        } else if (std::sscanf(line.c_str(), " thumbnail: %ux%u", &width, &height) == 2 && !images.empty()) {
+            thumbnails[images.back().first].push_back({width, height});
+        } else if (line.rfind("main brand: ", 0) == 0) {
+            EXPECT_EQ(str(ftyp.getMajorBrand()), line.substr(12));
+        }
+    }
+    ASSERT_FALSE(images.empty());
+    ASSERT_FALSE(thumbnails.empty());
+
+    for (const MetaBox* box : {&meta, &again}) {
+        SCOPED_TRACE(box == &meta ? "as read" : "written and read again");
+        EXPECT_EQ(box->getPrimaryItemBox().getItemId(), primary);
+        EXPECT_EQ(str(fourCCToString(box->getHandlerBox().getHandlerType())), "pict");
+        std::vector<uint32_t> itemIds;
+        for (const ItemInfoEntry& entry : box->getItemInfoBox().getItemInfoEntries()) {
+            itemIds.push_back(entry.getItemID());
+        }
+        for (const auto& [id, size] : images) {
+            SCOPED_TRACE("image " + std::to_string(id));
+            EXPECT_NE(std::find(itemIds.begin(), itemIds.end(), id), itemIds.end());
+            EXPECT_EQ(extentsOf(*box, id), size);
+            // Each thumbnail heif-info lists is an item referring to the image by "thmb".
+            std::vector<std::pair<uint32_t, uint32_t>> found;
+            for (const SingleItemTypeReferenceBox& reference : box->getItemReferenceBox().getReferences()) {
+                const auto& to = reference.getToItemIds();
+                if (reference.getType() == fourCC("thmb") && std::find(to.begin(), to.end(), id) != to.end()) {
+                    found.push_back(extentsOf(*box, reference.getFromItemID()));
+                }
+            }
+            EXPECT_EQ(found, thumbnails[id]);
+        }
+        // Every extent lies inside the file, or inside the item data for construction method 1.
+        const uint64_t itemDataSize = box->getItemDataBox().getData().size();
+        for (const ItemLocation& location : box->getItemLocationBox().getItemLocations()) {
+            for (const ItemLocationExtent& extent : location.extents) {
+                const uint64_t end = location.baseOffset + extent.extentOffset + extent.extentLength;
+                EXPECT_LE(end, location.constructionMethod == 1 ? itemDataSize : file.size()) << location.itemId;
             }
         }
     }

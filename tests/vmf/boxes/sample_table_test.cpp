@@ -224,9 +224,15 @@ TEST(SampleTableBoxTest, SampleGroupDescriptions)
     version0.openFull("sgpd", 0, 0).u32(fourCC("refs")).u32(1).u32(7).u8(0).close();
     EXPECT_EQ(failureText([&] { parsedAs<SampleGroupDescriptionBox>(version0); }), "out of range");
 
+    // Entries of other grouping types are kept as bytes, so the box is written back unchanged.
     BoxBytes unknown;
     unknown.openFull("sgpd", 1, 0).u32(fourCC("roll")).u32(2).u32(2).u16(1).u16(2).close();
-    EXPECT_EQ(parsedAs<SampleGroupDescriptionBox>(unknown).getEntryCount(), 0u);
+    SampleGroupDescriptionBox roll = parsedAs<SampleGroupDescriptionBox>(unknown);
+    EXPECT_EQ(roll.getEntryCount(), 2u);
+    EXPECT_EQ(dynamic_cast<const DirectReferenceSampleListEntry*>(roll.getEntry(0)), nullptr);
+    BitStream written;
+    roll.writeBox(written);
+    EXPECT_EQ(bytesOf(written), unknown.bytes());
 }
 
 TEST(SampleTableBoxTest, SampleDescriptionsByIndexAndClass)
