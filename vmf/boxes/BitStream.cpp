@@ -133,6 +133,16 @@ void BitStream::read8BitsArray(VMF::Vector<uint8_t>& bytes, uint64_t n)
     mByteOffset += n;
 }
 
+const uint8_t* BitStream::readBytesInPlace(uint64_t n)
+{
+    if (n > getRemainingBytes()) {
+        throw RuntimeError("BitStream::read8BitsArray trying to read outside of mStorage");
+    }
+    const uint8_t* first = data() + mByteOffset;
+    mByteOffset += n;
+    return first;
+}
+
 void BitStream::readString(VMF::String& text, uint64_t n)
 {
     uint64_t available = getRemainingBytes();

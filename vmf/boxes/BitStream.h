@@ -48,6 +48,18 @@ public:
     uint32_t readBits(uint32_t n);
     // Appends the next n bytes to bytes; RuntimeError (nothing appended) when fewer remain.
     void read8BitsArray(VMF::Vector<uint8_t>& bytes, uint64_t n);
+    // The next n bytes where they lie, for tables read in bulk; the position moves past them.
+    // RuntimeError, as read8BitsArray, when fewer remain. Valid while the stream lives.
+    const uint8_t* readBytesInPlace(uint64_t n);
+    // Big-endian values at a pointer from readBytesInPlace.
+    static uint32_t bigEndian32(const uint8_t* bytes)
+    {
+        return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+    }
+    static uint64_t bigEndian64(const uint8_t* bytes)
+    {
+        return (uint64_t(bigEndian32(bytes)) << 32) | bigEndian32(bytes + 4);
+    }
     // Replaces text by exactly the next n bytes; out_of_range when fewer remain.
     void readString(VMF::String& text, uint64_t n);
     // Replaces text by the bytes up to the next 0 byte (consumed, not stored) or the end.

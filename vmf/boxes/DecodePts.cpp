@@ -31,9 +31,10 @@ int64_t toMilliseconds(int64_t t, uint32_t timeScale)
     if (t >= 0 && t < (int64_t(1) << 43)) {
         const uint64_t product = uint64_t(t) * 1000;
         uint64_t quotient = static_cast<uint64_t>(double(product) / double(timeScale));
-        if (quotient * timeScale > product) {
+        while (quotient * timeScale > product) {
             --quotient;
-        } else if ((quotient + 1) * timeScale <= product) {
+        }
+        while ((quotient + 1) * timeScale <= product) {
             ++quotient;
         }
         return int64_t(quotient);

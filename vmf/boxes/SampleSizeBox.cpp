@@ -15,9 +15,11 @@ void SampleSizeBox::parseBox(BitStream& stream)
         return;
     }
     requireEntryBytes(stream, mSampleCount, 4, "SampleSizeBox::parseBox sample count exceeds the box");
-    mEntrySizes.reserve(mEntrySizes.size() + mSampleCount);
+    const uint8_t* bytes = stream.readBytesInPlace(uint64_t(mSampleCount) * 4);
+    const std::size_t first = mEntrySizes.size();
+    mEntrySizes.resize(first + mSampleCount);
     for (uint32_t i = 0; i < mSampleCount; ++i) {
-        mEntrySizes.push_back(stream.read32Bits());
+        mEntrySizes[first + i] = BitStream::bigEndian32(bytes + 4 * uint64_t(i));
     }
 }
 
@@ -61,9 +63,10 @@ void SyncSampleBox::parseBox(BitStream& stream)
         throw RuntimeError("SyncSampleBox::parseBox entryCount is larger than total number of samples");
     }
     requireEntryBytes(stream, count, 4, "SyncSampleBox::parseBox entry count exceeds the box");
-    mSyncSampleIds.reserve(count);
+    const uint8_t* bytes = stream.readBytesInPlace(uint64_t(count) * 4);
+    mSyncSampleIds.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        mSyncSampleIds.push_back(stream.read32Bits());
+        mSyncSampleIds[i] = BitStream::bigEndian32(bytes + 4 * uint64_t(i));
     }
 }
 

@@ -11,15 +11,16 @@ void SampleToChunkBox::parseBox(BitStream& stream)
     parseFullBoxHeader(stream);
     const uint32_t count = stream.read32Bits();
     requireEntryBytes(stream, count, 12, "SampleToChunkBox::parseBox entry count exceeds the box");
+    const uint8_t* bytes = stream.readBytesInPlace(uint64_t(count) * 12);
     mEntries.reserve(mEntries.size() + count);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i, bytes += 12) {
         Entry entry;
-        entry.firstChunk = stream.read32Bits();
-        entry.samplesPerChunk = stream.read32Bits();
+        entry.firstChunk = BitStream::bigEndian32(bytes);
+        entry.samplesPerChunk = BitStream::bigEndian32(bytes + 4);
         if (mSampleCountLimit >= 0 && entry.samplesPerChunk > mSampleCountLimit) {
             throw RuntimeError("SampleToChunkBox::parseBox samplesPerChunk is larger than total number of samples");
         }
-        entry.sampleDescriptionIndex = stream.read32Bits();
+        entry.sampleDescriptionIndex = BitStream::bigEndian32(bytes + 8);
         mEntries.push_back(entry);
     }
 }
@@ -131,9 +132,12 @@ void ChunkOffsetBox::parseBox(BitStream& stream)
     const bool wide = getType() == fourCC("co64");
     const uint32_t count = stream.read32Bits();
     requireEntryBytes(stream, count, wide ? 8 : 4, "ChunkOffsetBox::parseBox entry count exceeds the box");
-    mChunkOffsets.reserve(mChunkOffsets.size() + count);
+    const uint8_t* bytes = stream.readBytesInPlace(uint64_t(count) * (wide ? 8 : 4));
+    const std::size_t first = mChunkOffsets.size();
+    mChunkOffsets.resize(first + count);
+    uint64_t* offsets = mChunkOffsets.data() + first;
     for (uint32_t i = 0; i < count; ++i) {
-        mChunkOffsets.push_back(wide ? stream.read64Bits() : stream.read32Bits());
+        offsets[i] = wide ? BitStream::bigEndian64(bytes + 8 * uint64_t(i)) : BitStream::bigEndian32(bytes + 4 * uint64_t(i));
     }
 }
 

@@ -68,12 +68,10 @@ void TimeToSampleBox::parseBox(BitStream& stream)
     parseFullBoxHeader(stream);
     const uint32_t count = stream.read32Bits();
     requireEntryBytes(stream, count, 8, "TimeToSampleBox::parseBox entry count exceeds the box");
+    const uint8_t* bytes = stream.readBytesInPlace(uint64_t(count) * 8);
     mEntries.reserve(mEntries.size() + count);
-    for (uint32_t i = 0; i < count; ++i) {
-        Entry entry;
-        entry.sampleCount = stream.read32Bits();
-        entry.sampleDelta = stream.read32Bits();
-        mEntries.push_back(entry);
+    for (uint32_t i = 0; i < count; ++i, bytes += 8) {
+        mEntries.push_back({BitStream::bigEndian32(bytes), BitStream::bigEndian32(bytes + 4)});
     }
 }
 
@@ -131,9 +129,15 @@ void CompositionOffsetBox::parseBox(BitStream& stream)
         return;
     }
     requireEntryBytes(stream, count, 8, "CompositionOffsetBox::parseBox entry count exceeds the box");
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t sampleCount = stream.read32Bits();
-        const uint32_t sampleOffset = stream.read32Bits();
+    const uint8_t* bytes = stream.readBytesInPlace(uint64_t(count) * 8);
+    if (getVersion() == 0) {
+        mEntriesVersion0.reserve(mEntriesVersion0.size() + count);
+    } else {
+        mEntriesVersion1.reserve(mEntriesVersion1.size() + count);
+    }
+    for (uint32_t i = 0; i < count; ++i, bytes += 8) {
+        const uint32_t sampleCount = BitStream::bigEndian32(bytes);
+        const uint32_t sampleOffset = BitStream::bigEndian32(bytes + 4);
         if (getVersion() == 0) {
             mEntriesVersion0.push_back({sampleCount, sampleOffset});
         } else {
