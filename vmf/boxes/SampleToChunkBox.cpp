@@ -137,7 +137,8 @@ void ChunkOffsetBox::parseBox(BitStream& stream)
     mChunkOffsets.resize(first + count);
     uint64_t* offsets = mChunkOffsets.data() + first;
     for (uint32_t i = 0; i < count; ++i) {
-        offsets[i] = wide ? BitStream::bigEndian64(bytes + 8 * uint64_t(i)) : BitStream::bigEndian32(bytes + 4 * uint64_t(i));
+        offsets[i] = wide ? BitStream::bigEndian64(bytes + 8 * uint64_t(i))
+                          : BitStream::bigEndian32(bytes + 4 * uint64_t(i));
     }
 }
 
