@@ -2,6 +2,8 @@
 // memcpy of the same bytes in the same run; prints MB/s and the ratio to memcpy.
 //   vmf_box_parse_bench [FILE]   default: $VEXO_TEST_MEDIA/frag_100mb.mp4
 // Make the file with: tools/make_test_media.sh --bench build/media
+#include "bench_timing.h"
+
 #include "vmf/boxes/BitStream.h"
 #include "vmf/boxes/MovieExtendsBox.h"
 #include "vmf/boxes/MovieFragmentBox.h"
@@ -18,21 +20,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Best of several runs, in seconds.
-template <class Work>
-double bestSeconds(int runs, Work work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 volatile uint64_t gSink = 0;
 
 double memcpySeconds(const std::vector<uint8_t>& bytes, int runs)

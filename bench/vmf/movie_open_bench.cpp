@@ -4,6 +4,7 @@
 // the ratio (libavformat time / ours) and the peak memory our library allocator held.
 //   vmf_movie_open_bench [FILE]   default: $VEXO_TEST_MEDIA/long_movie_2h.mp4
 // Make the file with: tools/make_test_media.sh --bench build/media
+#include "bench_timing.h"
 #include "tests/vmf/boxes/track_samples.h"
 
 #include "vmf/boxes/MovieBox.h"
@@ -22,8 +23,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The C heap with a count of the bytes held and their peak.
 class CountingAllocator : public VMF::CustomAllocator {
@@ -119,18 +118,6 @@ bool openWithLibavformat(const std::string& path)
     const bool found = avformat_find_stream_info(context, nullptr) >= 0;
     avformat_close_input(&context);
     return found;
-}
-
-template <class Work>
-double bestSeconds(int runs, Work work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
 }
 
 } // namespace

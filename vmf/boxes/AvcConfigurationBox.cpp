@@ -97,29 +97,3 @@ void AvcDecoderConfigurationRecord::writeConfig(BitStream& stream) const
         writeLengthPrefixedUnit(stream, extensions->nalUnits[i]);
     }
 }
-
-void AvcDecoderConfigurationRecord::getOneParameterSet(VMF::Vector<uint8_t>& bytes, uint8_t nalUnitType) const
-{
-    mArrays.appendFirstUnit(bytes, nalUnitType);
-}
-
-void AvcDecoderConfigurationRecord::addNalUnit(
-    const VMF::Vector<uint8_t>& nalUnit, uint8_t nalUnitType, uint8_t arrayCompleteness)
-{
-    mArrays.addNalUnit(nalUnit, nalUnitType, arrayCompleteness);
-}
-
-AvcConfigurationBox::AvcConfigurationBox() : Box(fourCC("avcC")) {}
-
-void AvcConfigurationBox::parseBox(BitStream& stream)
-{
-    parseBoxHeader(stream);
-    mConfiguration.parseConfig(stream);
-}
-
-void AvcConfigurationBox::writeBox(BitStream& stream)
-{
-    writeBoxHeader(stream);
-    mConfiguration.writeConfig(stream);
-    updateSize(stream);
-}

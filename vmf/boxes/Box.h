@@ -82,6 +82,22 @@ public:
     void parseFullBoxHeader(BitStream& stream);
     void writeFullBoxHeader(BitStream& stream);
 
+protected:
+    // A time or duration of a movie, track or media header: 64 bits wide in version 1,
+    // 32 bits otherwise.
+    uint64_t readVersionedTime(BitStream& stream) const
+    {
+        return mVersion == 1 ? stream.read64Bits() : stream.read32Bits();
+    }
+    void writeVersionedTime(BitStream& stream, uint64_t value) const
+    {
+        if (mVersion == 1) {
+            stream.write64Bits(value);
+        } else {
+            stream.write32Bits(static_cast<uint32_t>(value));
+        }
+    }
+
 private:
     uint8_t mVersion;
     uint32_t mFlags;

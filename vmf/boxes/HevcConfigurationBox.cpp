@@ -84,29 +84,3 @@ void HevcDecoderConfigurationRecord::writeConfig(BitStream& stream) const
         }
     }
 }
-
-void HevcDecoderConfigurationRecord::getOneParameterSet(VMF::Vector<uint8_t>& bytes, uint8_t nalUnitType) const
-{
-    mArrays.appendFirstUnit(bytes, nalUnitType);
-}
-
-void HevcDecoderConfigurationRecord::addNalUnit(
-    const VMF::Vector<uint8_t>& nalUnit, uint8_t nalUnitType, uint8_t arrayCompleteness)
-{
-    mArrays.addNalUnit(nalUnit, nalUnitType, arrayCompleteness);
-}
-
-HevcConfigurationBox::HevcConfigurationBox() : Box(fourCC("hvcC")) {}
-
-void HevcConfigurationBox::parseBox(BitStream& stream)
-{
-    parseBoxHeader(stream);
-    mConfiguration.parseConfig(stream);
-}
-
-void HevcConfigurationBox::writeBox(BitStream& stream)
-{
-    writeBoxHeader(stream);
-    mConfiguration.writeConfig(stream);
-    updateSize(stream);
-}

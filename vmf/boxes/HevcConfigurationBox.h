@@ -1,12 +1,12 @@
 // HEVC decoder configuration record and its box "hvcC" (sample entry child and item property).
 #pragma once
 
-#include "vmf/boxes/Box.h"
+#include "vmf/boxes/DecoderConfigurationBox.h"
 #include "vmf/boxes/NalUnitArrays.h"
 
 #include <array>
 
-class HevcDecoderConfigurationRecord {
+class HevcDecoderConfigurationRecord : public NalUnitRecord {
 public:
     static constexpr uint8_t kVideoParameterSet = 32;
     static constexpr uint8_t kSequenceParameterSet = 33;
@@ -16,15 +16,10 @@ public:
     void parseConfig(BitStream& stream);
     void writeConfig(BitStream& stream) const;
 
-    // Appends 00 00 00 01 and the first NAL unit of the type; nothing when the record has none.
-    void getOneParameterSet(VMF::Vector<uint8_t>& bytes, uint8_t nalUnitType) const;
-    void addNalUnit(const VMF::Vector<uint8_t>& nalUnit, uint8_t nalUnitType, uint8_t arrayCompleteness);
-
     uint8_t getGeneralProfileIdc() const { return mGeneralProfileIdc; }
     uint8_t getGeneralLevelIdc() const { return mGeneralLevelIdc; }
     uint8_t getChromaFormat() const { return mChromaFormat; }
     uint8_t getLengthSizeMinusOne() const { return mLengthSizeMinusOne; }
-    const NalUnitArrays& getNalUnitArrays() const { return mArrays; }
 
 private:
     uint8_t mConfigurationVersion = 1;
@@ -44,17 +39,9 @@ private:
     uint8_t mNumTemporalLayers = 0;
     uint8_t mTemporalIdNested = 0;
     uint8_t mLengthSizeMinusOne = 0;
-    NalUnitArrays mArrays;
 };
 
-class HevcConfigurationBox : public Box {
+class HevcConfigurationBox : public DecoderConfigurationBox<HevcDecoderConfigurationRecord> {
 public:
-    HevcConfigurationBox();
-    const HevcDecoderConfigurationRecord& getConfiguration() const { return mConfiguration; }
-    void writeBox(BitStream& stream) override;
-    // A second parse adds its NAL units to those already held.
-    void parseBox(BitStream& stream) override;
-
-private:
-    HevcDecoderConfigurationRecord mConfiguration;
+    HevcConfigurationBox() : DecoderConfigurationBox(fourCC("hvcC")) {}
 };

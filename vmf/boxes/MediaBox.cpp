@@ -6,17 +6,10 @@ MediaHeaderBox::MediaHeaderBox() : FullBox(fourCC("mdhd"), 0, 0) {}
 void MediaHeaderBox::parseBox(BitStream& stream)
 {
     parseFullBoxHeader(stream);
-    if (getVersion() == 1) {
-        mCreationTime = stream.read64Bits();
-        mModificationTime = stream.read64Bits();
-        mTimeScale = stream.read32Bits();
-        mDuration = stream.read64Bits();
-    } else {
-        mCreationTime = stream.read32Bits();
-        mModificationTime = stream.read32Bits();
-        mTimeScale = stream.read32Bits();
-        mDuration = stream.read32Bits();
-    }
+    mCreationTime = readVersionedTime(stream);
+    mModificationTime = readVersionedTime(stream);
+    mTimeScale = stream.read32Bits();
+    mDuration = readVersionedTime(stream);
     stream.read16Bits();
     stream.read16Bits();
 }
@@ -24,17 +17,10 @@ void MediaHeaderBox::parseBox(BitStream& stream)
 void MediaHeaderBox::writeBox(BitStream& stream)
 {
     writeFullBoxHeader(stream);
-    if (getVersion() == 1) {
-        stream.write64Bits(mCreationTime);
-        stream.write64Bits(mModificationTime);
-        stream.write32Bits(mTimeScale);
-        stream.write64Bits(mDuration);
-    } else {
-        stream.write32Bits(static_cast<uint32_t>(mCreationTime));
-        stream.write32Bits(static_cast<uint32_t>(mModificationTime));
-        stream.write32Bits(mTimeScale);
-        stream.write32Bits(static_cast<uint32_t>(mDuration));
-    }
+    writeVersionedTime(stream, mCreationTime);
+    writeVersionedTime(stream, mModificationTime);
+    stream.write32Bits(mTimeScale);
+    writeVersionedTime(stream, mDuration);
     stream.write16Bits(0);
     stream.write16Bits(0);
     updateSize(stream);

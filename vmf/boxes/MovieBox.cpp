@@ -4,7 +4,6 @@
 #include "vmf/reader/base/Exceptions.h"
 
 namespace {
-constexpr uint32_t kUnityMatrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
 constexpr uint32_t kMaxScannedUserDataSize = 199;
 constexpr char kUserDataMarker[] = "KeltoPC";
 } // namespace
@@ -20,11 +19,10 @@ void MovieHeaderBox::parseBox(BitStream& stream)
     if (getVersion() > 1) {
         throw RuntimeError("MovieHeaderBox::parseBox() supports only 'mvhd' version 0 or 1");
     }
-    const bool version1 = getVersion() == 1;
-    mCreationTime = version1 ? stream.read64Bits() : stream.read32Bits();
-    mModificationTime = version1 ? stream.read64Bits() : stream.read32Bits();
+    mCreationTime = readVersionedTime(stream);
+    mModificationTime = readVersionedTime(stream);
     mTimeScale = stream.read32Bits();
-    mDuration = version1 ? stream.read64Bits() : stream.read32Bits();
+    mDuration = readVersionedTime(stream);
     stream.read32Bits();
     stream.read16Bits();
     stream.read16Bits();
@@ -43,18 +41,10 @@ void MovieHeaderBox::parseBox(BitStream& stream)
 void MovieHeaderBox::writeBox(BitStream& stream)
 {
     writeFullBoxHeader(stream);
-    const bool version1 = getVersion() == 1;
-    auto writeTime = [&](uint64_t value) {
-        if (version1) {
-            stream.write64Bits(value);
-        } else {
-            stream.write32Bits(static_cast<uint32_t>(value));
-        }
-    };
-    writeTime(mCreationTime);
-    writeTime(mModificationTime);
+    writeVersionedTime(stream, mCreationTime);
+    writeVersionedTime(stream, mModificationTime);
     stream.write32Bits(mTimeScale);
-    writeTime(mDuration);
+    writeVersionedTime(stream, mDuration);
     stream.write32Bits(0x00010000);
     stream.write16Bits(0x0100);
     stream.write16Bits(0);

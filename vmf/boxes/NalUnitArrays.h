@@ -30,3 +30,21 @@ private:
     uint8_t mArrayCount = 0;
     VMF::Vector<NalUnitArray> mArrays;
 };
+
+// The NAL unit side of the AVC and HEVC decoder configuration records.
+class NalUnitRecord {
+public:
+    // Appends 00 00 00 01 and the first NAL unit of the type; nothing when the record has none.
+    void getOneParameterSet(VMF::Vector<uint8_t>& bytes, uint8_t nalUnitType) const
+    {
+        mArrays.appendFirstUnit(bytes, nalUnitType);
+    }
+    void addNalUnit(const VMF::Vector<uint8_t>& nalUnit, uint8_t nalUnitType, uint8_t arrayCompleteness)
+    {
+        mArrays.addNalUnit(nalUnit, nalUnitType, arrayCompleteness);
+    }
+    const NalUnitArrays& getNalUnitArrays() const { return mArrays; }
+
+protected:
+    NalUnitArrays mArrays;
+};

@@ -1,21 +1,16 @@
 // Track, track header, track reference and track group boxes.
 #include "vmf/boxes/TrackBox.h"
 
-namespace {
-constexpr uint32_t kUnityMatrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
-}
-
 TrackHeaderBox::TrackHeaderBox() : FullBox(fourCC("tkhd"), 0, 0) {}
 
 void TrackHeaderBox::parseBox(BitStream& stream)
 {
     parseFullBoxHeader(stream);
-    const bool version1 = getVersion() == 1;
-    mCreationTime = version1 ? stream.read64Bits() : stream.read32Bits();
-    mModificationTime = version1 ? stream.read64Bits() : stream.read32Bits();
+    mCreationTime = readVersionedTime(stream);
+    mModificationTime = readVersionedTime(stream);
     mTrackId = stream.read32Bits();
     stream.read32Bits();
-    mDuration = version1 ? stream.read64Bits() : stream.read32Bits();
+    mDuration = readVersionedTime(stream);
     stream.read32Bits();
     stream.read32Bits();
     stream.read16Bits();
@@ -32,19 +27,11 @@ void TrackHeaderBox::parseBox(BitStream& stream)
 void TrackHeaderBox::writeBox(BitStream& stream)
 {
     writeFullBoxHeader(stream);
-    const bool version1 = getVersion() == 1;
-    auto writeTime = [&](uint64_t value) {
-        if (version1) {
-            stream.write64Bits(value);
-        } else {
-            stream.write32Bits(static_cast<uint32_t>(value));
-        }
-    };
-    writeTime(mCreationTime);
-    writeTime(mModificationTime);
+    writeVersionedTime(stream, mCreationTime);
+    writeVersionedTime(stream, mModificationTime);
     stream.write32Bits(mTrackId);
     stream.write32Bits(0);
-    writeTime(mDuration);
+    writeVersionedTime(stream, mDuration);
     stream.write32Bits(0);
     stream.write32Bits(0);
     stream.write16Bits(0);

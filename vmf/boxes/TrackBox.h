@@ -7,6 +7,9 @@
 
 #include <memory>
 
+// The transformation matrix of movie and track headers that changes nothing.
+constexpr uint32_t kUnityMatrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+
 class TrackHeaderBox : public FullBox {
 public:
     TrackHeaderBox();

@@ -23,11 +23,6 @@ void writeFraction(BitStream& stream, const CleanAperture::Fraction& fraction)
     stream.write32Bits(fraction.second);
 }
 
-void logUnknownChild(FourCCInt type, const char* ending)
-{
-    logWarning() << "Skipping unknown box of type '" << fourCCToString(type) << ending << std::endl;
-}
-
 } // namespace
 
 CleanAperture::CleanAperture() : Box(fourCC("clap")) {}
@@ -145,14 +140,8 @@ void VisualSampleEntryBox::writeBox(BitStream& stream)
     updateSize(stream);
 }
 
-AvcSampleEntry::AvcSampleEntry() : VisualSampleEntryBox(fourCC("avc1"), "AVC Coding") {}
-
-const CodingConstraintsBox* AvcSampleEntry::getCodingConstraintsBox() const
-{
-    return mHasCodingConstraints ? &mCodingConstraintsBox : nullptr;
-}
-
-void AvcSampleEntry::parseBox(BitStream& stream)
+template <class ConfigurationBox>
+void CodedVisualSampleEntry<ConfigurationBox>::parseBox(BitStream& stream)
 {
     VisualSampleEntryBox::parseBox(stream);
     while (stream.getRemainingBytes() > 0) {
@@ -161,56 +150,33 @@ void AvcSampleEntry::parseBox(BitStream& stream)
         if (type == fourCC("ccst")) {
             mCodingConstraintsBox.parseBox(child);
             mHasCodingConstraints = true;
-        } else if (type == fourCC("avcC")) {
-            mAvcConfigurationBox.parseBox(child);
+        } else if (type == mConfigurationBox.getType()) {
+            mConfigurationBox.parseBox(child);
         } else {
-            logUnknownChild(type, "' inside AvcSampleEntry");
+            logWarning() << "Skipping unknown box of type '" << fourCCToString(type) << mWarningEnding << std::endl;
         }
     }
 }
 
-void AvcSampleEntry::writeBox(BitStream& stream)
+template <class ConfigurationBox>
+void CodedVisualSampleEntry<ConfigurationBox>::writeBox(BitStream& stream)
 {
     VisualSampleEntryBox::writeBox(stream);
-    mAvcConfigurationBox.writeBox(stream);
+    mConfigurationBox.writeBox(stream);
     if (mHasCodingConstraints) {
         mCodingConstraintsBox.writeBox(stream);
     }
     updateSize(stream);
 }
 
-HevcSampleEntry::HevcSampleEntry() : VisualSampleEntryBox(fourCC("hvc1"), "HEVC Coding") {}
+template class CodedVisualSampleEntry<AvcConfigurationBox>;
+template class CodedVisualSampleEntry<HevcConfigurationBox>;
 
-const CodingConstraintsBox* HevcSampleEntry::getCodingConstraintsBox() const
-{
-    return mHasCodingConstraints ? &mCodingConstraintsBox : nullptr;
-}
+AvcSampleEntry::AvcSampleEntry() : CodedVisualSampleEntry(fourCC("avc1"), "AVC Coding", "' inside AvcSampleEntry") {}
 
-void HevcSampleEntry::parseBox(BitStream& stream)
+HevcSampleEntry::HevcSampleEntry()
+    : CodedVisualSampleEntry(fourCC("hvc1"), "HEVC Coding", "' inside HevcSampleEntry")
 {
-    VisualSampleEntryBox::parseBox(stream);
-    while (stream.getRemainingBytes() > 0) {
-        FourCCInt type = 0;
-        BitStream child = stream.readSubBoxBitStream(type);
-        if (type == fourCC("ccst")) {
-            mCodingConstraintsBox.parseBox(child);
-            mHasCodingConstraints = true;
-        } else if (type == fourCC("hvcC")) {
-            mHevcConfigurationBox.parseBox(child);
-        } else {
-            logUnknownChild(type, "' inside HevcSampleEntry");
-        }
-    }
-}
-
-void HevcSampleEntry::writeBox(BitStream& stream)
-{
-    VisualSampleEntryBox::writeBox(stream);
-    mHevcConfigurationBox.writeBox(stream);
-    if (mHasCodingConstraints) {
-        mCodingConstraintsBox.writeBox(stream);
-    }
-    updateSize(stream);
 }
 
 MP4VisualSampleEntryBox::MP4VisualSampleEntryBox() : VisualSampleEntryBox(fourCC("mp4v"), "MPEG4 Visual Coding") {}

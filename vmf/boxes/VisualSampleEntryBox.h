@@ -70,33 +70,42 @@ private:
     std::shared_ptr<CleanAperture> mClap;
 };
 
-class AvcSampleEntry : public VisualSampleEntryBox {
+// The AVC and HEVC entries: a decoder configuration box and optional coding constraints.
+template <class ConfigurationBox>
+class CodedVisualSampleEntry : public VisualSampleEntryBox {
 public:
-    AvcSampleEntry();
-    const AvcConfigurationBox& getAvcConfigurationBox() const { return mAvcConfigurationBox; }
-    const CodingConstraintsBox* getCodingConstraintsBox() const override;
+    const CodingConstraintsBox* getCodingConstraintsBox() const override
+    {
+        return mHasCodingConstraints ? &mCodingConstraintsBox : nullptr;
+    }
     void writeBox(BitStream& stream) override;
+    // Other children are skipped with a warning ending in warningEnding.
     void parseBox(BitStream& stream) override;
 
+protected:
+    CodedVisualSampleEntry(FourCCInt boxType, const char* compressorName, const char* warningEnding)
+        : VisualSampleEntryBox(boxType, compressorName), mWarningEnding(warningEnding)
+    {
+    }
+    ConfigurationBox mConfigurationBox;
+
 private:
-    AvcConfigurationBox mAvcConfigurationBox;
+    const char* mWarningEnding;
     CodingConstraintsBox mCodingConstraintsBox;
     bool mHasCodingConstraints = false;
 };
 
+class AvcSampleEntry : public CodedVisualSampleEntry<AvcConfigurationBox> {
+public:
+    AvcSampleEntry();
+    const AvcConfigurationBox& getAvcConfigurationBox() const { return mConfigurationBox; }
+};
+
 // Serves "hvc1" and "hev1"; the type read replaces the constructor's.
-class HevcSampleEntry : public VisualSampleEntryBox {
+class HevcSampleEntry : public CodedVisualSampleEntry<HevcConfigurationBox> {
 public:
     HevcSampleEntry();
-    const HevcConfigurationBox& getHevcConfigurationBox() const { return mHevcConfigurationBox; }
-    const CodingConstraintsBox* getCodingConstraintsBox() const override;
-    void writeBox(BitStream& stream) override;
-    void parseBox(BitStream& stream) override;
-
-private:
-    HevcConfigurationBox mHevcConfigurationBox;
-    CodingConstraintsBox mCodingConstraintsBox;
-    bool mHasCodingConstraints = false;
+    const HevcConfigurationBox& getHevcConfigurationBox() const { return mConfigurationBox; }
 };
 
 class MP4VisualSampleEntryBox : public VisualSampleEntryBox {
