@@ -4,7 +4,7 @@
 // the ratio (libavformat time / ours) and the peak memory our library allocator held.
 //   vmf_movie_open_bench [FILE]   default: $VEXO_TEST_MEDIA/long_movie_2h.mp4
 // Make the file with: tools/make_test_media.sh --bench build/media
-#include "bench_timing.h"
+#include "bench_support.h"
 #include "tests/vmf/boxes/track_samples.h"
 
 #include "vmf/boxes/MovieBox.h"
@@ -124,13 +124,7 @@ bool openWithLibavformat(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    std::string path;
-    if (argc > 1) {
-        path = argv[1];
-    } else {
-        const char* media = std::getenv("VEXO_TEST_MEDIA");
-        path = std::string(media ? media : "build/media") + "/long_movie_2h.mp4";
-    }
+    const std::string path = inputPath(argc, argv, "long_movie_2h.mp4");
     av_log_set_level(AV_LOG_ERROR);
     if (!openWithLibavformat(path)) {
         std::fprintf(stderr, "cannot open %s (make it with tools/make_test_media.sh --bench)\n", path.c_str());

@@ -47,12 +47,7 @@ void AvcDecoderConfigurationRecord::parseConfig(BitStream& stream)
     if (stream.getRemainingBytes() == 0 || !hasExtensionFields()) {
         return;
     }
-    stream.readBits(6);
-    mChromaFormat = static_cast<uint8_t>(stream.readBits(2));
-    stream.readBits(5);
-    mBitDepthLumaMinus8 = static_cast<uint8_t>(stream.readBits(3));
-    stream.readBits(5);
-    mBitDepthChromaMinus8 = static_cast<uint8_t>(stream.readBits(3));
+    readFormatFields(stream);
     const uint32_t extensionCount = stream.readBits(8);
     for (uint32_t i = 0; i < extensionCount; ++i) {
         addNalUnit(readLengthPrefixedUnit(stream), kSequenceParameterSetExtension, 0);
@@ -86,12 +81,7 @@ void AvcDecoderConfigurationRecord::writeConfig(BitStream& stream) const
         return;
     }
     const std::size_t extensionCount = extensions ? std::min<std::size_t>(extensions->nalUnits.size(), 255) : 0;
-    stream.writeBits(0x3F, 6);
-    stream.writeBits(mChromaFormat, 2);
-    stream.writeBits(0x1F, 5);
-    stream.writeBits(mBitDepthLumaMinus8, 3);
-    stream.writeBits(0x1F, 5);
-    stream.writeBits(mBitDepthChromaMinus8, 3);
+    writeFormatFields(stream);
     stream.writeBits(extensionCount, 8);
     for (std::size_t i = 0; i < extensionCount; ++i) {
         writeLengthPrefixedUnit(stream, extensions->nalUnits[i]);

@@ -19,9 +19,6 @@ public:
     uint8_t getProfileCompatibility() const { return mProfileCompatibility; }
     uint8_t getLevelIndication() const { return mLevelIndication; }
     uint8_t getLengthSizeMinusOne() const { return mLengthSizeMinusOne; }
-    uint8_t getChromaFormat() const { return mChromaFormat; }
-    uint8_t getBitDepthLumaMinus8() const { return mBitDepthLumaMinus8; }
-    uint8_t getBitDepthChromaMinus8() const { return mBitDepthChromaMinus8; }
 
 private:
     // Profiles whose record carries chroma format, bit depths and SPS extensions.
@@ -32,9 +29,6 @@ private:
     uint8_t mProfileCompatibility = 128;
     uint8_t mLevelIndication = 30;
     uint8_t mLengthSizeMinusOne = 3;
-    uint8_t mChromaFormat = 0;
-    uint8_t mBitDepthLumaMinus8 = 0;
-    uint8_t mBitDepthChromaMinus8 = 0;
 };
 
 class AvcConfigurationBox : public DecoderConfigurationBox<AvcDecoderConfigurationRecord> {

@@ -18,12 +18,7 @@ void HevcDecoderConfigurationRecord::parseConfig(BitStream& stream)
     mMinSpatialSegmentationIdc = static_cast<uint16_t>(stream.readBits(12));
     stream.readBits(6);
     mParallelismType = static_cast<uint8_t>(stream.readBits(2));
-    stream.readBits(6);
-    mChromaFormat = static_cast<uint8_t>(stream.readBits(2));
-    stream.readBits(5);
-    mBitDepthLumaMinus8 = static_cast<uint8_t>(stream.readBits(3));
-    stream.readBits(5);
-    mBitDepthChromaMinus8 = static_cast<uint8_t>(stream.readBits(3));
+    readFormatFields(stream);
     mAvgFrameRate = static_cast<uint16_t>(stream.readBits(16));
     mConstantFrameRate = static_cast<uint8_t>(stream.readBits(2));
     mNumTemporalLayers = static_cast<uint8_t>(stream.readBits(3));
@@ -59,12 +54,7 @@ void HevcDecoderConfigurationRecord::writeConfig(BitStream& stream) const
     stream.writeBits(mMinSpatialSegmentationIdc, 12);
     stream.writeBits(0x3F, 6);
     stream.writeBits(mParallelismType, 2);
-    stream.writeBits(0x3F, 6);
-    stream.writeBits(mChromaFormat, 2);
-    stream.writeBits(0x1F, 5);
-    stream.writeBits(mBitDepthLumaMinus8, 3);
-    stream.writeBits(0x1F, 5);
-    stream.writeBits(mBitDepthChromaMinus8, 3);
+    writeFormatFields(stream);
     stream.writeBits(mAvgFrameRate, 16);
     stream.writeBits(mConstantFrameRate, 2);
     stream.writeBits(mNumTemporalLayers, 3);

@@ -18,7 +18,6 @@ public:
 
     uint8_t getGeneralProfileIdc() const { return mGeneralProfileIdc; }
     uint8_t getGeneralLevelIdc() const { return mGeneralLevelIdc; }
-    uint8_t getChromaFormat() const { return mChromaFormat; }
     uint8_t getLengthSizeMinusOne() const { return mLengthSizeMinusOne; }
 
 private:
@@ -31,9 +30,6 @@ private:
     uint8_t mGeneralLevelIdc = 0;
     uint16_t mMinSpatialSegmentationIdc = 0;
     uint8_t mParallelismType = 0;
-    uint8_t mChromaFormat = 0;
-    uint8_t mBitDepthLumaMinus8 = 0;
-    uint8_t mBitDepthChromaMinus8 = 0;
     uint16_t mAvgFrameRate = 0;
     uint8_t mConstantFrameRate = 0;
     uint8_t mNumTemporalLayers = 0;

@@ -2,6 +2,7 @@
 // type, each unit stored without a start code.
 #pragma once
 
+#include "vmf/boxes/BitStream.h"
 #include "vmf/reader/base/LibraryTypes.h"
 
 #include <cstdint>
@@ -44,7 +45,34 @@ public:
         mArrays.addNalUnit(nalUnit, nalUnitType, arrayCompleteness);
     }
     const NalUnitArrays& getNalUnitArrays() const { return mArrays; }
+    uint8_t getChromaFormat() const { return mChromaFormat; }
+    uint8_t getBitDepthLumaMinus8() const { return mBitDepthLumaMinus8; }
+    uint8_t getBitDepthChromaMinus8() const { return mBitDepthChromaMinus8; }
 
 protected:
+    // Chroma format and bit depths, 2 + 3 + 3 bits behind reserved bits set to 1, in the
+    // layout both records use.
+    void readFormatFields(BitStream& stream)
+    {
+        stream.readBits(6);
+        mChromaFormat = static_cast<uint8_t>(stream.readBits(2));
+        stream.readBits(5);
+        mBitDepthLumaMinus8 = static_cast<uint8_t>(stream.readBits(3));
+        stream.readBits(5);
+        mBitDepthChromaMinus8 = static_cast<uint8_t>(stream.readBits(3));
+    }
+    void writeFormatFields(BitStream& stream) const
+    {
+        stream.writeBits(0x3F, 6);
+        stream.writeBits(mChromaFormat, 2);
+        stream.writeBits(0x1F, 5);
+        stream.writeBits(mBitDepthLumaMinus8, 3);
+        stream.writeBits(0x1F, 5);
+        stream.writeBits(mBitDepthChromaMinus8, 3);
+    }
+
     NalUnitArrays mArrays;
+    uint8_t mChromaFormat = 0;
+    uint8_t mBitDepthLumaMinus8 = 0;
+    uint8_t mBitDepthChromaMinus8 = 0;
 };
