@@ -3,11 +3,12 @@ include(GoogleTest)
 
 set(VEXO_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/media CACHE PATH "Where tools/make_test_media.sh writes")
 
-# vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [LABELS ...])
+# vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [JACK] [LABELS ...])
 #  MEDIA   : the tests read files made by tools/make_test_media.sh (env VEXO_TEST_MEDIA)
 #  DISPLAY : the tests need the shared Xvfb server (run through tests/support/with_display.sh)
+#  JACK    : the tests need the shared JACK server (JACK_DEFAULT_SERVER, tests/support/with_jack.sh)
 function(vexo_add_gtest name)
-  cmake_parse_arguments(T "MEDIA;DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "MEDIA;DISPLAY;JACK" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # gtest_discover_tests cannot pass a list through ENVIRONMENT, so the environment
@@ -23,15 +24,25 @@ function(vexo_add_gtest name)
     list(APPEND launcher VEXO_XVFB_STATE=${CMAKE_BINARY_DIR}/xvfb QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
          ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh)
   endif()
+  if(T_JACK)
+    list(APPEND fixtures vexo_jackd)
+    list(APPEND launcher VEXO_JACK_STATE=${CMAKE_BINARY_DIR}/jackd ${PROJECT_SOURCE_DIR}/tests/support/with_jack.sh)
+  endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   # Discovery cannot carry list-valued properties, so they are set by a second file that
   # ctest reads after the discovered test list.
+  # Tests on the one JACK server run one at a time: each listens to every port on it.
+  set(locks "")
+  if(T_JACK)
+    set(locks vexo_jackd)
+  endif()
   if(fixtures OR T_LABELS)
     set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(WRITE ${props}
       "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\" LABELS \"${T_LABELS}\")\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\" LABELS \"${T_LABELS}\"\n"
+      "    RESOURCE_LOCK \"${locks}\")\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
   endif()

@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets with clang in build/fuzz and runs one of them.
 #   fuzz.sh                         build only, list the targets
 #   fuzz.sh TARGET SECONDS [ARGS]   run TARGET for SECONDS on its seed corpus
-# Each target's seeds live in tests/<folder>/corpus/<target>/; findings go to build/fuzz/findings.
+# Each target's seeds live in tests/<folder>/corpus/<target>/, with libFuzzer options of its own
+# (one a line) in tests/<folder>/corpus/<target>.args when it has some; findings go to
+# build/fuzz/findings.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
@@ -21,6 +23,11 @@ exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
 corpus=$(find "$root/tests" -type d -path "*/corpus/$target" | head -n 1)
 work=$build/corpus/$target
 mkdir -p "$work" "$build/findings"
+options=""
+if [ -n "$corpus" ] && [ -f "$corpus.args" ]; then
+  options=$(cat "$corpus.args")
+fi
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# shellcheck disable=SC2086 # one option a word
 exec "$exe" -max_total_time="$seconds" -artifact_prefix="$build/findings/" -print_final_stats=1 \
-  "$@" "$work" ${corpus:+"$corpus"}
+  $options "$@" "$work" ${corpus:+"$corpus"}

@@ -98,10 +98,11 @@ def main():
     for name, codes in listings:
         body = "\n".join("    {%d, 0x%x, %d}," % c for c in codes)
         parts.append("const HuffListing %s[%d] = {\n%s\n};\n" % (name, len(codes), body))
-    parts.append("const HuffBook kSpectralBooks[12] = {\n    {nullptr, nullptr, 0, nullptr},\n" +
-                 "\n".join("    {kSpectralLookup%d, kSpectralListing%d, %d, kSpectralValues%d}," %
-                           (b, b, len(listings[b - 1][1]), b) for b in range(1, 12)) + "\n};\n")
-    parts.append("const HuffBook kScalefactorBook = {kScalefactorLookup, kScalefactorListing, %d, nullptr};\n"
+    parts.append("\n".join("const HuffBook book%d = {kSpectralLookup%d, kSpectralListing%d, %d, kSpectralValues%d};" %
+                           (b, b, b, len(listings[b - 1][1]), b) for b in range(1, 12)) + "\n")
+    parts.append("const HuffBook* const kSpectralBooks[12] = {\n    nullptr,\n" +
+                 "\n".join("    &book%d," % b for b in range(1, 12)) + "\n};\n")
+    parts.append("const HuffBook bookscl = {kScalefactorLookup, kScalefactorListing, %d, nullptr};\n"
                  % len(listings[-1][1]))
 
     longs, shorts = {}, {}
@@ -113,11 +114,11 @@ def main():
             offsets = [int(v) for v in row[3:3 + n + 1]]
             assert len(offsets) == n + 1
             (longs if window == "long" else shorts)[idx] = offsets
-    parts.append("const uint8_t kNumSwbLong[12] = {%s};\n" % ", ".join(str(len(longs[i]) - 1) for i in range(12)))
-    parts.append("const uint8_t kNumSwbShort[12] = {%s};\n" % ", ".join(str(len(shorts[i]) - 1) for i in range(12)))
-    parts.append("const uint16_t kSwbOffsetLong[12][52] = {\n" + "\n".join(
+    parts.append("const uint8_t num_swb_long_window[12] = {%s};\n" % ", ".join(str(len(longs[i]) - 1) for i in range(12)))
+    parts.append("const uint8_t num_swb_short_window[12] = {%s};\n" % ", ".join(str(len(shorts[i]) - 1) for i in range(12)))
+    parts.append("const uint16_t swb_offset_long_window[12][52] = {\n" + "\n".join(
         "    {%s}," % ", ".join(str(v) for v in longs[i]) for i in range(12)) + "\n};\n")
-    parts.append("const uint16_t kSwbOffsetShort[12][16] = {\n" + "\n".join(
+    parts.append("const uint16_t swb_offset_short_window[12][16] = {\n" + "\n".join(
         "    {%s}," % ", ".join(str(v) for v in shorts[i]) for i in range(12)) + "\n};\n")
     parts.append("\n}  // namespace aac\n")
     with open(dst, "w") as f:

@@ -68,6 +68,13 @@ if [ ! -f "$stamp" ]; then
   ff -f lavfi -i "aevalsrc=0.3*sin(300*2*PI*t)|0.3*sin(400*2*PI*t)|0.3*sin(500*2*PI*t)|0.3*sin(60*2*PI*t)|0.3*sin(700*2*PI*t)|0.3*sin(800*2*PI*t)|0.3*sin(900*2*PI*t)|0.3*sin(1000*2*PI*t):s=48000:c=7.1" \
      -t 2 -c:a aac -b:a 320k aac_7_1.m4a
   ff $A -t 2 $AAC -f adts aac_stereo_48000.aac
+
+  # Decoded-picture stand-ins: one raw NV12 frame per pattern and ffmpeg's own RGB of it.
+  for pattern in testsrc2 smptehdbars; do
+    ff -f lavfi -i $pattern=size=2048x1024 -frames:v 1 -pix_fmt nv12 -f rawvideo ${pattern}_2048x1024.nv12
+    ff -f rawvideo -pix_fmt nv12 -video_size 2048x1024 -i ${pattern}_2048x1024.nv12 -pix_fmt rgb24 -f rawvideo \
+       ${pattern}_2048x1024.rgb
+  done
   touch "$stamp"
 fi
 

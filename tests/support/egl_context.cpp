@@ -68,7 +68,8 @@ EglContext::~EglContext()
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (m_context)
             eglDestroyContext(m_display, m_context);
-        eglTerminate(m_display);
+        // The display stays initialised for the process: terminating it unloads Mesa's driver,
+        // whose blocks still in use (its shader compiler's) then look leaked to LeakSanitizer.
     }
 }
 

@@ -3,6 +3,12 @@
 
 #include "vmf/reader/base/Exceptions.h"
 
+namespace {
+
+constexpr uint32_t kNonSyncSampleBit = 1u << 15;  // sample_is_non_sync_sample, packed
+
+} // namespace
+
 TrackRunBox::TrackRunBox(uint8_t version, uint32_t flags) : FullBox(fourCC("trun"), version, flags) {}
 
 int32_t TrackRunBox::getDataOffset() const
@@ -61,9 +67,12 @@ void TrackRunBox::parseBox(BitStream& stream)
             sample.sampleSize = stream.read32Bits();
         }
         // Per-sample flags are read for every sample when present; the first sample's own
-        // flags, when given, win for sample 0 only.
+        // flags, when given, win for sample 0 only. Without per-sample flags the later samples
+        // of such a run take the first sample's flags marked non-sync, whatever the defaults say.
         if (flags & SampleFlagsPresent) {
             sample.sampleFlags = SampleFlags::readSampleFlags(stream);
+        } else if (flags & FirstSampleFlagsPresent) {
+            sample.sampleFlags.flagsAsUInt = mFirstSampleFlags.flagsAsUInt | kNonSyncSampleBit;
         }
         if (i == 0 && (flags & FirstSampleFlagsPresent)) {
             sample.sampleFlags = mFirstSampleFlags;

@@ -23,8 +23,9 @@ struct aac_decoder_handle {
     int32_t type;
     aac::CDecoder* core;
     _DECODERFRAMEINFO frameInfo;
-    int16_t payloadOffset;
-    int16_t payloadLength;
+    // 32 bits: the sync search may pass over almost 32 KB before the header.
+    int32_t payloadOffset;
+    int32_t payloadLength;
     uint8_t* reserved;
     int32_t reservedSize;
     uint64_t options[3];
@@ -86,8 +87,8 @@ int32_t aac_decoder_init_stream(aac_decoder_handle* h, const uint8_t* data, int3
     info->sampleRate = static_cast<int32_t>(rate);
     info->frameLength = frameLength;
     info->adtsFrameLength = frameBytes;
-    h->payloadOffset = static_cast<int16_t>(offset);
-    h->payloadLength = static_cast<int16_t>(frameBytes - headerBytes);
+    h->payloadOffset = offset;
+    h->payloadLength = frameBytes - headerBytes;
     return AAC_DECODER_OK;
 }
 

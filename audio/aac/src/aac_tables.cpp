@@ -2665,28 +2665,40 @@ const HuffListing kScalefactorListing[121] = {
     {19, 0x7fff3, 120},
 };
 
-const HuffBook kSpectralBooks[12] = {
-    {nullptr, nullptr, 0, nullptr},
-    {kSpectralLookup1, kSpectralListing1, 81, kSpectralValues1},
-    {kSpectralLookup2, kSpectralListing2, 81, kSpectralValues2},
-    {kSpectralLookup3, kSpectralListing3, 81, kSpectralValues3},
-    {kSpectralLookup4, kSpectralListing4, 81, kSpectralValues4},
-    {kSpectralLookup5, kSpectralListing5, 81, kSpectralValues5},
-    {kSpectralLookup6, kSpectralListing6, 81, kSpectralValues6},
-    {kSpectralLookup7, kSpectralListing7, 64, kSpectralValues7},
-    {kSpectralLookup8, kSpectralListing8, 64, kSpectralValues8},
-    {kSpectralLookup9, kSpectralListing9, 169, kSpectralValues9},
-    {kSpectralLookup10, kSpectralListing10, 169, kSpectralValues10},
-    {kSpectralLookup11, kSpectralListing11, 289, kSpectralValues11},
+const HuffBook book1 = {kSpectralLookup1, kSpectralListing1, 81, kSpectralValues1};
+const HuffBook book2 = {kSpectralLookup2, kSpectralListing2, 81, kSpectralValues2};
+const HuffBook book3 = {kSpectralLookup3, kSpectralListing3, 81, kSpectralValues3};
+const HuffBook book4 = {kSpectralLookup4, kSpectralListing4, 81, kSpectralValues4};
+const HuffBook book5 = {kSpectralLookup5, kSpectralListing5, 81, kSpectralValues5};
+const HuffBook book6 = {kSpectralLookup6, kSpectralListing6, 81, kSpectralValues6};
+const HuffBook book7 = {kSpectralLookup7, kSpectralListing7, 64, kSpectralValues7};
+const HuffBook book8 = {kSpectralLookup8, kSpectralListing8, 64, kSpectralValues8};
+const HuffBook book9 = {kSpectralLookup9, kSpectralListing9, 169, kSpectralValues9};
+const HuffBook book10 = {kSpectralLookup10, kSpectralListing10, 169, kSpectralValues10};
+const HuffBook book11 = {kSpectralLookup11, kSpectralListing11, 289, kSpectralValues11};
+
+const HuffBook* const kSpectralBooks[12] = {
+    nullptr,
+    &book1,
+    &book2,
+    &book3,
+    &book4,
+    &book5,
+    &book6,
+    &book7,
+    &book8,
+    &book9,
+    &book10,
+    &book11,
 };
 
-const HuffBook kScalefactorBook = {kScalefactorLookup, kScalefactorListing, 121, nullptr};
+const HuffBook bookscl = {kScalefactorLookup, kScalefactorListing, 121, nullptr};
 
-const uint8_t kNumSwbLong[12] = {41, 41, 47, 49, 49, 51, 47, 47, 43, 43, 43, 40};
+const uint8_t num_swb_long_window[12] = {41, 41, 47, 49, 49, 51, 47, 47, 43, 43, 43, 40};
 
-const uint8_t kNumSwbShort[12] = {12, 12, 12, 14, 14, 14, 15, 15, 15, 15, 15, 15};
+const uint8_t num_swb_short_window[12] = {12, 12, 12, 14, 14, 14, 15, 15, 15, 15, 15, 15};
 
-const uint16_t kSwbOffsetLong[12][52] = {
+const uint16_t swb_offset_long_window[12][52] = {
     {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 64, 72, 80, 88, 96, 108, 120, 132, 144, 156, 172, 188, 212, 240, 276, 320, 384, 448, 512, 576, 640, 704, 768, 832, 896, 960, 1024},
     {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 64, 72, 80, 88, 96, 108, 120, 132, 144, 156, 172, 188, 212, 240, 276, 320, 384, 448, 512, 576, 640, 704, 768, 832, 896, 960, 1024},
     {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 64, 72, 80, 88, 100, 112, 124, 140, 156, 172, 192, 216, 240, 268, 304, 344, 384, 424, 464, 504, 544, 584, 624, 664, 704, 744, 784, 824, 864, 904, 944, 984, 1024},
@@ -2701,7 +2713,7 @@ const uint16_t kSwbOffsetLong[12][52] = {
     {0, 12, 24, 36, 48, 60, 72, 84, 96, 108, 120, 132, 144, 156, 172, 188, 204, 220, 236, 252, 268, 288, 308, 328, 348, 372, 396, 420, 448, 476, 508, 544, 580, 620, 664, 712, 764, 820, 880, 944, 1024},
 };
 
-const uint16_t kSwbOffsetShort[12][16] = {
+const uint16_t swb_offset_short_window[12][16] = {
     {0, 4, 8, 12, 16, 20, 24, 32, 40, 48, 64, 92, 128},
     {0, 4, 8, 12, 16, 20, 24, 32, 40, 48, 64, 92, 128},
     {0, 4, 8, 12, 16, 20, 24, 32, 40, 48, 64, 92, 128},

@@ -29,12 +29,13 @@ struct HuffBook {
 constexpr int kHuffPrimaryBits = 9;
 constexpr uint32_t kHuffSubtableFlag = 0x20;
 
-extern const HuffBook kSpectralBooks[12];  // index 1 to 11
-extern const HuffBook kScalefactorBook;
+extern const HuffBook book1, book2, book3, book4, book5, book6, book7, book8, book9, book10, book11;
+extern const HuffBook* const kSpectralBooks[12];  // book1 to book11 by index (0 is null)
+extern const HuffBook bookscl;                    // scalefactors
 
-extern const uint8_t kNumSwbLong[12];
-extern const uint8_t kNumSwbShort[12];
-extern const uint16_t kSwbOffsetLong[12][52];
-extern const uint16_t kSwbOffsetShort[12][16];
+extern const uint8_t num_swb_long_window[12];
+extern const uint8_t num_swb_short_window[12];
+extern const uint16_t swb_offset_long_window[12][52];
+extern const uint16_t swb_offset_short_window[12][16];
 
 }  // namespace aac

@@ -23,7 +23,7 @@ const char* const kel_err_msg[9] = {
 
 constexpr int kSamplesPerBlock = 1024;
 
-void resetIcs(Ics* ics)
+void resetIcs(INDIVIDUALCHANNELSTREAM* ics)
 {
     ics->intensityUsed = 0;
     ics->noiseUsed = 0;
@@ -43,10 +43,10 @@ namespace {
 
 // The transform and quantisation tables never change: built once per process (thread-safe
 // static initialisation) and shared by every decoder.
-const FilterBankInfo& sharedFilterBank()
+const FILTERBANKINFO& sharedFilterBank()
 {
-    static const std::unique_ptr<FilterBankInfo> info = [] {
-        auto fb = std::make_unique<FilterBankInfo>();
+    static const std::unique_ptr<FILTERBANKINFO> info = [] {
+        auto fb = std::make_unique<FILTERBANKINFO>();
         CFilterBank::Init(fb.get());
         return fb;
     }();
@@ -90,12 +90,12 @@ int32_t CDecoder::Open()
     m_conf.outputFormat = 1;
     m_adtsSyntaxDefinition = 1;
     m_adifSyntax = 1;
-    m_transport = Mp2Transport{};
+    m_transport = MP2TRANSPORT{};
     mp2InitTransport(&m_transport);
     PNS_InitNumberGenerator();
     PNS_Init(&m_noiseSeed);
     std::memset(m_bandStates, 0, sizeof(m_bandStates));
-    drc_init(&m_drc, 0, 0.0f, 0.0f);
+    CDrc::Init(&m_drc, 0, 0.0f, 0.0f);
     m_pcmBlocks = 1;
     return 0;
 }
@@ -197,6 +197,9 @@ int32_t CDecoder::Init(const uint8_t* data, uint64_t length, int32_t* offset, in
         *syncResult = 0;
         return m_profile == 1 ? static_cast<int32_t>(m_bs.GetProcessedBits() / 8) : -1;
     }
+    if (!m_adts) {
+        m_hasLayout = false;
+    }
     m_adts = 1;
     m_adif = 0;
     // The function interface never resumes a search, so none is left over from an earlier call.
@@ -210,6 +213,14 @@ int32_t CDecoder::Init(const uint8_t* data, uint64_t length, int32_t* offset, in
     m_conf.profile = static_cast<int16_t>(m_profile);
     const int config = adtsChannelConfiguration(&m_transport);
     m_channels = config == 7 ? 8 : config;
+    // Channel configuration 0: every header of the stream says so, and the layout read from a
+    // block that begins with a program config element holds until another one comes.
+    if (config == 0) {
+        if (static_cast<uint64_t>(*offset) < length) {
+            readLayoutFromFirstBlock(data + *offset, static_cast<size_t>(length - static_cast<uint64_t>(*offset)));
+        }
+        m_channels = m_hasLayout ? programConfigOutputChannels(m_layout) : 0;
+    }
     m_blocksPerFrame = adtsRawDataBlocks(&m_transport) + 1;
     m_frameLengthFlag = 0;
     *sampleRate = static_cast<uint64_t>(sample_rates[m_sfIndex]);
@@ -222,6 +233,7 @@ int32_t CDecoder::Init(const uint8_t* config, uint64_t length, uint64_t* sampleR
 {
     m_adts = 0;
     m_adif = 0;
+    m_hasLayout = false;
     useConfiguredRate(sampleRate);
     *channels = 2;
     *frameLength = 0;
@@ -238,6 +250,10 @@ int32_t CDecoder::Init(const uint8_t* config, uint64_t length, uint64_t* sampleR
     m_conf.profile = static_cast<int16_t>(m_profile);
     m_sfIndex = m_asc.samplingFrequencyIndex;
     m_channels = m_asc.channels;
+    m_hasLayout = m_asc.channelConfiguration == 0;
+    if (m_hasLayout) {
+        m_layout = m_asc.pce;
+    }
     m_blocksPerFrame = 1;
     m_frameLengthFlag = 0;
     *sampleRate = static_cast<uint64_t>(sample_rates[m_sfIndex]);
@@ -295,6 +311,66 @@ int32_t CDecoder::GetNumFrameBytes(_DECODERFRAMEINFO* info, const uint8_t* data,
         return CountFrameBytes(info, data, length);
     }
     return 0;
+}
+
+// ADTS with channel configuration 0 carries its layout in a program config element at the
+// start of the first raw data block; false when this block has none.
+bool CDecoder::readLayoutFromFirstBlock(const uint8_t* payload, size_t length)
+{
+    CBitstream bs;
+    bs.InitBits(payload, length);
+    if (mp2IsOldMPEG4ADTS(&m_transport)) {
+        bs.SkipBits(2);
+    }
+    if (bs.GetBits(3) != ID_PCE) {
+        return false;
+    }
+    PROGRAMCONFIG pce;
+    program_config_element(&pce, bs);
+    if (bs.Overrun()) {
+        return false;
+    }
+    m_layout = pce;
+    m_hasLayout = true;
+    return true;
+}
+
+// The slots' time buffers in the order of the program config element that lays out the stream:
+// front, side, back, then LFE elements, matched by element type and tag. Elements it does not
+// list follow in the order of the block.
+void CDecoder::outputOrder(const float** time)
+{
+    bool used[kMaxChannelElements] = {};
+    int next = 0;
+    const auto take = [&](int id, int tag) {
+        for (int i = 0; i < m_numElements; ++i) {
+            const ChannelElement& e = m_elements[i];
+            if (!used[i] && e.id == id && e.elementInstanceTag == tag) {
+                used[i] = true;
+                time[next++] = m_slots[e.firstSlot].time.get();
+                if (e.id == ID_CPE) {
+                    time[next++] = m_slots[e.secondSlot].time.get();
+                }
+                return;
+            }
+        }
+    };
+    const auto list = [&](int n, const int* isCpe, const int* tags) {
+        for (int i = 0; i < n; ++i) {
+            take(isCpe[i] ? ID_CPE : ID_SCE, tags[i]);
+        }
+    };
+    list(m_layout.numFront, m_layout.frontIsCpe, m_layout.frontTagSelect);
+    list(m_layout.numSide, m_layout.sideIsCpe, m_layout.sideTagSelect);
+    list(m_layout.numBack, m_layout.backIsCpe, m_layout.backTagSelect);
+    for (int i = 0; i < m_layout.numLfe; ++i) {
+        take(ID_LFE, m_layout.lfeTagSelect[i]);
+    }
+    for (int i = 0; i < m_numElements; ++i) {
+        if (!used[i]) {
+            take(m_elements[i].id, m_elements[i].elementInstanceTag);
+        }
+    }
 }
 
 void CDecoder::ensureSlot(int slot)
@@ -477,13 +553,11 @@ void CDecoder::runTools(int numElements)
         }
         for (int c = 0; c < count; ++c) {
             Slot& slot = m_slots[e->firstSlot + c];
-            Ics* ics = &e->ics[c];
+            INDIVIDUALCHANNELSTREAM* ics = &e->ics[c];
             if (ics->noiseUsed) {
                 kel_pns_decode(ics, slot.spec.get(), &m_noiseSeed, m_bandStates, m_tables);
             }
-            if (ics->tnsDataPresent) {
-                tns_decode_frame(ics, &ics->tns, m_sfIndex, m_profile, slot.spec.get());
-            }
+            CTns::DecodeFrame(ics, &ics->tns, m_sfIndex, m_profile, slot.spec.get());
             CFilterBank::IFilterBank(&m_filterBank, ics->windowSequence, ics->windowShape, slot.prevWindowShape,
                                      slot.spec.get(), slot.overlap.get(), slot.time.get());
             slot.prevWindowShape = ics->windowShape;
@@ -524,11 +598,15 @@ int16_t* CDecoder::Decode(_DECODERFRAMEINFO* info, const uint8_t* data, size_t l
         ensurePcm(perBlock * static_cast<size_t>(blocks), blocks);
         runTools(m_numElements);
         const float* time[kMaxSlots];
-        for (int c = 0; c < channels; ++c) {
-            time[c] = m_slots[c].time.get();
+        if (m_hasLayout) {
+            outputOrder(time);
+        } else {
+            for (int c = 0; c < channels; ++c) {
+                time[c] = m_slots[c].time.get();  // slots are numbered in element order
+            }
         }
         kel_output_to_PCM(time, m_pcm.data() + static_cast<size_t>(block) * kSamplesPerBlock * channels, channels,
-                          kSamplesPerBlock);
+                          m_conf.outputFormat, kSamplesPerBlock);
     }
     if (err != kErrNone) {
         info->error = m_adif ? kErrAdif : err;

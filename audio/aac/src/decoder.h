@@ -67,6 +67,8 @@ private:
     int fill_element();
     int extension_payload(int count);
     void ensurePcm(size_t samples, int blocks);
+    bool readLayoutFromFirstBlock(const uint8_t* payload, size_t length);
+    void outputOrder(const float** time);
 
     CBitstream m_bs;
     int m_adts = 0;
@@ -78,14 +80,14 @@ private:
     int m_blocksPerFrame = 1;
     int m_adtsSyntaxDefinition = 1;
     int m_adifSyntax = 1;
-    Mp2Transport m_transport{};
-    Mp4AudioConfig m_asc{};
-    AdifHeader m_adifHeader{};
+    MP2TRANSPORT m_transport{};
+    MP4AUDIOCONFIG m_asc{};
+    ADIFHEADER m_adifHeader{};
     Slot m_slots[kMaxSlots];
     std::vector<int16_t> m_pcm;
     int m_pcmBlocks = 1;
-    DrcInfo m_drc{};
-    const FilterBankInfo& m_filterBank;  // process-wide constant tables
+    DRCINFO m_drc{};
+    const FILTERBANKINFO& m_filterBank;  // process-wide constant tables
     int64_t m_noiseSeed = 0;
     int64_t m_bandStates[kMaxBands] = {};
     const SpectralTables& m_tables;
@@ -93,7 +95,11 @@ private:
     ChannelElement m_elements[kMaxChannelElements];
     int m_numElements = 0;
     int16_t m_quant[2][1024];
-    ProgramConfig m_scratchPce{};
+    PROGRAMCONFIG m_scratchPce{};
+    // The program config element that lays out a stream of channel configuration 0 (from the
+    // AudioSpecificConfig, or from the first raw data block of an ADTS stream).
+    PROGRAMCONFIG m_layout{};
+    bool m_hasLayout = false;
 };
 
 }  // namespace aac

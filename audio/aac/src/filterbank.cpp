@@ -20,11 +20,10 @@ int log2Of(int n)
     return bits;
 }
 
-void initFft(FftPlan* p, int n)
+// A decimation-in-time FFT over bit-reversed input: the first pass's 4-point DFT of inputs
+// r + {0, 1, 2, 3} n/4 lands at 4 m, where m is r bit-reversed over log2(n) - 2 bits.
+void make_fft_order(FftPlan* p, int n)
 {
-    p->n = n;
-    // A decimation-in-time FFT over bit-reversed input: the first pass's 4-point DFT of
-    // inputs r + {0, 1, 2, 3} n/4 lands at 4 m, where m is r bit-reversed over log2(n) - 2 bits.
     const int bits = log2Of(n) - 2;
     for (int r = 0; r < n / 4; ++r) {
         int m = 0;
@@ -33,6 +32,12 @@ void initFft(FftPlan* p, int n)
         }
         p->firstPos[r] = static_cast<uint16_t>(4 * m);
     }
+}
+
+void initFft(FftPlan* p, int n)
+{
+    p->n = n;
+    make_fft_order(p, n);
     float* tw = p->tw;
     int len = 16;
     for (; len <= n; len *= 4) {
@@ -100,8 +105,8 @@ void radix4Stage(float* re, float* im, int n, int len, const float* tw)
     }
 }
 
-// Closing radix-2 stage over the whole length n.
-void radix2Stage(float* re, float* im, int n, const float* tw)
+// The in-place radix-2 stage that closes the FFT over the whole length n.
+void FFT2(float* re, float* im, int n, const float* tw)
 {
     const int half = n / 2;
     for (int k = 0; k < half; k += 4) {
@@ -116,9 +121,10 @@ void radix2Stage(float* re, float* im, int n, const float* tw)
     }
 }
 
-// The FFT's radix-4 stages after the first pass; returns the closing radix-2 stage's
-// twiddles, or null when the size is a power of 4.
-const float* radix4Stages(const FftPlan* p, float* re, float* im)
+// The N/4-point complex FFT behind the IMDCT, after its first pass (fused into the
+// pre-rotation): the radix-4 stages. Returns the twiddles of the closing radix-2 stage (FFT2)
+// that the caller runs or fuses into its post-rotation, or null when the size is a power of 4.
+const float* IComp(const FftPlan* p, float* re, float* im)
 {
     const float* tw = p->tw;
     int len = 16;
@@ -225,8 +231,8 @@ void dct4(const ImdctPlan* plan, const float* in, float* y)
     float re[512];
     float im[512];
     preRotateFirstPass(plan, in, re, im);
-    if (const float* tw = radix4Stages(&plan->fft, re, im)) {
-        radix2Stage(re, im, plan->fft.n, tw);
+    if (const float* tw = IComp(&plan->fft, re, im)) {
+        FFT2(re, im, plan->fft.n, tw);
     }
     // Post-rotation: even lines from the real parts, odd lines (from the top) from the
     // imaginary parts; blocks p and n4 - 4 - p together fill y[2p, 2p + 8) and y[2(n4 - 4 - p), ...).
@@ -302,7 +308,7 @@ void longBlock(const ImdctPlan* plan, const float* in, const float* rise, const 
     float re[512];
     float im[512];
     preRotateFirstPass(plan, in, re, im);
-    const float* tw = radix4Stages(&plan->fft, re, im);
+    const float* tw = IComp(&plan->fft, re, im);
     for (int k = 0; k < 128; k += 4) {
         const int k2 = 252 - k;
         Float4 r0, i0, r1, i1, r2, i2, r3, i3;
@@ -332,7 +338,7 @@ void IMDCT(const ImdctPlan* plan, const float* in, float* out)
     }
 }
 
-void CFilterBank::Init(FilterBankInfo* info)
+void CFilterBank::Init(FILTERBANKINFO* info)
 {
     initImdct(&info->longPlan, 2048);
     initImdct(&info->shortPlan, 256);
@@ -342,12 +348,12 @@ void CFilterBank::Init(FilterBankInfo* info)
     for (int n = 0; n < 128; ++n) {
         info->sineShort[n] = static_cast<float>(std::sin((n + 0.5) * M_PI / 256.0));
     }
-    kbdWindow(info->kbdLong, 2048, 4.0);
-    kbdWindow(info->kbdShort, 256, 6.0);
+    kbdWindow(info->kbd_long, 2048, 4.0);
+    kbdWindow(info->kbd_short, 256, 6.0);
     info->longWindow[0] = info->sineLong;
-    info->longWindow[1] = info->kbdLong;
+    info->longWindow[1] = info->kbd_long;
     info->shortWindow[0] = info->sineShort;
-    info->shortWindow[1] = info->kbdShort;
+    info->shortWindow[1] = info->kbd_short;
     for (int shape = 0; shape < 2; ++shape) {
         for (int n = 0; n < 1024; ++n) {
             info->longFall[shape][n] = info->longWindow[shape][1023 - n];
@@ -361,12 +367,12 @@ void CFilterBank::Init(FilterBankInfo* info)
     }
 }
 
-void CFilterBank::End(FilterBankInfo* info)
+void CFilterBank::End(FILTERBANKINFO* info)
 {
     (void)info;
 }
 
-void CFilterBank::IFilterBank(const FilterBankInfo* info, int windowSequence, int windowShape, int prevWindowShape,
+void CFilterBank::IFilterBank(const FILTERBANKINFO* info, int windowSequence, int windowShape, int prevWindowShape,
                               float* spec, float* overlap, float* out)
 {
     const int shape = windowShape & 1;

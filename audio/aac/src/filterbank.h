@@ -29,13 +29,13 @@ struct ImdctPlan {
     alignas(16) float postSin[512];
 };
 
-struct FilterBankInfo {
+struct FILTERBANKINFO {
     ImdctPlan longPlan;
     ImdctPlan shortPlan;
     float sineLong[1024];
     float sineShort[128];
-    float kbdLong[1024];
-    float kbdShort[128];
+    float kbd_long[1024];
+    float kbd_short[128];
     const float* longWindow[2];   // by window_shape: 0 sine, 1 KBD (rising halves)
     const float* shortWindow[2];
     float longFall[2][1024];  // the falling halves, longFall[s][n] = longWindow[s][1023 - n]
@@ -46,11 +46,11 @@ struct FilterBankInfo {
 
 class CFilterBank {
 public:
-    static void Init(FilterBankInfo* info);
-    static void End(FilterBankInfo* info);
+    static void Init(FILTERBANKINFO* info);
+    static void End(FILTERBANKINFO* info);
     // spec: 1024 window-ordered lines (used as work space); overlap: 1024 floats carried
     // between blocks; out: 1024 time samples.
-    static void IFilterBank(const FilterBankInfo* info, int windowSequence, int windowShape, int prevWindowShape,
+    static void IFilterBank(const FILTERBANKINFO* info, int windowSequence, int windowShape, int prevWindowShape,
                             float* spec, float* overlap, float* out);
 };
 

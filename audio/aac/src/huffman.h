@@ -42,14 +42,14 @@ inline int symbolNonzero(uint32_t symbol)
 // The scalefactor codebook index, 0 to 120 (60 means a difference of 0).
 inline int huffman_scale_factor(CBitstream& bs)
 {
-    return huffman_decode(kScalefactorBook, bs);
+    return huffman_decode(bookscl, bs);
 }
 
 // One codeword of spectral book 1 to 11 into out[4] (books 1-4) or out[2] (books 5-11):
 // the signed values for books 1, 2, 5, 6, magnitudes for the others (16: escape in book 11).
 inline void huffman_spectral_data(int book, CBitstream& bs, int* out)
 {
-    const HuffBook& b = kSpectralBooks[book];
+    const HuffBook& b = *kSpectralBooks[book];
     const int index = huffman_decode(b, bs);
     if (book <= 4) {
         const int8_t* v = b.values + 4 * index;

@@ -31,7 +31,7 @@ constexpr int kMaxGroups = 8;
 constexpr int kMaxBands = 51;
 constexpr int kMaxSections = 120;
 
-struct TnsInfo {
+struct TNSINFO {
     uint8_t nFilt[8];
     uint8_t coefRes[8];  // bits: 3 or 4
     uint8_t length[8][4];
@@ -41,7 +41,7 @@ struct TnsInfo {
     float coef[8][4][32];
 };
 
-struct DrcInfo {
+struct DRCINFO {
     float cutFactor;
     float boostFactor;
     int enabled;
@@ -57,7 +57,7 @@ struct DrcInfo {
     int additionalExcludedChns[64];
 };
 
-struct Ics {
+struct INDIVIDUALCHANNELSTREAM {
     int maxSfb;
     int maxSfbCopy;
     int numSwb;
@@ -88,7 +88,7 @@ struct Ics {
     int pulseStartSfb;
     int pulseOffset[4];
     int pulseAmp[4];
-    TnsInfo tns;
+    TNSINFO tns;
     int ltpDataPresent;  // read for profile 3 only, never used
 };
 
@@ -98,7 +98,7 @@ struct ChannelElement {
     int secondSlot;
     int elementInstanceTag;
     int commonWindow;
-    Ics ics[2];
+    INDIVIDUALCHANNELSTREAM ics[2];
 };
 
 }  // namespace aac

@@ -116,8 +116,9 @@ int convertPair(const float*, const float*, int16_t*, int)
 
 }  // namespace
 
-int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels, int samples)
+int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels, int outputFormat, int samples)
 {
+    (void)outputFormat;
     if (channels == 2) {
         const float* l = time[0];
         const float* r = time[1];

@@ -6,7 +6,8 @@
 namespace aac {
 
 // Interleaves `channels` time buffers of `samples` floats into 16-bit PCM: rounded to
-// nearest (ties to even), saturated (NaN gives 32767). Returns out.
-int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels, int samples);
+// nearest (ties to even), saturated (NaN gives 32767). Returns out. Output format 1 is the only
+// one in use; every other format converts the same way.
+int16_t* kel_output_to_PCM(const float* const* time, int16_t* out, int channels, int outputFormat, int samples);
 
 }  // namespace aac

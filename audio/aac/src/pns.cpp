@@ -91,7 +91,8 @@ void PNS_Init(int64_t* noiseSeed)
     *noiseSeed = freshSeed();
 }
 
-void kel_pns_decode(Ics* ics, float* spec, int64_t* noiseSeed, int64_t* bandStates, const SpectralTables& t)
+void kel_pns_decode(INDIVIDUALCHANNELSTREAM* ics, float* spec, int64_t* noiseSeed, int64_t* bandStates,
+                    const SpectralTables& t)
 {
     int window = 0;
     for (int g = 0; g < ics->numWindowGroups; ++g) {

@@ -42,7 +42,7 @@ inline float dequantise(int v, float gain, const float* pow43)
 // One quadruple codeword through the two-level lookup (long codewords and sign runs).
 void slowQuad(CBitstream& bs, int cb, float* out, float gain, const float* pow43)
 {
-    const uint32_t sym = huffman_decode_symbol(kSpectralBooks[cb], bs);
+    const uint32_t sym = huffman_decode_symbol(*kSpectralBooks[cb], bs);
     int v[4] = {symbolValue4(sym, 0), symbolValue4(sym, 1), symbolValue4(sym, 2), symbolValue4(sym, 3)};
     const int nonzero = symbolNonzero(sym);
     if (cb > 2 && nonzero != 0) {
@@ -57,7 +57,7 @@ void slowQuad(CBitstream& bs, int cb, float* out, float gain, const float* pow43
 // escape beyond its bound.
 bool slowPair(CBitstream& bs, int cb, float* out, float gain, const float* pow43)
 {
-    const uint32_t sym = huffman_decode_symbol(kSpectralBooks[cb], bs);
+    const uint32_t sym = huffman_decode_symbol(*kSpectralBooks[cb], bs);
     int v[2] = {symbolValue2(sym, 0), symbolValue2(sym, 1)};
     const int nonzero = symbolNonzero(sym);
     bool bad = false;
@@ -111,7 +111,7 @@ bool readPairBand(CBitstream& bs, int cb, const SpectralCodebooks& c, float* out
     return true;
 }
 
-int readScaledWith(CBitstream& bs, const Ics* ics, float* spec, const SpectralTables& t)
+int readScaledWith(CBitstream& bs, const INDIVIDUALCHANNELSTREAM* ics, float* spec, const SpectralTables& t)
 {
     int window = 0;
     for (int g = 0; g < ics->numWindowGroups; ++g) {
@@ -154,7 +154,7 @@ void buildSpectralCodebooks(SpectralCodebooks* c, const float* pow43)
     std::memset(c->quadValues, 0, sizeof(c->quadValues));
     std::memset(c->pairValues, 0, sizeof(c->pairValues));
     for (int cb = 1; cb <= 11; ++cb) {
-        const HuffBook& book = kSpectralBooks[cb];
+        const HuffBook& book = *kSpectralBooks[cb];
         const int dim = cb <= 4 ? 4 : 2;
         const bool isSigned = cb <= 2 || cb == 5 || cb == 6;
         for (int i = 0; i < book.count; ++i) {
@@ -199,7 +199,7 @@ void buildSpectralCodebooks(SpectralCodebooks* c, const float* pow43)
     }
 }
 
-int readSpectralDataScaled(CBitstream& stream, const Ics* ics, float* spec, const SpectralTables& t)
+int readSpectralDataScaled(CBitstream& stream, const INDIVIDUALCHANNELSTREAM* ics, float* spec, const SpectralTables& t)
 {
     // A local copy of the reader lets its position live in a register through the loops.
     CBitstream bs = stream;

@@ -30,6 +30,7 @@ void buildSpectralCodebooks(SpectralCodebooks* c, const float* pow43);
 
 // The spectral data of one channel stream without pulse data, inverse quantised and scaled
 // (group-interleaved line order; lines past max_sfb zero). Returns 0 or kErrBitstream.
-int readSpectralDataScaled(CBitstream& stream, const Ics* ics, float* spec, const SpectralTables& t);
+int readSpectralDataScaled(CBitstream& stream, const INDIVIDUALCHANNELSTREAM* ics, float* spec,
+                           const SpectralTables& t);
 
 }  // namespace aac

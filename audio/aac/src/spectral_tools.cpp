@@ -22,7 +22,8 @@ float scalefactorGainOutside(int s)
     return static_cast<float>(std::exp2((s - 100) / 4.0));
 }
 
-void inverse_quantization(const Ics* ics, float* spec, const int16_t* quant, const SpectralTables& t)
+void inverse_quantization(const INDIVIDUALCHANNELSTREAM* ics, float* spec, const int16_t* quant,
+                          const SpectralTables& t)
 {
     int window = 0;
     for (int g = 0; g < ics->numWindowGroups; ++g) {
@@ -51,7 +52,7 @@ void inverse_quantization(const Ics* ics, float* spec, const int16_t* quant, con
     }
 }
 
-void quant_to_spec(const Ics* ics, float* spec)
+void quant_to_spec(const INDIVIDUALCHANNELSTREAM* ics, float* spec)
 {
     float tmp[1024];
     int window = 0;
@@ -70,7 +71,7 @@ void quant_to_spec(const Ics* ics, float* spec)
     std::memcpy(spec, tmp, sizeof(tmp));
 }
 
-void map_mask(Ics* left, Ics* right)
+void map_mask(INDIVIDUALCHANNELSTREAM* left, INDIVIDUALCHANNELSTREAM* right)
 {
     if (left->msMaskPresent == 2) {
         for (int g = 0; g < left->numWindowGroups; ++g) {
@@ -99,7 +100,7 @@ void map_mask(Ics* left, Ics* right)
     }
 }
 
-void kel_ms_decode(const Ics* left, const Ics* right, float* l, float* r)
+void kel_ms_decode(const INDIVIDUALCHANNELSTREAM* left, const INDIVIDUALCHANNELSTREAM* right, float* l, float* r)
 {
     (void)right;
     int window = 0;
@@ -122,7 +123,7 @@ void kel_ms_decode(const Ics* left, const Ics* right, float* l, float* r)
     }
 }
 
-void kel_is_decode(const Ics* right, const float* l, float* r, const SpectralTables& t)
+void kel_is_decode(const INDIVIDUALCHANNELSTREAM* right, const float* l, float* r, const SpectralTables& t)
 {
     int window = 0;
     for (int g = 0; g < right->numWindowGroups; ++g) {
@@ -147,7 +148,7 @@ void kel_is_decode(const Ics* right, const float* l, float* r, const SpectralTab
     }
 }
 
-void drc_init(DrcInfo* drc, int enabled, float cut, float boost)
+void CDrc::Init(DRCINFO* drc, int enabled, float cut, float boost)
 {
     std::memset(drc, 0, sizeof(*drc));
     drc->cutFactor = cut;

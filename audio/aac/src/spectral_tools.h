@@ -29,13 +29,14 @@ inline float scalefactorGain(const SpectralTables& t, int s)
 
 // Inverse quantisation and scalefactors in one pass: spec = sign(q) |q|^(4/3) 2^((sf-100)/4),
 // in the syntax's (group-interleaved) line order; lines past max_sfb are zero.
-void inverse_quantization(const Ics* ics, float* spec, const int16_t* quant, const SpectralTables& t);
+void inverse_quantization(const INDIVIDUALCHANNELSTREAM* ics, float* spec, const int16_t* quant,
+                          const SpectralTables& t);
 // Interleaved short-window lines to window order (EIGHT_SHORT_SEQUENCE only).
-void quant_to_spec(const Ics* ics, float* spec);
+void quant_to_spec(const INDIVIDUALCHANNELSTREAM* ics, float* spec);
 
-void map_mask(Ics* left, Ics* right);
-void kel_ms_decode(const Ics* left, const Ics* right, float* l, float* r);
-void kel_is_decode(const Ics* right, const float* l, float* r, const SpectralTables& t);
+void map_mask(INDIVIDUALCHANNELSTREAM* left, INDIVIDUALCHANNELSTREAM* right);
+void kel_ms_decode(const INDIVIDUALCHANNELSTREAM* left, const INDIVIDUALCHANNELSTREAM* right, float* l, float* r);
+void kel_is_decode(const INDIVIDUALCHANNELSTREAM* right, const float* l, float* r, const SpectralTables& t);
 
 // Process-wide noise generator value: seeded from the clock by PNS_InitNumberGenerator
 // (each decoder's Open). PNS_SetNumberGenerator is the seed hook for repeatable output:
@@ -43,11 +44,28 @@ void kel_is_decode(const Ics* right, const float* l, float* r, const SpectralTab
 void PNS_InitNumberGenerator();
 void PNS_SetNumberGenerator(uint32_t value);
 void PNS_Init(int64_t* noiseSeed);
-void kel_pns_decode(Ics* ics, float* spec, int64_t* noiseSeed, int64_t* bandStates, const SpectralTables& t);
+void kel_pns_decode(INDIVIDUALCHANNELSTREAM* ics, float* spec, int64_t* noiseSeed, int64_t* bandStates,
+                    const SpectralTables& t);
 
-// Temporal noise shaping of one channel's window-ordered spectrum (when tns_data_present).
-void tns_decode_frame(const Ics* ics, const TnsInfo* tns, int sfIndex, int profile, float* spec);
+// Temporal noise shaping of one channel's window-ordered spectrum.
+void tns_decode_channel(const INDIVIDUALCHANNELSTREAM* ics, const TNSINFO* tns, int sfIndex, int profile, float* spec);
 
-void drc_init(DrcInfo* drc, int enabled, float cut, float boost);
+class CTns {
+public:
+    // tns_decode_channel when the stream has tns_data_present, else nothing.
+    static void DecodeFrame(const INDIVIDUALCHANNELSTREAM* ics, const TNSINFO* tns, int sfIndex, int profile,
+                            float* spec)
+    {
+        if (ics->tnsDataPresent) {
+            tns_decode_channel(ics, tns, sfIndex, profile, spec);
+        }
+    }
+};
+
+class CDrc {
+public:
+    // Clears the record and sets the factors: one band up to 255, sign 1, control 0.
+    static void Init(DRCINFO* drc, int enabled, float cut, float boost);
+};
 
 }  // namespace aac

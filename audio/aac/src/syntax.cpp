@@ -13,7 +13,7 @@ namespace aac {
 
 namespace {
 
-int readSectionData(CBitstream& bs, Ics* ics)
+int readSectionData(CBitstream& bs, INDIVIDUALCHANNELSTREAM* ics)
 {
     const int lenBits = ics->windowSequence == EIGHT_SHORT_SEQUENCE ? 3 : 5;
     const int escape = (1 << lenBits) - 1;
@@ -48,7 +48,7 @@ int readSectionData(CBitstream& bs, Ics* ics)
     return kErrNone;
 }
 
-int readScalefactorData(CBitstream& bs, Ics* ics)
+int readScalefactorData(CBitstream& bs, INDIVIDUALCHANNELSTREAM* ics)
 {
     int sf = ics->globalGain;
     int isPosition = 0;
@@ -91,7 +91,7 @@ int readScalefactorData(CBitstream& bs, Ics* ics)
     return kErrNone;
 }
 
-void readPulseData(CBitstream& bs, Ics* ics)
+void readPulseData(CBitstream& bs, INDIVIDUALCHANNELSTREAM* ics)
 {
     ics->numberPulse = static_cast<int>(bs.GetBits(2));
     ics->pulseStartSfb = static_cast<int>(bs.GetBits(6));
@@ -102,7 +102,7 @@ void readPulseData(CBitstream& bs, Ics* ics)
 }
 
 // Pulses must land inside the long window's bands.
-bool pulsesInRange(const Ics* ics)
+bool pulsesInRange(const INDIVIDUALCHANNELSTREAM* ics)
 {
     if (ics->pulseStartSfb >= ics->numSwb) {
         return false;
@@ -161,7 +161,7 @@ int readSpectralSection(CBitstream& bs, int cb, int16_t* q, int count)
     return bad ? kErrBitstream : kErrNone;
 }
 
-int readSpectralData(CBitstream& bs, const Ics* ics, int16_t* quant)
+int readSpectralData(CBitstream& bs, const INDIVIDUALCHANNELSTREAM* ics, int16_t* quant)
 {
     std::memset(quant, 0, 1024 * sizeof(int16_t));
     int window = 0;
@@ -212,14 +212,14 @@ const TnsTables kTnsTables;
 
 }  // namespace
 
-int kel_window_grouping_info(Ics* ics, int sfIndex)
+int kel_window_grouping_info(INDIVIDUALCHANNELSTREAM* ics, int sfIndex)
 {
     if (ics->windowSequence != EIGHT_SHORT_SEQUENCE) {
         ics->numWindows = 1;
         ics->numWindowGroups = 1;
         ics->windowGroupLength[0] = 1;
-        ics->numSwb = kNumSwbLong[sfIndex];
-        ics->swbOffset = kSwbOffsetLong[sfIndex];
+        ics->numSwb = num_swb_long_window[sfIndex];
+        ics->swbOffset = swb_offset_long_window[sfIndex];
         for (int k = 0; k <= ics->numSwb; ++k) {
             ics->sectSfbOffset[0][k] = ics->swbOffset[k];
         }
@@ -228,8 +228,8 @@ int kel_window_grouping_info(Ics* ics, int sfIndex)
     ics->numWindows = 8;
     ics->numWindowGroups = 1;
     ics->windowGroupLength[0] = 1;
-    ics->numSwb = kNumSwbShort[sfIndex];
-    ics->swbOffset = kSwbOffsetShort[sfIndex];
+    ics->numSwb = num_swb_short_window[sfIndex];
+    ics->swbOffset = swb_offset_short_window[sfIndex];
     for (int w = 1; w < 8; ++w) {
         if (ics->scaleFactorGrouping & (1 << (6 - (w - 1)))) {
             ics->windowGroupLength[ics->numWindowGroups - 1] += 1;
@@ -248,7 +248,7 @@ int kel_window_grouping_info(Ics* ics, int sfIndex)
     return 0;
 }
 
-int ics_info(Ics* ics, CBitstream& bs, int commonWindow, int sfIndex, int profile)
+int ics_info(INDIVIDUALCHANNELSTREAM* ics, CBitstream& bs, int commonWindow, int sfIndex, int profile)
 {
     bs.GetBit();  // ics_reserved_bit
     ics->windowSequence = static_cast<int>(bs.GetBits(2));
@@ -279,7 +279,7 @@ int ics_info(Ics* ics, CBitstream& bs, int commonWindow, int sfIndex, int profil
     return ics->maxSfb > ics->numSwb ? kErrBitstream : kErrNone;
 }
 
-void tns_data(const Ics* ics, TnsInfo* tns, CBitstream& bs)
+void tns_data(const INDIVIDUALCHANNELSTREAM* ics, TNSINFO* tns, CBitstream& bs)
 {
     const bool isShort = ics->windowSequence == EIGHT_SHORT_SEQUENCE;
     const int nFiltBits = isShort ? 1 : 2;
@@ -311,7 +311,7 @@ void tns_data(const Ics* ics, TnsInfo* tns, CBitstream& bs)
     }
 }
 
-void kel_pulse_decode(const Ics* ics, int16_t* quant)
+void kel_pulse_decode(const INDIVIDUALCHANNELSTREAM* ics, int16_t* quant)
 {
     int k = ics->swbOffset[ics->pulseStartSfb];
     for (int i = 0; i <= ics->numberPulse; ++i) {
@@ -324,8 +324,8 @@ void kel_pulse_decode(const Ics* ics, int16_t* quant)
     }
 }
 
-int individual_channel_stream(ChannelElement* e, CBitstream& bs, Ics* ics, SpectralOut* out, int sfIndex,
-                              int profile)
+int individual_channel_stream(ChannelElement* e, CBitstream& bs, INDIVIDUALCHANNELSTREAM* ics, SpectralOut* out,
+                              int sfIndex, int profile)
 {
     ics->globalGain = static_cast<int>(bs.GetBits(8));
     if (!e->commonWindow) {
@@ -387,8 +387,8 @@ int channel_pair_element(ChannelElement* e, CBitstream& bs, SpectralOut* out0, S
 {
     e->elementInstanceTag = static_cast<int>(bs.GetBits(4));
     e->commonWindow = static_cast<int>(bs.GetBit());
-    Ics* left = &e->ics[0];
-    Ics* right = &e->ics[1];
+    INDIVIDUALCHANNELSTREAM* left = &e->ics[0];
+    INDIVIDUALCHANNELSTREAM* right = &e->ics[1];
     left->msMaskPresent = 0;
     if (e->commonWindow) {
         const int err = ics_info(left, bs, 1, sfIndex, profile);
@@ -423,7 +423,7 @@ int channel_pair_element(ChannelElement* e, CBitstream& bs, SpectralOut* out0, S
     return err;
 }
 
-int dynamic_range_info(CBitstream& bs, DrcInfo* drc)
+int dynamic_range_info(CBitstream& bs, DRCINFO* drc)
 {
     int n = 1;
     drc->numBands = 1;

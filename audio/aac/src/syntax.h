@@ -25,13 +25,13 @@ struct SpectralOut {
 int single_lfe_channel_element(ChannelElement* e, CBitstream& bs, SpectralOut* out, int sfIndex, int profile);
 int channel_pair_element(ChannelElement* e, CBitstream& bs, SpectralOut* out0, SpectralOut* out1, int sfIndex,
                          int profile);
-int individual_channel_stream(ChannelElement* e, CBitstream& bs, Ics* ics, SpectralOut* out, int sfIndex,
-                              int profile);
-int ics_info(Ics* ics, CBitstream& bs, int commonWindow, int sfIndex, int profile);
-int kel_window_grouping_info(Ics* ics, int sfIndex);
-void kel_pulse_decode(const Ics* ics, int16_t* quant);
-void tns_data(const Ics* ics, TnsInfo* tns, CBitstream& bs);
+int individual_channel_stream(ChannelElement* e, CBitstream& bs, INDIVIDUALCHANNELSTREAM* ics, SpectralOut* out,
+                              int sfIndex, int profile);
+int ics_info(INDIVIDUALCHANNELSTREAM* ics, CBitstream& bs, int commonWindow, int sfIndex, int profile);
+int kel_window_grouping_info(INDIVIDUALCHANNELSTREAM* ics, int sfIndex);
+void kel_pulse_decode(const INDIVIDUALCHANNELSTREAM* ics, int16_t* quant);
+void tns_data(const INDIVIDUALCHANNELSTREAM* ics, TNSINFO* tns, CBitstream& bs);
 // Returns the bytes the payload declares, or -1 when its exclusion groups overflow.
-int dynamic_range_info(CBitstream& bs, DrcInfo* drc);
+int dynamic_range_info(CBitstream& bs, DRCINFO* drc);
 
 }  // namespace aac

@@ -43,7 +43,7 @@ void tns_ar_filter(float* spec, int size, int inc, const float* a, int order)
 
 }  // namespace
 
-void tns_decode_frame(const Ics* ics, const TnsInfo* tns, int sfIndex, int profile, float* spec)
+void tns_decode_channel(const INDIVIDUALCHANNELSTREAM* ics, const TNSINFO* tns, int sfIndex, int profile, float* spec)
 {
     const bool isShort = ics->windowSequence == EIGHT_SHORT_SEQUENCE;
     const int maxOrder = isShort || profile >= 4 ? 7 : 12;

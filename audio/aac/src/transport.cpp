@@ -24,7 +24,7 @@ namespace {
 
 // program_config_element() over any reader with getBits(n) and byteAlign().
 template <typename Reader>
-void readProgramConfig(ProgramConfig* p, Reader& r)
+void readProgramConfig(PROGRAMCONFIG* p, Reader& r)
 {
     std::memset(p, 0, sizeof(*p));
     p->elementInstanceTag = static_cast<int>(r.getBits(4));
@@ -91,7 +91,7 @@ struct CoreReader {
     void byteAlign() { bs->ByteAlign(); }
 };
 
-int fixedHeader16(const Mp2Transport* t)
+int fixedHeader16(const MP2TRANSPORT* t)
 {
     return t->fixedHeaderBits == 18 ? t->fixedHeader >> 2 : t->fixedHeader;
 }
@@ -104,7 +104,21 @@ bool plausibleHeader(int header16)
 
 }  // namespace
 
-int ReadMP4AudioConfig(const uint8_t* data, int length, Mp4AudioConfig* c)
+int programConfigOutputChannels(const PROGRAMCONFIG& pce)
+{
+    int channels = pce.numLfe;
+    const auto count = [&](int n, const int* isCpe) {
+        for (int i = 0; i < n; ++i) {
+            channels += isCpe[i] ? 2 : 1;
+        }
+    };
+    count(pce.numFront, pce.frontIsCpe);
+    count(pce.numSide, pce.sideIsCpe);
+    count(pce.numBack, pce.backIsCpe);
+    return channels;
+}
+
+int ReadMP4AudioConfig(const uint8_t* data, int length, MP4AUDIOCONFIG* c)
 {
     std::memset(c, 0, sizeof(*c));
     bs_state bs;
@@ -148,7 +162,7 @@ int ReadMP4AudioConfig(const uint8_t* data, int length, Mp4AudioConfig* c)
         readProgramConfig(&c->pce, reader);
         c->profile = static_cast<int16_t>(c->pce.objectType);
         c->samplingFrequencyIndex = static_cast<int16_t>(c->pce.samplingFrequencyIndex);
-        c->channels = static_cast<int16_t>(c->pce.channels & 0xFF);
+        c->channels = static_cast<int16_t>(programConfigOutputChannels(c->pce) & 0xFF);
     }
     if (sfIndexRead == 15 && c->channelConfiguration != 0) {
         c->samplingFrequencyIndex = static_cast<int16_t>(rateToIndex(c->samplingFrequency));
@@ -183,7 +197,7 @@ int ReadMP4AudioConfig(const uint8_t* data, int length, Mp4AudioConfig* c)
     return 1;
 }
 
-void mp2InitTransport(Mp2Transport* t)
+void mp2InitTransport(MP2TRANSPORT* t)
 {
     t->syncLength = 12;
     t->syncWord = 0xFFF;
@@ -197,7 +211,7 @@ void mp2InitTransport(Mp2Transport* t)
     }
 }
 
-void mp2SetOldSyntax(Mp2Transport* t)
+void mp2SetOldSyntax(MP2TRANSPORT* t)
 {
     std::memset(t, 0, sizeof(*t));
     t->oldSyntax = 1;
@@ -205,12 +219,12 @@ void mp2SetOldSyntax(Mp2Transport* t)
     mp2InitTransport(t);
 }
 
-int mp2IsOldMPEG4ADTS(const Mp2Transport* t)
+int mp2IsOldMPEG4ADTS(const MP2TRANSPORT* t)
 {
     return t->oldSyntax == 1 && t->fixedHeaderBits == 18 && ((t->fixedHeader >> 17) & 1) == 0;
 }
 
-void mp2RestartSearch(Mp2Transport* t)
+void mp2RestartSearch(MP2TRANSPORT* t)
 {
     t->state = 0;
     t->carryBits = 0;
@@ -218,7 +232,7 @@ void mp2RestartSearch(Mp2Transport* t)
     t->needed = 0;
 }
 
-int mp2SyncTransport(Mp2Transport* t, const uint8_t* data, int length, int16_t* frameLength, uint32_t* bitsUsed)
+int mp2SyncTransport(MP2TRANSPORT* t, const uint8_t* data, int length, int16_t* frameLength, uint32_t* bitsUsed)
 {
     *frameLength = 0;
     CBitstream bs;
@@ -333,37 +347,37 @@ int mp2SyncTransport(Mp2Transport* t, const uint8_t* data, int length, int16_t* 
     return finish(0);
 }
 
-int adtsProfile(const Mp2Transport* t)
+int adtsProfile(const MP2TRANSPORT* t)
 {
     return (fixedHeader16(t) >> 10) & 3;
 }
 
-int adtsSamplingFrequencyIndex(const Mp2Transport* t)
+int adtsSamplingFrequencyIndex(const MP2TRANSPORT* t)
 {
     return (fixedHeader16(t) >> 6) & 15;
 }
 
-int adtsChannelConfiguration(const Mp2Transport* t)
+int adtsChannelConfiguration(const MP2TRANSPORT* t)
 {
     return (fixedHeader16(t) >> 2) & 7;
 }
 
-int adtsProtectionAbsent(const Mp2Transport* t)
+int adtsProtectionAbsent(const MP2TRANSPORT* t)
 {
     return (fixedHeader16(t) >> 12) & 1;
 }
 
-int adtsRawDataBlocks(const Mp2Transport* t)
+int adtsRawDataBlocks(const MP2TRANSPORT* t)
 {
     return t->variableHeader & 3;
 }
 
-int adtsFrameLength(const Mp2Transport* t)
+int adtsFrameLength(const MP2TRANSPORT* t)
 {
     return (t->variableHeader >> 13) & 0x1FFF;
 }
 
-int adtsHeaderBytes(const Mp2Transport* t)
+int adtsHeaderBytes(const MP2TRANSPORT* t)
 {
     const bool crc = adtsProtectionAbsent(t) == 0;
     int bits;
@@ -376,7 +390,7 @@ int adtsHeaderBytes(const Mp2Transport* t)
     return bits / 8;
 }
 
-void kel_get_adif_header(AdifHeader* h, CBitstream& bs, int syntaxFlag)
+void kel_get_adif_header(ADIFHEADER* h, CBitstream& bs, int syntaxFlag)
 {
     std::memset(h, 0, sizeof(*h));
     bs.GetBits(32);
@@ -403,7 +417,7 @@ void kel_get_adif_header(AdifHeader* h, CBitstream& bs, int syntaxFlag)
     bs.ByteAlign();
 }
 
-int program_config_element(ProgramConfig* pce, CBitstream& bs)
+int program_config_element(PROGRAMCONFIG* pce, CBitstream& bs)
 {
     CoreReader reader{&bs};
     readProgramConfig(pce, reader);

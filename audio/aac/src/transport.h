@@ -12,7 +12,7 @@ extern const int sample_rates[12];
 // The sampling frequency mapping of ISO/IEC 14496-3 (rate in Hz to index 0 to 11).
 int rateToIndex(int64_t rate);
 
-struct ProgramConfig {
+struct PROGRAMCONFIG {
     int elementInstanceTag;
     int objectType;
     int samplingFrequencyIndex;
@@ -26,15 +26,15 @@ struct ProgramConfig {
     int lfeTagSelect[16];
     int assocDataTagSelect[16];
     int ccIsIndSw[16], ccTagSelect[16];
-    int channels;
+    int channels;  // as the element counts them: coupling elements count 2
     int commentFieldBytes;
     uint8_t comment[256];
 };
 
-struct Mp4AudioConfig {
+struct MP4AUDIOCONFIG {
     int16_t profile;                 // audio object type - 1, or the PCE's object type
     int16_t samplingFrequencyIndex;  // the index the decoder uses
-    ProgramConfig pce;
+    PROGRAMCONFIG pce;
     int32_t audioObjectTypeLess1;
     uint8_t samplingFrequencyIndexRead;
     int32_t samplingFrequency;
@@ -50,7 +50,7 @@ struct Mp4AudioConfig {
     int16_t channels;
 };
 
-struct Mp2Transport {
+struct MP2TRANSPORT {
     int16_t blockCrc;
     int32_t rawDataBlockPosition[3];
     int16_t headerCrc;
@@ -73,7 +73,7 @@ struct Mp2Transport {
     int32_t syncPosition;  // bit position in the input of the last sync word found
 };
 
-struct AdifHeader {
+struct ADIFHEADER {
     int copyrightIdPresent;
     char copyrightId[10];
     int originalCopy;
@@ -82,33 +82,37 @@ struct AdifHeader {
     int bitrate;
     int numProgramConfigElements;
     int adifBufferFullness;
-    ProgramConfig pce;
+    PROGRAMCONFIG pce;
 };
+
+// The channels a program config element lays out: front, side and back elements (2 for a
+// pair) and LFE elements; coupling elements produce no output channel.
+int programConfigOutputChannels(const PROGRAMCONFIG& pce);
 
 // 1 when the configuration describes AAC LC (possibly inside SBR signalling) and holds every
 // bit it declares, else 0.
-int ReadMP4AudioConfig(const uint8_t* data, int length, Mp4AudioConfig* config);
+int ReadMP4AudioConfig(const uint8_t* data, int length, MP4AUDIOCONFIG* config);
 
-void mp2InitTransport(Mp2Transport* t);
-void mp2SetOldSyntax(Mp2Transport* t);
-int mp2IsOldMPEG4ADTS(const Mp2Transport* t);
+void mp2InitTransport(MP2TRANSPORT* t);
+void mp2SetOldSyntax(MP2TRANSPORT* t);
+int mp2IsOldMPEG4ADTS(const MP2TRANSPORT* t);
 // Forgets a search or header left unfinished by the previous call (the function interface
 // never resumes one: each call passes input that starts afresh).
-void mp2RestartSearch(Mp2Transport* t);
+void mp2RestartSearch(MP2TRANSPORT* t);
 // 0 header found (frameLength, bitsUsed through the header and its CRC fields), 1 no sync
 // word, 2 more input needed (t->needed bytes).
-int mp2SyncTransport(Mp2Transport* t, const uint8_t* data, int length, int16_t* frameLength, uint32_t* bitsUsed);
+int mp2SyncTransport(MP2TRANSPORT* t, const uint8_t* data, int length, int16_t* frameLength, uint32_t* bitsUsed);
 
 // Field accessors of the stored fixed header (new-syntax layout after the sync word).
-int adtsProfile(const Mp2Transport* t);
-int adtsSamplingFrequencyIndex(const Mp2Transport* t);
-int adtsChannelConfiguration(const Mp2Transport* t);
-int adtsProtectionAbsent(const Mp2Transport* t);
-int adtsRawDataBlocks(const Mp2Transport* t);  // number_of_raw_data_blocks_in_frame
-int adtsFrameLength(const Mp2Transport* t);
-int adtsHeaderBytes(const Mp2Transport* t);     // as GetADTSAACPayloadLength counts them
+int adtsProfile(const MP2TRANSPORT* t);
+int adtsSamplingFrequencyIndex(const MP2TRANSPORT* t);
+int adtsChannelConfiguration(const MP2TRANSPORT* t);
+int adtsProtectionAbsent(const MP2TRANSPORT* t);
+int adtsRawDataBlocks(const MP2TRANSPORT* t);  // number_of_raw_data_blocks_in_frame
+int adtsFrameLength(const MP2TRANSPORT* t);
+int adtsHeaderBytes(const MP2TRANSPORT* t);  // as GetADTSAACPayloadLength counts them
 
-void kel_get_adif_header(AdifHeader* header, CBitstream& bs, int syntaxFlag);
-int program_config_element(ProgramConfig* pce, CBitstream& bs);
+void kel_get_adif_header(ADIFHEADER* header, CBitstream& bs, int syntaxFlag);
+int program_config_element(PROGRAMCONFIG* pce, CBitstream& bs);
 
 }  // namespace aac

@@ -142,10 +142,12 @@ void updateSlow(AgcData* agc)
     agc->slowTarget = target;
     float s = agc->slowGain;
     const float level = next * s * s;
+    // Start-up steps are unbounded: on a table that compresses upward (A0) the slow gain may end
+    // start-up above 1. Steady steps keep within the minimum gain and 1.
     if (target <= level)
-        s = std::max(agc->slowMinGain, s * (steady ? kSlowDecay : kSlowStartupDecay));
+        s = steady ? std::max(agc->slowMinGain, s * kSlowDecay) : s * kSlowStartupDecay;
     else if (level < target * (steady ? agc->slowRaiseMargin : kSlowStartupMargin))
-        s = std::min(1.0f, s * (steady ? kSlowRaise : kSlowStartupRaise));
+        s = steady ? std::min(1.0f, s * kSlowRaise) : s * kSlowStartupRaise;
     agc->slowGain = s;
 }
 

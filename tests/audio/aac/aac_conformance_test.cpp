@@ -21,16 +21,20 @@ struct StreamCase {
     Signal signal;
     std::vector<std::string> encoderOptions;  // e.g. -aac_pns 0
     bool pns;                                 // noise substitution left on: compare band energies
+    const char* layout = nullptr;             // ffmpeg's layout name, when not the usual one
 };
 
-const char* layoutOf(int channels)
+const char* layoutOf(const StreamCase& c)
 {
-    switch (channels) {
-    case 1: return "mono";
-    case 2: return "stereo";
-    case 4: return "4.0";
-    case 6: return "5.1";
-    default: return "7.1";
+    if (c.layout != nullptr) {
+        return c.layout;
+    }
+    switch (c.channels) {
+        case 1: return "mono";
+        case 2: return "stereo";
+        case 4: return "4.0";
+        case 6: return "5.1";
+        default: return "7.1";
     }
 }
 
@@ -63,7 +67,7 @@ std::string source(const StreamCase& c)
         }
         expr += (ch ? "|" : "") + e;
     }
-    return "aevalsrc=" + expr + ":s=" + std::to_string(c.rate) + ":c=" + layoutOf(c.channels);
+    return "aevalsrc=" + expr + ":s=" + std::to_string(c.rate) + ":c=" + layoutOf(c);
 }
 
 bool encode(const StreamCase& c, const std::string& out)
@@ -133,6 +137,13 @@ const StreamCase kCases[] = {
     {"stereo_32000", 2, 32000, "96k", Signal::Tones, kNoPns, false},
     {"mono_22050", 1, 22050, "64k", Signal::Tones, kNoPns, false},
     {"mono_8000", 1, 8000, "24k", Signal::Tones, kNoPns, false},
+    // Layouts without a channel configuration: a program config element describes them.
+    {"pce_quad", 4, 48000, "192k", Signal::Tones, kNoPns, false, "quad"},
+    {"pce_2_1", 3, 48000, "160k", Signal::Tones, kNoPns, false, "2.1"},
+    {"pce_3_1", 4, 48000, "192k", Signal::Tones, kNoPns, false, "3.1"},
+    {"pce_5_1_side", 6, 48000, "256k", Signal::Tones, kNoPns, false, "5.1(side)"},
+    {"pce_6_1", 7, 48000, "288k", Signal::Tones, kNoPns, false, "6.1"},
+    {"pce_7_0", 7, 48000, "288k", Signal::Tones, kNoPns, false, "7.0"},
 };
 
 // Test names and failure messages show the case by name.
@@ -143,13 +154,17 @@ void PrintTo(const StreamCase& c, std::ostream* os)
 
 class AacConformance : public testing::TestWithParam<StreamCase> {};
 
-void expectMatches(const char* what, const aactest::Decoded& ours, const std::vector<int16_t>& peer,
-                   const StreamCase& c)
+// Returns the channel map found (our channel c is the peer's map[c]); empty on failure.
+std::vector<int> expectMatches(const char* what, const aactest::Decoded& ours, const std::vector<int16_t>& peer,
+                               const StreamCase& c)
 {
     SCOPED_TRACE(what);
-    ASSERT_FALSE(peer.empty());
+    EXPECT_FALSE(peer.empty());
     const aactest::Comparison cmp = aactest::compare(ours.pcm, peer, c.channels, c.rate);
-    ASSERT_TRUE(cmp.ok);
+    EXPECT_TRUE(cmp.ok);
+    if (peer.empty() || !cmp.ok) {
+        return {};
+    }
     std::printf("%-30s %-18s offset %5d frames %7zu max diff %5d SNR %6.1f dB worst band %5.2f dB\n", c.name, what,
                 cmp.offset, cmp.frames, cmp.maxDiff, cmp.snrDb, cmp.worstBandDb);
     EXPECT_GT(cmp.frames, static_cast<size_t>(c.rate));  // at least a second compared
@@ -159,6 +174,7 @@ void expectMatches(const char* what, const aactest::Decoded& ours, const std::ve
         EXPECT_LE(cmp.maxDiff, 2);
         EXPECT_GE(cmp.snrDb, 90.0);
     }
+    return cmp.map;
 }
 
 TEST_P(AacConformance, MatchesFfmpegAndFaad)
@@ -186,13 +202,18 @@ TEST_P(AacConformance, MatchesFfmpegAndFaad)
     EXPECT_EQ(fromRaw.failedFrames, 0);
     EXPECT_EQ(fromRaw.channels, c.channels);
 
-    expectMatches("adts vs ffmpeg", fromAdts, ffmpegDecode(adts, dir.path + "/ff_adts.raw"), c);
+    const std::vector<int> adtsMap =
+        expectMatches("adts vs ffmpeg", fromAdts, ffmpegDecode(adts, dir.path + "/ff_adts.raw"), c);
     // faad plays ADTS of 24 kHz and below as if implicit SBR doubled its rate: no peer there.
     if (c.rate > 24000) {
         expectMatches("adts vs faad", fromAdts, faadDecode(adts, dir.path + "/faad_adts.raw", c.channels), c);
     }
-    expectMatches("config vs ffmpeg", fromRaw, ffmpegDecode(mp4, dir.path + "/ff_mp4.raw"), c);
-    expectMatches("config vs faad", fromRaw, faadDecode(mp4, dir.path + "/faad_mp4.raw", c.channels), c);
+    // Both modes give the channels in the same order.
+    EXPECT_EQ(expectMatches("config vs ffmpeg", fromRaw, ffmpegDecode(mp4, dir.path + "/ff_mp4.raw"), c), adtsMap);
+    // faad writes nothing for an MP4 whose configuration holds a program config element.
+    if (c.layout == nullptr) {
+        expectMatches("config vs faad", fromRaw, faadDecode(mp4, dir.path + "/faad_mp4.raw", c.channels), c);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, AacConformance, testing::ValuesIn(kCases),

@@ -1,7 +1,8 @@
-// Fuzzes aac_decoder_decode_stream in both modes. Byte 0 picks the mode. Config mode: byte 1
-// picks a fallback AudioSpecificConfig, bytes 2.. hold a 1-byte length and the fuzzed
-// configuration, then access units with 2-byte big-endian lengths. Stream mode: the rest is
-// an ADTS stream decoded frame by frame.
+// Fuzzes aac_decoder_decode_stream in both modes with inputs up to 64 KB, long enough for the
+// whole ADTS sync search. Byte 0 picks the mode. Config mode: byte 1 picks a fallback
+// AudioSpecificConfig, bytes 2.. hold a 1-byte length and the fuzzed configuration, then access
+// units with 2-byte big-endian lengths. Stream mode: the rest is an ADTS stream decoded frame
+// by frame.
 #include <cstddef>
 #include <cstdint>
 

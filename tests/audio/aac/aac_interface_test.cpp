@@ -1,5 +1,7 @@
 // The function interface and the core decoder's frame driver: argument and mode codes,
 // stream and configuration set-up, hand-built raw data blocks, and hostile input.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -60,6 +62,66 @@ std::vector<uint8_t> silentStereoBlock()
     BitWriter w;
     silentCpe(w);
     end(w);
+    return w.bytes;
+}
+
+std::vector<uint8_t> silentMonoBlock()
+{
+    BitWriter w;
+    w.put(0, 3);  // ID_SCE
+    w.put(0, 4);
+    silentIcs(w, true);
+    end(w);
+    return w.bytes;
+}
+
+// A program config element with the given front elements (is_cpe, tag), LFE and coupling
+// element counts; byte alignment is relative to the writer's start.
+struct Pce {
+    int objectType = 1;
+    int sfIndex = 3;
+    std::vector<std::pair<int, int>> front;
+    int lfe = 0;
+    int coupling = 0;
+};
+
+void putPce(BitWriter& w, const Pce& p)
+{
+    w.put(0, 4);  // element_instance_tag
+    w.put(static_cast<uint32_t>(p.objectType), 2);
+    w.put(static_cast<uint32_t>(p.sfIndex), 4);
+    w.put(static_cast<uint32_t>(p.front.size()), 4);
+    w.put(0, 4);  // side
+    w.put(0, 4);  // back
+    w.put(static_cast<uint32_t>(p.lfe), 2);
+    w.put(0, 3);  // associated data
+    w.put(static_cast<uint32_t>(p.coupling), 4);
+    w.put(0, 3);  // no mixdowns
+    for (const auto& e : p.front) {
+        w.put(static_cast<uint32_t>(e.first), 1);
+        w.put(static_cast<uint32_t>(e.second), 4);
+    }
+    for (int i = 0; i < p.lfe; ++i) {
+        w.put(static_cast<uint32_t>(i), 4);
+    }
+    for (int i = 0; i < p.coupling; ++i) {
+        w.put(0, 1);  // is_ind_sw
+        w.put(static_cast<uint32_t>(i), 4);
+    }
+    w.align();
+    w.put(0, 8);  // no comment
+}
+
+// An AudioSpecificConfig of AAC LC at 44.1 kHz with channel configuration 0 and a program
+// config element.
+std::vector<uint8_t> pceConfig(const Pce& p)
+{
+    BitWriter w;
+    w.put(2, 5);
+    w.put(4, 4);
+    w.put(0, 4);
+    w.put(0, 3);  // frameLengthFlag, dependsOnCoreCoder, extensionFlag
+    putPce(w, p);
     return w.bytes;
 }
 
@@ -197,6 +259,147 @@ TEST(AacInterface, StreamModeFrames)
     Handle fresh;
     ASSERT_EQ(aac_decoder_init(fresh.h, seven.data(), 27, AAC_DECODER_MODE_STREAM, &info), AAC_DECODER_OK);
     EXPECT_EQ(info.channels, 8);
+}
+
+// The sync search examines up to 0x3FFFF bits: a header at byte 32766 is the last one found.
+// Its payload lies beyond what 16 bits can address.
+TEST(AacInterface, HeaderFarIntoTheInput)
+{
+    const std::vector<uint8_t> block = silentMonoBlock();
+    struct Case {
+        size_t zeros;
+        int32_t init;
+    } cases[] = {{32765, AAC_DECODER_OK}, {32766, AAC_DECODER_OK}, {32767, AAC_DECODER_ERROR_STREAM_INIT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zeros);
+        std::vector<uint8_t> input(c.zeros, 0);
+        const std::vector<uint8_t> header = aactest::adtsHeader(4, 1, block.size());
+        input.insert(input.end(), header.begin(), header.end());
+        input.insert(input.end(), block.begin(), block.end());
+        Handle handle;
+        aac_decoder_frame_info info{};
+        const auto length = static_cast<int32_t>(input.size());
+        ASSERT_EQ(aac_decoder_init(handle.h, input.data(), length, AAC_DECODER_MODE_STREAM, &info), c.init);
+        if (c.init != AAC_DECODER_OK) {
+            continue;
+        }
+        EXPECT_EQ(info.channels, 1);
+        ASSERT_EQ(aac_decoder_decode_stream(handle.h, input.data(), length, &info), AAC_DECODER_OK);
+        EXPECT_EQ(info.samples, 1024);
+        EXPECT_EQ(info.adtsFrameLength, static_cast<int32_t>(header.size() + block.size()));
+    }
+}
+
+// Channel configuration 0: a program config element gives profile, rate index and channel
+// count; coupling elements add no output channel.
+TEST(AacInterface, ProgramConfigElementInTheConfiguration)
+{
+    struct Case {
+        const char* name;
+        Pce pce;
+        int channels;
+        int rate;
+    } cases[] = {
+        {"front pair", {1, 3, {{1, 0}}, 0, 0}, 2, 48000},
+        {"front pair and a coupling element", {1, 3, {{1, 0}}, 0, 1}, 2, 48000},
+        {"3.1 at 32 kHz", {1, 5, {{0, 0}, {1, 0}}, 1, 2}, 4, 32000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> asc = pceConfig(c.pce);
+        Handle handle;
+        aac_decoder_frame_info info{};
+        ASSERT_EQ(
+            aac_decoder_init(handle.h, asc.data(), static_cast<int32_t>(asc.size()), AAC_DECODER_MODE_CONFIG, &info),
+            AAC_DECODER_OK);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(info.sampleRate, c.rate);
+        if (c.channels == 2) {
+            const std::vector<uint8_t> block = silentStereoBlock();
+            EXPECT_EQ(aac_decoder_decode_stream(handle.h, block.data(), static_cast<int32_t>(block.size()), &info),
+                      AAC_DECODER_OK);
+            EXPECT_EQ(info.samples, 2048);
+        }
+    }
+    // The element's 2-bit object type is the profile: 0 (Main) is taken as it stands.
+    IDecoder* d = nullptr;
+    ASSERT_EQ(AACCD_CreateDecoder(&d), 0);
+    const std::vector<uint8_t> main = pceConfig({0, 3, {{1, 0}}, 0, 0});
+    uint64_t rate = 0, channels = 0;
+    int32_t frameLength = 0;
+    ASSERT_EQ(d->Init(main.data(), main.size(), &rate, &channels, &frameLength), 0);
+    EXPECT_EQ(d->GetCurrentConfiguration()->profile, 0);
+    AACCD_ReleaseDecoder(&d);
+}
+
+// A mono channel of noise (one noise band, no Huffman data) and a silent pair, written in the
+// block in that order while the program config element lists the pair first: the output
+// follows the element's listing, in both modes. ADTS takes the layout from the first block.
+TEST(AacInterface, ProgramConfigElementOrdersTheChannels)
+{
+    const Pce pce{1, 3, {{1, 0}, {0, 0}}, 0, 0};
+    BitWriter w;
+    w.put(5, 3);  // ID_PCE, as ffmpeg writes it at the start of every block
+    putPce(w, pce);
+    w.put(0, 3);  // ID_SCE with one noise band
+    w.put(0, 4);
+    w.put(100, 8);
+    w.put(0, 4);
+    w.put(1, 6);
+    w.put(0, 1);
+    w.put(13, 4);  // section: noise codebook, one band
+    w.put(1, 5);
+    w.put(256 + 70, 9);  // noise energy 100 - 90 + 70
+    w.put(0, 3);
+    silentCpe(w);
+    end(w);
+    const std::vector<uint8_t> block = w.bytes;
+    const auto channelEnergy = [](const aac_decoder_frame_info& info, int channel) {
+        double e = 0;
+        for (int n = 0; n < 1024; ++n) {
+            const double v = info.pcm[n * 3 + channel];
+            e += v * v;
+        }
+        return e;
+    };
+    std::vector<uint8_t> frame = aactest::adtsHeader(4, 0, block.size());
+    frame.insert(frame.end(), block.begin(), block.end());
+    // Without the element at the start of the block an ADTS stream has no channels: frames fail.
+    const std::vector<uint8_t> pair = silentStereoBlock();
+    std::vector<uint8_t> bare = aactest::adtsHeader(4, 0, pair.size());
+    bare.insert(bare.end(), pair.begin(), pair.end());
+    struct Case {
+        const char* name;
+        int32_t mode;
+        std::vector<uint8_t> init;
+        std::vector<uint8_t> input;
+        int channels;
+        int rate;  // config mode: the element's rate index; stream mode: the header's
+    } cases[] = {
+        {"config mode", AAC_DECODER_MODE_CONFIG, pceConfig(pce), block, 3, 48000},
+        {"stream mode", AAC_DECODER_MODE_STREAM, frame, frame, 3, 44100},
+        {"stream mode, no element", AAC_DECODER_MODE_STREAM, bare, bare, 0, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle handle;
+        aac_decoder_frame_info info{};
+        ASSERT_EQ(aac_decoder_init(handle.h, c.init.data(), static_cast<int32_t>(c.init.size()), c.mode, &info),
+                  AAC_DECODER_OK);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(info.sampleRate, c.rate);
+        const int32_t rc =
+            aac_decoder_decode_stream(handle.h, c.input.data(), static_cast<int32_t>(c.input.size()), &info);
+        if (c.channels == 0) {
+            EXPECT_EQ(rc, AAC_DECODER_ERROR_DECODE);
+            continue;
+        }
+        ASSERT_EQ(rc, AAC_DECODER_OK);
+        ASSERT_EQ(info.samples, 3072);
+        EXPECT_EQ(channelEnergy(info, 0), 0.0);
+        EXPECT_EQ(channelEnergy(info, 1), 0.0);
+        EXPECT_GT(channelEnergy(info, 2), 0.0);
+    }
 }
 
 TEST(AacFrameDriver, OldSyntaxMpeg4AdtsHeaderEndsTwoBitsIntoAByte)
@@ -358,8 +561,8 @@ TEST(AacFrameDriver, BrokenBlocksGiveTheirErrorCodes)
              w.put(11, 4); w.put(1, 5);
              w.put(0, 1);  // scalefactor difference 0
              w.put(0, 3);  // pulse, tns, gain control
-             for (int i = 0; i < aac::kSpectralBooks[11].count; ++i) {
-                 const aac::HuffListing& e = aac::kSpectralBooks[11].listing[i];
+             for (int i = 0; i < aac::book11.count; ++i) {
+                 const aac::HuffListing& e = aac::book11.listing[i];
                  if (e.index == 16 * 17) { w.put(e.codeword, e.length); }
              }
              w.put(0, 1);       // sign
@@ -463,6 +666,70 @@ TEST(AacHostileInput, DamagedFramesOfRealStreams)
 }  // namespace
 
 namespace {
+
+// A channel pair with one noise band in both channels. With mid/side on for that band the right
+// channel repeats the left channel's noise (correlated noise), scaled by its own energy; without,
+// the two draw different noise.
+TEST(AacNoiseSubstitution, MidSideNoiseBandIsCorrelated)
+{
+    struct Case {
+        const char* name;
+        int msMaskPresent;
+        int msUsed;
+        int rightEnergyStep;  // scalefactor codebook index of the right channel's first noise band
+        bool correlated;
+    } cases[] = {
+        {"ms_used set", 1, 1, 256, true},
+        {"every band (ms_mask_present 2)", 2, 0, 256, true},
+        {"ms_used set, right 18 dB up", 1, 1, 256 + 12, true},
+        {"mid/side off", 0, 0, 256, false},
+    };
+    aac::PNS_SetNumberGenerator(2024);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitWriter w;
+        w.put(1, 3);  // ID_CPE
+        w.put(0, 4);
+        w.put(1, 1);  // common_window
+        w.put(0, 1);
+        w.put(0, 2);  // ONLY_LONG_SEQUENCE
+        w.put(0, 1);
+        w.put(1, 6);  // max_sfb
+        w.put(0, 1);
+        w.put(static_cast<uint32_t>(c.msMaskPresent), 2);
+        if (c.msMaskPresent == 1) {
+            w.put(static_cast<uint32_t>(c.msUsed), 1);
+        }
+        for (int energy : {256 + 60, c.rightEnergyStep + 60}) {
+            w.put(100, 8);  // global_gain
+            w.put(13, 4);   // one noise section of one band
+            w.put(1, 5);
+            w.put(static_cast<uint32_t>(energy), 9);
+            w.put(0, 3);
+        }
+        end(w);
+        Core core(kStereo44k);
+        ASSERT_EQ(core.decode(w.bytes), 0);
+        std::vector<double> left, right;
+        for (int n = 0; n < 1024; ++n) {
+            left.push_back(core.pcm[2 * n]);
+            right.push_back(core.pcm[2 * n + 1]);
+        }
+        const double gain = std::exp2((c.rightEnergyStep - 256) / 4.0);
+        double worst = 0;
+        double peak = 0;
+        for (int n = 0; n < 1024; ++n) {
+            worst = std::max(worst, std::fabs(right[n] - gain * left[n]));
+            peak = std::max(peak, std::fabs(left[n]));
+        }
+        ASSERT_GT(peak, 100.0);
+        if (c.correlated) {
+            EXPECT_LE(worst, 1.0 + gain);  // rounding of both channels to 16 bits
+        } else {
+            EXPECT_GT(worst, 0.1 * peak);
+        }
+    }
+}
 
 TEST(AacNoiseSubstitution, SeedHookMakesDecodingRepeatable)
 {

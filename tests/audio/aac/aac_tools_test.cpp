@@ -33,9 +33,9 @@ CBitstream reader(const std::vector<uint8_t>& bytes)
 
 TEST(AacHuffman, EveryCodewordDecodesToItsIndex)
 {
-    std::vector<const HuffBook*> books = {&kScalefactorBook};
+    std::vector<const HuffBook*> books = {&bookscl};
     for (int b = 1; b <= 11; ++b) {
-        books.push_back(&kSpectralBooks[b]);
+        books.push_back(kSpectralBooks[b]);
     }
     for (size_t n = 0; n < books.size(); ++n) {
         SCOPED_TRACE(n == 0 ? std::string("scalefactor") : "book " + std::to_string(n));
@@ -54,8 +54,8 @@ TEST(AacHuffman, EveryCodewordDecodesToItsIndex)
         EXPECT_EQ(bs.GetProcessedBits(), w.bits());
     }
     // Book 11's value 16 marks an escape; book 1 holds signed quadruples.
-    EXPECT_EQ(kSpectralBooks[11].values[2 * 288], 16);
-    EXPECT_EQ(kSpectralBooks[1].values[0], -1);
+    EXPECT_EQ(book11.values[2 * 288], 16);
+    EXPECT_EQ(book1.values[0], -1);
 }
 
 // Every codeword of every book, with varied sign bits and (book 11) escapes, read through
@@ -66,10 +66,10 @@ TEST(AacHuffman, SpectralReaderGivesEveryCodewordsValues)
     build_tables(tables.get());
     for (int cb = 1; cb <= 11; ++cb) {
         SCOPED_TRACE("book " + std::to_string(cb));
-        const HuffBook& book = kSpectralBooks[cb];
+        const HuffBook& book = *kSpectralBooks[cb];
         const int dim = cb <= 4 ? 4 : 2;
         const bool isSigned = cb <= 2 || cb == 5 || cb == 6;
-        Ics ics{};
+        INDIVIDUALCHANNELSTREAM ics{};
         ics.windowSequence = ONLY_LONG_SEQUENCE;
         kel_window_grouping_info(&ics, 4);
         ics.maxSfb = ics.numSwb;
@@ -162,9 +162,9 @@ TEST(AacBitstream, ReadsPastTheEndGiveZerosAndOverrun)
     EXPECT_TRUE(bs.Overrun());
 }
 
-Ics longIcs(int sfIndex, int maxSfb)
+INDIVIDUALCHANNELSTREAM longIcs(int sfIndex, int maxSfb)
 {
-    Ics ics{};
+    INDIVIDUALCHANNELSTREAM ics{};
     ics.windowSequence = ONLY_LONG_SEQUENCE;
     kel_window_grouping_info(&ics, sfIndex);
     ics.maxSfb = maxSfb;
@@ -175,7 +175,7 @@ TEST(AacSpectralTools, InverseQuantisationAndScalefactors)
 {
     auto tables = std::make_unique<SpectralTables>();
     build_tables(tables.get());
-    Ics ics = longIcs(4, 2);  // bands 0 and 1: lines 0-3 and 4-7
+    INDIVIDUALCHANNELSTREAM ics = longIcs(4, 2);  // bands 0 and 1: lines 0-3 and 4-7
     ics.sfbCb[0][0] = 1;
     ics.sfbCb[0][1] = 11;
     ics.scaleFactors[0][0] = 100;
@@ -211,8 +211,8 @@ TEST(AacSpectralTools, IntensityAndMidSide)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Ics left = longIcs(4, 1);
-        Ics right = longIcs(4, 1);
+        INDIVIDUALCHANNELSTREAM left = longIcs(4, 1);
+        INDIVIDUALCHANNELSTREAM right = longIcs(4, 1);
         left.sfbCb[0][0] = 1;
         right.sfbCb[0][0] = static_cast<uint8_t>(c.cb);
         right.scaleFactors[0][0] = c.position;
@@ -232,8 +232,8 @@ TEST(AacSpectralTools, IntensityAndMidSide)
         EXPECT_FLOAT_EQ(r[3], -4.0f * c.factor);
     }
     // Plain mid/side: l' = m + s, r' = m - s.
-    Ics left = longIcs(4, 1);
-    Ics right = longIcs(4, 1);
+    INDIVIDUALCHANNELSTREAM left = longIcs(4, 1);
+    INDIVIDUALCHANNELSTREAM right = longIcs(4, 1);
     left.sfbCb[0][0] = right.sfbCb[0][0] = 1;
     left.msMaskPresent = 2;
     std::vector<float> l(1024, 0.0f), r(1024, 0.0f);
@@ -254,7 +254,7 @@ TEST(AacSpectralTools, NoiseBandsHaveTheirEnergyAndRepeatWithTheSeed)
         int64_t noiseSeed = 0;
         PNS_Init(&noiseSeed);
         int64_t states[kMaxBands] = {};
-        Ics ics = longIcs(4, 1);  // band 0 is 4 lines wide
+        INDIVIDUALCHANNELSTREAM ics = longIcs(4, 1);  // band 0 is 4 lines wide
         ics.sfbCb[0][0] = NOISE_HCB;
         ics.scaleFactors[0][0] = 8;
         ics.noiseUsed = 1;
@@ -274,8 +274,8 @@ TEST(AacSpectralTools, NoiseBandsHaveTheirEnergyAndRepeatWithTheSeed)
 
 TEST(AacSpectralTools, TnsFilterOfOrderZeroOrEmptyRangeLeavesTheSpectrum)
 {
-    Ics ics = longIcs(4, 10);
-    TnsInfo tns{};
+    INDIVIDUALCHANNELSTREAM ics = longIcs(4, 10);
+    TNSINFO tns{};
     tns.nFilt[0] = 1;
     tns.coefRes[0] = 4;
     tns.length[0][0] = 10;
@@ -286,15 +286,19 @@ TEST(AacSpectralTools, TnsFilterOfOrderZeroOrEmptyRangeLeavesTheSpectrum)
         spec[i] = static_cast<float>(i % 7);
     }
     const std::vector<float> before = spec;
-    tns_decode_frame(&ics, &tns, 4, 1, spec.data());
+    tns_decode_channel(&ics, &tns, 4, 1, spec.data());
     EXPECT_EQ(spec, before);
     tns.order[0][0] = 1;
     tns.length[0][0] = 0;  // start == end
-    tns_decode_frame(&ics, &tns, 4, 1, spec.data());
+    tns_decode_channel(&ics, &tns, 4, 1, spec.data());
     EXPECT_EQ(spec, before);
-    // Order 1 over the whole range: y[n] = x[n] - 0.5 y[n-1].
+    // Order 1 over the whole range: y[n] = x[n] - 0.5 y[n-1], once the stream says it has TNS data.
     tns.length[0][0] = 49;
-    tns_decode_frame(&ics, &tns, 4, 1, spec.data());
+    ics.tnsDataPresent = 0;
+    CTns::DecodeFrame(&ics, &tns, 4, 1, spec.data());
+    EXPECT_EQ(spec, before);
+    ics.tnsDataPresent = 1;
+    CTns::DecodeFrame(&ics, &tns, 4, 1, spec.data());
     EXPECT_FLOAT_EQ(spec[1], before[1] - 0.5f * before[0]);
     EXPECT_FLOAT_EQ(spec[2], before[2] - 0.5f * spec[1]);
 }
@@ -303,10 +307,10 @@ class AacFilterBank : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_info = std::make_unique<FilterBankInfo>();
+        m_info = std::make_unique<FILTERBANKINFO>();
         CFilterBank::Init(m_info.get());
     }
-    std::unique_ptr<FilterBankInfo> m_info;
+    std::unique_ptr<FILTERBANKINFO> m_info;
 };
 
 TEST_F(AacFilterBank, ImdctMatchesItsDefinition)
@@ -351,7 +355,7 @@ std::vector<float> mdct(const std::vector<double>& x, const std::vector<double>&
 }
 
 // The window of a whole 2048-sample block of the given sequence and shapes.
-std::vector<double> blockWindow(const FilterBankInfo& fb, int seq, int prevShape, int shape)
+std::vector<double> blockWindow(const FILTERBANKINFO& fb, int seq, int prevShape, int shape)
 {
     std::vector<double> w(2048, 0.0);
     const float* lp = fb.longWindow[prevShape];
@@ -431,7 +435,7 @@ TEST(AacPcm, RoundsToNearestEvenAndSaturates)
     const int16_t expected[] = {32767, 32767, -32768, 2, 4, -2, 32767, 32767};
     const float* channels[] = {values};
     int16_t out[8];
-    kel_output_to_PCM(channels, out, 1, 8);
+    kel_output_to_PCM(channels, out, 1, 1, 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(out[i], expected[i]) << values[i];
     }
@@ -453,7 +457,7 @@ TEST(AacPcm, InterleavesChannelsInOrder)
                 time.push_back(data[static_cast<size_t>(c)].data());
             }
             std::vector<int16_t> out(static_cast<size_t>(channels * samples));
-            kel_output_to_PCM(time.data(), out.data(), channels, samples);
+            kel_output_to_PCM(time.data(), out.data(), channels, 1, samples);
             for (int n = 0; n < samples; ++n) {
                 for (int c = 0; c < channels; ++c) {
                     ASSERT_EQ(out[static_cast<size_t>(n * channels + c)], c * 1000 - n) << "sample " << n << " channel " << c;
@@ -485,7 +489,7 @@ TEST(AacConfig, AudioSpecificConfigs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Mp4AudioConfig asc;
+        MP4AUDIOCONFIG asc;
         ASSERT_EQ(ReadMP4AudioConfig(c.bytes.data(), static_cast<int>(c.bytes.size()), &asc), c.accepted);
         if (c.accepted) {
             EXPECT_EQ(asc.profile, 1);
@@ -501,7 +505,7 @@ TEST(AacTransport, FindsAndParsesAdtsHeaders)
 {
     std::vector<uint8_t> frame = aactest::adtsHeader(3, 2, 20);
     frame.resize(27, 0);
-    Mp2Transport t{};
+    MP2TRANSPORT t{};
     mp2InitTransport(&t);
     int16_t length = 0;
     uint32_t used = 0;
@@ -531,7 +535,7 @@ TEST(AacTransport, CrcFieldsAndFalseSyncs)
     std::vector<uint8_t> frame = aactest::adtsHeader(4, 1, 20);
     frame[1] &= 0xFE;
     frame.resize(29, 0);
-    Mp2Transport t{};
+    MP2TRANSPORT t{};
     mp2InitTransport(&t);
     int16_t length = 0;
     uint32_t used = 0;
@@ -545,7 +549,7 @@ TEST(AacTransport, CrcFieldsAndFalseSyncs)
         // (frame_length 48 ends in a 0 bit, so no run of 12 ones forms a later sync word)
         std::vector<uint8_t> bad = aactest::adtsHeader(index, 2, 41);
         bad.resize(48, 0);
-        Mp2Transport fresh{};
+        MP2TRANSPORT fresh{};
         mp2InitTransport(&fresh);
         EXPECT_NE(mp2SyncTransport(&fresh, bad.data(), static_cast<int>(bad.size()), &length, &used), 0);
     }

@@ -205,8 +205,156 @@ TEST(Agc, FastGainStartUpRamp)
             ASSERT_NEAR(a.agc->fastGain, expected, expected * 1e-5f) << frame;
         }
         EXPECT_EQ(a.agc->fastGain, c.maximum);
-        EXPECT_EQ(a.agc->slowGain, 1.0f);
     }
+}
+
+// One SPAC frame of the given band powers (one array per channel) and a silent ProcessAgc2.
+void spacFrame(Agc& a, std::vector<std::vector<float>>& powers)
+{
+    std::vector<float*> p;
+    for (auto& channel : powers)
+        p.push_back(channel.data());
+    std::vector<float> factors(kAgcBands, 1.0f), az(kAgcBands, 0.0f), g(kAgcBands);
+    ProcessAgc(a.agc, p.data(), factors.data(), az.data(), g.data(), 1.0f, 1.0f);
+    std::vector<float> left(kHop, 0.0f), right(kHop, 0.0f);
+    ProcessAgc2(a.agc, left.data(), right.data(), kHop);
+}
+
+// Only ProcessAgc2 with the weighted frame power w (fast and slow stages; silent output).
+void dynamicsFrame(Agc& a, float w)
+{
+    a.agc->frameWeightedPower = w;
+    std::vector<float> left(kHop, 0.0f), right(kHop, 0.0f);
+    ProcessAgc2(a.agc, left.data(), right.data(), kHop);
+}
+
+float toDb(float gain)
+{
+    return 20.0f * std::log10(gain);
+}
+
+// Table A0 (SPAC path, public mode 3) compresses upward: on silence the slow stage's start-up
+// steps (x0.6104 down, x1.3621 up, neither bounded) leave the slow gain near +5.9 dB, where the
+// steady state keeps it.
+TEST(Agc, SlowStartUpOnTableA0EndsAboveUnity)
+{
+    Agc a(1, 0, agcInternalMode(3));
+    ASSERT_EQ(a.agc->mode, 0);
+    std::vector<std::vector<float>> silence(1, std::vector<float>(kAgcBands, 0.0f));
+    float lowest = 1.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        spacFrame(a, silence);
+        lowest = std::min(lowest, a.agc->slowGain);
+    }
+    EXPECT_LT(lowest, 1.0f);
+    EXPECT_NEAR(toDb(a.agc->slowGain), 5.9f, 0.5f);
+
+    // A signal above the target brings it down by 0.9946 a frame; table A0's minimum gain
+    // (-45 dB) lets it go on below 1.
+    const float before = a.agc->slowGain;
+    a.agc->slowPowerEstimate = 1.0f;
+    dynamicsFrame(a, 1.0f);
+    EXPECT_FLOAT_EQ(a.agc->slowGain, before * 0.9946f);
+    for (int frame = 0; frame < 200; ++frame)
+        dynamicsFrame(a, 1.0f);
+    EXPECT_LT(a.agc->slowGain, 1.0f);
+}
+
+// After start-up the fast estimate falls by the table's coefficient on silence; a loud level
+// decays the gain by 0.9947 a frame down to the minimum gain; a quiet one raises it by the steady
+// rise factor up to the maximum.
+TEST(Agc, FastStageAfterStartUp)
+{
+    Agc a(1, 1, 0);
+    const int steady = a.agc->fastStartupFrames + 28;
+    a.agc->fastFrames = a.agc->slowFrames = steady;
+    a.agc->fastPowerEstimate = 1.0f;
+    a.agc->fastGain = 1.0f;
+    dynamicsFrame(a, 0.0f);
+    EXPECT_NEAR(a.agc->fastPowerEstimate, std::pow(10.0f, -0.6f * kHop / kRate / 10.0f), 1e-6f);
+
+    // Loud (+60 dB): the level stays above the target even at the minimum gain.
+    a.agc->fastPowerEstimate = 1e6f;
+    a.agc->fastGain = 1.0f;
+    float expected = 1.0f;
+    for (int frame = 0; frame < 600; ++frame) {
+        dynamicsFrame(a, 1e6f);
+        expected = std::max(std::pow(10.0f, -24.0f / 20.0f), expected * 0.9947f);
+        ASSERT_NEAR(a.agc->fastGain, expected, expected * 1e-4f) << frame;
+    }
+    EXPECT_EQ(a.agc->fastGain, a.agc->fastMinGain);
+
+    // Quiet: the gain rises by 10^(0.6 H/fs/20) a frame, up to the maximum of 1.
+    a.agc->fastPowerEstimate = 0.0f;
+    a.agc->fastGain = 0.99f;
+    expected = 0.99f;
+    for (int frame = 0; frame < 30; ++frame) {
+        dynamicsFrame(a, 1e-9f);
+        expected = std::min(1.0f, expected * std::pow(10.0f, 0.6f * kHop / kRate / 20.0f));
+        ASSERT_NEAR(a.agc->fastGain, expected, 1e-6f) << frame;
+    }
+    EXPECT_EQ(a.agc->fastGain, 1.0f);
+}
+
+// The slow stage with a steady signal on table A0: the estimate settles on the level, the gain
+// falls by 0.9946 a frame while the level is above the target, then holds; from far below, it
+// rises by 1.0873 a frame until the level is within the raise margin (10 dB) of the target.
+TEST(Agc, SlowStageWithSignal)
+{
+    Agc a(1, 0, 0);
+    const float w = 1e-3f;
+    a.agc->fastFrames = a.agc->slowFrames = a.agc->slowStartupFrames + 20;
+    a.agc->slowPowerEstimate = w;
+    dynamicsFrame(a, w);
+    EXPECT_NEAR(a.agc->slowPowerEstimate, w, 1e-9f);
+    // Target: 10^((slope 10 log10 w + offset)/10), slope (-38 + 24)/-38, offset -24 dB.
+    const float targetDb = (14.0f / 38.0f) * -30.0f - 24.0f;
+    EXPECT_NEAR(10.0f * std::log10(a.agc->slowTarget), targetDb, 1e-3f);
+    EXPECT_NEAR(a.agc->slowGain, 0.9946f, 1e-6f);
+    const float settled = std::sqrt(a.agc->slowTarget / w);
+    for (int frame = 0; frame < 200; ++frame) {
+        const float before = a.agc->slowGain;
+        dynamicsFrame(a, w);
+        const float expected = w * before * before >= a.agc->slowTarget ? before * 0.9946f : before;
+        ASSERT_FLOAT_EQ(a.agc->slowGain, expected) << frame;
+    }
+    EXPECT_LT(a.agc->slowGain, settled);
+    EXPECT_GT(a.agc->slowGain, settled * 0.9946f);
+
+    a.agc->slowGain = 0.1f;
+    const float margin = std::sqrt(a.agc->slowTarget * 0.1f / w); // level 10 dB under the target
+    float expected = 0.1f;
+    for (int frame = 0; frame < 20; ++frame) {
+        if (w * expected * expected < a.agc->slowTarget * 0.1f)
+            expected *= 1.0873f;
+        dynamicsFrame(a, w);
+        ASSERT_FLOAT_EQ(a.agc->slowGain, expected) << frame;
+    }
+    EXPECT_GE(a.agc->slowGain, margin);
+    EXPECT_LT(a.agc->slowGain, margin * 1.0873f);
+}
+
+// The SPAC path takes the largest channel's power, not the sum: a second, quieter channel
+// changes no estimate.
+TEST(Agc, SpacPathTakesTheLoudestChannel)
+{
+    std::vector<float> loud(kAgcBands), quiet(kAgcBands);
+    for (int b = 0; b < kAgcBands; ++b) {
+        loud[size_t(b)] = 1e10f * float(b + 1);
+        quiet[size_t(b)] = 0.5f * loud[size_t(b)];
+    }
+    Agc one(1, 0, 1), two(2, 0, 1), swapped(2, 0, 1);
+    std::vector<std::vector<float>> single { loud }, pair { quiet, loud }, reversed { loud, quiet };
+    spacFrame(one, single);
+    spacFrame(two, pair);
+    spacFrame(swapped, reversed);
+    for (Agc* a : { &two, &swapped }) {
+        EXPECT_FLOAT_EQ(a->agc->bassPowerEstimate, one.agc->bassPowerEstimate);
+        for (int i = 0; i < kAgcGroups; ++i)
+            EXPECT_FLOAT_EQ(a->agc->groupPowerEstimates[i], one.agc->groupPowerEstimates[i]) << i;
+        EXPECT_FLOAT_EQ(a->agc->frameWeightedPower, one.agc->frameWeightedPower);
+    }
+    EXPECT_GT(one.agc->bassPowerEstimate, one.agc->bassThreshold);
 }
 
 // A loud bass frame limits the bass power to the threshold at once; quiet frames then close the

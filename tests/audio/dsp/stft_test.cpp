@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -60,6 +61,39 @@ TEST(Stft, AnalysisThenSynthesisReconstructsWithOneHopDelay)
         freeSTFT(analysis);
         freeISTFT(synthesis);
     }
+}
+
+// Each spectrum is twice the DFT of the frame [previous hop, this hop] under the sine window
+// sin(pi n / N): X[k] = sum_n w[n] x[n] e^(-j 2 pi k n / N), bins 0 to N/2 (reconstruction alone
+// would not notice a wrong split of window and scale between analysis and synthesis).
+TEST(Stft, SpectrumIsTwiceTheDftOfTheSineWindowedFrame)
+{
+    const int hop = 512, n = 2 * hop;
+    const std::vector<float> signal = randomSignal(size_t(n), 7);
+    STFTData* analysis = nullptr;
+    initSTFT(&analysis, n, hop, 1);
+    ASSERT_NE(analysis, nullptr);
+    Spectra spectra(1, hop + 1);
+    for (int h = 0; h < 2; ++h) {
+        analysis->input[0] = const_cast<float*>(signal.data()) + h * hop;
+        stft(analysis, spectra.split.data(), 1, 0, nullptr);
+    }
+    const double pi = 3.14159265358979323846;
+    double peak = 0.0;
+    std::vector<double> re(size_t(hop + 1)), im(size_t(hop + 1));
+    for (int k = 0; k <= hop; ++k) {
+        for (int i = 0; i < n; ++i) {
+            const double x = std::sin(pi * i / n) * signal[size_t(i)];
+            re[size_t(k)] += 2.0 * x * std::cos(2.0 * pi * k * i / n);
+            im[size_t(k)] -= 2.0 * x * std::sin(2.0 * pi * k * i / n);
+        }
+        peak = std::max({ peak, std::fabs(re[size_t(k)]), std::fabs(im[size_t(k)]) });
+    }
+    for (int k = 0; k <= hop; ++k) {
+        ASSERT_NEAR(spectra.re[0][size_t(k)], re[size_t(k)], 1e-5 * peak) << k;
+        ASSERT_NEAR(spectra.im[0][size_t(k)], im[size_t(k)], 1e-5 * peak) << k;
+    }
+    freeSTFT(analysis);
 }
 
 // A silenced channel (mute, or a gain of exactly 0) gives a zero spectrum but keeps its history,

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -77,6 +78,32 @@ TEST(Condition, WaitsTheWholeTimeOut)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(condition.Wait(120));
         EXPECT_GE(millisecondsSince(start), 120);
+    }
+}
+
+// Deadlines whose nanoseconds carry into the next second: each wait starts past the middle of
+// a monotonic second, so now + 999 ms and now + 1,500 ms both cross a second boundary.
+TEST(Condition, TimedWaitAcrossASecondBoundary)
+{
+    struct Case {
+        const char* label;
+        bool manualReset;
+        uint32_t milliseconds;
+    };
+    const Case cases[] = { { "auto, 999 ms", false, 999 }, { "manual, 1500 ms", true, 1500 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (;;) {
+            timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_nsec >= 600000000L)
+                break;
+            KVR::Thread::sleep(1);
+        }
+        KVR::Condition condition(c.manualReset, false);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(condition.Wait(c.milliseconds));
+        EXPECT_GE(millisecondsSince(start), int64_t(c.milliseconds));
     }
 }
 

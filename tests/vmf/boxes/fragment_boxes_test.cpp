@@ -68,7 +68,9 @@ TEST(TrackRunBoxTest, SampleFieldsFlagsAndDefaults)
     };
     const std::vector<Case> cases = {
         {"defaults only", 0x301, {}, {kPackedNonSync, kPackedNonSync, kPackedNonSync}},
-        {"first flags, rest from defaults", 0x305, {}, {kPackedSync, kPackedNonSync, kPackedNonSync}},
+        // The later samples repeat the first sample's flags, marked non-sync; not the defaults.
+        {"first flags, no per-sample flags", 0x305, {},
+            {kPackedSync, kPackedSync | 0x8000, kPackedSync | 0x8000}},
         {"per-sample flags", 0x701, {kSyncFlags, kNonSyncFlags, kSyncFlags}, {kPackedSync, kPackedNonSync, kPackedSync}},
         {"first and per-sample flags", 0x705, {kNonSyncFlags, kSyncFlags, kNonSyncFlags},
             {kPackedSync, kPackedSync, kPackedNonSync}},
@@ -227,6 +229,15 @@ TEST(TrackFragmentBoxTest, HeaderDefaultsReachTheRuns)
     TrackFragmentBox early(defaults);
     early.parseBox(runFirstStream);
     EXPECT_EQ(early.getTrackRunBoxes()[0]->getSampleDetails()[0].sampleSize, 0u);
+
+    // With a record for track 0 the early run takes that record's defaults.
+    VMF::Vector<SampleDefaults> withTrackZero {trackDefaults(0), trackDefaults(2)};
+    withTrackZero[0].defaultSampleSize = 55;
+    BitStream trackZeroStream = runFirst.stream();
+    TrackFragmentBox earlyWithDefaults(withTrackZero);
+    earlyWithDefaults.parseBox(trackZeroStream);
+    EXPECT_EQ(earlyWithDefaults.getTrackRunBoxes()[0]->getSampleDetails()[0].sampleSize, 55u);
+    EXPECT_EQ(earlyWithDefaults.getTrackRunBoxes()[0]->getSampleDetails()[0].sampleDuration, 512u);
 }
 
 TEST(TrackFragmentBoxTest, MalformedFragments)
