@@ -131,7 +131,7 @@ bool DecodePts::unpack()
                     = signedOffsets ? int64_t(signedOffsetRuns.next()) : int64_t(unsignedOffsets.next());
                 mediaTime = addTimes(decodeTime, offset);
             }
-            mMediaTimes.insert({mediaTime, index});
+            mMediaTimes.append({mediaTime, index});
             decodeTime = addTimes(decodeTime, entry.sampleDelta);
         }
     }
@@ -175,7 +175,7 @@ void DecodePts::applyEditList()
             auto found = mMediaTimes.find(mediaTime);
             const uint64_t index = found != mMediaTimes.end() ? found->second : std::prev(mMediaTimes.end())->second;
             requirePresentationRoom(1);
-            mPresentationTimes.insert({mCursor, index});
+            mPresentationTimes.append({mCursor, index});
             mCursor = addTimes(mCursor, duration);
         } else if (mediaTime >= 0) {
             applyNormalEdit(mediaTime, duration);
@@ -205,11 +205,11 @@ void DecodePts::applyNormalEdit(int64_t start, int64_t duration)
     requirePresentationRoom(uint64_t(stop - entry) + 1);
     // The edit begins inside the sample before the first one it contains: that one is shown first.
     if (entry != stop && entry != first && entry->first != start) {
-        mPresentationTimes.insert({mCursor, std::prev(entry)->second});
+        mPresentationTimes.append({mCursor, std::prev(entry)->second});
         mCursor = addTimes(mCursor, entry->first - start);
     }
     for (; entry != stop; ++entry) {
-        mPresentationTimes.insert({mCursor, entry->second});
+        mPresentationTimes.append({mCursor, entry->second});
         const auto next = std::next(entry);
         const int64_t until = next == last ? end : std::min(next->first, end);
         mCursor = addTimes(mCursor, until - entry->first);
@@ -226,7 +226,7 @@ void DecodePts::unpackTrackRun()
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const uint32_t stored = samples[i].sampleCompositionTimeOffset;
         const int64_t offset = !hasOffsets ? 0 : signedOffsets ? int64_t(int32_t(stored)) : int64_t(stored);
-        mMediaTimes.insert({addTimes(decodeTime, offset), i});
+        mMediaTimes.append({addTimes(decodeTime, offset), i});
         decodeTime = addTimes(decodeTime, samples[i].sampleDuration);
     }
     mPresentationTimes = mMediaTimes;
@@ -240,7 +240,7 @@ DecodePts::PresentationTimes DecodePts::getTime(uint32_t timeScale)
     PresentationTimes result;
     result.reserve(mPresentationTimes.size());
     for (const auto& entry : mPresentationTimes) {
-        result.insert({toMilliseconds(entry.first, timeScale), entry.second});
+        result.append({toMilliseconds(entry.first, timeScale), entry.second});
     }
     return result;
 }
@@ -256,6 +256,6 @@ void DecodePts::getTimeTrackRun(uint32_t timeScale, int64_t baseOffset, Presenta
     }
     target.reserve(target.storedCount() + mPresentationTimes.size());
     for (const auto& entry : mPresentationTimes) {
-        target.insert({toMilliseconds(addTimes(entry.first, baseOffset), timeScale), firstIndex + entry.second});
+        target.append({toMilliseconds(addTimes(entry.first, baseOffset), timeScale), firstIndex + entry.second});
     }
 }

@@ -16,10 +16,9 @@ void SampleSizeBox::parseBox(BitStream& stream)
     }
     requireEntryBytes(stream, mSampleCount, 4, "SampleSizeBox::parseBox sample count exceeds the box");
     const uint8_t* bytes = stream.readBytesInPlace(uint64_t(mSampleCount) * 4);
-    const std::size_t first = mEntrySizes.size();
-    mEntrySizes.resize(first + mSampleCount);
+    mEntrySizes.reserve(mEntrySizes.size() + mSampleCount);
     for (uint32_t i = 0; i < mSampleCount; ++i) {
-        mEntrySizes[first + i] = BitStream::bigEndian32(bytes + 4 * uint64_t(i));
+        mEntrySizes.push_back(BitStream::bigEndian32(bytes + 4 * uint64_t(i)));
     }
 }
 

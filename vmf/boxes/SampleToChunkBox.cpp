@@ -133,12 +133,10 @@ void ChunkOffsetBox::parseBox(BitStream& stream)
     const uint32_t count = stream.read32Bits();
     requireEntryBytes(stream, count, wide ? 8 : 4, "ChunkOffsetBox::parseBox entry count exceeds the box");
     const uint8_t* bytes = stream.readBytesInPlace(uint64_t(count) * (wide ? 8 : 4));
-    const std::size_t first = mChunkOffsets.size();
-    mChunkOffsets.resize(first + count);
-    uint64_t* offsets = mChunkOffsets.data() + first;
+    mChunkOffsets.reserve(mChunkOffsets.size() + count);
     for (uint32_t i = 0; i < count; ++i) {
-        offsets[i] = wide ? BitStream::bigEndian64(bytes + 8 * uint64_t(i))
-                          : BitStream::bigEndian32(bytes + 4 * uint64_t(i));
+        mChunkOffsets.push_back(
+            wide ? BitStream::bigEndian64(bytes + 8 * uint64_t(i)) : BitStream::bigEndian32(bytes + 4 * uint64_t(i)));
     }
 }
 

@@ -53,6 +53,16 @@ public:
         }
     }
 
+    // As insert, but never sorts while appending: for a table filled in one go and read after,
+    // which then sorts once.
+    void append(Entry&& entry)
+    {
+        if (!mEntries.empty() && !(mEntries.back().first < entry.first)) {
+            unsorted = true;
+        }
+        mEntries.push_back(std::move(entry));
+    }
+
     iterator find(const Key& key)
     {
         iterator it = lowerBound(key);
