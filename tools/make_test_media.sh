@@ -81,7 +81,7 @@ fi
 if [ $bench -eq 1 ] && [ ! -f "$bstamp" ]; then
   # Two hours of stereo sound for decoder and reader benchmarks.
   ff $A -t 7200 -c:a aac -b:a 128k long_audio_2h.m4a
-  # A two-hour movie (about 216k video and 337k audio samples) for the movie box benchmark.
+  # A two-hour movie (about 215k video and 340k audio samples) for the movie box benchmark.
   ff -stream_loop -1 -i plain.mp4 -t 7200 -c copy long_movie_2h.mp4
   # About 100 MB of fragmented movie for box-parsing benchmarks.
   ff -f lavfi -i testsrc2=size=1280x640:rate=30 $A -t 120 -c:v libx264 -preset ultrafast -b:v 6M \
