@@ -14,6 +14,7 @@ PACKAGES="
   libfftw3-dev libmysofa-dev jackd2 libjack-jackd2-dev librtmidi-dev
   ffmpeg faad libheif-examples xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-lato
   libgl1-mesa-dri libegl1 libegl-dev libgl-dev busybox pkg-config
+  python3 openssl curl
 "
 
 SUDO=""

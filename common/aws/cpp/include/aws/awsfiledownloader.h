@@ -1,0 +1,71 @@
+// The update service's transfer layer: runs all network traffic on a worker thread of its
+// own, lists the running downloads, binds each reply to its download and completes it.
+// Concrete downloaders build the requests (downloadFile, downloadData).
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+class AwsDownload;
+class DownloadBackend;
+class QNetworkReply;
+class QThread;
+
+class AWSFileDownloader : public QObject {
+    Q_OBJECT
+
+public:
+    // Creates the folder when missing, else falls back to the user's download folder.
+    explicit AWSFileDownloader(const QString& downloadFolder, QObject* parent = nullptr);
+    // Aborts and deletes the running downloads; waits a bounded time for the worker thread.
+    ~AWSFileDownloader() override;
+
+    // Registers and starts d, or returns the running download of the same address (then d
+    // stays with the caller, unstarted). A running download is owned by the downloader; once it
+    // has emitted its outcome, by its caller.
+    AwsDownload* download(AwsDownload* d);
+
+    // Reads a storage-service error body; on a "RequestTimeTooSkewed" answer within a day,
+    // learns the clock offset and returns true.
+    bool hasTimeSkew(const QByteArray& body);
+    // UTC now plus the learned clock offset.
+    QDateTime getTime() const;
+    QString downloadFolder() const { return m_downloadFolder; }
+
+public slots:
+    virtual AwsDownload* downloadFile(const QString& file, const QString& identifier = QString()) = 0;
+    virtual AwsDownload* downloadData(const QString& file, const QString& identifier = QString()) = 0;
+    // Storage-service credentials; no request of this system is signed with them.
+    void setAccessId(const QString& id);
+    void setAccessKey(const QString& key);
+    // Downloader's thread: completes the download of the reply that sent the signal.
+    virtual void replyFinished();
+
+protected:
+    friend class AwsDownload;
+
+    // Runs on the downloader's thread after a skew answer changed the clock offset.
+    virtual void clockOffsetChanged() { }
+    // A listed download is being deleted by its caller: drop it from every list.
+    virtual void forget(AwsDownload* d);
+
+private slots:
+    void requestStarted(QNetworkReply* reply, const QString& identifier, quint64 ticket);
+
+private:
+    void logFailure(AwsDownload* d);
+
+    QString m_downloadFolder;
+    QString m_accessId;
+    QString m_accessKey;
+    DownloadBackend* m_backend = nullptr;
+    QList<AwsDownload*> m_downloads;
+    QThread* m_thread = nullptr;
+    std::mutex m_mutex;
+    std::atomic<qint64> m_clockOffset { 0 };
+};

@@ -1,0 +1,150 @@
+#include "transfer.h"
+
+#include <QMetaObject>
+#include <QVariant>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+constexpr size_t kChunkSize = 64 * 1024;
+
+// Qt sets the error of an HTTP error answer only when it finishes, so the status decides
+// where its bytes go while they arrive.
+bool isErrorAnswer(QNetworkReply* reply)
+{
+    return reply->error() != QNetworkReply::NoError
+        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+}
+
+std::atomic<quint64> nextTicket { 1 };
+
+} // namespace
+
+Transfer::Transfer()
+    : ticket(nextTicket.fetch_add(1))
+{
+}
+
+void Transfer::attach(QNetworkReply* newReply)
+{
+    bool abortNow = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        reply = newReply;
+        total = -1;
+        received = 0;
+        abortNow = cancelled;
+    }
+    newReply->setReadBufferSize(kReadBufferSize);
+    const std::shared_ptr<Transfer> self = shared_from_this();
+    // The reply lives on this (the worker) thread, so these run here, before the downloader's
+    // queued completion that is connected after them.
+    QObject::connect(
+        newReply, &QNetworkReply::readyRead, newReply, [self, newReply] { self->receive(newReply); });
+    QObject::connect(newReply, &QNetworkReply::redirected, newReply, [self] {
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->redirected = true;
+    });
+    QObject::connect(
+        newReply, &QNetworkReply::finished, newReply, [self, newReply] { self->complete(newReply); });
+    if (abortNow) {
+        newReply->abort();
+    }
+}
+
+void Transfer::receive(QNetworkReply* source)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    readAvailable(source);
+}
+
+void Transfer::readAvailable(QNetworkReply* source)
+{
+    if (finished || m_localError != QNetworkReply::NoError) {
+        source->skip(source->bytesAvailable());
+        return;
+    }
+    if (isErrorAnswer(source)) {
+        const QByteArray bytes = source->readAll();
+        errorBody.append(bytes.left(std::max<qint64>(0, kMaxErrorBodySize - errorBody.size())));
+        return;
+    }
+    if (total < 0) {
+        // Qt drops the length of a compressed body, whose decoded size is unknown.
+        const QVariant length = source->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) {
+            total = length.toLongLong();
+        }
+    }
+    char buffer[kChunkSize];
+    while (source->bytesAvailable() > 0) {
+        const qint64 n = source->read(buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        if (total >= 0 && received + n > total) {
+            stop(source, QNetworkReply::ContentConflictError, QStringLiteral("more bytes than announced"));
+            return;
+        }
+        received += n;
+        if (target.isEmpty()) {
+            if (data.size() + n > kMaxDataSize) {
+                stop(source, QNetworkReply::UnknownContentError, QStringLiteral("data larger than 1 MiB"));
+                return;
+            }
+            data.append(buffer, static_cast<int>(n));
+            continue;
+        }
+        QString why;
+        if ((!m_file.isOpen() && !m_file.open(target, &why)) || !m_file.write(buffer, n, &why)) {
+            stop(source, QNetworkReply::UnknownContentError, why);
+            return;
+        }
+    }
+}
+
+void Transfer::complete(QNetworkReply* source)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    readAvailable(source);
+    finished = true;
+    error = m_localError != QNetworkReply::NoError ? m_localError : source->error();
+    if (!target.isEmpty()) {
+        settleFile(error == QNetworkReply::NoError);
+    }
+}
+
+void Transfer::settleFile(bool success)
+{
+    if (!success) {
+        m_file.discard();
+        return;
+    }
+    QString why;
+    if (!m_file.isOpen() && !m_file.open(target, &why)) {
+        problem = why;
+        error = QNetworkReply::UnknownContentError;
+        return;
+    }
+    if (total > 0 && m_file.size() != total) {
+        problem = QStringLiteral("file is wrong size!");
+        error = QNetworkReply::ContentConflictError;
+        m_file.discard();
+        return;
+    }
+    if (!m_file.commit(&why)) {
+        problem = why;
+        error = QNetworkReply::UnknownContentError;
+    }
+}
+
+void Transfer::stop(QNetworkReply* source, QNetworkReply::NetworkError code, const QString& why)
+{
+    m_localError = code;
+    problem = why;
+    m_file.discard();
+    // Not from inside the reply's own signal.
+    QMetaObject::invokeMethod(source, &QNetworkReply::abort, Qt::QueuedConnection);
+}

@@ -1,0 +1,326 @@
+// The signed downloader against a local HTTPS server that checks every request.
+#include "aws/awscloudfrontdownloader.h"
+#include "aws/awsdownload.h"
+#include "cdn_fixture.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using Error = QNetworkReply::NetworkError;
+
+// The outcome a download reported, once it has.
+struct Outcome {
+    bool done = false;
+    bool finished = false;
+    Error error = QNetworkReply::NoError;
+    int count = 0;
+};
+
+std::shared_ptr<Outcome> watch(AwsDownload* d)
+{
+    auto outcome = std::make_shared<Outcome>();
+    QObject::connect(d, &AwsDownload::finished, [outcome](AwsDownload*) {
+        outcome->done = outcome->finished = true;
+        ++outcome->count;
+    });
+    QObject::connect(d, &AwsDownload::downloadError, [outcome](Error e) {
+        outcome->done = true;
+        outcome->error = e;
+        ++outcome->count;
+    });
+    return outcome;
+}
+
+Outcome settle(const std::shared_ptr<Outcome>& outcome)
+{
+    waitFor([outcome] { return outcome->done; });
+    // Anything further would show within a few more turns of the loop.
+    waitFor([] { return false; }, 50);
+    return *outcome;
+}
+
+Outcome follow(AwsDownload* d)
+{
+    return settle(watch(d));
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+class DownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.running());
+        writeSigningSettings(server.port(), tlsMaterial().signingKey);
+        ASSERT_TRUE(folder.isValid());
+        downloader = std::make_unique<AwsCloudfrontDownloader>(QStringLiteral("127.0.0.1"), folder.path());
+    }
+
+    QStringList folderEntries() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    CdnServer server;
+    QTemporaryDir folder;
+    std::unique_ptr<AwsCloudfrontDownloader> downloader;
+};
+
+TEST_F(DownloaderTest, DataDownloads)
+{
+    const QByteArray body = randomBytes(3000).toBase64();
+    struct Case {
+        const char* name;
+        QJsonObject rule;
+        Error error;
+        QByteArray data;
+    };
+    const QByteArray big = randomBytes(1024 * 1024 + 4);
+    const Case cases[] = {
+        { "with a length", {}, QNetworkReply::NoError, body },
+        { "chunked, no length", rule({ { "chunked", true } }), QNetworkReply::NoError, body },
+        { "no length, closed", rule({ { "nolength", true } }), QNetworkReply::NoError, body },
+        { "gzip", rule({ { "gzip", true } }), QNetworkReply::NoError, body },
+        { "empty", rule({ { "body", "" } }), QNetworkReply::NoError, "" },
+        { "redirect followed",
+            rule({ { "status", 302 }, { "location", "/moved.txt?{query}" }, { "body", "redirect page" } }),
+            QNetworkReply::NoError, "moved" },
+        { "redirect to http refused",
+            rule({ { "status", 302 }, { "location", "http://127.0.0.1:9/moved.txt" } }),
+            QNetworkReply::InsecureRedirectError, "" },
+        { "not found", rule({ { "status", 404 } }), QNetworkReply::ContentNotFoundError, "" },
+        { "server error", rule({ { "status", 500 } }), QNetworkReply::InternalServerError, "" },
+        { "short body", rule({ { "short", 10 } }), QNetworkReply::RemoteHostClosedError, "" },
+    };
+    server.putFile("moved.txt", "moved");
+    QJsonObject rules;
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("/case%1.txt").arg(index++);
+        server.putFile(name, body);
+        if (!c.rule.isEmpty()) {
+            rules.insert(name, QJsonArray { c.rule });
+        }
+    }
+    server.putFile("big.bin", big);
+    server.setRules(rules);
+
+    index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AwsDownload* d = downloader->downloadData(QStringLiteral("case%1.txt").arg(index++));
+        const Outcome outcome = follow(d);
+        EXPECT_EQ(outcome.count, 1);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.finished, c.error == QNetworkReply::NoError);
+        if (outcome.finished) {
+            EXPECT_EQ(d->data(), c.data);
+            EXPECT_EQ(d->totalSize(), c.data.size());
+        }
+        delete d;
+    }
+    SCOPED_TRACE("over 1 MiB in memory");
+    AwsDownload* d = downloader->downloadData("big.bin");
+    EXPECT_EQ(follow(d).error, QNetworkReply::UnknownContentError);
+    delete d;
+
+    for (const QJsonObject& request : server.requests()) {
+        EXPECT_TRUE(request["ok"].toBool())
+            << qPrintable(request["path"].toString()) << " " << qPrintable(request["reason"].toString());
+    }
+}
+
+TEST_F(DownloaderTest, WaitsForTheDistributionAndSendsOneRequestPerAddress)
+{
+    server.putFile("a.json", "{\"a\": 1}");
+    server.putFile("b.json", "{\"b\": 2}");
+    // Asked before the event loop has applied the distribution: the downloads wait for it.
+    AwsDownload* a = downloader->downloadData("a.json");
+    EXPECT_EQ(downloader->downloadData("a.json"), a);
+    AwsDownload* b = downloader->downloadData("b.json");
+    EXPECT_TRUE(server.requests().isEmpty());
+    waitFor([this] { return !downloader->distribution().isEmpty(); });
+    EXPECT_EQ(a->url().host(), "127.0.0.1");
+    // Asked again while it runs: the same download, no second request.
+    EXPECT_EQ(downloader->downloadData("a.json"), a);
+    // Both run at once, both with an empty identifier: each gets its own body.
+    const auto watchA = watch(a);
+    const auto watchB = watch(b);
+    const Outcome outcomeA = settle(watchA);
+    const Outcome outcomeB = settle(watchB);
+    EXPECT_TRUE(outcomeA.finished && outcomeB.finished);
+    EXPECT_EQ(outcomeA.count + outcomeB.count, 2);
+    EXPECT_EQ(a->data(), "{\"a\": 1}");
+    EXPECT_EQ(b->data(), "{\"b\": 2}");
+    EXPECT_EQ(server.requests().size(), 2);
+    delete a;
+    delete b;
+}
+
+TEST_F(DownloaderTest, FileDownloadReplacesTheTargetOnlyWhenComplete)
+{
+    const QByteArray movie = randomBytes(50 * 1000 * 1000);
+    server.putFile("movie.bin", movie);
+    server.putFile("short.bin", movie.left(100000));
+    server.setRules(QJsonObject { { "/short.bin", QJsonArray { rule({ { "short", 1000 } }) } },
+        { "/gone.bin", QJsonArray { rule({ { "status", 403 } }) } } });
+    const QString target = folder.filePath("movie.bin");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old movie");
+    old.close();
+
+    AwsDownload* d = downloader->downloadFile("movie.bin");
+    EXPECT_EQ(d->targetFileName(), target);
+    Outcome outcome = follow(d);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(d->totalSize(), movie.size());
+    EXPECT_EQ(d->progress(), movie.size());
+    delete d;
+    QFile result(target);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(result.size(), movie.size());
+    EXPECT_TRUE(result.readAll() == movie);
+    result.close();
+    EXPECT_EQ(folderEntries(), QStringList { "movie.bin" });
+
+    // Failures keep what was there and leave no temporary file.
+    for (const char* name : { "short.bin", "gone.bin" }) {
+        SCOPED_TRACE(name);
+        const QString kept = folder.filePath(name);
+        QFile existing(kept);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+        existing.close();
+        d = downloader->downloadFile(name);
+        outcome = follow(d);
+        EXPECT_FALSE(outcome.finished);
+        EXPECT_NE(outcome.error, QNetworkReply::NoError);
+        delete d;
+        QFile after(kept);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), "kept");
+    }
+    EXPECT_EQ(folderEntries(), (QStringList { "gone.bin", "movie.bin", "short.bin" }));
+}
+
+TEST_F(DownloaderTest, RefusedAnswersTeachTheClockOnlyFromABelievableSkewDocument)
+{
+    struct Case {
+        const char* name;
+        QJsonObject rule;
+        Error error;
+        qint64 aheadMs;
+    };
+    const Case cases[] = {
+        { "403 skew", rule({ { "status", 403 }, { "skew", 3600 } }), QNetworkReply::ContentAccessDenied,
+            3600000 },
+        { "405 skew", rule({ { "status", 405 }, { "skew", -600 } }),
+            QNetworkReply::ContentOperationNotPermittedError, -600000 },
+        { "two days", rule({ { "status", 403 }, { "skew", 2 * 86400 } }), QNetworkReply::ContentAccessDenied,
+            0 },
+        { "unparsable server time", rule({ { "status", 403 }, { "server_time", "soon" } }),
+            QNetworkReply::ContentAccessDenied, 0 },
+        { "skewed Date header alone",
+            rule({ { "status", 403 }, { "date_skew", 7200 },
+                { "body", "<Error><Code>AccessDenied</Code></Error>" } }),
+            QNetworkReply::ContentAccessDenied, 0 },
+    };
+    QJsonObject rules;
+    for (const Case& c : cases) {
+        rules.insert(QStringLiteral("/%1").arg(c.name), QJsonArray { c.rule });
+    }
+    server.setRules(rules);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh downloader per case, each clock starting right.
+        downloader = std::make_unique<AwsCloudfrontDownloader>(QStringLiteral("127.0.0.1"), folder.path());
+        waitFor([this] { return !downloader->distribution().isEmpty(); });
+        AwsDownload* d = downloader->downloadData(QString::fromLatin1(c.name));
+        EXPECT_EQ(follow(d).error, c.error);
+        delete d;
+        EXPECT_NEAR(QDateTime::currentDateTimeUtc().msecsTo(downloader->getTime()), c.aheadMs, 3000);
+    }
+}
+
+TEST_F(DownloaderTest, TlsFailures)
+{
+    for (const auto cert : { CdnServer::Cert::UnknownCa, CdnServer::Cert::WrongHost }) {
+        CdnServer other(cert);
+        ASSERT_TRUE(other.running());
+        writeSigningSettings(other.port(), tlsMaterial().signingKey);
+        downloader = std::make_unique<AwsCloudfrontDownloader>(QStringLiteral("127.0.0.1"), folder.path());
+        AwsDownload* d = downloader->downloadData("a.json");
+        EXPECT_EQ(follow(d).error, QNetworkReply::SslHandshakeFailedError);
+        delete d;
+        EXPECT_TRUE(other.requests().isEmpty());
+    }
+}
+
+TEST_F(DownloaderTest, DestroyedMidTransferStopsPromptly)
+{
+    server.putFile("slow.bin", randomBytes(200000));
+    server.setRules(QJsonObject { { "/slow.bin", QJsonArray { rule({ { "stall", 30 } }) } } });
+    downloader->downloadFile("slow.bin");
+    // Half the body is in the temporary file; the rest never comes.
+    ASSERT_TRUE(waitFor([this] { return !folderEntries().isEmpty(); }));
+    QElapsedTimer timer;
+    timer.start();
+    downloader.reset(); // deletes the download, which is still running
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+TEST_F(DownloaderTest, CallerMayDeleteADownloadAtAnyTime)
+{
+    server.putFile("a.json", "{}");
+    server.putFile("slow.bin", randomBytes(200000));
+    // The request deleted before its answer may still reach the server: both stall.
+    server.setRules(
+        QJsonObject { { "/slow.bin", QJsonArray { rule({ { "stall", 30 } }), rule({ { "stall", 30 } }) } } });
+    delete downloader->downloadData("a.json"); // still waiting for the distribution
+    AwsDownload* d = downloader->downloadData("a.json");
+    EXPECT_TRUE(follow(d).finished);
+    delete d;
+    delete downloader->downloadFile("slow.bin"); // sent, not answered yet
+    d = downloader->downloadFile("slow.bin");
+    ASSERT_TRUE(waitFor([this] { return !folderEntries().isEmpty(); }));
+    delete d; // receiving
+    EXPECT_TRUE(waitFor([this] { return folderEntries().isEmpty(); }, 5000));
+    d = downloader->downloadData("a.json");
+    EXPECT_TRUE(follow(d).finished);
+    delete d;
+}
+
+TEST(DownloaderFolderTest, FolderIsCreatedAndEndsWithASlash)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("a/b");
+    AwsCloudfrontDownloader downloader(QString(), folder);
+    EXPECT_EQ(downloader.downloadFolder(), folder + "/");
+    EXPECT_TRUE(QDir(folder).exists());
+    AwsCloudfrontDownloader again(QString(), folder + "/");
+    EXPECT_EQ(again.downloadFolder(), folder + "/");
+}
+
+} // namespace

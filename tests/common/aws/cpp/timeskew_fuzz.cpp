@@ -1,0 +1,16 @@
+// libFuzzer: storage-service error documents through the clock-skew reader.
+#include "timeskew.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    qint64 offset = 0;
+    if (readTimeSkew(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)), &offset)) {
+        if (offset > kMaxClockOffsetMs || offset < -kMaxClockOffsetMs) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}
