@@ -53,6 +53,19 @@ Settings settings(int b)
         false };
 }
 
+// Gain, mute and orientation through either side's controls (no listener on loudspeakers).
+template <typename Output, typename Listener>
+void apply(const Settings& s, Output* output, Listener* listener)
+{
+    output->SetGain(s.gain);
+    output->SetMute(s.mute);
+    if (listener) {
+        listener->SetYaw(s.yaw);
+        listener->SetPitch(s.pitch);
+        listener->SetRoll(s.roll);
+    }
+}
+
 // Nanoseconds per block over one pass.
 double perBlock(int blocks, const std::function<void(int)>& runBlock)
 {
@@ -82,15 +95,8 @@ struct Api {
     ~Api() { processor->DestroyProcessor(); }
     void block(Signals& in, std::vector<float>& out, int b)
     {
-        const Settings s = settings(b);
         const void* outs[] = { out.data() };
-        output->SetGain(s.gain);
-        output->SetMute(s.mute);
-        if (listener) {
-            listener->SetYaw(s.yaw);
-            listener->SetPitch(s.pitch);
-            listener->SetRoll(s.roll);
-        }
+        apply(settings(b), output, listener);
         stream->SetInputBuffer(in.table(b));
         processor->SetOutputBuffer(outs);
         if (processor->Process() != Ok)
@@ -115,15 +121,8 @@ struct Direct {
     }
     void block(Signals& in, std::vector<float>& out, int b)
     {
-        const Settings s = settings(b);
         const void* outs[] = { out.data() };
-        output->SetGain(s.gain);
-        output->SetMute(s.mute);
-        if (listener) {
-            listener->SetYaw(s.yaw);
-            listener->SetPitch(s.pitch);
-            listener->SetRoll(s.roll);
-        }
+        apply(settings(b), output, listener);
         processor->SetInputBuffer(in.table(b));
         processor->SetOutputBuffer(outs);
         if (processor->Process() != 0)

@@ -102,6 +102,13 @@ int PlaybackPolicy::validateStreamBasics(const StreamConfig& s)
     return Ok;
 }
 
+int PlaybackPolicy::chooseForEightMicrophones(const StreamConfig& s, ProcessorType type)
+{
+    if (!isEmpty(s.layout))
+        return ErrorLayoutNotAllowed;
+    return isEightMicrophoneArray(s) ? choose(type) : ErrorDeviceName;
+}
+
 int PlaybackPolicyHeadphones::DoValidateProcessorConfig(const SpatialProcessorConfig& c) const
 {
     if (const int r = validateCommon(c, true))
@@ -176,9 +183,7 @@ int PlaybackPolicyLoudspeakers::DoValidateStreamConfig(const StreamConfig& s)
         return r;
     switch (s.inputType) {
     case InputMicrophoneArray:
-        if (!isEmpty(s.layout))
-            return ErrorLayoutNotAllowed;
-        return isEightMicrophoneArray(s) ? choose(vrprocessor::LsSpac) : ErrorDeviceName;
+        return chooseForEightMicrophones(s, vrprocessor::LsSpac);
     case InputLoudspeakers:
         if (std::strcmp(s.layout.Layout(), "bypass") != 0)
             return ErrorLayoutUnknown;
@@ -209,9 +214,7 @@ int PlaybackPolicySphericalHarmonics::DoValidateStreamConfig(const StreamConfig&
         return r;
     switch (s.inputType) {
     case InputMicrophoneArray:
-        if (!isEmpty(s.layout))
-            return ErrorLayoutNotAllowed;
-        return isEightMicrophoneArray(s) ? choose(vrprocessor::LsSpacSh) : ErrorDeviceName;
+        return chooseForEightMicrophones(s, vrprocessor::LsSpacSh);
     case InputLoudspeakers:
         return s.layout.ChannelCount() == s.channelCount ? choose(vrprocessor::LsSh) : ErrorCountMismatch;
     default:

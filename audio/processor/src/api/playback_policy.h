@@ -29,6 +29,8 @@ public:
 protected:
     // Format and channel bound every policy checks first; 0 when they pass.
     static int validateStreamBasics(const StreamConfig& config);
+    // A microphone stream of "trelk0" or "trelk1" without a layout renders with `type`.
+    int chooseForEightMicrophones(const StreamConfig& config, vrprocessor::ProcessorType type);
     // 0 with the kind kept.
     int choose(vrprocessor::ProcessorType type)
     {
