@@ -215,6 +215,7 @@ void split(const Track& track, double* decode, double* process)
     aac_decoder_frame_info info {};
     aac_decoder_init(handle, track.asc.data(), int32_t(track.asc.size()), AAC_DECODER_MODE_CONFIG, &info);
     const int channels = info.channels;
+    const int rate = info.sampleRate;
     std::vector<int16_t> pcm;
     pcm.reserve(track.units.size() * 1024 * size_t(channels));
     double start = cpuSeconds();
@@ -227,7 +228,7 @@ void split(const Track& track, double* decode, double* process)
 
     KVR::AudioPostProcessor post;
     *process = -1;
-    if (post.init(nullptr, false, KVR::PlaybackMode::HeadphonesTracked, channels, 2, info.sampleRate,
+    if (post.init(nullptr, false, KVR::PlaybackMode::HeadphonesTracked, channels, 2, rate,
             KVR::AudioOutputRange::Int16Scaled)
         != KVR::OK)
         return;
