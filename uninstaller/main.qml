@@ -11,6 +11,9 @@ Window {
     width: 440
     height: Math.max(120, column.height + 40)
 
+    // Console lines are switched off with the qml and js logging categories.
+    Component.onCompleted: console.log("Dialog stand-in lists", uninstallList.count, "components")
+
     Column {
         id: column
 
@@ -22,7 +25,8 @@ Window {
             id: uninstallList
 
             objectName: "uninstallList"
-            model: uninstallManager.model
+            // The manager goes before the engine at exit: no binding may read it then.
+            model: uninstallManager ? uninstallManager.model : null
 
             Text {
                 text: modelData.name

@@ -63,7 +63,8 @@ int UninstallHelper::uninstallApplications(const QString& arguments)
         return 2;
     // Whoever can change the script gets the administrator's rights the password unlocks.
     const uid_t trustedUser = UninstallerEnvironment::acceptsRunningUsersFiles() ? ::getuid() : 0;
-    const std::string program = Elevation::trustedProgram(QFile::encodeName(script).toStdString(), trustedUser);
+    const std::string program
+        = Elevation::trustedProgram(QFile::encodeName(script).toStdString(), trustedUser);
     const QString elevator = UninstallerEnvironment::elevator();
     if (program.empty() || elevator.isEmpty())
         return 2;

@@ -26,6 +26,8 @@ UninstallManager::UninstallManager(QObject* parent)
     : QObject(parent)
     , m_model(&TembraListModel<VEXOApplication>::lessCmp, &TembraListModel<VEXOApplication>::greaterCmp)
 {
+    // Queued connections and signal spies need the outcome's type by name.
+    qRegisterMetaType<UninstallManager::UninstallResult>("UninstallManager::UninstallResult");
     searchInstalledApplications();
 }
 
@@ -67,18 +69,19 @@ void UninstallManager::searchInstalledApplications()
     };
     VEXOApplication* stowfs = nullptr;
     if (isSTOWFSInstalled())
-        stowfs = add(new VEXOApplication(QStringLiteral("stowfs"), tr("VEXO Stowpak support"), QString(), nullptr));
+        stowfs = add(
+            new VEXOApplication(QStringLiteral("stowfs"), tr("VEXO Stowpak support"), QString(), nullptr));
     if (isCorvaneInstalled()) {
         add(new VEXOApplication(QStringLiteral("corvane"), tr("VEXO Corvane"),
-                                QLatin1String(VexoSuite::corvaneBundleIdentifier), stowfs));
+            QLatin1String(VexoSuite::corvaneBundleIdentifier), stowfs));
     }
     if (isTellisInstalled()) {
         add(new VEXOApplication(QStringLiteral("tellis"), tr("VEXO Tellis"),
-                                QLatin1String(VexoSuite::tellisBundleIdentifier), nullptr));
+            QLatin1String(VexoSuite::tellisBundleIdentifier), nullptr));
     }
     if (isVistelInstalled()) {
         add(new VEXOApplication(QStringLiteral("vistel"), tr("VEXO Vistel"),
-                                QLatin1String(VexoSuite::vistelBundleIdentifier), nullptr));
+            QLatin1String(VexoSuite::vistelBundleIdentifier), nullptr));
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include <QDebug>
 
-VEXOApplication::VEXOApplication(QString key, QString name, QString bundleIdentifier,
-                                 VEXOApplication* dependency, QObject* parent)
+VEXOApplication::VEXOApplication(
+    QString key, QString name, QString bundleIdentifier, VEXOApplication* dependency, QObject* parent)
     : QObject(parent)
     , m_key(std::move(key))
     , m_bundleIdentifier(std::move(bundleIdentifier))
@@ -36,7 +36,7 @@ bool VEXOApplication::terminate()
     if (m_bundleIdentifier.isEmpty())
         return false;
     if (UninstallHelper::terminateApplication(m_bundleIdentifier)) {
-        qDebug() << "Successfully terminated all applications " << m_bundleIdentifier;
+        qDebug().noquote().nospace() << "Successfully terminated all applications " << m_bundleIdentifier;
         return true;
     }
     qDebug() << "No applications to terminate";

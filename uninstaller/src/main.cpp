@@ -21,8 +21,8 @@ int main(int argc, char* argv[])
     qInstallMessageHandler(syslogMessageHandler);
 
     QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
-                     &TembraApplication::rootContextObjectCreated);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, &app, &TembraApplication::rootContextObjectCreated);
 
     // Destroyed before the engine: the document may still point at it, but runs no more.
     UninstallManager manager;

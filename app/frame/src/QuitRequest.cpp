@@ -60,7 +60,6 @@ QuitRequest::~QuitRequest()
 void QuitRequest::drain()
 {
     char bytes[64];
-    while (::recv(s_fds[1], bytes, sizeof bytes, MSG_DONTWAIT) > 0) {
-    }
+    while (::recv(s_fds[1], bytes, sizeof bytes, MSG_DONTWAIT) > 0) { }
     emit requested();
 }

@@ -37,8 +37,8 @@ void TembraApplication::rootContextObjectCreated(QObject* object, const QUrl&)
         return;
     m_rootObject = object;
     if (QQmlEngine* engine = qmlEngine(object)) {
-        engine->rootContext()->setContextProperty(QStringLiteral("windowProperties"),
-                                                  QVariant::fromValue<QObject*>(&m_windowProperties));
+        engine->rootContext()->setContextProperty(
+            QStringLiteral("windowProperties"), QVariant::fromValue<QObject*>(&m_windowProperties));
     }
 }
 

@@ -38,7 +38,8 @@ QString applicationFolder(const Application& application)
 
 QString executablePath(const Application& application)
 {
-    return applicationFolder(application) + QStringLiteral("/bin/") + QString::fromUtf8(application.executable);
+    return applicationFolder(application) + QStringLiteral("/bin/")
+        + QString::fromUtf8(application.executable);
 }
 
 } // namespace VexoSuite

@@ -51,8 +51,8 @@ std::string trustedProgram(const std::string& program, uid_t trustedUser)
     return canonical;
 }
 
-Outcome runAsAdministrator(const std::string& elevator, const std::string& program,
-                           const std::vector<std::string>& args)
+Outcome runAsAdministrator(
+    const std::string& elevator, const std::string& program, const std::vector<std::string>& args)
 {
     if (elevator.empty() || elevator[0] != '/')
         return Outcome::Failed;

@@ -26,7 +26,11 @@ public:
     {
     }
 
-    int rowCount(const QModelIndex& = QModelIndex()) const override { return m_items.size(); }
+    // A flat list: rows have no children, or views that walk trees would recurse for ever.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_items.size();
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -71,7 +75,8 @@ public:
     {
         Q_ASSERT(item);
         QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-        const int row = int(std::lower_bound(m_items.begin(), m_items.end(), item, compare()) - m_items.begin());
+        const int row
+            = int(std::lower_bound(m_items.begin(), m_items.end(), item, compare()) - m_items.begin());
         beginInsertRows(QModelIndex(), row, row);
         m_items.insert(row, item);
         endInsertRows();

@@ -17,7 +17,7 @@ public:
     // key: the removal script's word; bundleIdentifier: empty for a component that never runs;
     // dependency: not owned, may be null.
     VEXOApplication(QString key, QString name, QString bundleIdentifier, VEXOApplication* dependency,
-                    QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~VEXOApplication() override;
 
     QString key() const { return m_key; }

@@ -24,7 +24,7 @@ std::string trustedProgram(const std::string& program, uid_t trustedUser = 0);
 // Runs "elevator --disable-internal-agent program args..." with standard input on /dev/null, so
 // no password is ever asked on a terminal behind a frozen window, and waits however long the
 // program runs: a program running as root is never cut short. elevator must be absolute.
-Outcome runAsAdministrator(const std::string& elevator, const std::string& program,
-                           const std::vector<std::string>& args);
+Outcome runAsAdministrator(
+    const std::string& elevator, const std::string& program, const std::vector<std::string>& args);
 
 } // namespace Elevation
