@@ -5,7 +5,9 @@
 #include "probe_bundle.h"
 #include "qt_app.h"
 
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,28 @@ TEST(UninstallManager, WithNothingInstalledDoesNothing)
     manager.uninstallApplications();
     EXPECT_EQ(completed.size(), 0);
     EXPECT_FALSE(manager.terminateRunningApplications());
+}
+
+TEST(UninstallManager, TakesItsRowsWithItOnceTheViewsLetGo)
+{
+    testApp();
+    FakeSuite suite;
+    for (const char* key : { "stowfs", "corvane", "tellis", "vistel" })
+        ASSERT_TRUE(suite.install(key));
+    SuiteRootScope scope(suite.root());
+    auto manager = std::make_unique<UninstallManager>();
+    QList<QPointer<VEXOApplication>> rows;
+    for (VEXOApplication* row : rowsOf(*manager))
+        rows << row;
+    QSignalSpy removed(manager->model(), &QAbstractItemModel::rowsRemoved);
+
+    // As at the program's end: the event loop has run and stopped, and will not run again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    manager.reset();
+    EXPECT_EQ(removed.size(), 1) << "views hear of the rows going first";
+    for (const QPointer<VEXOApplication>& row : rows)
+        EXPECT_TRUE(row.isNull()) << "a deferred delete would never run now";
 }
 
 TEST(UninstallManager, UncheckedRowsAndAnIncompleteChoiceShapeTheRemovalWords)

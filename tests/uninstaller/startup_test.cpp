@@ -42,6 +42,8 @@ public:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VEXO_TEST_SUITE_ROOT", suiteRoot);
+        // No elevator is named, so none runs; should one be looked for, it is the fake.
+        environment.insert("PATH", VEXO_FAKE_BIN ":" + environment.value("PATH"));
         // No session bus: Qt would start one, and libdbus keeps a buffer to the end (a leak report).
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         m_process.setProcessEnvironment(environment);
