@@ -2,7 +2,7 @@
 //    beside "pgrep -u UID -f PATH", each run 31 times in turns; medians and their ratio
 //    (goal: 1.0 or less).
 // 2. A fake installation of 10,000 files in 100 folders: the removal script ("vistel") beside
-//    "find -P DIR -depth -delete", each on a fresh copy, 9 times in turns; medians and their
+//    "find -P DIR -depth -delete", each on a fresh copy, 21 times in turns; medians and their
 //    ratio (goal: 1.1 or less). Only the removal is timed.
 // Processes the bench starts are ended by their pid.
 #include <algorithm>
@@ -59,6 +59,17 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The least disturbed run, for a busy machine.
+double fastest(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+double least(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
 }
 
 std::string makeTemp()
@@ -137,17 +148,28 @@ bool removalBench(const std::string& temp)
     const fs::path plain = temp + "/plain";
     std::vector<double> ours, find, unused;
     bool removed = true;
-    for (int i = 0; i < 9; ++i) {
-        fs::create_directories(installed.parent_path());
-        run({ "/bin/cp", "-a", model.string(), installed.string() }, unused);
-        run({ "/bin/cp", "-a", model.string(), plain.string() }, unused);
-        removed = removed && run({ scriptPath, "vistel" }, ours) == 0 && !fs::exists(installed);
-        removed = removed && run({ "/usr/bin/find", "-P", plain.string(), "-depth", "-delete" }, find) == 0
-            && !fs::exists(plain);
+    for (int i = 0; i < 21; ++i) {
+        // Each copy just before its own removal, and the two in turns, so neither side always
+        // meets the caches the other left.
+        const auto script = [&] {
+            fs::create_directories(installed.parent_path());
+            run({ "/bin/cp", "-a", model.string(), installed.string() }, unused);
+            return run({ scriptPath, "vistel" }, ours) == 0 && !fs::exists(installed);
+        };
+        const auto peer = [&] {
+            run({ "/bin/cp", "-a", model.string(), plain.string() }, unused);
+            return run({ "/usr/bin/find", "-P", plain.string(), "-depth", "-delete" }, find) == 0
+                && !fs::exists(plain);
+        };
+        if (i % 2 == 0)
+            removed = script() && peer() && removed;
+        else
+            removed = peer() && script() && removed;
     }
-    std::printf("removal, 10,000 files: script %.1f ms, find -delete %.1f ms (medians of 9), ratio %.2f "
-                "(goal <= 1.1)%s\n",
-        median(ours), median(find), median(ours) / median(find), removed ? "" : "  [a removal failed]");
+    std::printf("removal, 10,000 files: script %.1f ms, find -delete %.1f ms (medians of 21), ratio %.2f "
+                "(goal <= 1.1); fastest runs %.1f and %.1f ms, ratio %.2f%s\n",
+        median(ours), median(find), median(ours) / median(find), fastest(ours), fastest(find),
+        fastest(ours) / fastest(find), removed ? "" : "  [a removal failed]");
     return removed;
 }
 
