@@ -67,11 +67,6 @@ double fastest(const std::vector<double>& v)
     return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
 }
 
-double least(const std::vector<double>& v)
-{
-    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
-}
-
 std::string makeTemp()
 {
     std::string pattern = "/tmp/vexo-bench-XXXXXX";
@@ -151,20 +146,20 @@ bool removalBench(const std::string& temp)
     for (int i = 0; i < 21; ++i) {
         // Each copy just before its own removal, and the two in turns, so neither side always
         // meets the caches the other left.
-        const auto script = [&] {
+        const auto byScript = [&] {
             fs::create_directories(installed.parent_path());
             run({ "/bin/cp", "-a", model.string(), installed.string() }, unused);
             return run({ scriptPath, "vistel" }, ours) == 0 && !fs::exists(installed);
         };
-        const auto peer = [&] {
+        const auto byFind = [&] {
             run({ "/bin/cp", "-a", model.string(), plain.string() }, unused);
             return run({ "/usr/bin/find", "-P", plain.string(), "-depth", "-delete" }, find) == 0
                 && !fs::exists(plain);
         };
         if (i % 2 == 0)
-            removed = script() && peer() && removed;
+            removed = byScript() && byFind() && removed;
         else
-            removed = peer() && script() && removed;
+            removed = byFind() && byScript() && removed;
     }
     std::printf("removal, 10,000 files: script %.1f ms, find -delete %.1f ms (medians of 21), ratio %.2f "
                 "(goal <= 1.1); fastest runs %.1f and %.1f ms, ratio %.2f%s\n",
