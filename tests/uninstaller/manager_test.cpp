@@ -2,6 +2,7 @@
 // removal gets for each choice of checked rows (through the probe and the fake elevator).
 #include <uninstaller/UninstallManager.h>
 
+#include "manager_fixture.h"
 #include "probe_bundle.h"
 #include "qt_app.h"
 
@@ -14,22 +15,6 @@
 namespace {
 
 using namespace suite_fixture;
-
-// Points the manager at a fake root while alive.
-class SuiteRootScope {
-public:
-    explicit SuiteRootScope(const QString& root) { qputenv("VEXO_TEST_SUITE_ROOT", QFile::encodeName(root)); }
-    ~SuiteRootScope() { qunsetenv("VEXO_TEST_SUITE_ROOT"); }
-};
-
-QList<VEXOApplication*> rowsOf(UninstallManager& manager)
-{
-    auto* model = static_cast<AbstractTembraListModel*>(manager.model());
-    QList<VEXOApplication*> rows;
-    for (int i = 0; i < model->count(); ++i)
-        rows << model->getItem(i).value<VEXOApplication*>();
-    return rows;
-}
 
 TEST(UninstallManager, FindsTheInstalledComponentsOnce)
 {
@@ -97,8 +82,7 @@ TEST(UninstallManager, TakesItsRowsWithItOnceTheViewsLetGo)
 {
     testApp();
     FakeSuite suite;
-    for (const char* key : { "stowfs", "corvane", "tellis", "vistel" })
-        ASSERT_TRUE(suite.install(key));
+    ASSERT_TRUE(suite.installAll());
     SuiteRootScope scope(suite.root());
     auto manager = std::make_unique<UninstallManager>();
     QList<QPointer<VEXOApplication>> rows;

@@ -3,6 +3,7 @@
 #include <uninstaller/UninstallHelper.h>
 #include <uninstaller/UninstallManager.h>
 
+#include "manager_fixture.h"
 #include "qt_app.h"
 #include "suite_fixture.h"
 
@@ -16,42 +17,24 @@ namespace {
 
 using namespace suite_fixture;
 
-class SuiteRootScope {
-public:
-    explicit SuiteRootScope(const QString& root) { qputenv("VEXO_TEST_SUITE_ROOT", QFile::encodeName(root)); }
-    ~SuiteRootScope() { qunsetenv("VEXO_TEST_SUITE_ROOT"); }
-};
-
-VEXOApplication* row(UninstallManager& manager, const QString& key)
-{
-    auto* model = static_cast<AbstractTembraListModel*>(manager.model());
-    for (int i = 0; i < model->count(); ++i) {
-        auto* application = model->getItem(i).value<VEXOApplication*>();
-        if (application->key() == key)
-            return application;
-    }
-    return nullptr;
-}
-
 TEST(RunningApplications, QuitEndsEveryInstanceOfCheckedAndUncheckedRows)
 {
     testApp();
     FakeSuite suite;
-    for (const char* key : { "stowfs", "corvane", "tellis", "vistel" })
-        ASSERT_TRUE(suite.install(key));
+    ASSERT_TRUE(suite.installAll());
     SuiteRootScope scope(suite.root());
     Child vistel1(suite.executable("vistel"));
     Child vistel2(suite.executable("vistel"));
     Child corvane(suite.executable("corvane"));
 
     UninstallManager manager;
-    VEXOApplication* vistelRow = row(manager, "vistel");
-    VEXOApplication* corvaneRow = row(manager, "corvane");
+    VEXOApplication* vistelRow = rowOf(manager, "vistel");
+    VEXOApplication* corvaneRow = rowOf(manager, "corvane");
     ASSERT_TRUE(vistelRow && corvaneRow);
     EXPECT_TRUE(vistelRow->isRunning());
     EXPECT_TRUE(corvaneRow->isRunning());
-    EXPECT_FALSE(row(manager, "tellis")->isRunning());
-    EXPECT_FALSE(row(manager, "stowfs")->terminate()) << "the storage row never runs";
+    EXPECT_FALSE(rowOf(manager, "tellis")->isRunning());
+    EXPECT_FALSE(rowOf(manager, "stowfs")->terminate()) << "the storage row never runs";
     vistelRow->setUninstall(false);
 
     QElapsedTimer sinceQuit;
@@ -71,7 +54,7 @@ TEST(RunningApplications, AnApplicationStartedLaterIsNeverPolled)
     ASSERT_TRUE(suite.install("tellis"));
     SuiteRootScope scope(suite.root());
     UninstallManager manager;
-    VEXOApplication* tellisRow = row(manager, "tellis");
+    VEXOApplication* tellisRow = rowOf(manager, "tellis");
     ASSERT_TRUE(tellisRow);
     QSignalSpy changes(tellisRow, &VEXOApplication::isRunningChanged);
 

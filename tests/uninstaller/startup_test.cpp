@@ -5,6 +5,7 @@
 
 #include <frame/VexoSuite.h>
 
+#include "manager_fixture.h"
 #include "qt_app.h"
 #include "suite_fixture.h"
 
@@ -105,8 +106,7 @@ TEST(UninstallerProgram, EscapeEndsItWithStatusZero)
 TEST(UninstallerProgram, SigtermClosesTheWindowAndEndsItWithStatusZero)
 {
     FakeSuite suite;
-    for (const char* key : { "stowfs", "corvane", "tellis", "vistel" })
-        ASSERT_TRUE(suite.install(key));
+    ASSERT_TRUE(suite.installAll());
     Uninstaller uninstaller(suite.root());
     ASSERT_FALSE(uninstaller.window().isEmpty());
     ::kill(uninstaller.pid(), SIGTERM);
@@ -191,7 +191,7 @@ TEST(UninstallerDialog, ListsTheRowsByNameAndReadsNoGoneManager)
         FakeSuite suite;
         for (const QString& key : c.installed)
             ASSERT_TRUE(suite.install(key));
-        qputenv("VEXO_TEST_SUITE_ROOT", QFile::encodeName(suite.root()));
+        SuiteRootScope scope(suite.root());
         CategoryWarnings warnings(nullptr);
         {
             // As the program does it: the manager goes before the engine.
@@ -213,7 +213,6 @@ TEST(UninstallerDialog, ListsTheRowsByNameAndReadsNoGoneManager)
             manager.reset();
             QCoreApplication::processEvents();
         }
-        qunsetenv("VEXO_TEST_SUITE_ROOT");
         EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
     }
 }

@@ -119,6 +119,16 @@ public:
             && QFile(executable(key)).setPermissions(kExecutable);
     }
 
+    // The storage module and the three applications.
+    bool installAll()
+    {
+        for (const char* key : { "stowfs", "corvane", "tellis", "vistel" }) {
+            if (!install(QLatin1String(key)))
+                return false;
+        }
+        return true;
+    }
+
 private:
     TempRoot m_root;
 };
