@@ -4,6 +4,7 @@
 #include <dsp/spatial_metadata.h>
 
 #include "dsp_alloc.h"
+#include "dsp_vector.h"
 
 #include <cassert>
 #include <cstring>
@@ -11,16 +12,6 @@
 using namespace dsp_internal;
 
 namespace {
-
-// Accumulates spectrum * filter into the accumulator over bins values.
-void multiplyAccumulate(
-    ConvToBinData* d, const DSPSplitComplex& filter, DSPSplitComplex& accumulator, int bins)
-{
-    vexo_sigv_cpxmulvectors(
-        d->work.realp, d->work.imagp, filter.realp, filter.imagp, d->product.realp, d->product.imagp, bins);
-    vDSP_vadd(d->product.imagp, 1, accumulator.imagp, 1, accumulator.imagp, 1, vDSP_Length(bins));
-    vDSP_vadd(d->product.realp, 1, accumulator.realp, 1, accumulator.realp, 1, vDSP_Length(bins));
-}
 
 // Inverse-transforms one ear's accumulator and writes a hop with the previous overlap.
 void finishEar(ConvToBinData* d, DSPSplitComplex& accumulator, float* overlap, float* out)
@@ -76,11 +67,14 @@ void convertToBinaural(ConvToBinData* d, float** inputs, float* left, float* rig
     std::memset(d->rightAccumulator.realp, 0, binBytes);
     std::memset(d->rightAccumulator.imagp, 0, binBytes);
     for (int s = 0; s < d->loudspeakers; ++s) {
+        // A silent loudspeaker adds nothing: skip its transform.
+        if (isSilent(inputs[s], hop))
+            continue;
         // The frame's second half stays zero, so the linear convolution fits without wrap-around.
         std::memcpy(d->frame, inputs[s], size_t(hop) * sizeof(float));
         fftExecute(d->fft, d->frame, d->work.realp, d->work.imagp);
-        multiplyAccumulate(d, d->leftFilters[s], d->leftAccumulator, bins);
-        multiplyAccumulate(d, d->rightFilters[s], d->rightAccumulator, bins);
+        complexMultiplyAccumulate(d->work, d->leftFilters[s], d->leftAccumulator, bins);
+        complexMultiplyAccumulate(d->work, d->rightFilters[s], d->rightAccumulator, bins);
     }
     finishEar(d, d->leftAccumulator, d->leftOverlap, left);
     finishEar(d, d->rightAccumulator, d->rightOverlap, right);

@@ -1,10 +1,13 @@
-// Decorrelation filters applied by overlap-add with long tails, and target cross-fades.
+// Decorrelation filters applied as uniformly partitioned convolutions (one transform pair of
+// 2·hop points per decorrelator and hop instead of one of F points), and target cross-fades.
 #include <dsp/decorrelation.h>
 
 #include <dsp/spatial_metadata.h>
 
 #include "dsp_alloc.h"
+#include "dsp_vector.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -28,13 +31,40 @@ void fillTargetMap(int32_t* map, int count, int virtualLoudspeakers)
         map[i] = table ? table[i] : i;
 }
 
-// Moves the tail on by one hop and appends the part of this convolution beyond the hop.
-void advanceTail(float* tail, const float* time, int hop, int fftSize)
+// Splits each filter's response into hop-long partitions and keeps their spectra, scaled so
+// that the inverse transform of a partition sum is the plain convolution.
+void preparePartitions(DecorrData* d)
 {
-    const int carried = fftSize - 2 * hop;
-    for (int k = 0; k < carried; ++k)
-        tail[k] = time[hop + k] + tail[hop + k];
-    std::memcpy(tail + carried, time + fftSize - hop, size_t(hop) * sizeof(float));
+    const int hop = d->hop, n = 2 * hop;
+    // ifftExecute gives F·h from a plain DFT; the partition transforms carry 2 each for input and
+    // filter and the inverse another n.
+    const float scale = float(1.0 / (double(d->fftSize) * 4.0 * double(n)));
+    // Partitions past the longest filter's last tap are zero for every filter: never summed.
+    d->activePartitions = 0;
+    for (int i = 0; i < d->decorrelators; ++i) {
+        std::memcpy(d->work.realp, d->filters[i].realp, size_t(d->fftSize / 2 + 1) * sizeof(float));
+        std::memcpy(d->work.imagp, d->filters[i].imagp, size_t(d->fftSize / 2 + 1) * sizeof(float));
+        ifftExecute(d->fft, d->work.realp, d->work.imagp, d->time);
+        // Taps below a millionth of the peak are the rounding of the stored spectrum.
+        float peak = 0.0f;
+        for (int k = 0; k < d->fftSize; ++k)
+            peak = std::max(peak, std::fabs(d->time[k]));
+        for (int k = 0; k < d->fftSize; ++k)
+            if (std::fabs(d->time[k]) < 1e-6f * peak)
+                d->time[k] = 0.0f;
+        for (int p = 0; p < d->partitionCount; ++p) {
+            std::memset(d->frame, 0, size_t(n) * sizeof(float));
+            for (int k = 0; k < hop && p * hop + k < d->fftSize; ++k) {
+                d->frame[k] = d->time[p * hop + k] * scale;
+                if (d->frame[k] != 0.0f)
+                    d->activePartitions = std::max(d->activePartitions, p + 1);
+            }
+            DSPSplitComplex& part = d->partitions[i * d->partitionCount + p];
+            fftExecute(d->partitionFft, d->frame, part.realp, part.imagp);
+        }
+    }
+    std::memset(d->frame, 0, size_t(d->fftSize) * sizeof(float));
+    d->prepared = 1;
 }
 
 } // namespace
@@ -43,7 +73,7 @@ void initDecorrData(DecorrData** out, int hop, int fftSize, int decorrelators, i
 {
     assert(out);
     *out = nullptr;
-    if (hop < 1 || !isPowerOfTwo(fftSize) || fftSize < 2 * hop || decorrelators < 0)
+    if (hop < 1 || !isPowerOfTwo(fftSize) || fftSize < 2 * hop || decorrelators < 0 || fftSize % hop != 0)
         return;
     auto* d = allocZeroed<DecorrData>(1);
     if (!d)
@@ -53,6 +83,7 @@ void initDecorrData(DecorrData** out, int hop, int fftSize, int decorrelators, i
     d->decorrelators = decorrelators;
     d->hop = hop;
     d->fftSize = fftSize;
+    d->partitionCount = fftSize / hop;
     d->targetMap = allocZeroed<int32_t>(count);
     d->previousTargetMap = allocZeroed<int32_t>(count);
     d->changeFlags = allocZeroed<uint8_t>(count);
@@ -60,12 +91,16 @@ void initDecorrData(DecorrData** out, int hop, int fftSize, int decorrelators, i
     d->fadeOut = allocZeroed<float>(size_t(hop));
     d->filters = allocSplits(decorrelators, bins);
     d->tails = allocChannels(decorrelators, size_t(fftSize - hop));
-    bool ok = allocSplit(d->work, bins) && allocSplit(d->product, bins);
+    bool ok = allocSplit(d->work, bins) && allocSplit(d->product, bins)
+        && allocSplit(d->accumulator, size_t(hop + 1));
     d->frame = allocZeroed<float>(size_t(fftSize));
     d->time = allocZeroed<float>(size_t(fftSize));
+    d->partitions = allocSplits(decorrelators * d->partitionCount, size_t(hop + 1));
+    d->history = allocSplits(decorrelators * d->partitionCount, size_t(hop + 1));
     fftCreate(&d->fft, fftSize);
+    fftCreate(&d->partitionFft, 2 * hop);
     ok = ok && d->targetMap && d->previousTargetMap && d->changeFlags && d->fadeIn && d->fadeOut && d->filters
-        && d->tails && d->frame && d->time && d->fft;
+        && d->tails && d->frame && d->time && d->fft && d->partitionFft && d->partitions && d->history;
     if (!ok) {
         freeDecorrData(d);
         return;
@@ -83,30 +118,37 @@ void initDecorrData(DecorrData** out, int hop, int fftSize, int decorrelators, i
 
 void decorrelateAndAdd(DecorrData* d, float** outputs, float** inputs)
 {
-    const int hop = d->hop;
-    const int bins = d->fftSize / 2 + 1;
-    const float scale = static_cast<float>(0.5 / static_cast<double>(d->fftSize));
+    if (!d->prepared)
+        preparePartitions(d);
+    const int hop = d->hop, bins = hop + 1, parts = d->partitionCount;
+    d->historyHead = (d->historyHead + parts - 1) % parts;
     for (int i = 0; i < d->decorrelators; ++i) {
+        DSPSplitComplex* history = d->history + i * parts;
+        const DSPSplitComplex* partitions = d->partitions + i * parts;
+        // The frame's second half stays zero: each partition product is a linear convolution.
         std::memcpy(d->frame, inputs[i], size_t(hop) * sizeof(float));
-        fftExecute(d->fft, d->frame, d->work.realp, d->work.imagp);
-        vexo_sigv_cpxmulvectors(d->work.realp, d->work.imagp, d->filters[i].realp, d->filters[i].imagp,
-            d->product.realp, d->product.imagp, bins);
-        ifftExecute(d->fft, d->product.realp, d->product.imagp, d->time);
+        fftExecute(d->partitionFft, d->frame, history[d->historyHead].realp, history[d->historyHead].imagp);
+        std::memset(d->accumulator.realp, 0, size_t(bins) * sizeof(float));
+        std::memset(d->accumulator.imagp, 0, size_t(bins) * sizeof(float));
+        for (int p = 0; p < d->activePartitions; ++p)
+            complexMultiplyAccumulate(
+                partitions[p], history[(d->historyHead + p) % parts], d->accumulator, bins);
+        ifftExecute(d->partitionFft, d->accumulator.realp, d->accumulator.imagp, d->time);
 
-        const float* tail = d->tails[i];
+        float* overlap = d->tails[i];
         float* target = outputs[d->targetMap[i]];
         if (!d->changeFlags[i]) {
             for (int k = 0; k < hop; ++k)
-                target[k] += (d->time[k] + tail[k]) * scale;
+                target[k] += d->time[k] + overlap[k];
         } else {
             float* previous = outputs[d->previousTargetMap[i]];
             for (int k = 0; k < hop; ++k) {
-                const float v = d->time[k] + tail[k];
-                target[k] += v * d->fadeIn[k] * scale;
-                previous[k] += v * d->fadeOut[k] * scale;
+                const float v = d->time[k] + overlap[k];
+                target[k] += v * d->fadeIn[k];
+                previous[k] += v * d->fadeOut[k];
             }
         }
-        advanceTail(d->tails[i], d->time, hop, d->fftSize);
+        std::memcpy(overlap, d->time + hop, size_t(hop) * sizeof(float));
     }
 }
 
@@ -123,8 +165,12 @@ void freeDecorrData(DecorrData* d)
     freeChannels(d->tails, d->decorrelators);
     freeSplit(d->work);
     freeSplit(d->product);
+    freeSplit(d->accumulator);
     std::free(d->frame);
     std::free(d->time);
+    freeSplits(d->partitions, d->decorrelators * d->partitionCount);
+    freeSplits(d->history, d->decorrelators * d->partitionCount);
     fftFree(d->fft);
+    fftFree(d->partitionFft);
     std::free(d);
 }

@@ -10,26 +10,16 @@ using namespace dsp_internal;
 
 namespace {
 
+// The platform layer goes straight between real samples and the split half spectrum, on the same
+// transform and with the same scale as its packed form (2·X forward, plain sum back).
 void forwardTransform(FFTData* fft, const float* input, float* real, float* imag)
 {
-    const int half = fft->size / 2;
-    DSPSplitComplex split { real, imag };
-    // Even samples to the real array, odd samples to the imaginary array.
-    vDSP_ctoz(reinterpret_cast<const DSPComplex*>(input), 2, &split, 1, vDSP_Length(half));
-    vDSP_fft_zrip(*fft->setup, &split, 1, vDSP_Length(fft->log2Size), kFFTDirection_Forward);
-    // The platform packs Nyquist into imaginary element 0; unpack it to its own bin.
-    real[half] = imag[0];
-    imag[0] = 0.0f;
-    imag[half] = 0.0f;
+    vexo_fft_forward_real(*fft->setup, input, real, imag);
 }
 
 void inverseTransform(FFTData* fft, float* real, float* imag, float* output)
 {
-    const int half = fft->size / 2;
-    imag[0] = real[half];
-    DSPSplitComplex split { real, imag };
-    vDSP_fft_zrip(*fft->setup, &split, 1, vDSP_Length(fft->log2Size), kFFTDirection_Inverse);
-    vDSP_ztoc(&split, 1, reinterpret_cast<DSPComplex*>(output), 2, vDSP_Length(half));
+    vexo_fft_inverse_real(*fft->setup, real, imag, output);
 }
 
 } // namespace

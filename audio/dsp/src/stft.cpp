@@ -2,6 +2,7 @@
 #include <dsp/stft.h>
 
 #include "dsp_alloc.h"
+#include "dsp_vector.h"
 
 #include <algorithm>
 #include <cassert>
@@ -29,12 +30,23 @@ bool validSizes(int n, int hop, int channels)
 void synthesiseGroup(ISTFTData* s, DSPSplitComplex* spectra, float** outputs, float** overlaps, int count)
 {
     const int hop = s->hop;
-    const int n = 2 * hop;
     for (int c = 0; c < count; ++c) {
+        // A silent spectrum transforms to zeros: the output is what is left of the overlap.
+        if (isSilent(spectra[c].realp, hop + 1) && isSilent(spectra[c].imagp, hop + 1)) {
+            std::memcpy(outputs[c], overlaps[c], size_t(hop) * sizeof(float));
+            std::memset(overlaps[c], 0, size_t(hop) * sizeof(float));
+            continue;
+        }
         ifftExecute(s->fft, spectra[c].realp, spectra[c].imagp, s->frame);
-        vDSP_vmul(s->frame, 1, s->window, 1, s->frame, 1, vDSP_Length(n));
-        vDSP_vadd(s->frame, 1, overlaps[c], 1, outputs[c], 1, vDSP_Length(hop));
-        std::memcpy(overlaps[c], s->frame + hop, size_t(hop) * sizeof(float));
+        // Window, overlap-add and the next overlap in one pass.
+        const float* __restrict frame = s->frame;
+        const float* __restrict window = s->window;
+        float* __restrict out = outputs[c];
+        float* __restrict overlap = overlaps[c];
+        for (int k = 0; k < hop; ++k) {
+            out[k] = frame[k] * window[k] + overlap[k];
+            overlap[k] = frame[hop + k] * window[hop + k];
+        }
     }
 }
 

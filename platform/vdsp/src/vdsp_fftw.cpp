@@ -5,8 +5,11 @@
 #include <fftw3.h>
 
 #include <cassert>
+#include <cstring>
 #include <mutex>
 #include <new>
+
+extern const char kVdspFftWisdom[]; // generated at build time
 
 struct OpaqueFFTSetup {
     vDSP_Length log2n = 0;
@@ -24,6 +27,21 @@ std::mutex& plannerMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// Plans measured when the program was built: every run of a build uses the same plans, and so
+// rounds the same. A size the build did not measure (or a processor the measured plans do not
+// suit) is planned by estimate, which is deterministic too. Called under the planner lock.
+template <typename Plan> fftwf_plan planFromWisdom(Plan plan)
+{
+    static bool imported = false;
+    if (!imported) {
+        fftwf_import_wisdom_from_string(kVdspFftWisdom);
+        imported = true;
+    }
+    if (fftwf_plan measured = plan(FFTW_MEASURE | FFTW_WISDOM_ONLY))
+        return measured;
+    return plan(FFTW_ESTIMATE);
 }
 
 void releaseSetup(OpaqueFFTSetup* setup)
@@ -97,10 +115,11 @@ FFTSetup vDSP_create_fftsetup(vDSP_Length log2n, FFTRadix radix)
         return nullptr;
     }
     {
-        // FFTW_ESTIMATE: the same plan, and so the same rounding, on every run.
         std::lock_guard<std::mutex> lock(plannerMutex());
-        setup->forward = fftwf_plan_dft_r2c_1d(n, setup->time, setup->spectrum, FFTW_ESTIMATE);
-        setup->inverse = fftwf_plan_dft_c2r_1d(n, setup->spectrum, setup->time, FFTW_ESTIMATE);
+        setup->forward = planFromWisdom(
+            [&](unsigned flags) { return fftwf_plan_dft_r2c_1d(n, setup->time, setup->spectrum, flags); });
+        setup->inverse = planFromWisdom(
+            [&](unsigned flags) { return fftwf_plan_dft_c2r_1d(n, setup->spectrum, setup->time, flags); });
     }
     if (!setup->forward || !setup->inverse) {
         releaseSetup(setup);
@@ -125,4 +144,33 @@ void vDSP_fft_zrip(
         forwardPacked(setup, c->realp, c->imagp);
     else if (direction == kFFTDirection_Inverse)
         inversePacked(setup, c->realp, c->imagp);
+}
+
+void vexo_fft_forward_real(FFTSetup setup, const float* input, float* __restrict re, float* __restrict im)
+{
+    const size_t half = setup->half;
+    std::memcpy(setup->time, input, 2 * half * sizeof(float));
+    fftwf_execute(setup->forward);
+    const float* __restrict bins = reinterpret_cast<const float*>(setup->spectrum);
+    for (size_t k = 0; k <= half; ++k) {
+        re[k] = 2.0f * bins[2 * k];
+        im[k] = 2.0f * bins[2 * k + 1];
+    }
+    im[0] = 0.0f;
+    im[half] = 0.0f;
+}
+
+void vexo_fft_inverse_real(
+    FFTSetup setup, const float* __restrict re, const float* __restrict im, float* output)
+{
+    const size_t half = setup->half;
+    float* __restrict bins = reinterpret_cast<float*>(setup->spectrum);
+    for (size_t k = 0; k <= half; ++k) {
+        bins[2 * k] = re[k];
+        bins[2 * k + 1] = im[k];
+    }
+    bins[1] = 0.0f;
+    bins[2 * half + 1] = 0.0f;
+    fftwf_execute(setup->inverse);
+    std::memcpy(output, setup->time, 2 * half * sizeof(float));
 }

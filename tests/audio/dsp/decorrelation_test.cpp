@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -105,6 +106,44 @@ TEST(Decorrelation, LongestFilterConvolvesWithoutWrapAround)
         const double expected = i < taps ? filter[size_t(i)] : 0.0;
         ASSERT_NEAR(collected[size_t(i)], expected, 2e-6) << i;
     }
+    freeDecorrData(d);
+}
+
+// Several decorrelators on noise over many hops: the exact linear convolution, hop after hop.
+TEST(Decorrelation, NoiseThroughLongFiltersMatchesDirectConvolution)
+{
+    const int taps = kF - kHop + 1, hops = 12, count = 3;
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    DecorrData* d = nullptr;
+    initDecorrData(&d, kHop, kF, count, 0);
+    ASSERT_TRUE(d);
+    std::vector<std::vector<double>> filters(count, std::vector<double>(static_cast<size_t>(taps)));
+    std::vector<std::vector<float>> inputs(count, std::vector<float>(size_t(hops * kHop)));
+    for (int i = 0; i < count; ++i) {
+        for (double& t : filters[size_t(i)])
+            t = 0.05 * u(rng);
+        for (float& x : inputs[size_t(i)])
+            x = float(u(rng));
+        loadFilter(d->filters[i], filters[size_t(i)]);
+    }
+    std::vector<std::vector<float>> collected(count);
+    for (int h = 0; h < hops; ++h) {
+        Outputs out(count);
+        std::vector<float*> in;
+        for (int i = 0; i < count; ++i)
+            in.push_back(inputs[size_t(i)].data() + h * kHop);
+        decorrelateAndAdd(d, out.pointers.data(), in.data());
+        for (int i = 0; i < count; ++i)
+            collected[size_t(i)].insert(collected[size_t(i)].end(), out.data[size_t(i)].begin(), out.data[size_t(i)].end());
+    }
+    for (int i = 0; i < count; ++i)
+        for (int n = 0; n < hops * kHop; n += 7) {
+            double expected = 0.0;
+            for (int m = std::max(0, n - taps + 1); m <= n; ++m)
+                expected += double(inputs[size_t(i)][size_t(m)]) * filters[size_t(i)][size_t(n - m)];
+            ASSERT_NEAR(collected[size_t(i)][size_t(n)], expected, 1e-5) << i << " " << n;
+        }
     freeDecorrData(d);
 }
 

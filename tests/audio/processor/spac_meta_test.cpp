@@ -65,11 +65,11 @@ float asFloat(uint32_t w)
     return f;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BitStream, ReadsAlignsAndWraps)
 {
-    const uint8_t ab[] = {0xAB, 0xCD};
+    const uint8_t ab[] = { 0xAB, 0xCD };
     bs_state bs;
     ASSERT_EQ(bs_init(&bs, ab, 2), 0);
     EXPECT_EQ(bs_getbits(&bs, 12), 0xABCu);
@@ -78,7 +78,7 @@ TEST(BitStream, ReadsAlignsAndWraps)
     EXPECT_EQ(bs_read_byte_align(&bs), 0);
 
     bs_reset(&bs);
-    EXPECT_EQ(bs_getbits(&bs, 24), 0xABCDABu);  // the third byte is the first again
+    EXPECT_EQ(bs_getbits(&bs, 24), 0xABCDABu); // the third byte is the first again
     EXPECT_EQ(bs_bits_processed(&bs), 24);
     bs_reset(&bs);
     EXPECT_EQ(bs_getbits(&bs, 0), 0u);
@@ -98,7 +98,7 @@ TEST(BitStream, EmptyBufferIsAnError)
 
     vraudiometa::VRSpacMetaReader reader;
     EXPECT_EQ(reader.init(&one, 0), -1);
-    vraudio::SPACConfigBox sizes{};
+    vraudio::SPACConfigBox sizes {};
     EXPECT_EQ(reader.readConfigSizes(&sizes), -1);
 }
 
@@ -110,14 +110,14 @@ TEST(SpacMetaReader, ConfigPayloadLengthMustMatch)
         const char* name;
         int delta;
         int result;
-    } cases[] = {{"exact", 0, 0}, {"one byte more", 1, -2}, {"one byte less", -1, -2}};
+    } cases[] = { { "exact", 0, 0 }, { "one byte more", 1, -2 }, { "one byte less", -1, -2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> payload = good;
         payload.resize(payload.size() + c.delta, 0);
         vraudiometa::VRSpacMetaReader reader;
         ASSERT_EQ(reader.init(payload.data(), static_cast<int>(payload.size())), 0);
-        vraudio::SPACConfigBox sizes{};
+        vraudio::SPACConfigBox sizes {};
         const int first = reader.readConfigSizes(&sizes);
         vraudio::SPACConfigBox* box = nullptr;
         vraudio::SPACSample* sample = nullptr;
@@ -144,7 +144,7 @@ TEST(SpacMetaReader, SamplePayloadDecodesCodes)
     const std::vector<uint8_t> config = configPayload(1, 32, 8);
     vraudiometa::VRSpacMetaReader reader;
     ASSERT_EQ(reader.init(config.data(), static_cast<int>(config.size())), 0);
-    vraudio::SPACConfigBox sizes{};
+    vraudio::SPACConfigBox sizes {};
     ASSERT_EQ(reader.readConfigSizes(&sizes), 0);
     vraudio::SPACConfigBox* box = nullptr;
     vraudio::SPACSample* sample = nullptr;
@@ -194,8 +194,8 @@ TEST(SpacMetaRecords, SampleSizesAreBounded)
     struct Case {
         int bands, slots;
         bool ok;
-    } cases[] = {{0, 1, false}, {1, 0, false}, {32768, 1, false}, {1, 32767, true},
-                 {32767, 32767, false}, {32, 16, true}};
+    } cases[] = { { 0, 1, false }, { 1, 0, false }, { 32768, 1, false }, { 1, 32767, true },
+        { 32767, 32767, false }, { 32, 16, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bands << " x " << c.slots);
         vraudio::SPACSample* sample = nullptr;
@@ -210,10 +210,10 @@ TEST(SpacMetaRecords, SampleSizesAreBounded)
 TEST(SpacMetaReader, HugeCountsInATinyPayloadAreRefused)
 {
     // K = 65535 and F = 32767 claimed by 9 bytes: refused before anything is sized from it.
-    const uint8_t payload[] = {0x02, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
+    const uint8_t payload[] = { 0x02, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0xFF, 0x00, 0x00 };
     vraudiometa::VRSpacMetaReader reader;
     ASSERT_EQ(reader.init(payload, sizeof payload), 0);
-    vraudio::SPACConfigBox sizes{};
+    vraudio::SPACConfigBox sizes {};
     EXPECT_EQ(reader.readConfigSizes(&sizes), -2);
     EXPECT_EQ(sizes.bands, 65535);
 }

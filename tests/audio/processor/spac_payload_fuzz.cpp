@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int configLength = static_cast<int>(split - 1);
     vraudiometa::VRSpacMetaReader reader;
     reader.init(config, configLength);
-    vraudio::SPACConfigBox sizes{};
+    vraudio::SPACConfigBox sizes {};
     if (reader.readConfigSizes(&sizes) != 0) {
         return 0;
     }

@@ -14,7 +14,8 @@ struct DecorrData {
     float* fadeOut; // 1 - fadeIn
     DSPSplitComplex* filters; // per decorrelator: plain DFT of the filter, F/2 + 1 bins
     FFTData* fft;
-    float** tails; // per decorrelator: F - hop unscaled samples beyond the current hop
+    float** tails; // per decorrelator: F - hop samples; the first hop holds the part of the last
+                   // partition sum that reaches into the next hop
     DSPSplitComplex work;
     DSPSplitComplex product;
     float* frame; // F samples; only the first hop is ever written
@@ -22,6 +23,17 @@ struct DecorrData {
     int decorrelators;
     int hop;
     int fftSize;
+
+    // The filters run as a uniformly partitioned convolution on transforms of 2·hop points:
+    // F / hop partitions of hop taps each, prepared from `filters` at the first call.
+    int partitionCount;
+    int prepared;
+    int activePartitions; // partitions up to the last nonzero tap of any filter
+    int historyHead; // slot of the newest input spectrum
+    FFTData* partitionFft;
+    DSPSplitComplex* partitions; // decorrelator i, partition p at i·partitionCount + p
+    DSPSplitComplex* history; // the last partitionCount input spectra, same layout
+    DSPSplitComplex accumulator;
 };
 
 // Creates the record for `decorrelators` filters with an FFT of fftSize points (a power of two, at
@@ -31,6 +43,7 @@ struct DecorrData {
 void initDecorrData(DecorrData** out, int hop, int fftSize, int decorrelators, int virtualLoudspeakers);
 // Adds the decorrelated hop of inputs[i] to outputs[targetMap[i]] (and, while its change flag is
 // set, fades it out of outputs[previousTargetMap[i]]). The caller guarantees every target index
-// addresses one of its outputs. Audio thread; allocates nothing.
+// addresses one of its outputs. The filters are read at the first call: load them before it.
+// Audio thread; allocates nothing.
 void decorrelateAndAdd(DecorrData* data, float** outputs, float** inputs);
 void freeDecorrData(DecorrData* data);

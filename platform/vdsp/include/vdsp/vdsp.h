@@ -46,6 +46,14 @@ void vDSP_destroy_fftsetup(FFTSetup setup);
 void vDSP_fft_zrip(
     FFTSetup setup, const DSPSplitComplex* c, vDSP_Stride stride, vDSP_Length log2n, FFTDirection direction);
 
+// Our own additions for transforms that start or end in real samples: the same plans and scale
+// as vDSP_fft_zrip, without its packing passes. Bins 0..N/2 of a split spectrum (N/2 + 1 values
+// per array). Forward: 2·X[k], imaginary parts of DC and Nyquist 0. Inverse: the plain sum over the
+// Hermitian-extended spectrum into N samples, imaginary parts of DC and Nyquist ignored. One
+// thread per setup at a time.
+void vexo_fft_forward_real(FFTSetup setup, const float* input, float* real, float* imag);
+void vexo_fft_inverse_real(FFTSetup setup, const float* real, const float* imag, float* output);
+
 // Interleaved complex to split: z[k·iz] = c[k] for k < n. ic counts floats and must be even
 // (2 reads consecutive complex values).
 void vDSP_ctoz(const DSPComplex* c, vDSP_Stride ic, const DSPSplitComplex* z, vDSP_Stride iz, vDSP_Length n);

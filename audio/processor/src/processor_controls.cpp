@@ -1,0 +1,252 @@
+// Control objects: stores, and the observable controls that forward to the processor.
+#include <processor/processor_controls.h>
+
+#include <algorithm>
+
+namespace vrprocessor {
+
+namespace {
+
+size_t countOf(int n)
+{
+    return size_t(std::max(n, 0));
+}
+
+} // namespace
+
+int OutputControl::GetChannelGain(int channel, double& gain)
+{
+    if (!valid(channel))
+        return 1;
+    gain = m_gains[size_t(channel)];
+    return 0;
+}
+
+int OutputControl::SetChannelGain(int channel, double gain)
+{
+    if (!valid(channel))
+        return 1;
+    m_gains[size_t(channel)] = gain;
+    return 0;
+}
+
+int OutputControl::GetChannelMute(int channel, bool& mute)
+{
+    if (!valid(channel))
+        return 1;
+    mute = m_mutes[size_t(channel)];
+    return 0;
+}
+
+int OutputControl::SetChannelMute(int channel, bool mute)
+{
+    if (!valid(channel))
+        return 1;
+    m_mutes[size_t(channel)] = mute;
+    return 0;
+}
+
+int InputControl::GetChannelGain(int channel, double& gain)
+{
+    if (!ready(channel))
+        return 1;
+    double value = 0.0;
+    m_observer->GetChannelGain(channel, value);
+    m_gains[size_t(channel)] = value;
+    gain = value;
+    return 0;
+}
+
+int InputControl::SetChannelGain(int channel, double gain)
+{
+    if (!ready(channel))
+        return 1;
+    m_observer->SetChannelGain(channel, gain);
+    m_gains[size_t(channel)] = gain;
+    return 0;
+}
+
+int InputControl::GetChannelMute(int channel, bool& mute)
+{
+    if (!ready(channel))
+        return 1;
+    bool value = false;
+    m_observer->GetChannelMute(channel, value);
+    m_mutes[size_t(channel)] = value;
+    mute = value;
+    return 0;
+}
+
+int InputControl::SetChannelMute(int channel, bool mute)
+{
+    if (!ready(channel))
+        return 1;
+    m_observer->SetChannelMute(channel, mute);
+    m_mutes[size_t(channel)] = mute;
+    return 0;
+}
+
+void InputControl::SetObserver(IInputControlObserver* observer)
+{
+    m_observer = observer;
+}
+
+void InputControl::RemoveObserver(IInputControlObserver* observer)
+{
+    if (observer == m_observer)
+        m_observer = nullptr;
+}
+
+InputSpatialControl::InputSpatialControl(int channels)
+    : m_positions(countOf(channels))
+    , m_kinds(countOf(channels), ChannelMetadataDirectionOnly)
+{
+}
+
+int InputSpatialControl::GetChannelPosition(int channel, double& azimuth, double& elevation, double& distance)
+{
+    if (!ready(channel))
+        return 1;
+    Position p;
+    m_observer->GetChannelPosition(channel, p.azimuth, p.elevation, p.distance);
+    const ChannelMetadata kind = m_kinds[size_t(channel)];
+    if (kind == ChannelMetadataDirectionOnly)
+        p.distance = 0.0;
+    else if (kind == ChannelMetadataNoPosition)
+        p = Position();
+    m_positions[size_t(channel)] = p;
+    azimuth = p.azimuth;
+    elevation = p.elevation;
+    distance = p.distance;
+    return 0;
+}
+
+int InputSpatialControl::SetChannelPosition(int channel, double azimuth, double elevation, double distance)
+{
+    if (!ready(channel) || m_kinds[size_t(channel)] == ChannelMetadataNoPosition)
+        return 1;
+    if (m_kinds[size_t(channel)] == ChannelMetadataDirectionOnly)
+        distance = 0.0;
+    m_observer->SetChannelPosition(channel, azimuth, elevation, distance);
+    m_positions[size_t(channel)] = { azimuth, elevation, distance };
+    return 0;
+}
+
+int InputSpatialControl::GetChannelMetadata(int channel, ChannelMetadata& kind)
+{
+    if (!ready(channel))
+        return 1;
+    kind = m_kinds[size_t(channel)];
+    return 0;
+}
+
+int InputSpatialControl::SetChannelMetadata(int channel, ChannelMetadata kind)
+{
+    if (!ready(channel))
+        return 1;
+    m_observer->SetChannelMetadata(channel, kind);
+    m_kinds[size_t(channel)] = kind;
+    return 0;
+}
+
+void InputSpatialControl::SetObserver(ISpatialControlObserver* observer)
+{
+    m_observer = observer;
+}
+
+void InputSpatialControl::RemoveObserver(ISpatialControlObserver* observer)
+{
+    if (observer == m_observer)
+        m_observer = nullptr;
+}
+
+int ListenerControl::GetYaw(double& yaw)
+{
+    yaw = m_yaw;
+    return 0;
+}
+
+int ListenerControl::GetPitch(double& pitch)
+{
+    pitch = m_pitch;
+    return 0;
+}
+
+int ListenerControl::GetRoll(double& roll)
+{
+    roll = m_roll;
+    return 0;
+}
+
+int ListenerControl::SetYaw(double yaw)
+{
+    m_yaw = yaw;
+    return 0;
+}
+
+int ListenerControl::SetPitch(double pitch)
+{
+    m_pitch = pitch;
+    return 0;
+}
+
+int ListenerControl::SetRoll(double roll)
+{
+    m_roll = roll;
+    return 0;
+}
+
+void AgcControl::SetMode(int mode)
+{
+    m_mode = mode;
+}
+
+int AgcControl::GetMode(int& mode)
+{
+    mode = m_mode;
+    return 0;
+}
+
+int AgcControl::SetValue(double value)
+{
+    m_value = value;
+    return 0;
+}
+
+int AgcControl::GetValue(double& value)
+{
+    value = m_value;
+    return 0;
+}
+
+int AnalysisMetadataControl::Init(int bandCount, int timeSlotCount, int channelCount)
+{
+    m_static = std::make_unique<metadatacontrol::StaticMetadata>(bandCount, timeSlotCount, channelCount);
+    m_dynamic = std::make_unique<metadatacontrol::DynamicMetadata>(bandCount, timeSlotCount);
+    return 0;
+}
+
+void SynthesisMetadataControl::SetStaticMetadata(const metadatacontrol::StaticMetadata& metadata)
+{
+    m_static = std::make_unique<metadatacontrol::StaticMetadata>(metadata);
+    if (m_observer)
+        m_observer->StaticMetadataChanged(m_static->bandCount, m_static->channelCount);
+}
+
+void SynthesisMetadataControl::SetDynamicMetadata(const metadatacontrol::DynamicMetadata& metadata)
+{
+    m_dynamic = std::make_unique<metadatacontrol::DynamicMetadata>(metadata);
+}
+
+void SynthesisMetadataControl::SetObserver(ISynthesisMetadataControlObserver* observer)
+{
+    m_observer = observer;
+}
+
+void SynthesisMetadataControl::RemoveObserver(ISynthesisMetadataControlObserver* observer)
+{
+    if (observer == m_observer)
+        m_observer = nullptr;
+}
+
+} // namespace vrprocessor

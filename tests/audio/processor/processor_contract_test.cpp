@@ -1,0 +1,161 @@
+// What every processor of the layer promises through its interface, run for each processor
+// kind: add a row to kProcessors for a new one.
+#include "binaural_render.h"
+
+#include <processor/binaural_processor.h>
+#include <processor/control_factory.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace vrprocessor;
+
+struct ProcessorKind {
+    const char* name;
+    IProcessor* (*create)();
+    ProcessorConfig (*accepted)(); // a configuration it runs
+    ProcessorConfig (*refused)(); // one it must refuse
+};
+
+const ProcessorKind kProcessors[] = {
+    { "Binaural", BinauralProcessor::Create, [] { return vexotest::binauralConfig(5); },
+        [] {
+            ProcessorConfig c = vexotest::binauralConfig(5);
+            c.frameSize = 1024;
+            return c;
+        } },
+};
+
+class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {
+protected:
+    std::unique_ptr<IProcessor> create() { return std::unique_ptr<IProcessor>(GetParam().create()); }
+
+    // Runs one frame of noise; returns Process's result and leaves the output in m_out.
+    int runFrame(IProcessor* p, uint32_t seed)
+    {
+        const ProcessorConfig& c = p->GetConfig();
+        m_inputs.assign(size_t(c.inputChannelCount), std::vector<float>());
+        m_in.clear();
+        for (size_t i = 0; i < m_inputs.size(); ++i) {
+            m_inputs[i] = vexotest::pinkNoise(size_t(c.frameSize), seed + uint32_t(i));
+            m_in.push_back(m_inputs[i].data());
+        }
+        m_out.assign(size_t(c.frameSize) * size_t(c.outputChannelCount), NAN);
+        const void* outs[] = { m_out.data() };
+        p->SetInputBuffer(m_in.data());
+        p->SetOutputBuffer(outs);
+        return p->Process();
+    }
+
+    std::vector<std::vector<float>> m_inputs;
+    std::vector<const void*> m_in;
+    std::vector<float> m_out;
+};
+
+TEST_P(ProcessorContract, CreatedUninitialisedAndAligned)
+{
+    auto p = create();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(dynamic_cast<void*>(p.get())) % 32, 0u);
+    EXPECT_EQ(p->GetInputChannelControl(), nullptr);
+    EXPECT_EQ(p->GetOutputChannelControl(), nullptr);
+    p->Uninit(); // never initialised: nothing happens
+    p->Uninit();
+}
+
+TEST_P(ProcessorContract, RefusedConfigurationLeavesNoControls)
+{
+    auto p = create();
+    EXPECT_EQ(p->Init(GetParam().refused()), 1);
+    ControlFactory f;
+    EXPECT_EQ(f.GetControl<IInputChannelControl>(p.get()), nullptr);
+    EXPECT_EQ(f.GetControl<IOutputChannelControl>(p.get()), nullptr);
+    EXPECT_EQ(f.GetControl<IListenerControl>(p.get()), nullptr);
+    EXPECT_EQ(f.GetControl<IAgcControl>(p.get()), nullptr);
+}
+
+TEST_P(ProcessorContract, ControlsExistExactlyWhereOffered)
+{
+    auto p = create();
+    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    EXPECT_EQ(p->GetInputChannelControl() != nullptr, p->SupportInputChannelControl());
+    EXPECT_EQ(p->GetInputSpatialControl() != nullptr, p->SupportInputSpatialControl());
+    EXPECT_EQ(p->GetOutputChannelControl() != nullptr, p->SupportOutputChannelControl());
+    EXPECT_EQ(p->GetListenerControl() != nullptr, p->SupportListenerControl());
+    EXPECT_EQ(p->GetAnalysisMetadataControl() != nullptr, p->SupportAnalysisMetadataControl());
+    EXPECT_EQ(p->GetSynthesisMetadataControl() != nullptr, p->SupportSynthesisMetadataControl());
+    EXPECT_EQ(p->GetAgcControl() != nullptr, p->SupportAgcControl());
+    const ProcessorConfig& c = p->GetConfig();
+    EXPECT_EQ(c.inputChannelCount, GetParam().accepted().inputChannelCount);
+    EXPECT_EQ(c.frameSize, GetParam().accepted().frameSize);
+}
+
+TEST_P(ProcessorContract, FramesComeOutFiniteAndRepeatable)
+{
+    auto a = create(), b = create();
+    ASSERT_EQ(a->Init(GetParam().accepted()), 0);
+    ASSERT_EQ(b->Init(GetParam().accepted()), 0);
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+        ASSERT_EQ(runFrame(a.get(), frame * 10), 0);
+        const std::vector<float> first = m_out;
+        ASSERT_EQ(runFrame(b.get(), frame * 10), 0);
+        for (float v : first)
+            ASSERT_TRUE(std::isfinite(v));
+        EXPECT_EQ(first, m_out);
+    }
+}
+
+TEST_P(ProcessorContract, AfterUninitProcessWritesSilenceAndInitWorksAgain)
+{
+    auto p = create();
+    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    ASSERT_EQ(runFrame(p.get(), 1), 0);
+    p->Uninit();
+    EXPECT_EQ(p->GetOutputChannelControl(), nullptr);
+    EXPECT_EQ(runFrame(p.get(), 1), 1);
+    for (float v : m_out)
+        ASSERT_EQ(v, 0.0f);
+    p->Uninit();
+    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    EXPECT_EQ(runFrame(p.get(), 1), 0);
+}
+
+TEST_P(ProcessorContract, SecondInitStartsFromFreshControls)
+{
+    auto p = create();
+    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    if (!p->SupportOutputChannelControl())
+        GTEST_SKIP() << "no output channel control";
+    p->GetOutputChannelControl()->SetChannelGain(0, 0.25);
+    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    double gain = 0;
+    p->GetOutputChannelControl()->GetChannelGain(0, gain);
+    EXPECT_EQ(gain, 1.0);
+    EXPECT_EQ(runFrame(p.get(), 2), 0);
+}
+
+TEST_P(ProcessorContract, MissingBuffersAreRefusedNotRead)
+{
+    auto p = create();
+    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    // Init forgets the output array: there is nowhere to write.
+    EXPECT_EQ(p->Process(), 1);
+    std::vector<float> out(
+        size_t(p->GetConfig().frameSize) * size_t(p->GetConfig().outputChannelCount), 1.0f);
+    const void* outs[] = { out.data() };
+    p->SetOutputBuffer(outs);
+    EXPECT_EQ(p->Process(), 1); // no input yet
+    for (float v : out)
+        ASSERT_EQ(v, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, ProcessorContract, ::testing::ValuesIn(kProcessors),
+    [](const ::testing::TestParamInfo<ProcessorKind>& kind) { return std::string(kind.param.name); });
+
+} // namespace
