@@ -61,12 +61,20 @@ public:
     }
     pid_t pid() const { return pid_t(m_process.processId()); }
 
-    // The program's visible window, or an empty text after 30 s.
+    // The program's visible window, or an empty text after 30 s. Searched again and again: a
+    // search fails when another test's window goes away in the middle of it.
     QString window() const
     {
-        return output(
-            "xdotool", { "search", "--sync", "--onlyvisible", "--pid", QString::number(pid()) }, 30000)
-            .section('\n', 0, 0);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000 && m_process.state() == QProcess::Running) {
+            const QString found
+                = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(pid()) }, 5000);
+            if (!found.isEmpty())
+                return found.section('\n', 0, 0);
+            ::usleep(50000);
+        }
+        return QString();
     }
 
     // The exit status, or -1 when it did not end normally within timeoutMs.
