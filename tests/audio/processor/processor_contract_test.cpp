@@ -4,6 +4,7 @@
 
 #include <processor/binaural_processor.h>
 #include <processor/control_factory.h>
+#include <processor/spac_processor.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ const ProcessorKind kProcessors[] = {
             c.frameSize = 1024;
             return c;
         } },
+    { "Spac", SpacProcessor::Create, [] { return vexotest::spacConfig("trelk1"); },
+        [] { return vexotest::spacConfig("trelk1AnalysisMicEq"); } },
 };
 
 class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {
