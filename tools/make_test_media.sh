@@ -47,6 +47,19 @@ if [ ! -f "$stamp" ]; then
   ff $V $A -t 4 $H264 $AAC -f dash -seg_duration 1 -use_template 1 -use_timeline 0 dash/manifest.mpd
 
   ff $V -t 1 -c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -tag:v hvc1 hevc.mp4
+  ff $V -t 1 -c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -tag:v hev1 hev1.mp4
+
+  # Movie boxes with other timing: an edit beginning inside a GOP and inside an AAC frame,
+  # an audio track delayed by an empty edit, signed composition offsets ("ctts" version 1),
+  # and 64-bit track and media headers.
+  ff -ss 1.3 -i plain.mp4 -c copy edit_cut.mp4
+  ff -i plain.mp4 -itsoffset 0.5 -i plain.mp4 -map 0:v -map 1:a -c copy -copyts edit_delayed.mp4
+  ff $V $A -t 3 $H264 $AAC -movflags +negative_cts_offsets negative_cts.mp4
+  ff -i plain.mp4 -c copy -f ismv plain.ismv
+
+  # A HEIF still with a thumbnail, for the meta box and its items.
+  ff -f lavfi -i testsrc2=size=256x128 -frames:v 1 still.png
+  heif-enc -t 64 -o still.heic still.png >/dev/null
 
   # Multichannel AAC-LC: each channel its own tone so channel order can be checked.
   ff -f lavfi -i "sine=frequency=500:sample_rate=44100" -t 2 $AAC -ac 1 aac_mono_44100.m4a
@@ -62,12 +75,47 @@ if [ ! -f "$stamp" ]; then
     ff -f rawvideo -pix_fmt nv12 -video_size 2048x1024 -i ${pattern}_2048x1024.nv12 -pix_fmt rgb24 -f rawvideo \
        ${pattern}_2048x1024.rgb
   done
+
+  # Projection inputs and ffmpeg's v360 views of them (luma only), for the scene renderers. An eye
+  # is 1024x1024 at 90 degrees; names give the view as yaw_pitch_roll, m for minus.
+  E="-f rawvideo -pix_fmt nv12 -video_size"
+  FLAT="output=flat:w=1024:h=1024:h_fov=90:v_fov=90:interp=linear"
+  view() { # input-file size v360-input-options yaw pitch roll output
+    ff $E "$2" -i "$1" -vf "v360=$3:$FLAT:yaw=$4:pitch=$5:roll=$6" -pix_fmt gray -f rawvideo "$7"
+  }
+  ff -f lavfi -i testsrc2=size=1024x512 -frames:v 1 -pix_fmt nv12 -f rawvideo testsrc2_1024x512.nv12
+  ff -f lavfi -i testsrc2=size=2048x1024 -f lavfi -i testsrc=size=2048x1024 -frames:v 1 \
+     -filter_complex vstack -pix_fmt nv12 -f rawvideo tb_2048x2048.nv12
+  ff $E 2048x1024 -i testsrc2_2048x1024.nv12 -vf v360=e:c3x2:out_forder=lfrudb:w=1536:h=1024:interp=linear \
+     -pix_fmt nv12 -f rawvideo c3x2_1536x1024.nv12
+  ff $E 2048x1024 -i testsrc2_2048x1024.nv12 -vf v360=e:c6x1:w=3072:h=512:interp=linear \
+     -pix_fmt nv12 -f rawvideo c6x1_3072x512.nv12
+  for lens in equisolid fisheye sg; do
+    ff $E 2048x1024 -i testsrc2_2048x1024.nv12 -vf v360=e:$lens:h_fov=180:v_fov=180:w=1024:h=1024:interp=linear \
+       -pix_fmt nv12 -f rawvideo ${lens}_1024x1024.nv12
+  done
+  for v in "0 0 0" "35 20 0" "-120 -25 15" "-60 10 0" "180 0 0"; do
+    set -- $v
+    view testsrc2_2048x1024.nv12 2048x1024 input=e "$1" "$2" "$3" "v360_e_$1_$2_$3.gray"
+  done
+  ff $E 2048x2048 -i tb_2048x2048.nv12 \
+     -vf "v360=input=e:in_stereo=tb:out_stereo=sbs:$FLAT:yaw=20:pitch=10" -pix_fmt gray -f rawvideo v360_tb_20_10_0.gray
+  view c3x2_1536x1024.nv12 1536x1024 input=c3x2:in_forder=lfrudb 0 0 0 v360_c3x2_0_0_0.gray
+  view c3x2_1536x1024.nv12 1536x1024 input=c3x2:in_forder=lfrudb 60 -30 10 v360_c3x2_60_-30_10.gray
+  view c6x1_3072x512.nv12 3072x512 input=c6x1 -45 30 0 v360_c6x1_-45_30_0.gray
+  for lens in equisolid fisheye sg; do
+    view ${lens}_1024x1024.nv12 1024x1024 input=$lens:ih_fov=180:iv_fov=180 10 10 0 v360_${lens}_10_10_0.gray
+  done
+  view equisolid_1024x1024.nv12 1024x1024 input=equisolid:ih_fov=180:iv_fov=180 0 0 0 v360_equisolid_0_0_0.gray
+  view equisolid_1024x1024.nv12 1024x1024 input=equisolid:ih_fov=180:iv_fov=180 -10 10 0 v360_equisolid_-10_10_0.gray
   touch "$stamp"
 fi
 
 if [ $bench -eq 1 ] && [ ! -f "$bstamp" ]; then
   # Two hours of stereo sound for decoder and reader benchmarks.
   ff $A -t 7200 -c:a aac -b:a 128k long_audio_2h.m4a
+  # A two-hour movie (about 215k video and 340k audio samples) for the movie box benchmark.
+  ff -stream_loop -1 -i plain.mp4 -t 7200 -c copy long_movie_2h.mp4
   # About 100 MB of fragmented movie for box-parsing benchmarks.
   ff -f lavfi -i testsrc2=size=1280x640:rate=30 $A -t 120 -c:v libx264 -preset ultrafast -b:v 6M \
      -pix_fmt yuv420p -g 30 $AAC -movflags frag_keyframe+empty_moov+default_base_moof frag_100mb.mp4

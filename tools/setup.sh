@@ -12,9 +12,9 @@ PACKAGES="
   qml-module-qtquick-layouts qml-module-qtgraphicaleffects qml-module-qttest qml-module-qtqml-models2
   libssl-dev libstb-dev libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libfftw3-dev libmysofa-dev libspatialaudio-dev jackd2 libjack-jackd2-dev librtmidi-dev
-  ffmpeg faad xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-lato
+  ffmpeg faad libheif-examples xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-lato
   libgl1-mesa-dri libegl1 libegl-dev libgl-dev busybox pkg-config
-  python3 openssl curl
+  python3 openssl curl openbox
 "
 
 SUDO=""

@@ -1,14 +1,31 @@
 #!/bin/sh
-# Starts or stops the one Xvfb server shared by a test run.
-#   xvfb.sh start STATE_DIR   writes STATE_DIR/display and STATE_DIR/pid
-#   xvfb.sh stop  STATE_DIR   ends the server by its process id
+# Starts or stops an Xvfb server for a test run, optionally with a window manager.
+#   xvfb.sh start STATE_DIR [openbox]   writes STATE_DIR/display and STATE_DIR/pid
+#                                       (and STATE_DIR/wm_pid with a window manager)
+#   xvfb.sh stop  STATE_DIR             ends the servers by their process ids
 set -eu
 cmd=$1
 state=$2
+wm=${3:-}
+# Ends the servers recorded in the state, each only if its id still names that program.
+stop_servers() {
+  for f in "$state/wm_pid" "$state/pid"; do
+    if [ -f "$f" ]; then
+      pid=$(cat "$f")
+      if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -Eq '^(Xvfb|openbox) '; then
+        kill "$pid" 2>/dev/null || true
+      fi
+      rm -f "$f"
+    fi
+  done
+  rm -f "$state/display"
+}
+
 case "$cmd" in
 start)
   mkdir -p "$state"
-  rm -f "$state/display" "$state/pid"
+  # A server left from an earlier start of this state (ctest --repeat) is ended first.
+  stop_servers
   # -displayfd picks a free display number and writes it once the server is ready.
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$state/display.tmp" >"$state/log" 2>&1 &
   echo $! >"$state/pid"
@@ -20,16 +37,27 @@ start)
     fi
     sleep 0.1
   done
-  echo ":$(tr -d '\n' <"$state/display.tmp")" >"$state/display"
+  display=":$(tr -d '\n' <"$state/display.tmp")"
   rm -f "$state/display.tmp"
-  echo "Xvfb on $(cat "$state/display") (pid $(cat "$state/pid"))"
+  if [ "$wm" = openbox ]; then
+    # The display is published only once the window manager has taken the screen.
+    DISPLAY=$display openbox --sm-disable >"$state/wm_log" 2>&1 &
+    echo $! >"$state/wm_pid"
+    i=0
+    until DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+      i=$((i + 1))
+      if [ $i -gt 100 ] || ! kill -0 "$(cat "$state/wm_pid")" 2>/dev/null; then
+        echo "openbox did not start:" >&2; cat "$state/wm_log" >&2; exit 1
+      fi
+      sleep 0.1
+    done
+  fi
+  echo "$display" >"$state/display"
+  echo "Xvfb on $display (pid $(cat "$state/pid"))${wm:+ with $wm (pid $(cat "$state/wm_pid"))}"
   ;;
 stop)
-  if [ -f "$state/pid" ]; then
-    kill "$(cat "$state/pid")" 2>/dev/null || true
-    rm -f "$state/pid" "$state/display"
-  fi
+  stop_servers
   ;;
 *)
-  echo "usage: $0 start|stop STATE_DIR" >&2; exit 2 ;;
+  echo "usage: $0 start|stop STATE_DIR [openbox]" >&2; exit 2 ;;
 esac

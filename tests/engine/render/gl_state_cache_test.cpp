@@ -185,6 +185,8 @@ TEST_F(GLStateCache, SamplerStateKeepsTheRectangleBindingOfTheActiveUnit)
     }
     KVR::SamplerState sampler;
     sampler.filter = KVR::TextureFilterMode::Nearest;
+    sampler.addressU = KVR::TextureAddressMode::Repeat; // rectangles only clamp: no error, clamped
+    sampler.addressV = KVR::TextureAddressMode::MirroredRepeat;
 
     m_context->bindTexture(handle(10), 0);
     m_context->setSamplerState(handle(10), sampler);
@@ -196,6 +198,11 @@ TEST_F(GLStateCache, SamplerStateKeepsTheRectangleBindingOfTheActiveUnit)
     glBindTexture(GL_TEXTURE_RECTANGLE, planes[1]);
     glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, &filter);
     EXPECT_EQ(filter, GL_NEAREST);
+    GLint wrap[2] = {};
+    glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, &wrap[0]);
+    glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, &wrap[1]);
+    EXPECT_EQ(wrap[0], GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(wrap[1], GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_RECTANGLE, planes[0]);
 
     m_context->destroyTexture(handle(10));

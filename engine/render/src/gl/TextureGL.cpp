@@ -161,6 +161,9 @@ void TextureGL::setSamplerState(TextureAddressMode::Enum addressU, TextureAddres
 void TextureGL::applySampler(TextureAddressMode::Enum addressU, TextureAddressMode::Enum addressV,
     TextureAddressMode::Enum addressW, TextureFilterMode::Enum filter, bool hasMipLevels)
 {
+    // Rectangle textures only clamp: a repeating mode would be refused with an error.
+    if (m_target == GL_TEXTURE_RECTANGLE)
+        addressU = addressV = TextureAddressMode::ClampToEdge;
     gl.TexParameteri(m_target, GL_TEXTURE_WRAP_S, GLint(getTextureAddressModeGL(addressU)));
     gl.TexParameteri(m_target, GL_TEXTURE_WRAP_T, GLint(getTextureAddressModeGL(addressV)));
     if (m_target == GL_TEXTURE_3D)
