@@ -68,21 +68,31 @@ TEST(DirectionAnalysis, PlaneWavesReadTheirAzimuthInBandsFiveToThirty)
     }
 }
 
+// The low-band patterns are the cube's: on "trelk0" they read a quarter turn to the left until
+// the offset turns them back. A source at 143.1° reads about -172° (-3.0 rad) before the offset,
+// which takes it below -180° and back round to 2.4977873 rad.
 TEST(DirectionAnalysis, FirstRevisionLowBandsReadAQuarterTurnOffBeforeTheOffset)
 {
-    SpacChain chain(0);
-    ASSERT_TRUE(chain.ready());
-    EXPECT_FLOAT_EQ(chain.fixed->azimuthOffset, -0.7853982f);
-    PlaneWave wave; // from the front
-    const auto slots = vexotest::planeWaveSlots(MicArray::Trelk0, wave, 4 * SpacChain::kHop);
-    chain.analyse(slots, 0);
-    chain.analyse(slots, 1);
-    for (int b = 1; b < 13; ++b)
-        EXPECT_LE(azimuthError(chain.metadata->azimuth[b] * kRadToDeg, 0.0), 10.0) << "band " << b;
-    chain.fixed->azimuthOffset = 0.0f;
-    chain.analyse(slots, 2);
-    for (int b = 1; b < 13; ++b)
-        EXPECT_LE(azimuthError(chain.metadata->azimuth[b] * kRadToDeg, 45.0), 10.0) << "band " << b;
+    for (double source : { 0.0, 2.4977873 * kRadToDeg }) {
+        SCOPED_TRACE(testing::Message() << "source " << source);
+        SpacChain chain(0);
+        ASSERT_TRUE(chain.ready());
+        EXPECT_FLOAT_EQ(chain.fixed->azimuthOffset, -0.7853982f);
+        PlaneWave wave;
+        wave.azimuth = source;
+        const auto slots = vexotest::planeWaveSlots(MicArray::Trelk0, wave, 4 * SpacChain::kHop);
+        chain.analyse(slots, 0);
+        chain.analyse(slots, 1);
+        for (int b = 1; b < 13; ++b) {
+            EXPECT_LE(azimuthError(chain.metadata->azimuth[b] * kRadToDeg, source), 2.0) << "band " << b;
+            EXPECT_GT(chain.metadata->azimuth[b], source > 90 ? 2.0f : -1.0f) << "band " << b;
+        }
+        chain.fixed->azimuthOffset = 0.0f;
+        chain.analyse(slots, 2);
+        for (int b = 1; b < 13; ++b)
+            EXPECT_LE(azimuthError(chain.metadata->azimuth[b] * kRadToDeg, source + 45.0), 2.0)
+                << "band " << b;
+    }
 }
 
 TEST(DirectionAnalysis, SilenceGivesRestingDirectionsAndTheLowestRatio)
