@@ -47,7 +47,7 @@ void attachSpectra(AnalysisData* a, const DSPSplitComplex* spectra)
     }
 }
 
-// Power spectra and band powers of every microphone; band limits beyond the spectra are cut.
+// Power spectra and band powers of every microphone; band limits past the last bin are cut.
 void bandPowers(AnalysisData* a, const FixedSpacData* f, int bands)
 {
     for (int m = 0; m < a->numMics; ++m) {

@@ -46,7 +46,7 @@ public:
 
     bool ready() const { return stft && fixed && fixed->micSelector && analysis && metadata; }
 
-    // Transforms frame f of the slot signals into the spectra.
+    // Transforms frame f of the slot signals into `spectra`.
     void transform(const std::vector<std::vector<float>>& slots, size_t f)
     {
         for (int m = 0; m < 8; ++m)

@@ -1,5 +1,5 @@
 // The state records of the parametric spatial-audio chain of the eight-microphone camera array:
-// the spectra and signals flowing between its stages, the fixed spatial data (band layout,
+// spectra and signals flowing between its stages, the fixed spatial data (band layout,
 // microphone geometry of the array revision, loudspeaker angles, time-shift phase tables) and the
 // direction analysis's working state. Created once at a processor's initialisation.
 #pragma once
