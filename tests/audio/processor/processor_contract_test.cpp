@@ -3,6 +3,7 @@
 #include "binaural_render.h"
 
 #include <processor/binaural_processor.h>
+#include <processor/bypass_processor.h>
 #include <processor/control_factory.h>
 #include <processor/spac_processor.h>
 
@@ -29,6 +30,17 @@ const ProcessorKind kProcessors[] = {
         [] {
             ProcessorConfig c = vexotest::binauralConfig(5);
             c.frameSize = 1024;
+            return c;
+        } },
+    { "Bypass", BypassProcessor::Create,
+        [] {
+            ProcessorConfig c = vexotest::binauralConfig(3);
+            c.outputChannelCount = 4;
+            return c;
+        },
+        [] {
+            ProcessorConfig c = vexotest::binauralConfig(3);
+            c.deviceName = "binauralprocessorlc";
             return c;
         } },
     { "Spac", SpacProcessor::Create, [] { return vexotest::spacConfig("trelk1"); },
