@@ -1,29 +1,92 @@
-// Parametric headphone processor of the eight-microphone array: accepted configurations, a plane
-// wave turned by the listener, mute, and the gain-control modes.
+// Parametric headphone processor of the eight-microphone array: accepted configurations, and
+// through the spatial-processor API (an eight-microphone stream on tracked headphones) a plane
+// wave turned by the listener, mute and the gain-control modes.
 #include "binaural_render.h"
 
 #include "support/plane_wave.h"
 
-#include <processor/control_factory.h>
 #include <processor/spac_processor.h>
+#include <vexoaudioprocessor/spatial_processor.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
+using namespace vexoaudioprocessor;
+using vexotest::Ears;
+using vexotest::kFrame;
 using vexotest::MicArray;
 using vexotest::ProcessorPtr;
 
-ProcessorPtr makeSpac(const char* device)
-{
-    ProcessorPtr p(vrprocessor::SpacProcessor::Create());
-    if (p && p->Init(vexotest::spacConfig(device)) != 0)
-        p.reset();
-    return p;
-}
+// An eight-microphone stream of `device` on tracked headphones, the gain control off.
+class ApiSpac {
+public:
+    explicit ApiSpac(const char* device)
+    {
+        if (SpatialProcessorInit() != Ok)
+            return;
+        m_api.reset(CreateProcessor());
+        SpatialProcessorConfig c;
+        c.playbackMode = PlaybackHeadphonesTracked;
+        c.inputChannelCount = 8;
+        c.outputChannelCount = 2;
+        c.frameSize = kFrame;
+        c.sampleRate = vexotest::kRate;
+        if (!m_api || m_api->Init(c) != Ok || !(m_stream = m_api->CreateStream()))
+            return;
+        StreamConfig s;
+        s.inputType = InputMicrophoneArray;
+        s.channelCount = 8;
+        s.SetDeviceName(device);
+        if (m_stream->Init(s) != Ok)
+            return;
+        listener = m_api->CreateListenerControl();
+        output = m_api->CreateOutputChannelControl();
+        agc = m_api->CreateAutomaticGainControl();
+        if (agc)
+            agc->SetMode(0);
+    }
+    bool ready() const { return listener && output && agc; }
+
+    // Whole frames of the eight input channels; Process must succeed for each.
+    Ears render(const std::vector<std::vector<float>>& inputs, size_t from = 0, size_t frames = 0)
+    {
+        if (!frames)
+            frames = inputs[0].size() / kFrame - from;
+        Ears ears { std::vector<float>(frames * kFrame), std::vector<float>(frames * kFrame) };
+        std::vector<float> out(2 * kFrame);
+        std::vector<const void*> in(8);
+        const void* outs[] = { out.data() };
+        for (size_t f = 0; f < frames; ++f) {
+            for (size_t c = 0; c < 8; ++c)
+                in[c] = inputs[c].data() + (from + f) * kFrame;
+            m_stream->SetInputBuffer(in.data());
+            m_api->SetOutputBuffer(outs);
+            EXPECT_EQ(m_api->Process(), Ok);
+            for (int k = 0; k < kFrame; ++k) {
+                ears.left[f * kFrame + size_t(k)] = out[size_t(2 * k)];
+                ears.right[f * kFrame + size_t(k)] = out[size_t(2 * k + 1)];
+            }
+        }
+        return ears;
+    }
+
+    IListenerControl* listener = nullptr;
+    IChannelControl* output = nullptr;
+    IAutomaticGainControl* agc = nullptr;
+
+private:
+    struct Destroy {
+        void operator()(ISpatialProcessor* p) const { p->DestroyProcessor(); }
+    };
+    std::unique_ptr<ISpatialProcessor, Destroy> m_api;
+    IStream* m_stream = nullptr;
+};
 
 // Input channels of a plane wave of noise from (azimuth, elevation), `frames` frames long.
 std::vector<std::vector<float>> planeWave(MicArray array, double azimuth, double elevation, size_t frames)
@@ -73,39 +136,32 @@ TEST(SpacProcessor, PlaneWaveFromTheLeftFollowsTheHead)
         const char* device = array == MicArray::Trelk0 ? "trelk0" : "trelk1";
         SCOPED_TRACE(device);
         const auto input = planeWave(array, 90, 0, 32);
-        const size_t settled = 12 * vexotest::kFrame;
+        const size_t settled = 12 * kFrame;
         for (double yaw : { 0.0, 180.0 }) {
-            ProcessorPtr p = makeSpac(device);
-            ASSERT_TRUE(p);
-            vexotest::setYaw(p.get(), yaw);
-            const vexotest::Ears ears = vexotest::render(p.get(), input);
-            const double ild = vexotest::ild(ears, settled);
+            ApiSpac api(device);
+            ASSERT_TRUE(api.ready());
+            api.listener->SetYaw(yaw);
+            const double ild = vexotest::ild(api.render(input), settled);
+            RecordProperty(std::string(device) + (yaw == 0.0 ? " ahead" : " turned"), std::to_string(ild));
             if (yaw == 0.0)
                 EXPECT_GE(ild, 3.0);
             else
                 EXPECT_LE(ild, -3.0);
-            std::printf("%s yaw %.0f: left over right %.1f dB\n", device, yaw, ild);
         }
     }
 }
 
 TEST(SpacProcessor, OutputMuteFadesToSilence)
 {
-    ProcessorPtr p = makeSpac("trelk1");
-    ASSERT_TRUE(p);
+    ApiSpac api("trelk1");
+    ASSERT_TRUE(api.ready());
     const auto input = planeWave(MicArray::Trelk1, -30, 20, 32);
-    std::vector<std::vector<float>> first(8), second(8);
-    for (int c = 0; c < 8; ++c) {
-        first[size_t(c)].assign(input[size_t(c)].begin(), input[size_t(c)].begin() + 16 * vexotest::kFrame);
-        second[size_t(c)].assign(input[size_t(c)].begin() + 16 * vexotest::kFrame, input[size_t(c)].end());
-    }
-    const vexotest::Ears before = vexotest::render(p.get(), first);
-    ASSERT_GT(vexotest::energy(before.left), 0.0);
-    p->GetOutputChannelControl()->SetMute(true);
-    const vexotest::Ears muted = vexotest::render(p.get(), second);
+    ASSERT_GT(vexotest::energy(api.render(input, 0, 16).left), 0.0);
+    api.output->SetMute(true);
+    const Ears muted = api.render(input, 16);
     // The first muted frame still carries the overlap; ten frames on, the tails are gone.
     EXPECT_GT(vexotest::energy(muted.left) + vexotest::energy(muted.right), 0.0);
-    const size_t gone = 10 * vexotest::kFrame;
+    const size_t gone = 10 * kFrame;
     EXPECT_EQ(vexotest::energy(muted.left, gone) + vexotest::energy(muted.right, gone), 0.0);
 }
 
@@ -113,42 +169,49 @@ TEST(SpacProcessor, GainControlModesAndTheOutputGain)
 {
     const auto input = planeWave(MicArray::Trelk1, 120, -10, 16);
     auto renderWith = [&](int mode, double gain) {
-        ProcessorPtr p = makeSpac("trelk1");
-        p->GetAgcControl()->SetMode(mode);
-        p->GetOutputChannelControl()->SetGain(gain);
-        return vexotest::render(p.get(), input);
+        ApiSpac api("trelk1");
+        EXPECT_TRUE(api.ready());
+        api.agc->SetMode(mode);
+        api.output->SetGain(gain);
+        return api.render(input);
     };
-    // Public mode 3 (adaptive) ignores the output gain.
-    const vexotest::Ears adaptive = renderWith(3, 1.0), adaptiveQuiet = renderWith(3, 0.25);
+    // Mode 3 (adaptive, for eight-microphone streams) ignores the output gain.
+    const Ears adaptive = renderWith(3, 1.0), adaptiveQuiet = renderWith(3, 0.25);
     EXPECT_EQ(adaptive.left, adaptiveQuiet.left);
     EXPECT_EQ(adaptive.right, adaptiveQuiet.right);
-    // Off (public 0, or out of range): the output gain scales the ears.
-    const vexotest::Ears off = renderWith(0, 1.0), offQuiet = renderWith(0, 0.25),
-                         outOfRange = renderWith(7, 0.25);
+    // Off: the output gain scales the ears.
+    const Ears off = renderWith(0, 1.0), offQuiet = renderWith(0, 0.25);
     EXPECT_NEAR(vexotest::db(vexotest::energy(offQuiet.left) / vexotest::energy(off.left)), -12.04, 0.01);
-    EXPECT_EQ(outOfRange.left, offQuiet.left);
+}
+
+// At the processor, a mode out of range is off too.
+TEST(SpacProcessor, GainControlModeOutOfRangeIsOff)
+{
+    const auto input = planeWave(MicArray::Trelk1, 120, -10, 8);
+    auto renderWith = [&](int mode) {
+        ProcessorPtr p(vrprocessor::SpacProcessor::Create());
+        EXPECT_EQ(p->Init(vexotest::spacConfig("trelk1")), 0);
+        p->GetAgcControl()->SetMode(mode);
+        p->GetOutputChannelControl()->SetGain(0.25);
+        return vexotest::render(p.get(), input);
+    };
+    const Ears off = renderWith(0);
+    EXPECT_EQ(renderWith(7).left, off.left);
+    EXPECT_EQ(renderWith(-1).left, off.left);
 }
 
 // A mode set between two frames already shapes the second one.
 TEST(SpacProcessor, GainControlModeChangeAppliesAtTheNextFrame)
 {
     const auto input = planeWave(MicArray::Trelk1, 10, 0, 8);
-    ProcessorPtr steady = makeSpac("trelk1"), switched = makeSpac("trelk1");
-    ASSERT_TRUE(steady && switched);
-    for (auto* p : { steady.get(), switched.get() })
-        p->GetOutputChannelControl()->SetGain(0.25);
-    std::vector<std::vector<float>> head(8), tail(8);
-    for (int c = 0; c < 8; ++c) {
-        head[size_t(c)].assign(input[size_t(c)].begin(), input[size_t(c)].begin() + 4 * vexotest::kFrame);
-        tail[size_t(c)].assign(input[size_t(c)].begin() + 4 * vexotest::kFrame, input[size_t(c)].end());
-    }
-    const vexotest::Ears a = vexotest::render(steady.get(), head), b = vexotest::render(switched.get(), head);
-    ASSERT_EQ(a.left, b.left);
-    switched->GetAgcControl()->SetMode(3);
-    const vexotest::Ears c = vexotest::render(steady.get(), tail), d = vexotest::render(switched.get(), tail);
-    const size_t frame = vexotest::kFrame;
-    EXPECT_NE(std::vector<float>(c.left.begin(), c.left.begin() + frame),
-        std::vector<float>(d.left.begin(), d.left.begin() + frame));
+    ApiSpac steady("trelk1"), switched("trelk1");
+    ASSERT_TRUE(steady.ready() && switched.ready());
+    for (ApiSpac* api : { &steady, &switched })
+        api->output->SetGain(0.25);
+    ASSERT_EQ(steady.render(input, 0, 4).left, switched.render(input, 0, 4).left);
+    switched.agc->SetMode(3);
+    const Ears a = steady.render(input, 4, 1), b = switched.render(input, 4, 1);
+    EXPECT_NE(a.left, b.left);
 }
 
 } // namespace
