@@ -318,8 +318,9 @@ Item {
             var core = qmlTest.glFormat === "core32"
             for (var i = 0; i < items.length; ++i) {
                 waitForRendering(items[i])
-                compare(items[i].fragmentShader.indexOf("#version 150") === 0, core, "program " + i)
-                compare(items[i].fragmentShader.indexOf("#version"), core ? 0 : -1)
+                var text = "" + items[i].fragmentShader
+                compare(text.indexOf("#version 150") === 0, core, "program " + i)
+                compare(text.indexOf("#version"), core ? 0 : -1)
             }
         }
 
