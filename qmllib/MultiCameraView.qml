@@ -42,7 +42,7 @@ Item {
     // Six single-row moves mirror each row of four; the same moves undo it.
     Connections {
         target: cameraView
-        onFlippedCameraModelChanged: {
+        function onFlippedCameraModelChanged() {
             console.log("flipping views: This view has flippedCameraModel: " + cameraView.flippedCameraModel)
             if (multiCameraView.stitchPreviewEnabled !== 0)
                 multiCameraView.visible = false

@@ -183,7 +183,7 @@ Item {
 
     Connections {
         target: root.asset ? root.asset : null
-        onCustomSettingsChanged: {
+        function onCustomSettingsChanged() {
             if (root.asset && !mouseArea.pressed && !root.seamsUpdatingExternally)
                 root.seamsUpdated()
             root.seamsUpdatingExternally = false
