@@ -56,6 +56,24 @@ Item {
                 ? viewMode.multiCameraFisheyeModeState : viewMode.singleCameraFisheyeModeState
     }
 
+    function enableStitchPreviewHighlights() {
+        multiCameraView.stitchPreviewSeamHighlights = true
+    }
+
+    function disableStitchPreviewHighlights() {
+        multiCameraView.stitchPreviewSeamHighlights = false
+    }
+
+    function enableStitchPreviewLefteye() {
+        multiCameraView.stitchPreviewLefteye = true
+        multiCameraView.stitchPreviewRighteye = false
+    }
+
+    function enableStitchPreviewRighteye() {
+        multiCameraView.stitchPreviewLefteye = false
+        multiCameraView.stitchPreviewRighteye = true
+    }
+
     function minimize() {
         if (viewMode.singleCameraFisheyeMode)
             viewMode.state = viewMode.multiCameraFisheyeModeState
