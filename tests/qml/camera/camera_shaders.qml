@@ -106,8 +106,9 @@ Item {
             return qmlTest.shotDir + "/" + name + ".png"
         }
 
+        // A window grab renders a frame of its own; the first one brings every layer up to date.
         function grabTo(item, name) {
-            waitForRendering(item)
+            verify(cameraTest.grab(item, path(name)), "grab " + name)
             verify(cameraTest.grab(item, path(name)), "grab " + name)
             return path(name)
         }
