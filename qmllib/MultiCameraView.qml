@@ -39,8 +39,16 @@ Item {
     width: parent.width
     implicitHeight: multiCameraGrid.height
 
+    // A view made with the flag already set is mirrored at once: the order must follow the
+    // flag from the start, not only its changes.
+    Component.onCompleted: {
+        if (cameraView.flippedCameraModel)
+            flipConnection.onFlippedCameraModelChanged()
+    }
+
     // Six single-row moves mirror each row of four; the same moves undo it.
     Connections {
+        id: flipConnection
         target: cameraView
         function onFlippedCameraModelChanged() {
             console.log("flipping views: This view has flippedCameraModel: " + cameraView.flippedCameraModel)
