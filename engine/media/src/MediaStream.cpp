@@ -302,17 +302,23 @@ bool MediaStream::findSampleIdByIndex(uint32_t index, uint32_t& sampleId) const
 
 void MediaStream::setNextSampleId(uint32_t sampleId)
 {
+    // The walk counts the samples taken in each segment before the wanted one, so the cursor's
+    // segment bookkeeping reads as if every sample before it had been taken (also backwards).
     const uint64_t count = sampleCount();
+    if (count == 0)
+        return;
+    uint32_t segment = m_track->sampleProperties[0].segmentId;
     uint32_t inSegment = 0;
     for (uint64_t i = 0; i < count; ++i) {
         const VMF::SampleInformation& sample = m_track->sampleProperties[i];
         if (sample.sampleId == sampleId) {
             m_cursor = static_cast<uint32_t>(i);
+            m_currentSegmentId = segment;
             m_samplesInSegment = inSegment;
             return;
         }
-        if (sample.segmentId > m_currentSegmentId) {
-            m_currentSegmentId = sample.segmentId;
+        if (sample.segmentId != segment) {
+            segment = sample.segmentId;
             inSegment = 1;
         } else {
             ++inSegment;

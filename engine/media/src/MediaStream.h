@@ -82,7 +82,7 @@ public:
     virtual bool findSampleIdByTime(uint32_t timeMs, uint32_t& foundTimeMs, uint32_t& sampleId) const;
     // The sample id index-th in presentation order.
     virtual bool findSampleIdByIndex(uint32_t index, uint32_t& sampleId) const;
-    // Moves the cursor to the sample; an unknown id moves nothing but the current segment.
+    // Moves the cursor to the sample; an unknown id moves nothing.
     virtual void setNextSampleId(uint32_t sampleId);
     virtual uint32_t getCurrentSegmentIndex() const;
     virtual uint32_t getFrameCount() const;
