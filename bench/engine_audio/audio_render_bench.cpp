@@ -1,5 +1,6 @@
 // CPU cost of the audio renderer: an AAC track goes through the renderer (its thread decodes into
-// the sample buffer and post-processes) and is pulled as 16-bit samples with no output device.
+// the sample buffer and post-processes) and is pulled as 16-bit samples on its thread, as the output
+// backend pulls them, with no output device.
 // Prints process CPU time as x real time beside ffmpeg decoding the same track on one thread
 // (its user time), the ratio (ours / ffmpeg, >= 1 means we are faster), and the split into
 // decoding, post-processing and the renderer's queues and thread.
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -103,31 +105,65 @@ double ffmpegUserSeconds(const std::string& path)
     return at == std::string::npos ? -1 : std::atof(output.c_str() + at + 6);
 }
 
-// Wakes the puller when the renderer announces samples, as the output backend is driven.
-struct Observer : KVR::AudioRendererObserver {
+// Pulls on the renderer's own thread when it announces samples, as the output backend does, and
+// lets the writer wait for consumed frames and for the end of the drain.
+struct Observer : KVR::AudioRendererObserver, KVR::AudioInputBufferObserver {
+    static constexpr uint64_t WakeEvery = 64; // consumed frames between writer wake-ups
+
     void onRendererReady() override { }
     void onNewSamplesAvailable() override
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            announced = true;
-        }
-        wake.notify_one();
-    }
-    void waitForSamples()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return announced; });
-        announced = false;
+        size_t written = 0;
+        do {
+            written = 0;
+            renderer->renderSamples(out.size(), out.data(), written, 0);
+            pulled += written;
+        } while (written > 0);
     }
     void onFlush() override { }
     int64_t onGetPlayedTimeUs() override { return 0; }
     void onErrorOccurred(KVR::Error) override { }
-    void onRendererPaused() override { }
+    void onRendererPaused() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            paused = true;
+        }
+        wake.notify_one();
+    }
 
+    void onPlaybackStarted(int64_t) override { }
+    void onSamplesConsumed(uint8_t) override
+    {
+        if (++consumed % WakeEvery == 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            wake.notify_one();
+        }
+    }
+    void onOutOfSamples(uint8_t) override { }
+    void onAudioErrorOccurred(KVR::Error) override { }
+
+    // Until a batch of frames was consumed (or a short time passed).
+    void waitForRoom()
+    {
+        const uint64_t seen = consumed.load();
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait_for(
+            lock, std::chrono::milliseconds(5), [&] { return consumed.load() >= seen + WakeEvery; });
+    }
+    void waitForPause()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(30), [&] { return paused; });
+    }
+
+    KVR::AudioRenderer* renderer = nullptr;
+    std::vector<int16_t> out = std::vector<int16_t>(1024);
+    size_t pulled = 0; // the renderer's thread only
+    std::atomic<uint64_t> consumed { 0 };
     std::mutex mutex;
     std::condition_variable wake;
-    bool announced = false;
+    bool paused = false;
 };
 
 // The whole renderer; returns the CPU seconds and sets frames to the frames pulled.
@@ -135,6 +171,8 @@ double runRenderer(const Track& track, size_t* frames)
 {
     Observer observer;
     KVR::AudioRendererPrivate renderer(&observer);
+    observer.renderer = &renderer;
+    renderer.setObserver(&observer);
     renderer.init(2, KVR::PlaybackMode::HeadphonesTracked, KVR::AudioOutputRange::Int16Scaled);
     std::vector<uint8_t> asc = track.asc;
     if (renderer.initializeForEncodedInput(1, asc.data(), asc.size()) != KVR::OK)
@@ -149,14 +187,6 @@ double runRenderer(const Track& track, size_t* frames)
             stderr, "the renderer refused the track's %d channels\n", int(renderer.inputChannelCount()));
         return -1;
     }
-    std::vector<int16_t> out(1024);
-    size_t pulled = 0;
-    const auto pull = [&] {
-        size_t written = 0;
-        renderer.renderSamples(out.size(), out.data(), written, 0);
-        pulled += written;
-        return written;
-    };
     const double start = cpuSeconds();
     renderer.setState(KVR::AudioState::Playing);
     KVR::VMFMediaPacket packet(6144 * 8, nullptr);
@@ -165,18 +195,15 @@ double runRenderer(const Track& track, size_t* frames)
             packet.resizeBuffer(unit.size());
         std::memcpy(packet.getData(), unit.data(), unit.size());
         packet.setDataSize(unit.size());
-        while (renderer.write(0, &packet) == KVR::BUFFER_FULL) {
-            if (pull() == 0)
-                observer.waitForSamples();
-        }
+        while (renderer.write(0, &packet) == KVR::BUFFER_FULL)
+            observer.waitForRoom();
     }
     renderer.setState(KVR::AudioState::EndOfInput);
-    while (renderer.getState() != KVR::AudioState::Paused) {
-        if (pull() == 0)
-            observer.waitForSamples();
-    }
-    *frames = pulled / 2;
-    return cpuSeconds() - start;
+    observer.waitForPause();
+    const double cpu = cpuSeconds() - start;
+    // The thread is waiting now: its count is settled.
+    *frames = observer.pulled / 2;
+    return cpu;
 }
 
 // Decoding alone, and the post-processing of the decoded sound alone.
@@ -188,6 +215,7 @@ void split(const Track& track, double* decode, double* process)
     aac_decoder_frame_info info {};
     aac_decoder_init(handle, track.asc.data(), int32_t(track.asc.size()), AAC_DECODER_MODE_CONFIG, &info);
     const int channels = info.channels;
+    const int rate = info.sampleRate;
     std::vector<int16_t> pcm;
     pcm.reserve(track.units.size() * 1024 * size_t(channels));
     double start = cpuSeconds();
@@ -200,7 +228,7 @@ void split(const Track& track, double* decode, double* process)
 
     KVR::AudioPostProcessor post;
     *process = -1;
-    if (post.init(nullptr, false, KVR::PlaybackMode::HeadphonesTracked, channels, 2, info.sampleRate,
+    if (post.init(nullptr, false, KVR::PlaybackMode::HeadphonesTracked, channels, 2, rate,
             KVR::AudioOutputRange::Int16Scaled)
         != KVR::OK)
         return;

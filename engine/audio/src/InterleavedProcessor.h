@@ -10,6 +10,8 @@
 #include <kvr/AudioOutput.h>
 #include <kvr/MemoryAllocator.h>
 
+#include <vexoaudioprocessor/spatial_processor.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -47,9 +49,16 @@ public:
     const StreamLayout& layout() const { return m_layout; }
 
 private:
+    bool configureProcessor(int sampleRate);
+
     AudioMetadataMap* m_metadata;
     bool m_processing = false;
     StreamLayout m_layout;
+    vexoaudioprocessor::ISpatialProcessor* m_processor = nullptr;
+    vexoaudioprocessor::IStream* m_stream = nullptr;
+    vexoaudioprocessor::IChannelControl* m_outputControl = nullptr;
+    vexoaudioprocessor::IAutomaticGainControl* m_gainControl = nullptr;
+    vexoaudioprocessor::IListenerControl* m_listener = nullptr;
     int32_t m_inputChannels;
     int32_t m_outputChannels = 0;
     int32_t m_frameSize;

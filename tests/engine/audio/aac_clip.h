@@ -21,18 +21,16 @@ struct AacClip {
     bool ok = false;
 };
 
-// seconds of the AAC tests' tone signal, without noise substitution so that decoders agree.
-inline const AacClip& aacClip(int channels, int rate, double seconds)
+// seconds of an ffmpeg source (a lavfi filter graph) of channels at rate, encoded without noise
+// substitution so that decoders agree.
+inline const AacClip& aacClipOf(const std::string& source, int channels, int rate, double seconds)
 {
-    static std::map<std::tuple<int, int, double>, AacClip> clips;
-    AacClip& clip = clips[{ channels, rate, seconds }];
+    static std::map<std::tuple<std::string, int, int, double>, AacClip> clips;
+    AacClip& clip = clips[{ source, channels, rate, seconds }];
     if (clip.ok)
         return clip;
     static aactest::TempDir dir;
-    const std::string name = dir.path + "/clip_" + std::to_string(channels) + "_" + std::to_string(rate) + "_"
-        + std::to_string(int(seconds * 1000));
-    const std::string source
-        = aactest::signalSource(aactest::Signal::Tones, channels, rate, aactest::defaultLayout(channels));
+    const std::string name = dir.path + "/clip_" + std::to_string(clips.size());
     if (!aactest::encode(source, seconds, "192k", { "-aac_pns", "0" }, name + ".m4a"))
         return clip;
     if (!aactest::readMp4Audio(name + ".m4a", &clip.units, &clip.asc))
@@ -42,6 +40,14 @@ inline const AacClip& aacClip(int channels, int rate, double seconds)
     clip.rate = rate;
     clip.ok = !clip.reference.empty();
     return clip;
+}
+
+// seconds of the AAC tests' tone signal.
+inline const AacClip& aacClip(int channels, int rate, double seconds)
+{
+    return aacClipOf(
+        aactest::signalSource(aactest::Signal::Tones, channels, rate, aactest::defaultLayout(channels)),
+        channels, rate, seconds);
 }
 
 } // namespace audiotest

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -144,6 +146,144 @@ TEST(AudioPostProcessor, HeadAnglesFromTheOrientation)
         EXPECT_NEAR(pitch, c.pitch, 0.05);
         EXPECT_NEAR(roll, c.roll, 0.05);
     }
+}
+
+// Six channels of white noise in one channel, silence in the others.
+std::vector<int16_t> noiseIn(int channel, size_t frames, uint32_t seed = 12345)
+{
+    std::vector<int16_t> in(frames * 6);
+    for (size_t i = 0; i < frames; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        in[i * 6 + size_t(channel)] = int16_t(int32_t(seed >> 16) / 4 - 8192);
+    }
+    return in;
+}
+
+// Blocks of noiseIn(channel) through post; the mean squares of both ears over the last half.
+void renderNoise(AudioPostProcessor& post, int channel, int blocks, double& left, double& right)
+{
+    const std::vector<int16_t> in = noiseIn(channel, size_t(512 * blocks));
+    left = right = 0;
+    std::vector<float> out(1024);
+    for (int b = 0; b < blocks; ++b) {
+        feed(post, std::vector<int16_t>(in.begin() + b * 3072, in.begin() + (b + 1) * 3072));
+        size_t got = 0;
+        ASSERT_TRUE(post.getNextProcessed(out.data(), out.size(), got));
+        ASSERT_EQ(got, 1024u);
+        if (b < blocks / 2)
+            continue;
+        for (size_t i = 0; i < 512; ++i) {
+            left += double(out[2 * i]) * out[2 * i];
+            right += double(out[2 * i + 1]) * out[2 * i + 1];
+        }
+    }
+}
+
+// Six-channel sound through the spatial processor: the channel order by count and input kind, and
+// the positions from loudspeaker metadata, put a channel on its side; what no processor takes
+// (loudspeaker playback, 44.1 kHz, positions out of range, a capture device without a name) is
+// refused with 201.
+TEST(AudioPostProcessor, SixChannelsStandWhereTheirLoudspeakersAre)
+{
+    kvrtest::MemorySystemScope engine;
+    auto defined = [](uint8_t code) {
+        auto m = std::make_unique<audiotest::MetadataMap>();
+        KVR::VRAudioLoudspeakerMetadata speaker(0);
+        speaker.definedLayout = code;
+        m->add().setMetadata(speaker);
+        return m;
+    };
+    auto perChannel = [](int16_t azimuth) {
+        auto m = std::make_unique<audiotest::MetadataMap>();
+        const uint8_t codes[] = { 2, 0, 1, 3, 4, 126 };
+        for (uint8_t c = 0; c < 6; ++c) {
+            KVR::VRAudioLoudspeakerMetadata speaker(c);
+            speaker.speakerPosition = codes[c];
+            speaker.azimuth = azimuth;
+            m->add().setMetadata(speaker);
+        }
+        return m;
+    };
+    auto array = [] {
+        auto m = std::make_unique<audiotest::MetadataMap>();
+        KVR::AudioSourceMetadata0 record {};
+        record.signalType = 3;
+        m->add().setMetadata(record);
+        return m;
+    };
+    enum Side { Left, Right, Refused };
+    const struct {
+        const char* name;
+        std::unique_ptr<audiotest::MetadataMap> metadata;
+        bool pcm;
+        PlaybackMode mode;
+        int rate;
+        int channel; // the one channel with sound
+        Side side;
+    } cases[] = {
+        { "PCM order: left first", nullptr, true, PlaybackMode::HeadphonesTracked, 48000, 0, Left },
+        { "PCM order: right second", nullptr, true, PlaybackMode::Headphones, 48000, 1, Right },
+        { "AAC order: centre first", nullptr, false, PlaybackMode::HeadphonesTracked, 48000, 1, Left },
+        { "AAC order: right third", nullptr, false, PlaybackMode::HeadphonesTracked, 48000, 2, Right },
+        { "AAC order: left surround", nullptr, false, PlaybackMode::HeadphonesTracked, 48000, 3, Left },
+        { "defined layout 6", defined(6), true, PlaybackMode::HeadphonesTracked, 48000, 2, Right },
+        { "position codes", perChannel(100), true, PlaybackMode::HeadphonesTracked, 48000, 2, Right },
+        { "explicit position", perChannel(100), true, PlaybackMode::HeadphonesTracked, 48000, 5, Left },
+        { "explicit position out of range", perChannel(500), true, PlaybackMode::HeadphonesTracked, 48000, 0,
+            Refused },
+        { "loudspeaker playback", nullptr, true, PlaybackMode::Loudspeakers, 48000, 0, Refused },
+        { "44.1 kHz", nullptr, true, PlaybackMode::HeadphonesTracked, 44100, 0, Refused },
+        { "capture device", array(), true, PlaybackMode::HeadphonesTracked, 48000, 0, Refused },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioPostProcessor post;
+        const KVR::Error result = post.init(c.metadata ? &c.metadata->build() : nullptr, c.pcm, c.mode, 6,
+            c.mode == PlaybackMode::Loudspeakers ? 6 : 2, c.rate, KVR::AudioOutputRange::Unit);
+        if (c.side == Refused) {
+            EXPECT_EQ(result, KVR::NOT_INITIALIZED);
+            size_t capacity = 1;
+            EXPECT_EQ(post.getInputBuffer(capacity), nullptr);
+            continue;
+        }
+        ASSERT_EQ(result, KVR::OK);
+        ASSERT_FALSE(post.interleavedProcessor()->bypassed());
+        EXPECT_EQ(post.convert2InputSampleCount(1024), 3072u);
+        double left = 0, right = 0;
+        renderNoise(post, c.channel, 12, left, right);
+        EXPECT_GT(left + right, 1e-3);
+        const double ild = 10 * std::log10(left / right);
+        if (c.side == Left)
+            EXPECT_GT(ild, 3.0);
+        else
+            EXPECT_LT(ild, -3.0);
+    }
+}
+
+// Gain and mute reach the processor's output; a short block still gives a whole frame.
+TEST(AudioPostProcessor, ProcessorOutputFollowsGainAndMute)
+{
+    kvrtest::MemorySystemScope engine;
+    auto make = [](AudioPostProcessor& post) {
+        return post.init(
+            nullptr, true, PlaybackMode::HeadphonesTracked, 6, 2, 48000, KVR::AudioOutputRange::Unit);
+    };
+    AudioPostProcessor full, half, muted;
+    ASSERT_EQ(make(full), KVR::OK);
+    ASSERT_EQ(make(half), KVR::OK);
+    ASSERT_EQ(make(muted), KVR::OK);
+    half.setGain(0.5);
+    muted.setMute(true);
+    double fullLeft = 0, fullRight = 0, halfLeft = 0, halfRight = 0, mutedLeft = 0, mutedRight = 0;
+    renderNoise(full, 0, 8, fullLeft, fullRight);
+    renderNoise(half, 0, 8, halfLeft, halfRight);
+    renderNoise(muted, 0, 8, mutedLeft, mutedRight);
+    EXPECT_NEAR(10 * std::log10((halfLeft + halfRight) / (fullLeft + fullRight)), -6.02, 0.1);
+    EXPECT_EQ(mutedLeft + mutedRight, 0.0);
+
+    const std::vector<int16_t> partial = noiseIn(0, 300);
+    feed(full, partial);
+    EXPECT_EQ(full.getNrProcessedSamples(), 1024u);
 }
 
 // Stream layouts by channel count, without metadata.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -350,6 +353,103 @@ TEST(AudioRenderer, SurroundAt44100IsRefused)
     size_t written = 0;
     int16_t out[8];
     EXPECT_EQ(rig.renderer.renderSamples(8, out, written, 0), AudioReturnValue::NotReady);
+}
+
+// 5.1 at 48 kHz with pink noise in one channel (ffmpeg's channel name), as AAC.
+const audiotest::AacClip& surroundClip(const char* channel, double seconds)
+{
+    const std::string source
+        = std::string("anoisesrc=color=pink:sample_rate=48000:amplitude=0.25:seed=5,pan=5.1|") + channel
+        + "=c0";
+    return audiotest::aacClipOf(source, 6, 48000, seconds);
+}
+
+struct Ears {
+    double left = 0, right = 0; // mean square
+    double ild() const { return 10 * std::log10((left + 1e-12) / (right + 1e-12)); }
+};
+
+Ears ears(const std::vector<int16_t>& stereo, size_t fromFrame, size_t toFrame)
+{
+    Ears e;
+    toFrame = std::min(toFrame, stereo.size() / 2);
+    for (size_t i = fromFrame; i < toFrame; ++i) {
+        e.left += double(stereo[2 * i]) * stereo[2 * i];
+        e.right += double(stereo[2 * i + 1]) * stereo[2 * i + 1];
+    }
+    const double n = toFrame > fromFrame ? double(toFrame - fromFrame) : 1.0;
+    e.left /= n;
+    e.right /= n;
+    return e;
+}
+
+// Each channel of a 5.1 track reaches the ears from where its loudspeaker stands (AAC order: centre
+// first); the LFE channel is not rendered.
+TEST(AudioRendererSurround, EachChannelSoundsFromItsLoudspeaker)
+{
+    const struct {
+        const char* channel;
+        double minIld, maxIld; // dB, left over right
+        bool silent;
+    } cases[] = {
+        { "FL", 3, 30, false },
+        { "FR", -30, -3, false },
+        { "FC", -1.5, 1.5, false },
+        { "BL", 3, 30, false },
+        { "LFE", 0, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        const audiotest::AacClip& clip = surroundClip(c.channel, 1.0);
+        ASSERT_TRUE(clip.ok);
+        Rig rig;
+        ASSERT_EQ(rig.initOutput(), KVR::OK);
+        ASSERT_EQ(rig.loadAac(clip), KVR::OK);
+        ASSERT_TRUE(rig.renderer.isReady());
+        EXPECT_TRUE(rig.input.errors().empty());
+        rig.renderer.setState(AudioState::Playing);
+        for (const auto& unit : clip.units)
+            ASSERT_EQ(rig.write(unit), KVR::OK);
+        rig.renderer.setState(AudioState::EndOfInput);
+        const std::vector<int16_t> out = rig.pullToTheEnd();
+        // Whole 512-frame blocks of every 1024-frame AAC frame.
+        EXPECT_EQ(out.size(), clip.units.size() * 1024 * 2);
+        const Ears e = ears(out, 9600, out.size() / 2);
+        if (c.silent) {
+            EXPECT_EQ(e.left + e.right, 0.0);
+            continue;
+        }
+        EXPECT_GT(e.left + e.right, 1e4); // about -30 dBFS or more
+        EXPECT_GE(e.ild(), c.minIld);
+        EXPECT_LE(e.ild(), c.maxIld);
+    }
+}
+
+// A head turned round puts the front left loudspeaker behind on the right: the blocks processed
+// before the turn keep the old sides, every later one has the new.
+TEST(AudioRendererSurround, TurningTheHeadRoundSwapsTheEars)
+{
+    const audiotest::AacClip& clip = surroundClip("FL", 1.5);
+    ASSERT_TRUE(clip.ok);
+    Rig rig;
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    ASSERT_EQ(rig.loadAac(clip), KVR::OK);
+    rig.renderer.setState(AudioState::Playing);
+    for (const auto& unit : clip.units)
+        ASSERT_EQ(rig.write(unit), KVR::OK);
+    constexpr size_t Block = 1024; // one processed block: 512 frames of two ears
+    const std::vector<int16_t> before = rig.pull(Block * 40);
+    ASSERT_EQ(before.size(), Block * 40);
+    EXPECT_GT(ears(before, 512 * 20, 512 * 40).ild(), 3.0);
+
+    rig.renderer.setHeadTransform(KVR::Quaternion { 0.0f, 1.0f, 0.0f, 0.0f }); // yaw 180
+    const std::vector<int16_t> after = rig.pull(Block * 30);
+    ASSERT_EQ(after.size(), Block * 30);
+    for (size_t b = 4; b < 30; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_LT(ears(after, 512 * b, 512 * (b + 1)).ild(), -1.5);
+    }
+    EXPECT_LT(ears(after, 512 * 4, 512 * 30).ild(), -3.0);
 }
 
 TEST(AudioRenderer, ObserversComeAndGo)
