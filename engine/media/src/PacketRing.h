@@ -1,5 +1,6 @@
-// A ring of up to 100 packet pointers for one producer thread and one consumer thread. Indexes and
-// count are atomic: the provider fills a metadata stream's ring while the audio thread drains it.
+// A ring of up to 100 packet pointers for one producer thread and one consumer thread: the provider
+// fills a metadata stream's ring while the audio thread drains it. Each side writes only its own
+// index (atomic, release) and reads the other's (acquire), so no operation locks the bus.
 #pragma once
 
 #include <kvr/VMFMediaPacket.h>
@@ -16,43 +17,49 @@ public:
     // Producer. False when the ring holds Capacity packets.
     bool push(VMFMediaPacket* packet)
     {
-        if (m_count.load(std::memory_order_acquire) >= Capacity)
+        const uint32_t tail = m_tail.load(std::memory_order_relaxed);
+        if (distance(m_head.load(std::memory_order_acquire), tail) >= Capacity)
             return false;
-        const uint32_t slot = (m_write.load(std::memory_order_relaxed) + 1) % Capacity;
-        m_slots[slot] = packet;
-        m_write.store(slot, std::memory_order_relaxed);
-        m_count.fetch_add(1, std::memory_order_release);
+        m_slots[slotOf(tail)] = packet;
+        m_tail.store(next(tail), std::memory_order_release);
         return true;
     }
 
     // Consumer. The oldest packet, or null.
     VMFMediaPacket* peek() const
     {
-        if (m_count.load(std::memory_order_acquire) == 0)
+        const uint32_t head = m_head.load(std::memory_order_relaxed);
+        if (head == m_tail.load(std::memory_order_acquire))
             return nullptr;
-        return m_slots[m_read.load(std::memory_order_relaxed)];
+        return m_slots[slotOf(head)];
     }
 
     // Consumer. Removes and returns the oldest packet, or null.
     VMFMediaPacket* pop()
     {
-        if (m_count.load(std::memory_order_acquire) == 0)
+        const uint32_t head = m_head.load(std::memory_order_relaxed);
+        if (head == m_tail.load(std::memory_order_acquire))
             return nullptr;
-        const uint32_t slot = m_read.load(std::memory_order_relaxed);
-        VMFMediaPacket* packet = m_slots[slot];
-        m_read.store((slot + 1) % Capacity, std::memory_order_relaxed);
-        m_count.fetch_sub(1, std::memory_order_release);
+        VMFMediaPacket* packet = m_slots[slotOf(head)];
+        m_head.store(next(head), std::memory_order_release);
         return packet;
     }
 
-    uint32_t size() const { return m_count.load(std::memory_order_acquire); }
+    uint32_t size() const
+    {
+        return distance(m_head.load(std::memory_order_acquire), m_tail.load(std::memory_order_acquire));
+    }
 
 private:
+    // Indexes run over twice the capacity, so a full ring and an empty one differ.
+    static constexpr uint32_t Span = 2 * Capacity;
+    static uint32_t next(uint32_t index) { return index + 1 == Span ? 0 : index + 1; }
+    static uint32_t slotOf(uint32_t index) { return index < Capacity ? index : index - Capacity; }
+    static uint32_t distance(uint32_t head, uint32_t tail) { return tail >= head ? tail - head : tail + Span - head; }
+
     VMFMediaPacket* m_slots[Capacity] = {};
-    std::atomic<uint32_t> m_read { 0 };
-    // One before the first slot, so the first packet lands in slot 0.
-    std::atomic<uint32_t> m_write { Capacity - 1 };
-    std::atomic<uint32_t> m_count { 0 };
+    std::atomic<uint32_t> m_head { 0 }; // next to take; written by the consumer
+    std::atomic<uint32_t> m_tail { 0 }; // next to fill; written by the producer
 };
 
 } // namespace KVR
