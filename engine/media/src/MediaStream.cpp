@@ -41,38 +41,8 @@ void MediaStream::destroyPacket(VMFMediaPacket* packet)
     m_allocator->Free(packet);
 }
 
-bool MediaStream::hasFilledPackets()
+VMFMediaPacket* MediaStream::makePacket()
 {
-    return m_filled.size() > 0;
-}
-
-VMFMediaPacket* MediaStream::getNextFilledPacket()
-{
-    return m_filled.pop();
-}
-
-VMFMediaPacket* MediaStream::peekNextFilledPacket()
-{
-    return m_filled.peek();
-}
-
-bool MediaStream::popFirstFilledPacket()
-{
-    return m_filled.pop() != nullptr;
-}
-
-void MediaStream::storeFilledPacket(VMFMediaPacket* packet)
-{
-    if (packet && !m_filled.push(packet))
-        destroyPacket(packet);
-}
-
-VMFMediaPacket* MediaStream::getNextEmptyPacket()
-{
-    if (!m_track)
-        return nullptr;
-    if (VMFMediaPacket* packet = m_empty.pop())
-        return packet;
     if (!m_allocator)
         return nullptr;
     const uint64_t capacity = std::min<uint64_t>(m_track->maxSampleSize, MaxPacketCapacity);
@@ -85,15 +55,6 @@ VMFMediaPacket* MediaStream::getNextEmptyPacket()
         return nullptr;
     }
     return packet;
-}
-
-void MediaStream::returnEmptyPacket(VMFMediaPacket* packet)
-{
-    if (!packet)
-        return;
-    packet->setDataSize(0);
-    if (!m_empty.push(packet))
-        destroyPacket(packet);
 }
 
 void MediaStream::resetPackets()

@@ -34,16 +34,34 @@ public:
 
     // Packet pool. Filled side: stored by the producer, taken by the consumer. Empty side: taken by
     // the producer, given back by the consumer. A packet that finds its ring full is destroyed.
-    bool hasFilledPackets() override;
-    VMFMediaPacket* getNextFilledPacket() override;
-    VMFMediaPacket* peekNextFilledPacket() override;
-    bool popFirstFilledPacket() override;
-    void storeFilledPacket(VMFMediaPacket* packet) override;
+    // Final and in line: every sample passes through them.
+    bool hasFilledPackets() final { return m_filled.size() > 0; }
+    VMFMediaPacket* getNextFilledPacket() final { return m_filled.pop(); }
+    VMFMediaPacket* peekNextFilledPacket() final { return m_filled.peek(); }
+    bool popFirstFilledPacket() final { return m_filled.pop() != nullptr; }
+    void storeFilledPacket(VMFMediaPacket* packet) final
+    {
+        if (packet && !m_filled.push(packet))
+            destroyPacket(packet);
+    }
     // Null without a track; a new packet (sized to the track's largest sample, at most
     // MaxPacketCapacity) when none is free; null when memory runs out.
-    VMFMediaPacket* getNextEmptyPacket() override;
-    void returnEmptyPacket(VMFMediaPacket* packet) override;
-    void resetPackets() override;
+    VMFMediaPacket* getNextEmptyPacket() final
+    {
+        if (!m_track)
+            return nullptr;
+        VMFMediaPacket* packet = m_empty.pop();
+        return packet ? packet : makePacket();
+    }
+    void returnEmptyPacket(VMFMediaPacket* packet) final
+    {
+        if (!packet)
+            return;
+        packet->setDataSize(0);
+        if (!m_empty.push(packet))
+            destroyPacket(packet);
+    }
+    void resetPackets() final;
 
     virtual Error activate();
     virtual Error deactivate();
@@ -97,6 +115,7 @@ public:
     void destroyPacket(VMFMediaPacket* packet);
 
 protected:
+    VMFMediaPacket* makePacket();
     uint64_t sampleCount() const;
     // Counts a sample taken from segment: a new segment starts at 1.
     bool countInSegment(uint32_t segmentId);
