@@ -142,19 +142,18 @@ TEST(MediaStream, PacketsCrossBetweenProducerAndConsumerThreads)
             stream.returnEmptyPacket(packet);
         }
     });
-    for (int i = 0; i < kPackets;) {
+    for (int i = 0; i < kPackets; ++i) {
+        // Stay below a full ring (a full ring frees the packet); the empty side is given back by
+        // the consumer alone.
+        while (i - received.load() >= 90)
+            std::this_thread::yield();
         KVR::VMFMediaPacket* packet = stream.getNextEmptyPacket();
         if (!packet) {
             ADD_FAILURE() << "no packet";
             giveUp = true;
             break;
         }
-        if (i - received.load() >= 90) { // stay below a full ring: a full ring frees the packet
-            stream.returnEmptyPacket(packet);
-            std::this_thread::yield();
-            continue;
-        }
-        packet->setTag(i++);
+        packet->setTag(i);
         stream.storeFilledPacket(packet);
     }
     consumer.join();
