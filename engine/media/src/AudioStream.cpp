@@ -12,8 +12,8 @@ AudioStream::AudioStream(MediaFormat* format)
 void AudioStream::packetConsumed()
 {
     uint32_t count = m_bufferedPackets.load(std::memory_order_relaxed);
-    while (count > 0 && !m_bufferedPackets.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
-    }
+    while (count > 0
+        && !m_bufferedPackets.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) { }
 }
 
 } // namespace KVR

@@ -16,7 +16,8 @@ namespace {
 bool s_initialized = false;
 }
 
-Error initialize(RendererType::Enum type, const VEXO::PlatformParameters* parameters, MemoryAllocator* allocator)
+Error initialize(
+    RendererType::Enum type, const VEXO::PlatformParameters* parameters, MemoryAllocator* allocator)
 {
     if (s_initialized)
         return INVALID_STATE;

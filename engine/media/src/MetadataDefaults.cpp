@@ -115,7 +115,8 @@ bool MetadataParser::setDefaultVideoMetadataPackageStereo(uint8_t firstSourceId,
     return true;
 }
 
-bool MetadataParser::setDefaultVideoMetadataPackageMonoCubemap(uint8_t sourceId, int32_t, int32_t, bool firstEye)
+bool MetadataParser::setDefaultVideoMetadataPackageMonoCubemap(
+    uint8_t sourceId, int32_t, int32_t, bool firstEye)
 {
     VRVideoMetadataStruct record = cubeMap(firstEye);
     setFace(record.cubeFaces[0], 0, Rect { kThird, 0.0f, kThird, 0.5f });

@@ -39,7 +39,8 @@ public:
     // One big-endian VR video metadata package for source sourceId, at package with remaining
     // bytes up to the end of its sample. consumed grows by the package's length. False, storing and
     // consuming nothing, when fewer bytes remain than the package's type needs.
-    bool parseKVRMetadataPackage(uint8_t sourceId, const uint8_t* package, uint64_t remaining, uint64_t& consumed);
+    bool parseKVRMetadataPackage(
+        uint8_t sourceId, const uint8_t* package, uint64_t remaining, uint64_t& consumed);
     // The suite's little-endian package of image-source and audio-source records. Takes ownership of
     // bytes (from the engine's default heap). False at an unknown record type or a record running
     // past size; the records before it stay.
@@ -55,9 +56,10 @@ public:
         uint8_t sourceId, int32_t width, int32_t height, bool firstEye, LensType::Enum lens);
     bool setDefaultVideoMetadataPackageStereo(uint8_t firstSourceId, uint8_t secondSourceId,
         Direction::Enum direction, int32_t width, int32_t height, LensType::Enum lens);
-    bool setDefaultVideoMetadataPackageMonoCubemap(uint8_t sourceId, int32_t width, int32_t height, bool firstEye);
-    bool setDefaultVideoMetadataPackageStereoCubemap(
-        uint8_t firstSourceId, uint8_t secondSourceId, Direction::Enum direction, int32_t width, int32_t height);
+    bool setDefaultVideoMetadataPackageMonoCubemap(
+        uint8_t sourceId, int32_t width, int32_t height, bool firstEye);
+    bool setDefaultVideoMetadataPackageStereoCubemap(uint8_t firstSourceId, uint8_t secondSourceId,
+        Direction::Enum direction, int32_t width, int32_t height);
     bool setDefaultVideoMetadataPackageFBMonoMultiResCubemap(uint8_t sourceId, bool firstEye);
 
     // Turns the first cube map (a VR video record of type 6, map order) to yaw degrees; false when

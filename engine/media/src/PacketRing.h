@@ -55,7 +55,10 @@ private:
     static constexpr uint32_t Span = 2 * Capacity;
     static uint32_t next(uint32_t index) { return index + 1 == Span ? 0 : index + 1; }
     static uint32_t slotOf(uint32_t index) { return index < Capacity ? index : index - Capacity; }
-    static uint32_t distance(uint32_t head, uint32_t tail) { return tail >= head ? tail - head : tail + Span - head; }
+    static uint32_t distance(uint32_t head, uint32_t tail)
+    {
+        return tail >= head ? tail - head : tail + Span - head;
+    }
 
     VMFMediaPacket* m_slots[Capacity] = {};
     std::atomic<uint32_t> m_head { 0 }; // next to take; written by the consumer

@@ -225,8 +225,8 @@ Result VexoPlayerPrivate::initializeAudio(
     if (m_audioInitialized)
         return Result::INVALID_STATE;
     m_audioObserver = observer;
-    const KVR::Error result = m_audioRenderer->init(
-        channels, convertAudioPlaybackMode(mode), convertAudioOutputRange(range));
+    const KVR::Error result
+        = m_audioRenderer->init(channels, convertAudioPlaybackMode(mode), convertAudioOutputRange(range));
     if (result == KVR::OK)
         m_audioInitialized = true;
     return convertResult(result);

@@ -28,13 +28,9 @@ void VideoDecoder::deleteDecoder(VideoDecoder* decoder)
     allocator->Free(decoder);
 }
 
-void VideoDecoder::reserveDecoders()
-{
-}
+void VideoDecoder::reserveDecoders() { }
 
-void VideoDecoder::releaseDecoders()
-{
-}
+void VideoDecoder::releaseDecoders() { }
 
 VideoDecoder::Maker VideoDecoder::setMaker(Maker maker)
 {

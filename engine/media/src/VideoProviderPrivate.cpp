@@ -27,7 +27,8 @@ void VideoProviderPrivate::dropProvider()
 
 CoreProvider::MetadataMap* VideoProviderPrivate::getImageSourceMetadataMap()
 {
-    if (m_provider && m_provider->isImageSourceMetadataReady() && m_provider->isImageSourceMetadataChanged()) {
+    if (m_provider && m_provider->isImageSourceMetadataReady()
+        && m_provider->isImageSourceMetadataChanged()) {
         MetadataMap* latest = m_provider->getImageSourceMetadataMap();
         m_metadata.clear();
         if (latest)

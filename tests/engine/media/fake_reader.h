@@ -54,7 +54,10 @@ public:
     int32_t getMinorVersion(uint32_t&, uint32_t) override { return VMF::UNINITIALIZED; }
     int32_t getCompatibleBrands(VMF::DynArray<VMF::FourCC>&, uint32_t) override { return VMF::UNINITIALIZED; }
     int32_t getFileFeatures(uint32_t&, uint32_t) override { return VMF::UNINITIALIZED; }
-    int32_t getTrackInformations(VMF::DynArray<VMF::TrackInformation>&) override { return VMF::UNINITIALIZED; }
+    int32_t getTrackInformations(VMF::DynArray<VMF::TrackInformation>&) override
+    {
+        return VMF::UNINITIALIZED;
+    }
     int32_t getDisplayWidth(uint32_t, uint32_t&) override { return VMF::UNINITIALIZED; }
     int32_t getDisplayHeight(uint32_t, uint32_t&) override { return VMF::UNINITIALIZED; }
     int32_t getWidth(uint32_t, uint32_t, uint32_t&) override { return VMF::UNINITIALIZED; }
@@ -65,7 +68,10 @@ public:
         return VMF::UNINITIALIZED;
     }
     int32_t getSampleEntryType(uint32_t, uint32_t, VMF::FourCC&) override { return VMF::UNINITIALIZED; }
-    int32_t getTrackSampleData(uint32_t, uint32_t, char*, uint32_t&, bool) override { return VMF::UNINITIALIZED; }
+    int32_t getTrackSampleData(uint32_t, uint32_t, char*, uint32_t&, bool) override
+    {
+        return VMF::UNINITIALIZED;
+    }
     int32_t getDecoderConfiguration(uint32_t, uint32_t, VMF::DynArray<VMF::DecoderSpecificInfo>&) override
     {
         return VMF::UNINITIALIZED;
@@ -93,7 +99,10 @@ public:
         return VMF::UNINITIALIZED;
     }
     int32_t getPropertyChnl(uint32_t, uint32_t, VMF::chnlProperty&) override { return VMF::UNINITIALIZED; }
-    int32_t parseInitializationSegment(VMF::StreamInterface*, uint32_t) override { return VMF::UNINITIALIZED; }
+    int32_t parseInitializationSegment(VMF::StreamInterface*, uint32_t) override
+    {
+        return VMF::UNINITIALIZED;
+    }
     int32_t parseSegment(VMF::StreamInterface*, uint32_t, uint32_t) override { return VMF::UNINITIALIZED; }
     int32_t invalidateSegment(uint32_t) override { return VMF::UNINITIALIZED; }
     int32_t getSegmentIndex(uint32_t, VMF::DynArray<VMF::SegmentInformation>&) override

@@ -79,7 +79,8 @@ TEST(MediaFormat, JoinsEveryRecordInOrderAndKeepsMoreThanThree)
     // An HEVC configuration carries parameter sets beyond three; none is dropped.
     ASSERT_TRUE(format.setDecoderConfigInfo(records({ { 1 }, { 2, 2 }, {}, { 4 }, { 5, 5 } }), 2));
     ASSERT_EQ(format.getDecoderConfigInfoArray().size, 5u);
-    EXPECT_EQ(format.getDecoderConfigInfoArray()[4].decSpecInfoType, VMF::DecoderSpecInfoType(VMF::AVC_SPS + 4));
+    EXPECT_EQ(
+        format.getDecoderConfigInfoArray()[4].decSpecInfoType, VMF::DecoderSpecInfoType(VMF::AVC_SPS + 4));
     joined = format.getDecoderConfigInfo(size);
     ASSERT_EQ(size, 6u);
     EXPECT_EQ(std::vector<uint8_t>(joined, joined + 6), (std::vector<uint8_t> { 1, 2, 2, 4, 5, 5 }));

@@ -50,7 +50,6 @@ TEST(VMFMediaPacket, CopiesStayInsideTheData)
     EXPECT_EQ(packet.copyTo(11, out, 5), 0u);
 }
 
-
 TEST(VMFMediaPacket, AFailedResizeLeavesNoBuffer)
 {
     kvrtest::CountingAllocator heap;

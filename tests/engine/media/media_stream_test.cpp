@@ -172,7 +172,8 @@ TEST(MediaStream, CursorReportsConfigurationAndSegmentChanges)
         bool newConfig;
         uint32_t configId;
         bool segmentChanged;
-    } steps[] = { { 0, false, 0, false }, { 1, false, 0, false }, { 2, true, 2, false }, { 3, true, 2, true } };
+    } steps[]
+        = { { 0, false, 0, false }, { 1, false, 0, false }, { 2, true, 2, false }, { 3, true, 2, true } };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.id);
         EXPECT_EQ(stream.getConfigId(), info.sampleProperties[step.id].sampleDescriptionIndex);

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         KVR::MetadataParser parser;
         // The parser owns a heap copy, exactly as long as the input.
-        auto* bytes = static_cast<uint8_t*>(KVR::MemorySystem::DefaultHeapAllocator()->Allocate(size ? size : 1, 1));
+        auto* bytes
+            = static_cast<uint8_t*>(KVR::MemorySystem::DefaultHeapAllocator()->Allocate(size ? size : 1, 1));
         std::memcpy(bytes, data, size);
         parser.parseVexoVistelMetadataPackage(bytes, size);
         touch(parser);

@@ -244,7 +244,8 @@ TEST_F(MetadataParserTest, PackagesOfOneSampleFollowEachOtherAndTheFirstPerSourc
     uint64_t consumed = 0;
     const uint8_t ids[] = { 1, 2, 1 };
     for (uint8_t id : ids)
-        ASSERT_TRUE(parser.parseKVRMetadataPackage(id, sample.data() + consumed, sample.size() - consumed, consumed));
+        ASSERT_TRUE(
+            parser.parseKVRMetadataPackage(id, sample.data() + consumed, sample.size() - consumed, consumed));
     EXPECT_EQ(consumed, sample.size());
     EXPECT_EQ(parser.getImageSourceMetadata().getSize(), 2u);
     EXPECT_EQ(image(parser, 2)->getVexoPrwMetadata().sourceRect[0], 0.5f);
@@ -375,7 +376,8 @@ TEST_F(MetadataParserTest, StereoAndMonoDefaultsPlaceEachEye)
             1, 2, KVR::Direction::Enum(c.direction), 2048, 2048, KVR::LensType::Lambert));
         const KVR::ImageSourceMetadata0& first = image(parser, 1)->getVexoPrwMetadata();
         const KVR::ImageSourceMetadata0& second = image(parser, 2)->getVexoPrwMetadata();
-        EXPECT_EQ(std::vector<float>(first.sourceRect, first.sourceRect + 4), std::vector<float>(c.first, c.first + 4));
+        EXPECT_EQ(std::vector<float>(first.sourceRect, first.sourceRect + 4),
+            std::vector<float>(c.first, c.first + 4));
         EXPECT_EQ(std::vector<float>(second.sourceRect, second.sourceRect + 4),
             std::vector<float>(c.second, c.second + 4));
         EXPECT_EQ(first.eye, 1);
@@ -385,7 +387,8 @@ TEST_F(MetadataParserTest, StereoAndMonoDefaultsPlaceEachEye)
         EXPECT_EQ(image(parser, 1)->getExtrinsicDirection().z, 0.0f);
     }
     KVR::MetadataParser parser;
-    ASSERT_TRUE(parser.setDefaultVideoMetadataPackageMono(0, 384, 192, false, KVR::LensType::Equirectangular));
+    ASSERT_TRUE(
+        parser.setDefaultVideoMetadataPackageMono(0, 384, 192, false, KVR::LensType::Equirectangular));
     const KVR::ImageSourceMetadata0& mono = image(parser, 0)->getVexoPrwMetadata();
     EXPECT_EQ(mono.eye, 2);
     EXPECT_EQ(mono.lensKind, KVR::LensType::Equirectangular);
@@ -425,25 +428,28 @@ TEST_F(MetadataParserTest, CubeMapDefaults)
         EXPECT_EQ(c->getMetadata().eye, 1);
         expectFaces(c->getMetadata(),
             { { 0, third, 0, third, 0.5f }, { 1, 0, 0, third, 0.5f }, { 3, 2 * third, 0, third, 0.5f },
-                { 2, 2 * third, 0.5f, third, 0.5f }, { 4, 0, 0.5f, third, 0.5f }, { 5, third, 0.5f, third, 0.5f } });
+                { 2, 2 * third, 0.5f, third, 0.5f }, { 4, 0, 0.5f, third, 0.5f },
+                { 5, third, 0.5f, third, 0.5f } });
         EXPECT_EQ(c->getMetadata().cubeFaces[0].tiles[0].target[2], 1.0f);
     }
     {
         KVR::MetadataParser parser;
-        ASSERT_TRUE(parser.setDefaultVideoMetadataPackageStereoCubemap(1, 2, KVR::Direction::TOP_BOTTOM, 0, 0));
+        ASSERT_TRUE(
+            parser.setDefaultVideoMetadataPackageStereoCubemap(1, 2, KVR::Direction::TOP_BOTTOM, 0, 0));
         const KVR::VideoMetadataContainer* first = image(parser, 1);
         const KVR::VideoMetadataContainer* second = image(parser, 2);
         ASSERT_NE(first, second);
         EXPECT_EQ(first->getMetadata().eye, 1);
         EXPECT_EQ(second->getMetadata().eye, 2);
         expectFaces(second->getMetadata(),
-            { { 0, 0, 0.5f, third, 0.25f }, { 1, third, 0.5f, third, 0.25f }, { 2, 2 * third, 0.5f, third, 0.25f },
-                { 3, 0, 0.75f, third, 0.25f }, { 4, third, 0.75f, third, 0.25f },
-                { 5, 2 * third, 0.75f, third, 0.25f } });
+            { { 0, 0, 0.5f, third, 0.25f }, { 1, third, 0.5f, third, 0.25f },
+                { 2, 2 * third, 0.5f, third, 0.25f }, { 3, 0, 0.75f, third, 0.25f },
+                { 4, third, 0.75f, third, 0.25f }, { 5, 2 * third, 0.75f, third, 0.25f } });
     }
     {
         KVR::MetadataParser parser;
-        ASSERT_TRUE(parser.setDefaultVideoMetadataPackageStereoCubemap(1, 2, KVR::Direction::RIGHT_LEFT, 0, 0));
+        ASSERT_TRUE(
+            parser.setDefaultVideoMetadataPackageStereoCubemap(1, 2, KVR::Direction::RIGHT_LEFT, 0, 0));
         EXPECT_EQ(image(parser, 1)->getMetadata().cubeFaces[0].tiles[0].source[0], 0.5f);
         EXPECT_NEAR(image(parser, 2)->getMetadata().cubeFaces[5].tiles[0].source[0], third, 1e-6);
     }

@@ -22,21 +22,25 @@ using VEXO::VideoPlaybackState;
 
 TEST(PlayerConversions, ResultsStatesAndAudioCodes)
 {
-    const std::pair<int32_t, int32_t> results[] = { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 3 }, { 4, 2 }, { 5, 101 },
-        { 100, 100 }, { 101, 101 }, { 150, 101 }, { 199, 101 }, { 200, 200 }, { 201, 200 }, { 202, 201 },
-        { 203, 202 }, { 204, 101 }, { 300, 300 }, { 301, 301 }, { 302, 101 }, { 400, 400 }, { 401, 401 },
-        { 402, 402 }, { 403, 402 }, { 404, 402 }, { 405, 101 }, { -5, 101 }, { 99, 101 } };
+    const std::pair<int32_t, int32_t> results[] = { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 3 }, { 4, 2 },
+        { 5, 101 }, { 100, 100 }, { 101, 101 }, { 150, 101 }, { 199, 101 }, { 200, 200 }, { 201, 200 },
+        { 202, 201 }, { 203, 202 }, { 204, 101 }, { 300, 300 }, { 301, 301 }, { 302, 101 }, { 400, 400 },
+        { 401, 401 }, { 402, 402 }, { 403, 402 }, { 404, 402 }, { 405, 101 }, { -5, 101 }, { 99, 101 } };
     for (const auto& r : results)
         EXPECT_EQ(int32_t(VEXO::convertResult(KVR::Error(r.first))), r.second) << r.first;
 
-    const std::pair<int32_t, int32_t> states[] = { { -1, 0 }, { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 }, { 4, 3 },
-        { 5, 4 }, { 6, 5 }, { 7, 6 }, { 8, -1 }, { 9, 7 }, { 10, 8 }, { 11, -1 }, { -2, -1 }, { 99, -1 } };
+    const std::pair<int32_t, int32_t> states[]
+        = { { -1, 0 }, { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 2 }, { 4, 3 }, { 5, 4 }, { 6, 5 }, { 7, 6 },
+              { 8, -1 }, { 9, 7 }, { 10, 8 }, { 11, -1 }, { -2, -1 }, { 99, -1 } };
     for (const auto& s : states)
-        EXPECT_EQ(int32_t(VEXO::convertVideoPlaybackState(KVR::VideoProviderState(s.first))), s.second) << s.first;
+        EXPECT_EQ(int32_t(VEXO::convertVideoPlaybackState(KVR::VideoProviderState(s.first))), s.second)
+            << s.first;
 
-    const std::pair<int32_t, int32_t> modes[] = { { -1, -1 }, { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, -1 }, { -2, -1 } };
+    const std::pair<int32_t, int32_t> modes[]
+        = { { -1, -1 }, { 0, 0 }, { 1, 1 }, { 2, 3 }, { 3, -1 }, { -2, -1 } };
     for (const auto& m : modes)
-        EXPECT_EQ(int32_t(VEXO::convertAudioPlaybackMode(VEXO::AudioPlaybackMode(m.first))), m.second) << m.first;
+        EXPECT_EQ(int32_t(VEXO::convertAudioPlaybackMode(VEXO::AudioPlaybackMode(m.first))), m.second)
+            << m.first;
     for (int32_t r = -2; r <= 4; ++r) {
         const int32_t expected = r >= -1 && r <= 3 ? r : -1;
         EXPECT_EQ(int32_t(VEXO::convertAudioOutputRange(VEXO::AudioOutputRange(r))), expected) << r;
@@ -128,8 +132,8 @@ TEST_F(PlayerFacade, AudioIsSetUpOnceEitherWay)
     ASSERT_EQ(m_audio->initializeAudioWithDirectRouting(), Result::OK);
     EXPECT_EQ(m_audio->initializeAudioWithDirectRouting(), Result::INVALID_STATE); // the first output stays
     AudioObserverStub observer;
-    EXPECT_EQ(m_audio->initializeAudio(&observer, 2, VEXO::AudioPlaybackMode::HEADPHONES,
-                  VEXO::AudioOutputRange::UNIT),
+    EXPECT_EQ(m_audio->initializeAudio(
+                  &observer, 2, VEXO::AudioPlaybackMode::HEADPHONES, VEXO::AudioOutputRange::UNIT),
         Result::INVALID_STATE);
     EXPECT_EQ(m_audio->renderSamples(64, samples, produced), VEXO::AudioResult::REFUSED);
     EXPECT_EQ(m_audio->renderSamples(64, shorts, produced), VEXO::AudioResult::REFUSED);
@@ -138,14 +142,14 @@ TEST_F(PlayerFacade, AudioIsSetUpOnceEitherWay)
     EXPECT_EQ(m_audio->setGain(0.5f), Result::NOT_CHANGED);
 
     EXPECT_EQ(m_audio->resetAudio(), Result::OK);
-    EXPECT_EQ(m_audio->initializeAudio(nullptr, 2, VEXO::AudioPlaybackMode::HEADPHONES,
-                  VEXO::AudioOutputRange::UNIT),
+    EXPECT_EQ(m_audio->initializeAudio(
+                  nullptr, 2, VEXO::AudioPlaybackMode::HEADPHONES, VEXO::AudioOutputRange::UNIT),
         Result::INVALID_ARGUMENT);
-    EXPECT_EQ(m_audio->initializeAudio(&observer, 1, VEXO::AudioPlaybackMode::HEADPHONES,
-                  VEXO::AudioOutputRange::UNIT),
+    EXPECT_EQ(m_audio->initializeAudio(
+                  &observer, 1, VEXO::AudioPlaybackMode::HEADPHONES, VEXO::AudioOutputRange::UNIT),
         Result::NOT_AVAILABLE);
-    ASSERT_EQ(m_audio->initializeAudio(&observer, 2, VEXO::AudioPlaybackMode::HEADPHONES,
-                  VEXO::AudioOutputRange::UNIT),
+    ASSERT_EQ(m_audio->initializeAudio(
+                  &observer, 2, VEXO::AudioPlaybackMode::HEADPHONES, VEXO::AudioOutputRange::UNIT),
         Result::OK);
     EXPECT_EQ(m_audio->setAudioLatency(1000), Result::OK);
     EXPECT_EQ(m_audio->renderSamples(64, samples, produced), VEXO::AudioResult::NOT_READY); // no input yet

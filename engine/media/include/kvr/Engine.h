@@ -13,7 +13,8 @@ namespace KVR {
 
 // INVALID_STATE, changing nothing, when the engine runs already. parameters may be null; a storage
 // path in them replaces the engine's. allocator: the default heap (not owned), or null for malloc.
-Error initialize(RendererType::Enum type, const VEXO::PlatformParameters* parameters, MemoryAllocator* allocator);
+Error initialize(
+    RendererType::Enum type, const VEXO::PlatformParameters* parameters, MemoryAllocator* allocator);
 // Stops the engine; objects of the factories must be destroyed first.
 void deinitialize();
 bool isInitialized();
