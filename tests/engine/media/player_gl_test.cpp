@@ -204,12 +204,12 @@ protected:
         ASSERT_EQ(session.recorder.waitFor(VideoPlaybackState::PLAYING).state, VideoPlaybackState::PLAYING);
         // At the end the application seeks to 0 and resumes from inside the callback.
         VEXO::IPlaybackControls* controls = session.player->getPlaybackControls();
-        session.recorder.onState = [controls](VideoPlaybackState state) {
+        session.recorder.setOnState([controls](VideoPlaybackState state) {
             if (state == VideoPlaybackState::END_OF_FILE) {
                 controls->seekTo(0);
                 controls->resume();
             }
-        };
+        });
         m_surface->clearEye();
         for (int frame = 0; frame < 4; ++frame)
             session.drawFrame();

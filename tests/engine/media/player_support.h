@@ -28,13 +28,15 @@ public:
 
     void onVideoPlaybackStateChanged(VEXO::VideoPlaybackState state) override
     {
+        std::function<void(VEXO::VideoPlaybackState)> then;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_events.push_back({ state, std::this_thread::get_id() });
+            then = m_onState;
         }
         m_changed.notify_all();
-        if (onState)
-            onState(state);
+        if (then)
+            then(state);
     }
     void onErrorOccurred(VEXO::Result error) override
     {
@@ -75,10 +77,15 @@ public:
         m_errors.clear();
     }
 
-    // Called after each recorded state, on the reporting thread.
-    std::function<void(VEXO::VideoPlaybackState)> onState;
+    // Called after each later recorded state, on the reporting thread.
+    void setOnState(std::function<void(VEXO::VideoPlaybackState)> then)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_onState = std::move(then);
+    }
 
 private:
+    std::function<void(VEXO::VideoPlaybackState)> m_onState;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Event> m_events;
