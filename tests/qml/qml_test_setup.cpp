@@ -1,5 +1,7 @@
 #include "qml_test_setup.h"
 
+#include "capture_device_stand_in.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -8,8 +10,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
+#include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cstring>
@@ -55,6 +59,7 @@ void QmlTestSetup::applicationAvailable()
         format.setProfile(QSurfaceFormat::CoreProfile);
         QSurfaceFormat::setDefaultFormat(format);
     }
+    CaptureDeviceStandIn::registerModule();
 }
 
 void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
@@ -105,6 +110,34 @@ QVariantMap QmlTestSetup::run(const QString& program, const QStringList& argumen
     result.insert(QStringLiteral("exitCode"), finished ? process.exitCode() : -1);
     result.insert(QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput()));
     return result;
+}
+
+bool QmlTestSetup::sendWheel(QQuickItem* item, qreal x, qreal y, const QPointF& pixelDelta,
+    const QPointF& angleDelta, int buttons) const
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window)
+        return false;
+    const QPointF scene = item->mapToScene(QPointF(x, y));
+    QWheelEvent event(scene, window->mapToGlobal(scene.toPoint()), pixelDelta.toPoint(), angleDelta.toPoint(),
+        Qt::MouseButtons(buttons), Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+    return event.isAccepted();
+}
+
+int QmlTestSetup::imageDifference(const QString& first, const QString& second, double fuzzPercent) const
+{
+    QProcess process;
+    // compare writes its figure to the error channel and exits 1 when the pictures differ.
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("compare"),
+        { QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+            QString::number(fuzzPercent) + QLatin1Char('%'), first, second, QStringLiteral("null:") });
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() > 1)
+        return -1;
+    bool ok = false;
+    const double pixels = QString::fromLocal8Bit(process.readAll()).trimmed().toDouble(&ok);
+    return ok ? int(pixels) : -1;
 }
 
 void QmlTestSetup::cleanupTestCase()
