@@ -67,22 +67,16 @@ Item {
             property real startX: 0
             property real startPercentage: 0
 
-            // Whether a press lies on a handle's area, read from the press itself: where the
-            // handles overlap, Qt Quick reports hover to the upper area only, which would
-            // never let the lower handle be taken there, not even on its own dot.
-            function onHandle(area, mouse) {
-                var p = area.mapFromItem(dragArea, mouse.x, mouse.y)
-                return area.contains(Qt.point(p.x, p.y))
-            }
-
             anchors.fill: parent
             anchors.margins: (rail.height - handleMin.width) / 2
             preventStealing: true
 
             onPressed: {
                 selectedNod = -1
-                var onMin = onHandle(handleMouseAreaMin, mouse)
-                var onMax = onHandle(handleMouseAreaMax, mouse)
+                // A press reaching a handle area marks it as containing the pointer, so both
+                // areas report it where the handles overlap.
+                var onMin = handleMouseAreaMin.containsMouse
+                var onMax = handleMouseAreaMax.containsMouse
                 if (onMin && onMax)
                     selectedNod = mouse.x < handleMin.x + 44 + (handleMax.x - handleMin.x) * 0.5 ? 0 : 1
                 else if (onMin)
