@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtTest 1.1
 import "data/RingPixels.js" as Ring
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -127,12 +128,11 @@ TestCase {
     // The shown value runs behind at 0.7 units a second.
     function test_valueTransition() {
         var bar = make(barComponent, { valueTransitionEnabled: true })
-        var start = Date.now()
+        var log = Timeline.record(bar, "_value")
         bar.value = 0.35
-        wait(200)
-        verify(bar._value > 0 && bar._value < 0.35, "midway " + bar._value)
         tryCompare(bar, "_value", 0.35, 2000)
-        var took = Date.now() - start
+        verify(Timeline.passedBetween(log, 0, 0.35), Timeline.describe(log))
+        var took = Timeline.end(log)
         verify(took >= 400 && took <= 1100, "0.35 took " + took + " ms")
         bar.valueTransitionEnabled = false
         bar.value = 0.9
@@ -225,10 +225,11 @@ TestCase {
         var bar = make(barComponent, { value: 0.5 })
         var indicator = findChild(bar, "circleBarToggleIndicator")
         compare(indicator.opacity, 0)
+        var log = Timeline.record(indicator, "opacity")
         mouseMove(bar, 60, 60)
-        wait(80)
-        verify(indicator.opacity > 0 && indicator.opacity < 1, "fading in " + indicator.opacity)
         tryCompare(indicator, "opacity", 1, 1000)
+        verify(Timeline.passedBetween(log, 0, 1), Timeline.describe(log))
+        verify(Timeline.end(log) >= 100 && Timeline.end(log) <= 600, "faded in over " + Timeline.end(log))
         mouseClick(bar, 60, 60)
         compare(clickedSpy.count, 1)
         mouseMove(stage, 390, 290)
@@ -322,18 +323,18 @@ TestCase {
         var battery = make(batteryComponent, { value: 0.5 })
         var valueText = findChild(battery, "valueTextItem")
         var lower = findChild(battery, "textTextItem")
+        var log = Timeline.record(valueText, "opacity")
         flips.start = Date.now()
         mouseClick(battery, 60, 60)
         compare(battery.initialMode, false)
         verify(battery.timeMode)
-        wait(100)
-        verify(valueText.opacity > 0 && valueText.opacity < 1, "fading out " + valueText.opacity)
         tryCompare(battery, "timeMode", false, 1000)
+        verify(Timeline.passedBetween(log, 1, 0), Timeline.describe(log))
         compare(flips.opacities, [0])
         compare(battery.valueText, "50")
         compare(battery.text, "% LEFT")
         tryCompare(valueText, "opacity", 1, 1000)
-        var done = Date.now() - flips.start
+        var done = Timeline.end(log)
         compare(lower.opacity, 0.3)
         compare(flips.times.length, 1)
         verify(flips.times[0] >= 200 && flips.times[0] <= 600, "flipped after " + flips.times[0])

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -82,16 +83,15 @@ TestCase {
         compare(a.opacity, 1)
     }
 
-    // The arrow fades and turns over 200 ms.
+    // The arrow fades in and rises over 200 ms.
     function test_arrowAnimatesFor200ms() {
         var button = makeButton()
         var a = arrow(button)
-        var start = Date.now()
+        var log = Timeline.record(a, "opacity")
         mouseMove(button, button.width / 2, 10)
-        wait(60)
-        verify(a.opacity > 0 && a.opacity < 1, "midway " + a.opacity)
         tryCompare(a, "opacity", 1, 1000)
-        var took = Date.now() - start
+        verify(Timeline.passedBetween(log, 0, 1), Timeline.describe(log))
+        var took = Timeline.end(log)
         verify(took >= 100 && took <= 600, "faded in over " + took + " ms")
     }
 
@@ -114,12 +114,11 @@ TestCase {
 
     function test_disabledFadesOver400ms() {
         var button = makeButton()
-        var start = Date.now()
+        var log = Timeline.record(button, "opacity")
         button.enabled = false
-        wait(150)
-        verify(button.opacity < 1 && button.opacity > Style.color.disabled, "midway " + button.opacity)
         tryCompare(button, "opacity", Style.color.disabled, 2000)
-        var took = Date.now() - start
+        verify(Timeline.passedBetween(log, 1, Style.color.disabled), Timeline.describe(log))
+        var took = Timeline.end(log)
         verify(took >= 300 && took <= 900, "faded over " + took + " ms")
     }
 

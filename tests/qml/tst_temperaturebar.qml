@@ -2,6 +2,7 @@ import QtQuick 2.5
 import QtTest 1.1
 import CaptureDevice 1.0
 import "data/RingPixels.js" as Ring
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -237,19 +238,20 @@ TestCase {
     function test_clickSwitchesTheUnit() {
         var gauge = make({ temperature: 37 })
         var indicator = findChild(gauge, "circleBarToggleIndicator")
+        var log = Timeline.record(number(gauge), "opacity")
+        flips.start = Date.now()
         mouseClick(gaugeItem(gauge), 46, 46)
         compare(switchSpy.count, 1)
         compare(indicator.initialMode, false)
         verify(!gauge.fahrenheitMode)
-        wait(100)
-        verify(number(gauge).opacity > 0 && number(gauge).opacity < 1, "fading out " + number(gauge).opacity)
         tryCompare(gauge, "fahrenheitMode", true, 1000)
+        verify(Timeline.passedBetween(log, 1, 0), Timeline.describe(log))
         compare(flips.opacities, [0])
         verify(flips.times[0] >= 200 && flips.times[0] <= 600, "switched after " + flips.times[0])
         compare(number(gauge).text, "98")
         compare(unit(gauge).text, "°F")
         tryCompare(number(gauge), "opacity", 1, 1000)
-        var done = Date.now() - flips.start
+        var done = Timeline.end(log)
         verify(done >= 400 && done <= 900, "done after " + done)
         compare(indicator.initialMode, false)
         // The indicator's binding is kept: a direct switch moves it back.
