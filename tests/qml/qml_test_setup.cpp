@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -123,6 +124,17 @@ bool QmlTestSetup::sendWheel(QQuickItem* item, qreal x, qreal y, const QPointF& 
         Qt::MouseButtons(buttons), Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window, &event);
     return event.isAccepted();
+}
+
+bool QmlTestSetup::saveItemShot(QQuickItem* item, const QString& path) const
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window)
+        return false;
+    const QImage shot = window->grabWindow();
+    const QRect rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return shot.copy(rect.intersected(shot.rect())).save(path);
 }
 
 int QmlTestSetup::imageDifference(const QString& first, const QString& second, double fuzzPercent) const

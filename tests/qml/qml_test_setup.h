@@ -48,6 +48,9 @@ public:
     // Returns whether an item took it.
     Q_INVOKABLE bool sendWheel(QQuickItem* item, qreal x, qreal y, const QPointF& pixelDelta,
         const QPointF& angleDelta, int buttons = 0) const;
+    // Saves what the window shows of the item (its bounding rectangle in the scene) as a
+    // picture file; false when the item has no window or the file cannot be written.
+    Q_INVOKABLE bool saveItemShot(QQuickItem* item, const QString& path) const;
     // ImageMagick's count of pixels differing by more than fuzzPercent between two
     // pictures of one size, or -1 when they cannot be compared.
     Q_INVOKABLE int imageDifference(const QString& first, const QString& second, double fuzzPercent) const;
