@@ -9,7 +9,7 @@ Rectangle {
     property var pages: ["SlidersAndGaugesPage.qml"]
 
     width: 1280
-    height: 1000
+    height: 800
     color: Style.color.backgroundDark
 
     Column {
