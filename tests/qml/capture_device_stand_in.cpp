@@ -4,6 +4,6 @@
 
 void CaptureDeviceStandIn::registerModule()
 {
-    qmlRegisterUncreatableType<CaptureDeviceStandIn>("CaptureDevice", 1, 0, "CaptureDevice",
-        QStringLiteral("CaptureDevice offers constants only"));
+    qmlRegisterUncreatableType<CaptureDeviceStandIn>(
+        "CaptureDevice", 1, 0, "CaptureDevice", QStringLiteral("CaptureDevice offers constants only"));
 }

@@ -145,7 +145,8 @@ int QmlTestSetup::imageDifference(const QString& first, const QString& second, d
     process.start(QStringLiteral("compare"),
         { QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
             QString::number(fuzzPercent) + QLatin1Char('%'), first, second, QStringLiteral("null:") });
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() > 1)
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() > 1)
         return -1;
     bool ok = false;
     const double pixels = QString::fromLocal8Bit(process.readAll()).trimmed().toDouble(&ok);
