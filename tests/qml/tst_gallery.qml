@@ -30,6 +30,12 @@ Item {
             return out
         }
 
+        // The real pointer of the shared display rests over this large window unless moved:
+        // windows of other tests mapping over it would then send it crossing events.
+        function initTestCase() {
+            qmlTest.run("xdotool", ["mousemove", "1919", "1079"])
+        }
+
         function referencePath(name) {
             return Qt.resolvedUrl("gallery/references/" + name + ".png").toString().replace("file://", "")
         }
@@ -37,7 +43,9 @@ Item {
         function test_everyCellMatchesItsReference() {
             var all = cells(gallery, [])
             verify(all.length >= 30, "cells: " + all.length)
-            waitForRendering(gallery)
+            // Let the looks that fade in at creation settle (the longest is the 400 ms
+            // disabled fade).
+            wait(1000)
             var failures = []
             for (var i = 0; i < all.length; ++i) {
                 var cell = all[i]
@@ -48,7 +56,8 @@ Item {
                 if (held) {
                     mouseMove(held, held.width / 2, held.height / 2)
                     mousePress(held, held.width / 2, held.height / 2)
-                    waitForRendering(gallery)
+                    var area = findChild(cell, "dragArea")
+                    verify(area && area.pressed && area.selectedNod !== -1, name + ": not held")
                 }
                 var shot = qmlTest.shotDir + "/gallery/" + name + ".png"
                 verify(qmlTest.saveItemShot(cell, shot), shot)
