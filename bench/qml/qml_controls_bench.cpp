@@ -25,19 +25,22 @@
 
 namespace {
 
-// Each scene document is a Window whose step(i) changes every value it shows.
-struct Scene {
-    const char* name;
-    const char* ours;
-    const char* stock;
+// Each side of a scene is a grid of controls in a window; every control offers step(i),
+// which changes each value it shows for frame i.
+struct Side {
+    const char* imports;
+    const char* controls;
 };
 
-// 17 circle bars, 17 battery bars and 16 sliders; the stock side shows the same values in
-// 34 progress bars and 16 sliders.
-const char* const kSlidersAndGaugesOurs = R"(
-import QtQuick 2.5
-import QtQuick.Window 2.2
-import "qrc:/"
+struct Scene {
+    const char* name;
+    Side ours;
+    Side stock;
+};
+
+QByteArray sceneDocument(const Side& side)
+{
+    return QByteArray("import QtQuick 2.5\nimport QtQuick.Window 2.2\n") + side.imports + R"(
 Window {
     width: 1300; height: 760; color: "#202020"
     function step(i) {
@@ -49,6 +52,13 @@ Window {
     Grid {
         id: grid
         columns: 10; spacing: 8
+)" + side.controls
+        + "\n    }\n}\n";
+}
+
+// 17 circle bars, 17 battery bars and 16 sliders; the stock side shows the same values in
+// 34 progress bars and 16 sliders.
+const char* const kSlidersAndGaugesOurs = R"(
         Repeater {
             model: 17
             TembraCircleBar {
@@ -69,26 +79,9 @@ Window {
                 width: 120; stepSize: index % 2 ? 0 : 5
                 function step(i) { value = (i * 3 + index * 13) % 101 }
             }
-        }
-    }
-}
-)";
+        })";
 
 const char* const kSlidersAndGaugesStock = R"(
-import QtQuick 2.5
-import QtQuick.Window 2.2
-import QtQuick.Controls 2.15
-Window {
-    width: 1300; height: 760; color: "#202020"
-    function step(i) {
-        for (var k = 0; k < grid.children.length; ++k) {
-            var c = grid.children[k]
-            if (c.step) c.step(i)
-        }
-    }
-    Grid {
-        id: grid
-        columns: 10; spacing: 8
         Repeater {
             model: 17
             ProgressBar { width: 120; function step(i) { value = ((i * 3 + index * 7) % 101) / 100 } }
@@ -103,13 +96,11 @@ Window {
                 width: 120; from: 0; to: 100; stepSize: index % 2 ? 0 : 5
                 function step(i) { value = (i * 3 + index * 13) % 101 }
             }
-        }
-    }
-}
-)";
+        })";
 
 const Scene kScenes[] = {
-    { "sliders-gauges", kSlidersAndGaugesOurs, kSlidersAndGaugesStock },
+    { "sliders-gauges", { "import \"qrc:/\"\n", kSlidersAndGaugesOurs },
+        { "import QtQuick.Controls 2.15\n", kSlidersAndGaugesStock } },
 };
 
 long residentKiB()
@@ -125,10 +116,10 @@ long residentKiB()
 // One shown scene window, driven one value change per swapped frame.
 class Driver {
 public:
-    Driver(QQmlEngine& engine, const char* source)
+    Driver(QQmlEngine& engine, const Side& side)
     {
         QQmlComponent component(&engine);
-        component.setData(source, QUrl(QStringLiteral("qrc:/bench/Scene.qml")));
+        component.setData(sceneDocument(side), QUrl(QStringLiteral("qrc:/bench/Scene.qml")));
         if (component.isError())
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
