@@ -47,6 +47,19 @@ if [ ! -f "$stamp" ]; then
   ff $V $A -t 4 $H264 $AAC -f dash -seg_duration 1 -use_template 1 -use_timeline 0 dash/manifest.mpd
 
   ff $V -t 1 -c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -tag:v hvc1 hevc.mp4
+  ff $V -t 1 -c:v libx265 -x265-params log-level=error -pix_fmt yuv420p -tag:v hev1 hev1.mp4
+
+  # Movie boxes with other timing: an edit beginning inside a GOP and inside an AAC frame,
+  # an audio track delayed by an empty edit, signed composition offsets ("ctts" version 1),
+  # and 64-bit track and media headers.
+  ff -ss 1.3 -i plain.mp4 -c copy edit_cut.mp4
+  ff -i plain.mp4 -itsoffset 0.5 -i plain.mp4 -map 0:v -map 1:a -c copy -copyts edit_delayed.mp4
+  ff $V $A -t 3 $H264 $AAC -movflags +negative_cts_offsets negative_cts.mp4
+  ff -i plain.mp4 -c copy -f ismv plain.ismv
+
+  # A HEIF still with a thumbnail, for the meta box and its items.
+  ff -f lavfi -i testsrc2=size=256x128 -frames:v 1 still.png
+  heif-enc -t 64 -o still.heic still.png >/dev/null
 
   # Multichannel AAC-LC: each channel its own tone so channel order can be checked.
   ff -f lavfi -i "sine=frequency=500:sample_rate=44100" -t 2 $AAC -ac 1 aac_mono_44100.m4a
@@ -101,6 +114,11 @@ fi
 if [ $bench -eq 1 ] && [ ! -f "$bstamp" ]; then
   # Two hours of stereo sound for decoder and reader benchmarks.
   ff $A -t 7200 -c:a aac -b:a 128k long_audio_2h.m4a
+  # A two-hour movie (about 215k video and 340k audio samples) for the movie box benchmark.
+  ff -stream_loop -1 -i plain.mp4 -t 7200 -c copy long_movie_2h.mp4
+  # A minute and a half of 5.1 sound for the audio renderer benchmark.
+  ff -f lavfi -i "aevalsrc=0.3*sin(300*2*PI*t)|0.3*sin(400*2*PI*t)|0.3*sin(500*2*PI*t)|0.3*sin(60*2*PI*t)|0.3*sin(700*2*PI*t)|0.3*sin(800*2*PI*t):s=48000:c=5.1" \
+     -t 90 -c:a aac -b:a 384k surround_5_1_90s.m4a
   # About 100 MB of fragmented movie for box-parsing benchmarks.
   ff -f lavfi -i testsrc2=size=1280x640:rate=30 $A -t 120 -c:v libx264 -preset ultrafast -b:v 6M \
      -pix_fmt yuv420p -g 30 $AAC -movflags frag_keyframe+empty_moov+default_base_moof frag_100mb.mp4

@@ -2,6 +2,8 @@
 // memcpy of the same bytes in the same run; prints MB/s and the ratio to memcpy.
 //   vmf_box_parse_bench [FILE]   default: $VEXO_TEST_MEDIA/frag_100mb.mp4
 // Make the file with: tools/make_test_media.sh --bench build/media
+#include "bench_support.h"
+
 #include "vmf/boxes/BitStream.h"
 #include "vmf/boxes/MovieExtendsBox.h"
 #include "vmf/boxes/MovieFragmentBox.h"
@@ -18,21 +20,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Best of several runs, in seconds.
-template <class Work>
-double bestSeconds(int runs, Work work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 volatile uint64_t gSink = 0;
 
 double memcpySeconds(const std::vector<uint8_t>& bytes, int runs)
@@ -55,13 +43,7 @@ void report(const char* what, uint64_t bytes, double seconds, double memcpySecon
 
 int main(int argc, char** argv)
 {
-    std::string path;
-    if (argc > 1) {
-        path = argv[1];
-    } else {
-        const char* media = std::getenv("VEXO_TEST_MEDIA");
-        path = std::string(media ? media : "build/media") + "/frag_100mb.mp4";
-    }
+    const std::string path = inputPath(argc, argv, "frag_100mb.mp4");
     std::ifstream file(path, std::ios::binary);
     std::vector<uint8_t> whole((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (whole.size() < 1000) {

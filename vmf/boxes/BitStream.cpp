@@ -11,7 +11,34 @@ namespace {
 constexpr uint32_t kUuid = 0x75756964; // "uuid"
 }
 
-BitStream::BitStream(const uint8_t* data, uint64_t size) : mStorage(data, data + size) {}
+BitStream::BitStream(const uint8_t* bytes, uint64_t size)
+    : mBuffer(VMF::makeShared<Buffer>(bytes, bytes + size)), mEnd(size)
+{
+    refreshBytes();
+}
+
+BitStream::BitStream(VMF::Vector<uint8_t>&& bytes)
+    : mBuffer(VMF::makeShared<Buffer>(std::move(bytes))), mEnd(mBuffer->size())
+{
+    refreshBytes();
+}
+
+BitStream::Buffer& BitStream::writableBuffer()
+{
+    if (!mBuffer || mBuffer.use_count() > 1 || mBegin != 0 || mEnd != mBuffer->size()) {
+        auto own = VMF::makeShared<Buffer>();
+        own->reserve(getSize());
+        if (mBuffer) {
+            own->assign(mBuffer->begin() + static_cast<std::ptrdiff_t>(mBegin),
+                mBuffer->begin() + static_cast<std::ptrdiff_t>(mEnd));
+        }
+        mBuffer = std::move(own);
+        mBegin = 0;
+        mEnd = mBuffer->size();
+        refreshBytes();
+    }
+    return *mBuffer;
+}
 
 void BitStream::reset()
 {
@@ -22,61 +49,35 @@ void BitStream::reset()
 
 void BitStream::clear()
 {
-    mStorage.clear();
+    writableBuffer().clear();
+    mEnd = 0;
+    refreshBytes();
 }
 
 void BitStream::setByte(uint64_t index, uint8_t value)
 {
-    mStorage.at(index) = value;
+    if (index >= getSize()) {
+        throw std::out_of_range("BitStream::setByte past the end of the data");
+    }
+    writableBuffer()[index] = value;
 }
 
 uint8_t BitStream::byteAt(uint64_t index) const
 {
-    return mStorage.at(index);
+    if (index >= getSize()) {
+        throw std::out_of_range("BitStream read past the end of the data");
+    }
+    return (*mBuffer)[mBegin + index];
 }
 
-uint64_t BitStream::readBytesBigEndian(uint32_t count)
+uint64_t BitStream::readShortBigEndian(uint32_t count)
 {
     uint64_t value = 0;
-    if (mByteOffset < mStorage.size() && mStorage.size() - mByteOffset >= count) {
-        const uint8_t* bytes = mStorage.data() + mByteOffset;
-        for (uint32_t i = 0; i < count; ++i) {
-            value = (value << 8) | bytes[i];
-        }
-        mByteOffset += count;
-        return value;
-    }
-    // Short data: consume what is there, then fail at the first missing byte.
     for (uint32_t i = 0; i < count; ++i) {
         value = (value << 8) | byteAt(mByteOffset);
         ++mByteOffset;
     }
     return value;
-}
-
-uint8_t BitStream::read8Bits()
-{
-    return static_cast<uint8_t>(readBytesBigEndian(1));
-}
-
-uint16_t BitStream::read16Bits()
-{
-    return static_cast<uint16_t>(readBytesBigEndian(2));
-}
-
-uint32_t BitStream::read24Bits()
-{
-    return static_cast<uint32_t>(readBytesBigEndian(3));
-}
-
-uint32_t BitStream::read32Bits()
-{
-    return static_cast<uint32_t>(readBytesBigEndian(4));
-}
-
-uint64_t BitStream::read64Bits()
-{
-    return readBytesBigEndian(8);
 }
 
 float BitStream::readFloat32()
@@ -127,15 +128,25 @@ void BitStream::read8BitsArray(VMF::Vector<uint8_t>& bytes, uint64_t n)
     if (n > getRemainingBytes()) {
         throw RuntimeError("BitStream::read8BitsArray trying to read outside of mStorage");
     }
-    const uint8_t* first = mStorage.data() + mByteOffset;
+    const uint8_t* first = data() + mByteOffset;
     bytes.insert(bytes.end(), first, first + n);
     mByteOffset += n;
+}
+
+const uint8_t* BitStream::readBytesInPlace(uint64_t n)
+{
+    if (n > getRemainingBytes()) {
+        throw RuntimeError("BitStream::read8BitsArray trying to read outside of mStorage");
+    }
+    const uint8_t* first = data() + mByteOffset;
+    mByteOffset += n;
+    return first;
 }
 
 void BitStream::readString(VMF::String& text, uint64_t n)
 {
     uint64_t available = getRemainingBytes();
-    const char* first = reinterpret_cast<const char*>(mStorage.data() + mByteOffset);
+    const char* first = reinterpret_cast<const char*>(data()) + (available > 0 ? mByteOffset : 0);
     if (n > available) {
         text.assign(first, available);
         mByteOffset += available;
@@ -148,7 +159,7 @@ void BitStream::readString(VMF::String& text, uint64_t n)
 void BitStream::readZeroTerminatedString(VMF::String& text)
 {
     uint64_t available = getRemainingBytes();
-    const char* first = reinterpret_cast<const char*>(mStorage.data() + mByteOffset);
+    const char* first = reinterpret_cast<const char*>(data()) + (available > 0 ? mByteOffset : 0);
     const void* zero = available == 0 ? nullptr : std::memchr(first, 0, available);
     if (zero == nullptr) {
         text.assign(first, available);
@@ -189,31 +200,37 @@ BitStream BitStream::readSubBoxBitStream(uint32_t& type)
 
 void BitStream::copyRangeTo(uint64_t begin, uint64_t end, BitStream& destination) const
 {
-    destination.mStorage.clear();
+    destination.mBuffer.reset();
+    destination.mBegin = 0;
+    destination.mEnd = 0;
+    destination.mBytes = nullptr;
     destination.reset();
-    if (begin > mStorage.size() || begin > end || end > mStorage.size()) {
+    if (begin > getSize() || begin > end || end > getSize()) {
         throw RuntimeError("BitStream::readSubBoxBitStream trying to read 0 size box");
     }
-    destination.mStorage.assign(mStorage.begin() + static_cast<std::ptrdiff_t>(begin),
-        mStorage.begin() + static_cast<std::ptrdiff_t>(end));
+    // Shares the bytes; whichever stream writes later takes its own copy.
+    destination.mBuffer = mBuffer;
+    destination.mBegin = mBegin + begin;
+    destination.mEnd = mBegin + end;
+    destination.refreshBytes();
 }
 
 void BitStream::write8Bits(uint8_t value)
 {
-    mStorage.push_back(value);
+    append(value);
 }
 
 void BitStream::write16Bits(uint16_t value)
 {
-    mStorage.push_back(static_cast<uint8_t>(value >> 8));
-    mStorage.push_back(static_cast<uint8_t>(value));
+    append(static_cast<uint8_t>(value >> 8));
+    append(static_cast<uint8_t>(value));
 }
 
 void BitStream::write24Bits(uint32_t value)
 {
-    mStorage.push_back(static_cast<uint8_t>(value >> 16));
-    mStorage.push_back(static_cast<uint8_t>(value >> 8));
-    mStorage.push_back(static_cast<uint8_t>(value));
+    append(static_cast<uint8_t>(value >> 16));
+    append(static_cast<uint8_t>(value >> 8));
+    append(static_cast<uint8_t>(value));
 }
 
 void BitStream::write32Bits(uint32_t value)
@@ -248,7 +265,7 @@ void BitStream::writeBits(uint64_t value, uint32_t n)
     while (n >= freeBits) {
         uint64_t part = (value >> (n - freeBits)) & ((1u << freeBits) - 1u);
         mCurrByte |= static_cast<uint32_t>(part);
-        mStorage.push_back(static_cast<uint8_t>(mCurrByte));
+        append(static_cast<uint8_t>(mCurrByte));
         mCurrByte = 0;
         mBitOffset = 0;
         n -= freeBits;
@@ -266,8 +283,11 @@ void BitStream::write8BitsArray(const VMF::Vector<uint8_t>& bytes, uint64_t n, u
     if (start > bytes.size() || n > bytes.size() - start) {
         throw LogicError("BitStream::write8BitsArray range outside of the source");
     }
-    mStorage.insert(mStorage.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+    Buffer& buffer = writableBuffer();
+    buffer.insert(buffer.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
         bytes.begin() + static_cast<std::ptrdiff_t>(start + n));
+    mEnd = buffer.size();
+    refreshBytes();
 }
 
 void BitStream::writeString(const VMF::String& text)
@@ -276,11 +296,17 @@ void BitStream::writeString(const VMF::String& text)
         logWarning() << "BitStream::writeString called for zero-length string." << std::endl;
         return;
     }
-    mStorage.insert(mStorage.end(), text.begin(), text.end());
+    Buffer& buffer = writableBuffer();
+    buffer.insert(buffer.end(), text.begin(), text.end());
+    mEnd = buffer.size();
+    refreshBytes();
 }
 
 void BitStream::writeZeroTerminatedString(const VMF::String& text)
 {
-    mStorage.insert(mStorage.end(), text.begin(), text.end());
-    mStorage.push_back(0);
+    Buffer& buffer = writableBuffer();
+    buffer.insert(buffer.end(), text.begin(), text.end());
+    buffer.push_back(0);
+    mEnd = buffer.size();
+    refreshBytes();
 }

@@ -107,6 +107,14 @@ void Box::logSkippedBox(FourCCInt childType, const char* ending)
     logWarning() << "Skipping an unsupported box '" << fourCCToString(childType) << ending << std::endl;
 }
 
+void Box::requireEntryBytes(const BitStream& stream, uint64_t count, uint64_t entryBytes, const char* text)
+{
+    // count * entryBytes compared without overflow.
+    if (entryBytes != 0 && count > stream.getRemainingBytes() / entryBytes) {
+        throw RuntimeError(text);
+    }
+}
+
 FullBox::FullBox(FourCCInt boxType, uint8_t version, uint32_t flags)
     : Box(boxType), mVersion(version), mFlags(flags & 0xFFFFFF)
 {

@@ -58,6 +58,9 @@ public:
 protected:
     // Warning for a child a container does not know; ending is e.g. "' inside MediaBox.".
     static void logSkippedBox(FourCCInt childType, const char* ending);
+    // Raises RuntimeError(text) unless count entries of entryBytes bytes each fit in the bytes
+    // left in stream; called before a counted list is reserved or filled.
+    static void requireEntryBytes(const BitStream& stream, uint64_t count, uint64_t entryBytes, const char* text);
 
 private:
     uint32_t mSize = 8;
@@ -78,6 +81,22 @@ public:
 
     void parseFullBoxHeader(BitStream& stream);
     void writeFullBoxHeader(BitStream& stream);
+
+protected:
+    // A time or duration of a movie, track or media header: 64 bits wide in version 1,
+    // 32 bits otherwise.
+    uint64_t readVersionedTime(BitStream& stream) const
+    {
+        return mVersion == 1 ? stream.read64Bits() : stream.read32Bits();
+    }
+    void writeVersionedTime(BitStream& stream, uint64_t value) const
+    {
+        if (mVersion == 1) {
+            stream.write64Bits(value);
+        } else {
+            stream.write32Bits(static_cast<uint32_t>(value));
+        }
+    }
 
 private:
     uint8_t mVersion;

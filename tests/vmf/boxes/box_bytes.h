@@ -4,8 +4,13 @@
 #include "vmf/boxes/BitStream.h"
 #include "vmf/boxes/Box.h"
 
+#include "vmf/reader/base/Exceptions.h"
+
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 class BoxBytes {
@@ -51,6 +56,20 @@ public:
         mBytes.insert(mBytes.end(), bytes);
         return *this;
     }
+    BoxBytes& raw(const std::vector<uint8_t>& bytes)
+    {
+        mBytes.insert(mBytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    // Characters of text, with a terminating 0 when zero is set.
+    BoxBytes& text(const std::string& text, bool zero = true)
+    {
+        mBytes.insert(mBytes.end(), text.begin(), text.end());
+        if (zero) {
+            mBytes.push_back(0);
+        }
+        return *this;
+    }
 
     const std::vector<uint8_t>& bytes() const { return mBytes; }
     BitStream stream() const { return BitStream(mBytes.data(), mBytes.size()); }
@@ -60,7 +79,32 @@ private:
     std::vector<size_t> mStarts;
 };
 
+// Parses the bytes as a T (constructed from args).
+template <class T, class... Args>
+T parsedAs(const BoxBytes& bytes, Args&&... args)
+{
+    T box(std::forward<Args>(args)...);
+    BitStream stream = bytes.stream();
+    box.parseBox(stream);
+    return box;
+}
+
+// The text of the library error work raises, "out of range" for a read past the end, or ""
+// when it succeeds.
+template <class Work>
+std::string failureText(Work work)
+{
+    try {
+        work();
+    } catch (const Exception& error) {
+        return error.what();
+    } catch (const std::out_of_range&) {
+        return "out of range";
+    }
+    return "";
+}
+
 inline std::vector<uint8_t> bytesOf(const BitStream& stream)
 {
-    return std::vector<uint8_t>(stream.getStorage().begin(), stream.getStorage().end());
+    return std::vector<uint8_t>(stream.data(), stream.data() + stream.getSize());
 }

@@ -1,17 +1,27 @@
 // libFuzzer target over the bit stream and the box parsers: the input is a run of boxes; each
 // known type is parsed by its class and, when that succeeds, written, parsed and written again
-// (the two writes must agree). A leading 'B' byte switches to a script of bit stream reads.
+// (the two writes must agree). Tracks, sample tables and track runs also go through the
+// presentation time tables. A leading 'B' byte switches to a script of bit stream reads.
+#include "vmf/boxes/AudioSampleEntryBox.h"
 #include "vmf/boxes/BitStream.h"
+#include "vmf/boxes/DecodePts.h"
 #include "vmf/boxes/EditListBox.h"
+#include "vmf/boxes/FileTypeBox.h"
+#include "vmf/boxes/ItemProperties.h"
+#include "vmf/boxes/MetaBox.h"
+#include "vmf/boxes/MovieBox.h"
 #include "vmf/boxes/MovieExtendsBox.h"
 #include "vmf/boxes/MovieFragmentBox.h"
 #include "vmf/boxes/SegmentIndexBox.h"
 #include "vmf/boxes/TrackFragmentBox.h"
 #include "vmf/boxes/TrackRunBox.h"
+#include "vmf/boxes/UriMetaSampleEntryBox.h"
+#include "vmf/boxes/VisualSampleEntryBox.h"
 #include "vmf/reader/base/Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -35,10 +45,100 @@ const VMF::Vector<SampleDefaults>& fuzzDefaults()
     return defaults;
 }
 
+template <class T>
+VMF::UniquePtr<Box> make()
+{
+    return VMF::makeUnique<T>();
+}
+
+// Boxes that need nothing but their constructor.
+struct Factory {
+    FourCCInt type;
+    VMF::UniquePtr<Box> (*create)();
+};
+
+const Factory kFactories[] = {
+    {fourCC("ftyp"), make<FileTypeBox>},
+    {fourCC("styp"), make<SegmentTypeBox>},
+    {fourCC("moov"), make<MovieBox>},
+    {fourCC("mvhd"), make<MovieHeaderBox>},
+    {fourCC("trak"), make<TrackBox>},
+    {fourCC("tkhd"), make<TrackHeaderBox>},
+    {fourCC("tref"), make<TrackReferenceBox>},
+    {fourCC("trgr"), make<TrackGroupBox>},
+    {fourCC("mdia"), make<MediaBox>},
+    {fourCC("mdhd"), make<MediaHeaderBox>},
+    {fourCC("hdlr"), make<HandlerBox>},
+    {fourCC("minf"), make<MediaInformationBox>},
+    {fourCC("vmhd"), make<VideoMediaHeaderBox>},
+    {fourCC("smhd"), make<SoundMediaHeaderBox>},
+    {fourCC("nmhd"), make<NullMediaHeaderBox>},
+    {fourCC("dinf"), make<DataInformationBox>},
+    {fourCC("dref"), make<DataReferenceBox>},
+    {fourCC("url "), make<DataEntryUrlBox>},
+    {fourCC("urn "), make<DataEntryUrnBox>},
+    {fourCC("stbl"), make<SampleTableBox>},
+    {fourCC("stsd"), make<SampleDescriptionBox>},
+    {fourCC("stts"), make<TimeToSampleBox>},
+    {fourCC("ctts"), make<CompositionOffsetBox>},
+    {fourCC("cslg"), make<CompositionToDecodeBox>},
+    {fourCC("stss"), make<SyncSampleBox>},
+    {fourCC("stsz"), make<SampleSizeBox>},
+    {fourCC("stsc"), make<SampleToChunkBox>},
+    {fourCC("stco"), make<ChunkOffsetBox>},
+    {fourCC("co64"), make<ChunkOffsetBox>},
+    {fourCC("sbgp"), make<SampleToGroupBox>},
+    {fourCC("sgpd"), make<SampleGroupDescriptionBox>},
+    {fourCC("avc1"), make<AvcSampleEntry>},
+    {fourCC("hvc1"), make<HevcSampleEntry>},
+    {fourCC("hev1"), make<HevcSampleEntry>},
+    {fourCC("mp4a"), make<MP4AudioSampleEntryBox>},
+    {fourCC("mp4v"), make<MP4VisualSampleEntryBox>},
+    {fourCC("urim"), make<UriMetaSampleEntryBox>},
+    {fourCC("avcC"), make<AvcConfigurationBox>},
+    {fourCC("hvcC"), make<HevcConfigurationBox>},
+    {fourCC("clap"), make<CleanAperture>},
+    {fourCC("ccst"), make<CodingConstraintsBox>},
+    {fourCC("vrvC"), make<VRVideoMetadataConfigBox>},
+    {fourCC("esds"), make<ElementaryStreamDescriptorBox>},
+    {fourCC("srat"), make<SamplingRateBox>},
+    {fourCC("spaC"), make<SPACConfigBox>},
+    {fourCC("uri "), make<UriBox>},
+    {fourCC("uriI"), make<UriInitBox>},
+    {fourCC("meta"), make<MetaBox>},
+    {fourCC("pitm"), make<PrimaryItemBox>},
+    {fourCC("iloc"), make<ItemLocationBox>},
+    {fourCC("ipro"), make<ItemProtectionBox>},
+    {fourCC("iinf"), make<ItemInfoBox>},
+    {fourCC("infe"), make<ItemInfoEntry>},
+    {fourCC("iref"), make<ItemReferenceBox>},
+    {fourCC("idat"), make<ItemDataBox>},
+    {fourCC("iprp"), make<ItemPropertiesBox>},
+    {fourCC("ipco"), make<ItemPropertyContainer>},
+    {fourCC("ipma"), make<ItemPropertyAssociation>},
+    {fourCC("auxC"), make<AuxiliaryTypeProperty>},
+    {fourCC("imir"), make<ImageMirror>},
+    {fourCC("irot"), make<ImageRotation>},
+    {fourCC("ispe"), make<ImageSpatialExtentsProperty>},
+    {fourCC("rloc"), make<ImageRelativeLocationProperty>},
+    {fourCC("grpl"), make<GroupsListBox>},
+    {fourCC("altr"), make<EntityToGroupBox>},
+};
+
 VMF::UniquePtr<Box> makeBox(FourCCInt type)
 {
+    for (const Factory& factory : kFactories) {
+        if (factory.type == type) {
+            return factory.create();
+        }
+    }
     const auto& defaults = fuzzDefaults();
     switch (type) {
+    case fourCC("chnl"): {
+        auto layout = VMF::makeUnique<ChannelLayoutBox>();
+        layout->setChannelNumber(2);
+        return layout;
+    }
     case fourCC("edts"):
         return VMF::makeUnique<EditBox>();
     case fourCC("elst"):
@@ -82,6 +182,44 @@ void roundTrip(Box& box, FourCCInt type)
     }
 }
 
+// The presentation times of a track as the reader computes them.
+void presentTrack(TrackBox& track, uint32_t movieTimeScale)
+{
+    SampleTableBox& table = track.getMediaBox().getMediaInformationBox().getSampleTableBox();
+    DecodePts pts;
+    pts.setTimeToSampleBox(&table.getTimeToSampleBox());
+    pts.setCompositionOffsetBox(table.getCompositionOffsetBox().get());
+    std::shared_ptr<const EditBox> edits = track.getEditBox();
+    if (edits && edits->getEditListBox()) {
+        pts.setEditListBox(edits->getEditListBox().get(), movieTimeScale,
+            track.getMediaBox().getMediaHeaderBox().getTimeScale());
+    }
+    if (pts.unpack()) {
+        pts.getTime(std::max<uint32_t>(1, track.getMediaBox().getMediaHeaderBox().getTimeScale()));
+    }
+    table.getSampleSizeBox().getEntrySize();
+}
+
+// What the reader does with a parsed box beyond keeping it.
+void exercise(Box& box, FourCCInt type)
+{
+    if (type == fourCC("moov")) {
+        auto& movie = static_cast<MovieBox&>(box);
+        for (TrackBox* track : movie.getTrackBoxes()) {
+            presentTrack(*track, movie.getMovieHeaderBox().getTimeScale());
+        }
+    } else if (type == fourCC("trak")) {
+        presentTrack(static_cast<TrackBox&>(box), 1000);
+    } else if (type == fourCC("trun")) {
+        DecodePts pts;
+        pts.setTrackRunBox(static_cast<TrackRunBox*>(&box));
+        pts.unpackTrackRun();
+        DecodePts::PresentationTimes times;
+        pts.getTimeTrackRun(90000, 1000, times);
+        pts.getTimeTrackRun(1, -5, times);
+    }
+}
+
 void parseBoxes(BitStream& stream)
 {
     while (stream.getRemainingBytes() > 0) {
@@ -97,6 +235,11 @@ void parseBoxes(BitStream& stream)
             continue;
         } catch (const std::out_of_range&) {
             continue;
+        }
+        try {
+            exercise(*box, type);
+        } catch (const Exception&) {
+        } catch (const std::out_of_range&) {
         }
         roundTrip(*box, type);
     }

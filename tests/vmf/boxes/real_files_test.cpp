@@ -2,6 +2,7 @@
 // ffprobe's per-packet output: per track fragment the sample counts, sizes, sync flags, data
 // offsets and decode/presentation times must agree.
 #include "box_bytes.h"
+#include "ffprobe.h"
 
 #include "vmf/boxes/EditListBox.h"
 #include "vmf/boxes/MovieExtendsBox.h"
@@ -10,10 +11,6 @@
 #include "vmf/reader/base/Exceptions.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,66 +37,6 @@ struct TrackSamples {
     int64_t nextDecodeTime = 0;
     std::vector<Packet> samples;
 };
-
-std::string mediaDir()
-{
-    const char* dir = std::getenv("VEXO_TEST_MEDIA");
-    return dir == nullptr ? std::string() : std::string(dir);
-}
-
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Runs a program with a fixed argument list (no shell) and returns its standard output.
-std::string runProgram(const std::vector<std::string>& args)
-{
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return {};
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDERR_FILENO);
-        }
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string output;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(fds[0], buffer, sizeof(buffer))) > 0) {
-        output.append(buffer, static_cast<size_t>(got));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return output;
-}
-
-std::vector<std::string> splitCsv(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::stringstream stream(line);
-    std::string field;
-    while (std::getline(stream, field, ',')) {
-        fields.push_back(field);
-    }
-    return fields;
-}
 
 // Per track id, ffprobe's packets in decoding order.
 std::map<uint32_t, std::vector<Packet>> probePackets(const std::string& path)
@@ -359,6 +296,8 @@ TEST_F(RealFilesTest, FragmentedVariantsAgreeWithFfprobe)
         {"frag_omit_tfhd_offset.mp4", {}},
         {"frag_global_sidx.mp4", staleOffsets},
         {"frag_negative_cts.mp4", {true, true, 1, false}},
+        // Smooth streaming keeps fragment times in its own uuid boxes, which ffprobe applies.
+        {"plain.ismv", {true, true, 1, false}},
     };
     for (const auto& [name, expect] : files) {
         SCOPED_TRACE(name);

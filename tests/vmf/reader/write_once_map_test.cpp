@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -83,6 +84,35 @@ TEST(WriteOnceMapTest, KeyOrders)
     uint32_t expected = 1;
     for (const auto& entry : keys) {
         EXPECT_EQ(entry.second, expected++);
+    }
+}
+
+TEST(WriteOnceMapTest, SortsStablyAgainstAModel)
+{
+    // Nearly ordered tables (sorted by moving entries a few places) and shuffled ones (sorted
+    // by index): either way the first value written for a key stays.
+    for (uint32_t disorder : {2u, 3u, 1000000u}) {
+        SCOPED_TRACE(disorder);
+        WriteOnceMap<int64_t, uint32_t> map;
+        std::map<int64_t, uint32_t> model;
+        uint32_t state = 12345;
+        for (uint32_t i = 0; i < 20000; ++i) {
+            state = state * 1103515245u + 12345u;
+            const int64_t key = int64_t(i / 2) + int64_t((state >> 8) % disorder);
+            if (i % 2 == 0) {
+                map.insert({key, i});
+            } else {
+                map.append({key, i});
+            }
+            model.emplace(key, i);
+        }
+        ASSERT_EQ(map.size(), model.size());
+        auto expected = model.begin();
+        for (const auto& entry : map) {
+            ASSERT_EQ(entry.first, expected->first);
+            ASSERT_EQ(entry.second, expected->second);
+            ++expected;
+        }
     }
 }
 

@@ -53,6 +53,16 @@ public:
         }
     }
 
+    // As insert, but never sorts while appending: for a table filled in one go and read after,
+    // which then sorts once.
+    void append(Entry&& entry)
+    {
+        if (!mEntries.empty() && !(mEntries.back().first < entry.first)) {
+            unsorted = true;
+        }
+        mEntries.push_back(std::move(entry));
+    }
+
     iterator find(const Key& key)
     {
         iterator it = lowerBound(key);
@@ -97,34 +107,23 @@ public:
         return mEntries.size();
     }
 
+    void reserve(std::size_t count) { mEntries.reserve(count); }
+    // Entries as stored, without sorting.
+    std::size_t storedCount() const { return mEntries.size(); }
+
     bool isUnsorted() const { return unsorted; }
     int32_t getSortCountdown() const { return sortCountdown; }
 
     // Stable sort by key, then keep only the first inserted entry of each key.
     void sortAndDeduplicate()
     {
-        if (!mEntries.empty()) {
-            VMF::Vector<std::size_t> order(mEntries.size());
-            std::iota(order.begin(), order.end(), std::size_t(0));
-            // Ties broken by insertion index make the unstable sort stable without a scratch buffer.
-            std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-                if (mEntries[a].first < mEntries[b].first) {
-                    return true;
-                }
-                if (mEntries[b].first < mEntries[a].first) {
-                    return false;
-                }
-                return a < b;
-            });
-            Entries sorted;
-            sorted.reserve(mEntries.size());
-            for (std::size_t index : order) {
-                if (sorted.empty() || sorted.back().first < mEntries[index].first) {
-                    sorted.push_back(std::move(mEntries[index]));
-                }
-            }
-            mEntries.swap(sorted);
+        if (!mEntries.empty() && !insertionSort()) {
+            sortByIndex();
         }
+        // Entries are in stable key order now; equal keys keep the first inserted.
+        auto kept = std::unique(mEntries.begin(), mEntries.end(),
+            [](const Entry& a, const Entry& b) { return !(a.first < b.first) && !(b.first < a.first); });
+        mEntries.erase(kept, mEntries.end());
         unsorted = false;
         sortCountdown = static_cast<int32_t>(std::min<std::size_t>(mEntries.size(), INT32_MAX - kSortBacklog))
             + kSortBacklog;
@@ -136,6 +135,54 @@ private:
         if (unsorted) {
             sortAndDeduplicate();
         }
+    }
+
+    // Stable insertion sort, for tables that are nearly in order (decode order against
+    // presentation order differs by a few places). Gives up, leaving a permutation of the
+    // entries, once it has moved more than a few entries per entry.
+    bool insertionSort()
+    {
+        uint64_t budget = 8 * uint64_t(mEntries.size()) + 64;
+        for (std::size_t i = 1; i < mEntries.size(); ++i) {
+            if (!(mEntries[i].first < mEntries[i - 1].first)) {
+                continue;
+            }
+            Entry moving = std::move(mEntries[i]);
+            std::size_t j = i;
+            while (j > 0 && moving.first < mEntries[j - 1].first) {
+                mEntries[j] = std::move(mEntries[j - 1]);
+                --j;
+                if (budget-- == 0) {
+                    mEntries[j] = std::move(moving);
+                    return false;
+                }
+            }
+            mEntries[j] = std::move(moving);
+        }
+        return true;
+    }
+
+    // Stable sort of any table: indices sorted with ties broken by position, so all memory
+    // comes from the library allocator.
+    void sortByIndex()
+    {
+        VMF::Vector<std::size_t> order(mEntries.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+            if (mEntries[a].first < mEntries[b].first) {
+                return true;
+            }
+            if (mEntries[b].first < mEntries[a].first) {
+                return false;
+            }
+            return a < b;
+        });
+        Entries sorted;
+        sorted.reserve(mEntries.size());
+        for (std::size_t index : order) {
+            sorted.push_back(std::move(mEntries[index]));
+        }
+        mEntries.swap(sorted);
     }
 
     iterator lowerBound(const Key& key)
