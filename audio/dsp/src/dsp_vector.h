@@ -29,7 +29,8 @@ inline bool isSilent(const float* x, int n)
 }
 
 // acc += a·b over n complex values in split form.
-inline void complexMultiplyAccumulate(const DSPSplitComplex& a, const DSPSplitComplex& b, DSPSplitComplex& acc, int n)
+inline void complexMultiplyAccumulate(
+    const DSPSplitComplex& a, const DSPSplitComplex& b, DSPSplitComplex& acc, int n)
 {
     const float* __restrict ar = a.realp;
     const float* __restrict ai = a.imagp;
@@ -41,6 +42,13 @@ inline void complexMultiplyAccumulate(const DSPSplitComplex& a, const DSPSplitCo
         cr[k] += ar[k] * br[k] - ai[k] * bi[k];
         ci[k] += ar[k] * bi[k] + ai[k] * br[k];
     }
+}
+
+// dst += src·scale over n values.
+inline void addScaled(float* __restrict dst, const float* __restrict src, float scale, int n)
+{
+    for (int k = 0; k < n; ++k)
+        dst[k] += src[k] * scale;
 }
 
 } // namespace dsp_internal

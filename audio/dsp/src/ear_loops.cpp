@@ -1,0 +1,197 @@
+// The ear renderer's inner loops. Each works a block of values at a time so the sums stay in
+// registers while every term or source passes once.
+#include "ear_loops.h"
+
+#include <cstring>
+
+namespace dsp_internal {
+
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef float Float16 __attribute__((vector_size(64)));
+
+// Bins [base, base + Unroll·lanes of V) of every term into the ears.
+template <typename V, int Unroll>
+__attribute__((always_inline)) inline void accumulateBlock(
+    const EarTerm* terms, int count, DSPSplitComplex& left, DSPSplitComplex& right, int base)
+{
+    constexpr int kLanes = int(sizeof(V) / sizeof(float));
+    V lr[Unroll] = {}, li[Unroll] = {}, rr[Unroll] = {}, ri[Unroll] = {};
+    for (int t = 0; t < count; ++t) {
+        const EarTerm& e = terms[t];
+        for (int u = 0; u < Unroll; ++u) {
+            const int k = base + u * kLanes;
+            V xr, xi, ar, ai, br, bi;
+            std::memcpy(&xr, e.re + k, sizeof(V));
+            std::memcpy(&xi, e.im + k, sizeof(V));
+            std::memcpy(&ar, e.leftRe + k, sizeof(V));
+            std::memcpy(&ai, e.leftIm + k, sizeof(V));
+            std::memcpy(&br, e.rightRe + k, sizeof(V));
+            std::memcpy(&bi, e.rightIm + k, sizeof(V));
+            lr[u] += xr * ar - xi * ai;
+            li[u] += xr * ai + xi * ar;
+            rr[u] += xr * br - xi * bi;
+            ri[u] += xr * bi + xi * br;
+        }
+    }
+    for (int u = 0; u < Unroll; ++u) {
+        const int k = base + u * kLanes;
+        std::memcpy(left.realp + k, &lr[u], sizeof(V));
+        std::memcpy(left.imagp + k, &li[u], sizeof(V));
+        std::memcpy(right.realp + k, &rr[u], sizeof(V));
+        std::memcpy(right.imagp + k, &ri[u], sizeof(V));
+    }
+}
+
+void accumulateOne(const EarTerm* terms, int count, DSPSplitComplex& left, DSPSplitComplex& right, int k)
+{
+    float lr = 0, li = 0, rr = 0, ri = 0;
+    for (int t = 0; t < count; ++t) {
+        const EarTerm& e = terms[t];
+        lr += e.re[k] * e.leftRe[k] - e.im[k] * e.leftIm[k];
+        li += e.re[k] * e.leftIm[k] + e.im[k] * e.leftRe[k];
+        rr += e.re[k] * e.rightRe[k] - e.im[k] * e.rightIm[k];
+        ri += e.re[k] * e.rightIm[k] + e.im[k] * e.rightRe[k];
+    }
+    left.realp[k] = lr;
+    left.imagp[k] = li;
+    right.realp[k] = rr;
+    right.imagp[k] = ri;
+}
+
+template <typename V, int Unroll>
+__attribute__((always_inline)) inline void accumulateAll(
+    const EarTerm* terms, int count, DSPSplitComplex& left, DSPSplitComplex& right, int bins)
+{
+    constexpr int kBlock = Unroll * int(sizeof(V) / sizeof(float));
+    int base = 0;
+    for (; base + kBlock <= bins; base += kBlock)
+        accumulateBlock<V, Unroll>(terms, count, left, right, base);
+    for (; base < bins; ++base)
+        accumulateOne(terms, count, left, right, base);
+}
+
+// Channels [c0, c0 + Group) over values [base, base + 2 lanes of V).
+template <typename V, int Group>
+__attribute__((always_inline)) inline void mixBlock(const float* const* sources, const float* const* weights,
+    int count, float* const* outputs, int c0, int base)
+{
+    constexpr int kLanes = int(sizeof(V) / sizeof(float));
+    V sum[Group][2] = {};
+    for (int j = 0; j < count; ++j) {
+        V a, b;
+        std::memcpy(&a, sources[j] + base, sizeof(V));
+        std::memcpy(&b, sources[j] + base + kLanes, sizeof(V));
+        const float* w = weights[j] + c0;
+        for (int g = 0; g < Group; ++g) {
+            sum[g][0] += a * w[g];
+            sum[g][1] += b * w[g];
+        }
+    }
+    for (int g = 0; g < Group; ++g) {
+        std::memcpy(outputs[c0 + g] + base, &sum[g][0], sizeof(V));
+        std::memcpy(outputs[c0 + g] + base + kLanes, &sum[g][1], sizeof(V));
+    }
+}
+
+void mixOne(
+    const float* const* sources, const float* const* weights, int count, float* const* outputs, int c, int k)
+{
+    float sum = 0.0f;
+    for (int j = 0; j < count; ++j)
+        sum += sources[j][k] * weights[j][c];
+    outputs[c][k] = sum;
+}
+
+template <typename V>
+__attribute__((always_inline)) inline void mixAll(const float* const* sources, const float* const* weights,
+    int count, float* const* outputs, int channels, int n)
+{
+    constexpr int kGroup = 4, kBlock = 2 * int(sizeof(V) / sizeof(float));
+    int base = 0;
+    for (; base + kBlock <= n; base += kBlock) {
+        int c = 0;
+        for (; c + kGroup <= channels; c += kGroup)
+            mixBlock<V, kGroup>(sources, weights, count, outputs, c, base);
+        for (; c < channels; ++c)
+            mixBlock<V, 1>(sources, weights, count, outputs, c, base);
+    }
+    for (; base < n; ++base)
+        for (int c = 0; c < channels; ++c)
+            mixOne(sources, weights, count, outputs, c, base);
+}
+
+void accumulatePlain(const EarTerm* terms, int count, DSPSplitComplex& left, DSPSplitComplex& right, int bins)
+{
+    accumulateAll<Float4, 2>(terms, count, left, right, bins);
+}
+
+void mixPlain(const float* const* sources, const float* const* weights, int count, float* const* outputs,
+    int channels, int n)
+{
+    mixAll<Float4>(sources, weights, count, outputs, channels, n);
+}
+
+struct LoopTable {
+    void (*accumulate)(const EarTerm*, int, DSPSplitComplex&, DSPSplitComplex&, int);
+    void (*mix)(const float* const*, const float* const*, int, float* const*, int, int);
+};
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,fma"))) void accumulateAvx2(
+    const EarTerm* terms, int count, DSPSplitComplex& left, DSPSplitComplex& right, int bins)
+{
+    accumulateAll<Float8, 2>(terms, count, left, right, bins);
+}
+
+__attribute__((target("avx2,fma"))) void mixAvx2(const float* const* sources, const float* const* weights,
+    int count, float* const* outputs, int channels, int n)
+{
+    mixAll<Float8>(sources, weights, count, outputs, channels, n);
+}
+
+__attribute__((target("avx512f"))) void accumulateAvx512(
+    const EarTerm* terms, int count, DSPSplitComplex& left, DSPSplitComplex& right, int bins)
+{
+    accumulateAll<Float16, 2>(terms, count, left, right, bins);
+}
+
+__attribute__((target("avx512f"))) void mixAvx512(const float* const* sources, const float* const* weights,
+    int count, float* const* outputs, int channels, int n)
+{
+    mixAll<Float16>(sources, weights, count, outputs, channels, n);
+}
+#endif
+
+LoopTable chooseLoops()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return { accumulateAvx512, mixAvx512 };
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return { accumulateAvx2, mixAvx2 };
+#endif
+    return { accumulatePlain, mixPlain };
+}
+
+// Chosen when the library loads, so the audio thread never waits on a first-call guard.
+const LoopTable kLoops = chooseLoops();
+
+} // namespace
+
+void accumulateEarTerms(
+    const EarTerm* terms, int count, DSPSplitComplex& left, DSPSplitComplex& right, int bins)
+{
+    kLoops.accumulate(terms, count, left, right, bins);
+}
+
+void mixChannels(const float* const* sources, const float* const* weights, int count, float* const* outputs,
+    int channels, int n)
+{
+    kLoops.mix(sources, weights, count, outputs, channels, n);
+}
+
+} // namespace dsp_internal
