@@ -30,10 +30,15 @@ __attribute__((always_inline)) inline void accumulateBlock(
             std::memcpy(&ai, e.leftIm + k, sizeof(V));
             std::memcpy(&br, e.rightRe + k, sizeof(V));
             std::memcpy(&bi, e.rightIm + k, sizeof(V));
-            lr[u] += xr * ar - xi * ai;
-            li[u] += xr * ai + xi * ar;
-            rr[u] += xr * br - xi * bi;
-            ri[u] += xr * bi + xi * br;
+            // One multiply-add each, so fused instructions need no extra add.
+            lr[u] += xr * ar;
+            lr[u] -= xi * ai;
+            li[u] += xr * ai;
+            li[u] += xi * ar;
+            rr[u] += xr * br;
+            rr[u] -= xi * bi;
+            ri[u] += xr * bi;
+            ri[u] += xi * br;
         }
     }
     for (int u = 0; u < Unroll; ++u) {
