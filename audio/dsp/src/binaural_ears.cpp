@@ -72,24 +72,25 @@ bool takesSource(const PanData* pan, int speaker, int k, float gain, const float
 void combineHrtfs(BinauralEarsData* d, int slot, int k, const int32_t* speakers, int active, float gain,
     const float* bandGains)
 {
-    const int bins = d->hop + 1;
-    const size_t bytes = size_t(bins) * sizeof(float);
-    DSPSplitComplex& left = d->combinedLeft[slot];
-    DSPSplitComplex& right = d->combinedRight[slot];
-    std::memset(left.realp, 0, bytes);
-    std::memset(left.imagp, 0, bytes);
-    std::memset(right.realp, 0, bytes);
-    std::memset(right.imagp, 0, bytes);
+    const ConvToBinData* hrtf = d->hrtf;
+    int count = 0;
     for (int a = 0; a < active; ++a) {
         const int s = speakers[a];
         if (!takesSource(d->pan, s, k, gain, bandGains))
             continue;
-        const float t = d->pan->gainTable[s][k];
-        addScaled(left.realp, d->hrtf->leftFilters[s].realp, t, bins);
-        addScaled(left.imagp, d->hrtf->leftFilters[s].imagp, t, bins);
-        addScaled(right.realp, d->hrtf->rightFilters[s].realp, t, bins);
-        addScaled(right.imagp, d->hrtf->rightFilters[s].imagp, t, bins);
+        d->combineGains[count] = d->pan->gainTable[s][k];
+        d->combineWeights[count] = d->combineGains + count;
+        const DSPSplitComplex* parts[] = { &hrtf->leftFilters[s], &hrtf->rightFilters[s] };
+        for (int e = 0; e < 2; ++e) {
+            d->combineSources[(2 * e) * active + count] = parts[e]->realp;
+            d->combineSources[(2 * e + 1) * active + count] = parts[e]->imagp;
+        }
+        ++count;
     }
+    float* outputs[] = { d->combinedLeft[slot].realp, d->combinedLeft[slot].imagp,
+        d->combinedRight[slot].realp, d->combinedRight[slot].imagp };
+    for (int o = 0; o < 4; ++o)
+        mixChannels(d->combineSources + o * active, d->combineWeights, count, outputs + o, 1, d->hop + 1);
 }
 
 // Picks input i's slot for direction key (-1: not kept), filling it unless it already holds that
@@ -387,6 +388,15 @@ int prepareBinauralEars(BinauralEarsData* d, PanData* pan, const ConvToBinData* 
     d->pan = pan;
     d->hrtf = hrtf;
     d->ambient = ambient;
+    const size_t speakers = size_t(pan->numSpeakers);
+    std::free(d->combineSources);
+    std::free(d->combineWeights);
+    std::free(d->combineGains);
+    d->combineSources = allocZeroed<const float*>(4 * speakers);
+    d->combineWeights = allocZeroed<const float*>(speakers);
+    d->combineGains = allocZeroed<float>(speakers);
+    if (!d->combineSources || !d->combineWeights || !d->combineGains)
+        return 1;
     float* taps = allocZeroed<float>(size_t(decorrelators->fftSize));
     float* merged = allocZeroed<float>(size_t(d->partitions + 1) * size_t(d->hop));
     if (!taps || !merged) {
@@ -461,5 +471,8 @@ void freeBinauralEarsData(BinauralEarsData* d)
     std::free(d->leftOverlap);
     std::free(d->rightOverlap);
     std::free(d->terms);
+    std::free(d->combineSources);
+    std::free(d->combineWeights);
+    std::free(d->combineGains);
     std::free(d);
 }

@@ -44,11 +44,4 @@ inline void complexMultiplyAccumulate(
     }
 }
 
-// dst += src·scale over n values.
-inline void addScaled(float* __restrict dst, const float* __restrict src, float scale, int n)
-{
-    for (int k = 0; k < n; ++k)
-        dst[k] += src[k] * scale;
-}
-
 } // namespace dsp_internal

@@ -70,6 +70,11 @@ struct BinauralEarsData {
     int64_t* slotKeys;
     uint8_t* lastSlot;
     DSPSplitComplex* directSpectra; // two per input: this frame's transformed parts
+    // Scratch of one sum: the loudspeakers' filter arrays (left re, left im, right re, right im,
+    // numSpeakers each) and gains; allocated by prepareBinauralEars.
+    const float** combineSources;
+    const float** combineWeights;
+    float* combineGains;
 
     // Ambient parts.
     float** ambientHalf; // per input: windowed first half of this frame
