@@ -170,33 +170,36 @@ __attribute__((target("avx512f"))) void mixAvx512(const float* const* sources, c
 }
 #endif
 
-LoopTable chooseLoops()
+// The plain loops until the library's initialisation picks wider ones, so a renderer made during
+// another library's initialisation runs too.
+LoopTable activeLoops = { accumulatePlain, mixPlain };
+
+bool chooseLoops()
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f"))
-        return { accumulateAvx512, mixAvx512 };
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        return { accumulateAvx2, mixAvx2 };
+        activeLoops = { accumulateAvx512, mixAvx512 };
+    else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        activeLoops = { accumulateAvx2, mixAvx2 };
 #endif
-    return { accumulatePlain, mixPlain };
+    return true;
 }
 
-// Chosen when the library loads, so the audio thread never waits on a first-call guard.
-const LoopTable kLoops = chooseLoops();
+const bool loopsChosen = chooseLoops();
 
 } // namespace
 
 void accumulateEarTerms(
     const EarTerm* terms, int count, DSPSplitComplex& left, DSPSplitComplex& right, int bins)
 {
-    kLoops.accumulate(terms, count, left, right, bins);
+    activeLoops.accumulate(terms, count, left, right, bins);
 }
 
 void mixChannels(const float* const* sources, const float* const* weights, int count, float* const* outputs,
     int channels, int n)
 {
-    kLoops.mix(sources, weights, count, outputs, channels, n);
+    activeLoops.mix(sources, weights, count, outputs, channels, n);
 }
 
 } // namespace dsp_internal

@@ -113,6 +113,70 @@ void inversePacked(OpaqueFFTSetup* s, float* __restrict re, float* __restrict im
     }
 }
 
+// FFTW's interleaved half spectrum to split form with the forward factor 2, and split form back
+// to interleaved, on the widest vectors the processor has (chosen when the library loads).
+__attribute__((always_inline)) inline void splitScaled(
+    const float* __restrict bins, float* __restrict re, float* __restrict im, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        re[k] = 2.0f * bins[2 * k];
+        im[k] = 2.0f * bins[2 * k + 1];
+    }
+}
+
+__attribute__((always_inline)) inline void interleaveBins(
+    const float* __restrict re, const float* __restrict im, float* __restrict bins, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        bins[2 * k] = re[k];
+        bins[2 * k + 1] = im[k];
+    }
+}
+
+struct SpectrumLoops {
+    void (*split)(const float*, float*, float*, size_t);
+    void (*interleave)(const float*, const float*, float*, size_t);
+};
+
+void splitPlain(const float* bins, float* re, float* im, size_t count)
+{
+    splitScaled(bins, re, im, count);
+}
+
+void interleavePlain(const float* re, const float* im, float* bins, size_t count)
+{
+    interleaveBins(re, im, bins, count);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void splitAvx512(const float* bins, float* re, float* im, size_t count)
+{
+    splitScaled(bins, re, im, count);
+}
+
+__attribute__((target("avx512f"))) void interleaveAvx512(
+    const float* re, const float* im, float* bins, size_t count)
+{
+    interleaveBins(re, im, bins, count);
+}
+#endif
+
+// The plain loops until the library's initialisation picks wider ones, so even a transform made
+// during another library's initialisation runs.
+SpectrumLoops activeSpectrumLoops = { splitPlain, interleavePlain };
+
+bool chooseSpectrumLoops()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        activeSpectrumLoops = { splitAvx512, interleaveAvx512 };
+#endif
+    return true;
+}
+
+const bool spectrumLoopsChosen = chooseSpectrumLoops();
+
 } // namespace
 
 FFTSetup vDSP_create_fftsetup(vDSP_Length log2n, FFTRadix radix)
@@ -173,11 +237,7 @@ void vexo_fft_forward_real(FFTSetup setup, const float* input, float* __restrict
         std::memcpy(setup->time, input, 2 * half * sizeof(float));
         fftwf_execute(setup->forward);
     }
-    const float* __restrict bins = reinterpret_cast<const float*>(setup->spectrum);
-    for (size_t k = 0; k <= half; ++k) {
-        re[k] = 2.0f * bins[2 * k];
-        im[k] = 2.0f * bins[2 * k + 1];
-    }
+    activeSpectrumLoops.split(reinterpret_cast<const float*>(setup->spectrum), re, im, half + 1);
     im[0] = 0.0f;
     im[half] = 0.0f;
 }
@@ -186,11 +246,8 @@ void vexo_fft_inverse_real(
     FFTSetup setup, const float* __restrict re, const float* __restrict im, float* output)
 {
     const size_t half = setup->half;
-    float* __restrict bins = reinterpret_cast<float*>(setup->spectrum);
-    for (size_t k = 0; k <= half; ++k) {
-        bins[2 * k] = re[k];
-        bins[2 * k + 1] = im[k];
-    }
+    float* bins = reinterpret_cast<float*>(setup->spectrum);
+    activeSpectrumLoops.interleave(re, im, bins, half + 1);
     bins[1] = 0.0f;
     bins[2 * half + 1] = 0.0f;
     if (aligned(output)) {
