@@ -197,45 +197,102 @@ void synthesiseAmbientInputs(BinauralEarsData* d, const EarSources& src)
     }
 }
 
-// Every ambient channel's hop as a mix of the inputs' halves and overlaps that sound; returns
-// false (nothing written) when none does.
-bool mixAmbientChannels(BinauralEarsData* d)
+// Input i's spreading weights are the last frame's, bit for bit.
+bool sameWeights(const BinauralEarsData* d, int i)
 {
-    const int channels = d->numAmbient;
+    const size_t row = size_t(i) * size_t(d->numAmbient);
+    return std::memcmp(d->weights + row, d->previousWeights + row, size_t(d->numAmbient) * sizeof(float))
+        == 0;
+}
+
+// Signals of this frame's ambient mix: each input's half with its weights and its last overlap
+// with the last weights. Returns the count, and through joinable how many remain when the two of
+// an input whose weights did not change are taken as one.
+int gatherAmbientSignals(BinauralEarsData* d, int& joinable)
+{
+    const size_t channels = size_t(d->numAmbient);
     int count = 0;
+    joinable = 0;
     for (int i = 0; i < d->numInputs; ++i) {
-        const size_t row = size_t(i) * size_t(channels);
-        if (d->ambientLive[i]) {
+        const bool half = d->ambientLive[i] != 0, overlap = d->ambientOverlapLive[i] != 0;
+        if (half) {
             d->mixSources[count] = d->ambientHalf[i];
-            d->mixWeights[count++] = d->weights + row;
+            d->mixWeights[count++] = d->weights + size_t(i) * channels;
         }
-        if (d->ambientOverlapLive[i]) {
+        if (overlap) {
             d->mixSources[count] = d->ambientOverlap[i];
-            d->mixWeights[count++] = d->previousWeights + row;
+            d->mixWeights[count++] = d->previousWeights + size_t(i) * channels;
         }
+        joinable += half && overlap && sameWeights(d, i) ? 1 : int(half) + int(overlap);
     }
-    if (count == 0)
-        return false;
-    mixChannels(d->mixSources, d->mixWeights, count, d->ambientFrames, channels, d->hop);
-    return true;
+    return count;
+}
+
+// Mixes the gathered signals per channel, then one transform per channel into history slot `slot`.
+void mixAmbientSignals(BinauralEarsData* d, int count, int slot)
+{
+    mixChannels(d->mixSources, d->mixWeights, count, d->ambientFrames, d->numAmbient, d->hop);
+    for (int c = 0; c < d->numAmbient; ++c) {
+        DSPSplitComplex& spectrum = d->history[size_t(c) * size_t(d->partitions) + size_t(slot)];
+        fftExecute(d->fft, d->ambientFrames[c], spectrum.realp, spectrum.imagp);
+    }
+}
+
+// One transform per input signal (half and overlap joined where the weights did not change), then
+// the spectra mixed per channel into history slot `slot`: fewer transforms than channels.
+void mixAmbientSpectra(BinauralEarsData* d, int slot)
+{
+    const int hop = d->hop, bins = hop + 1, channels = d->numAmbient;
+    int count = 0;
+    auto transform = [&](const float* a, const float* b, const float* weights) {
+        for (int k = 0; k < hop; ++k)
+            d->padded[k] = b ? a[k] + b[k] : a[k];
+        DSPSplitComplex& spectrum = d->sourceSpectra[count];
+        transformPadded(d, spectrum);
+        d->mixSources[count] = spectrum.realp;
+        d->mixSpectraIm[count] = spectrum.imagp;
+        d->mixWeights[count++] = weights;
+    };
+    for (int i = 0; i < d->numInputs; ++i) {
+        const bool half = d->ambientLive[i] != 0, overlap = d->ambientOverlapLive[i] != 0;
+        const float* weights = d->weights + size_t(i) * size_t(channels);
+        if (half && overlap && sameWeights(d, i)) {
+            transform(d->ambientHalf[i], d->ambientOverlap[i], weights);
+            continue;
+        }
+        if (half)
+            transform(d->ambientHalf[i], nullptr, weights);
+        if (overlap)
+            transform(d->ambientOverlap[i], nullptr, d->previousWeights + size_t(i) * size_t(channels));
+    }
+    for (int c = 0; c < channels; ++c) {
+        DSPSplitComplex& spectrum = d->history[size_t(c) * size_t(d->partitions) + size_t(slot)];
+        d->mixOutputs[c] = spectrum.realp;
+        d->mixOutputsIm[c] = spectrum.imagp;
+    }
+    mixChannels(d->mixSources, d->mixWeights, count, d->mixOutputs, channels, bins);
+    mixChannels(d->mixSpectraIm, d->mixWeights, count, d->mixOutputsIm, channels, bins);
 }
 
 // Every ambient channel through its decorrelator and its loudspeaker's HRTFs, as merged
-// partitioned filters over the channel's last spectra.
+// partitioned filters over the channel's last spectra. The channels' new spectra come from
+// mixing signals or spectra, whichever takes fewer transforms.
 void renderAmbient(BinauralEarsData* d, const EarSources& src, int& terms)
 {
     synthesiseAmbientInputs(d, src);
-    const int parts = d->partitions;
-    d->historyHead = (d->historyHead + parts - 1) % parts;
-    const bool any = mixAmbientChannels(d);
+    const int parts = d->partitions, head = (d->historyHead + parts - 1) % parts;
+    d->historyHead = head;
+    int joinable = 0;
+    const int count = gatherAmbientSignals(d, joinable);
+    if (count > 0 && joinable < d->numAmbient)
+        mixAmbientSpectra(d, head);
+    else if (count > 0)
+        mixAmbientSignals(d, count, head);
     for (int c = 0; c < d->numAmbient; ++c) {
         const size_t row = size_t(c) * size_t(parts);
-        DSPSplitComplex& spectrum = d->history[row + size_t(d->historyHead)];
-        d->historyLive[row + size_t(d->historyHead)] = any ? 1 : 0;
-        if (any)
-            fftExecute(d->fft, d->ambientFrames[c], spectrum.realp, spectrum.imagp);
+        d->historyLive[row + size_t(head)] = count > 0 ? 1 : 0;
         for (int p = 0; p < d->mergedCount[c]; ++p) {
-            const size_t slot = row + size_t((d->historyHead + p) % parts);
+            const size_t slot = row + size_t((head + p) % parts);
             if (d->historyLive[slot])
                 addTerm(d, terms, d->history[slot], d->mergedLeft[row + size_t(p)],
                     d->mergedRight[row + size_t(p)]);
@@ -354,6 +411,10 @@ void initBinauralEarsData(
     d->mixSources = allocZeroed<const float*>(2 * inputs);
     d->mixWeights = allocZeroed<const float*>(2 * inputs);
     d->ambientFrames = allocChannels(numAmbient, size_t(fftSize));
+    d->mixSpectraIm = allocZeroed<const float*>(2 * inputs);
+    d->mixOutputs = allocZeroed<float*>(size_t(numAmbient));
+    d->mixOutputsIm = allocZeroed<float*>(size_t(numAmbient));
+    d->sourceSpectra = allocSplits(2 * numInputs, bins);
     d->mergedLeft = allocSplits(filters, bins);
     d->mergedRight = allocSplits(filters, bins);
     d->mergedCount = allocZeroed<int32_t>(size_t(numAmbient));
@@ -463,6 +524,10 @@ void freeBinauralEarsData(BinauralEarsData* d)
     std::free(d->mixSources);
     std::free(d->mixWeights);
     freeChannels(d->ambientFrames, d->numAmbient);
+    std::free(d->mixSpectraIm);
+    std::free(d->mixOutputs);
+    std::free(d->mixOutputsIm);
+    freeSplits(d->sourceSpectra, 2 * d->numInputs);
     freeSplits(d->mergedLeft, filters);
     freeSplits(d->mergedRight, filters);
     std::free(d->mergedCount);

@@ -84,9 +84,16 @@ struct BinauralEarsData {
     uint8_t* ambientOverlapLive;
     float* weights; // numInputs rows of numAmbient: this frame's spreading weights
     float* previousWeights; // the last frame's
-    const float** mixSources; // 2·numInputs: the halves and overlaps that sound this frame
-    const float** mixWeights; // their weight rows
-    float** ambientFrames; // per decorrelator: N samples, the first hop its input this frame
+    // This frame's ambient mix: up to 2·numInputs signals (or the real parts of their spectra) with
+    // their weight rows, and the imaginary parts; per decorrelator, its input as N samples (the
+    // first hop written) or the output arrays of its new spectrum.
+    const float** mixSources;
+    const float** mixWeights;
+    const float** mixSpectraIm;
+    DSPSplitComplex* sourceSpectra;
+    float** ambientFrames;
+    float** mixOutputs;
+    float** mixOutputsIm;
     float* mix; // hop samples
     // Decorrelator then HRTF as plain DFTs of hop-tap partitions, c·partitions + p.
     DSPSplitComplex* mergedLeft;
