@@ -74,6 +74,8 @@ __attribute__((always_inline)) inline void accumulateAll(
     int base = 0;
     for (; base + kBlock <= bins; base += kBlock)
         accumulateBlock<V, Unroll>(terms, count, left, right, base);
+    for (; base + kBlock / Unroll <= bins; base += kBlock / Unroll)
+        accumulateBlock<V, 1>(terms, count, left, right, base);
     for (; base < bins; ++base)
         accumulateOne(terms, count, left, right, base);
 }

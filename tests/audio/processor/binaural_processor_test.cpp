@@ -248,9 +248,9 @@ TEST(BinauralProcessor, EqualsTheChainOfSeparateKernels)
             ChainControls controls;
             controls.agcMode = c.agcMode;
             controls.outputGain = 0.7;
-            // Turning steps across the pan grid, a still stretch, then slow steps within one cell.
+            // Turning steps across the pan grid, a still stretch, then small steps every third block.
             const bool turning = b < 20;
-            controls.yaw = turning ? 7.3 * b : b < 28 ? 140.0 : 140.0 + 0.4 * (b - 28);
+            controls.yaw = turning ? 7.3 * b : b < 28 ? 140.0 : 140.0 + 0.4 * ((b - 28) / 3);
             controls.pitch = turning ? 12.0 * std::sin(b / 5.0) : 5.0;
             controls.roll = turning ? 8.0 * std::cos(b / 7.0) : -3.0;
             controls.outputMute = b >= 36 && b < 39;

@@ -43,12 +43,14 @@ struct EarTerm {
     const float* rightIm;
 };
 
+struct EarAmbient; // the ambient part's state, private to the kernel
+
 struct BinauralEarsData {
     int numInputs;
     int numAmbient;
     int fftSize; // N
     int hop; // N/2
-    int partitions; // merged filter partitions of hop taps per decorrelator and ear, at most
+    int spectrumBins; // N/2 + 1 rounded up to whole vectors: the terms' spectra are 0 past N/2 + 1
     FFTData* fft;
     float* window; // N synthesis window values, 1/(2N) included
     float* frame; // N work samples
@@ -76,32 +78,7 @@ struct BinauralEarsData {
     const float** combineWeights;
     float* combineGains;
 
-    // Ambient parts.
-    float** ambientHalf; // per input: windowed first half of this frame
-    float** ambientOverlap; // per input: windowed second half of the last frame
-    float** ambientNext; // per input: the same of this frame
-    uint8_t* ambientLive; // per input: this frame's half holds sound
-    uint8_t* ambientOverlapLive;
-    float* weights; // numInputs rows of numAmbient: this frame's spreading weights
-    float* previousWeights; // the last frame's
-    // This frame's ambient mix: up to 2·numInputs signals (or the real parts of their spectra) with
-    // their weight rows, and the imaginary parts; per decorrelator, its input as N samples (the
-    // first hop written) or the output arrays of its new spectrum.
-    const float** mixSources;
-    const float** mixWeights;
-    const float** mixSpectraIm;
-    DSPSplitComplex* sourceSpectra;
-    float** ambientFrames;
-    float** mixOutputs;
-    float** mixOutputsIm;
-    float* mix; // hop samples
-    // Decorrelator then HRTF as plain DFTs of hop-tap partitions, c·partitions + p.
-    DSPSplitComplex* mergedLeft;
-    DSPSplitComplex* mergedRight;
-    int32_t* mergedCount; // per decorrelator: partitions holding taps
-    DSPSplitComplex* history; // per decorrelator: the last `partitions` input spectra
-    uint8_t* historyLive;
-    int historyHead;
+    EarAmbient* ambientPart;
 
     // Ears.
     DSPSplitComplex left;
