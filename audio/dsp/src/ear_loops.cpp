@@ -141,11 +141,6 @@ void mixPlain(const float* const* sources, const float* const* weights, int coun
     mixAll<Float4>(sources, weights, count, outputs, channels, n);
 }
 
-struct LoopTable {
-    void (*accumulate)(const EarTerm*, int, DSPSplitComplex&, DSPSplitComplex&, int);
-    void (*mix)(const float* const*, const float* const*, int, float* const*, int, int);
-};
-
 #if defined(__x86_64__)
 __attribute__((target("avx2,fma"))) void accumulateAvx2(
     const EarTerm* terms, int count, DSPSplitComplex& left, DSPSplitComplex& right, int bins)
@@ -172,19 +167,23 @@ __attribute__((target("avx512f"))) void mixAvx512(const float* const* sources, c
 }
 #endif
 
-// The plain loops until the library's initialisation picks wider ones, so a renderer made during
+// Plain first, then each wider set this processor runs.
+EarLoops variants[3] = { { "plain", accumulatePlain, mixPlain } };
+int variantCount = 1;
+// The plain loops until the library's initialisation picks the widest, so a renderer made during
 // another library's initialisation runs too.
-LoopTable activeLoops = { accumulatePlain, mixPlain };
+EarLoops activeLoops = { "plain", accumulatePlain, mixPlain };
 
 bool chooseLoops()
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        variants[variantCount++] = { "avx2", accumulateAvx2, mixAvx2 };
     if (__builtin_cpu_supports("avx512f"))
-        activeLoops = { accumulateAvx512, mixAvx512 };
-    else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        activeLoops = { accumulateAvx2, mixAvx2 };
+        variants[variantCount++] = { "avx512", accumulateAvx512, mixAvx512 };
 #endif
+    activeLoops = variants[variantCount - 1];
     return true;
 }
 
@@ -202,6 +201,12 @@ void mixChannels(const float* const* sources, const float* const* weights, int c
     int channels, int n)
 {
     activeLoops.mix(sources, weights, count, outputs, channels, n);
+}
+
+int earLoopVariants(const EarLoops** out)
+{
+    *out = variants;
+    return variantCount;
 }
 
 } // namespace dsp_internal

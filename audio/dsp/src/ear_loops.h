@@ -16,4 +16,15 @@ void accumulateEarTerms(
 void mixChannels(const float* const* sources, const float* const* weights, int count, float* const* outputs,
     int channels, int n);
 
+// One set of the loops for one vector width.
+struct EarLoops {
+    const char* name;
+    void (*accumulate)(const EarTerm*, int, DSPSplitComplex&, DSPSplitComplex&, int);
+    void (*mix)(const float* const*, const float* const*, int, float* const*, int, int);
+};
+
+// Every set this processor runs, plain first and the one in use last, so tests can hold each
+// against the plain loops.
+int earLoopVariants(const EarLoops** variants);
+
 } // namespace dsp_internal
