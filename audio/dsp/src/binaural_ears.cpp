@@ -4,10 +4,10 @@
 #include <dsp/amb_synth.h>
 #include <dsp/conv_to_bin.h>
 #include <dsp/decorrelation.h>
+#include <dsp/kernel_alloc.h>
 #include <dsp/pan_data.h>
 #include <dsp/spatial_metadata.h>
 
-#include "dsp_alloc.h"
 #include "ear_ambient.h"
 #include "ear_loops.h"
 #include "ear_shared.h"
