@@ -54,7 +54,7 @@ struct EarAmbient {
     DSPSplitComplex* keptRight;
     uint8_t* keptValid;
     int64_t* keptLastFrame;
-    // Per history slot and input: the spectrum of an input kept apart and its filter slot (-1 none).
+    // Per history slot and input: a kept-apart input's spectrum and its filter slot (-1 none).
     DSPSplitComplex* keptSpectra;
     int8_t* keptSlot;
     uint8_t* keptThisFrame; // per input
