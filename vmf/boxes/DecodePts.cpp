@@ -24,7 +24,7 @@ int64_t addTimes(int64_t a, int64_t b)
 }
 
 // t * 1000 / timeScale, truncated toward zero, saturating.
-int64_t toMilliseconds(int64_t t, uint32_t timeScale)
+int64_t millisecondsOf(int64_t t, uint32_t timeScale)
 {
     // Common case, one table entry per sample: t * 1000 is exact in a double, so the double
     // quotient is within one of the integer one and a check corrects it.
@@ -82,6 +82,11 @@ private:
 };
 
 } // namespace
+
+int64_t DecodePts::toMilliseconds(int64_t mediaTime, uint32_t timeScale)
+{
+    return millisecondsOf(mediaTime, timeScale);
+}
 
 void DecodePts::setEditListBox(const EditListBox* box, uint32_t movieTimeScale, uint32_t mediaTimeScale)
 {
@@ -240,7 +245,7 @@ DecodePts::PresentationTimes DecodePts::getTime(uint32_t timeScale)
     PresentationTimes result;
     result.reserve(mPresentationTimes.size());
     for (const auto& entry : mPresentationTimes) {
-        result.append({toMilliseconds(entry.first, timeScale), entry.second});
+        result.append({millisecondsOf(entry.first, timeScale), entry.second});
     }
     return result;
 }
@@ -256,6 +261,6 @@ void DecodePts::getTimeTrackRun(uint32_t timeScale, int64_t baseOffset, Presenta
     }
     target.reserve(target.storedCount() + mPresentationTimes.size());
     for (const auto& entry : mPresentationTimes) {
-        target.append({toMilliseconds(addTimes(entry.first, baseOffset), timeScale), firstIndex + entry.second});
+        target.append({millisecondsOf(addTimes(entry.first, baseOffset), timeScale), firstIndex + entry.second});
     }
 }

@@ -45,6 +45,10 @@ public:
     // Presentation time in media units after the last edit.
     int64_t getCursor() const { return mCursor; }
 
+    // A media time in milliseconds as the tables give it: truncated toward zero, saturating.
+    // The time scale must not be 0.
+    static int64_t toMilliseconds(int64_t mediaTime, uint32_t timeScale);
+
 private:
     void applyEditList();
     void applyNormalEdit(int64_t mediaTime, int64_t duration);

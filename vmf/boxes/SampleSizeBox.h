@@ -13,6 +13,8 @@ public:
     // One size per sample; a constant size is expanded into the list at the first call.
     // RuntimeError when a constant size would expand beyond kMaxTrackSampleCount samples.
     VMF::Vector<uint32_t> getEntrySize();
+    // The sizes as stored: empty for a constant size, which nothing expands here.
+    const VMF::Vector<uint32_t>& getStoredEntrySizes() const { return mEntrySizes; }
 
     void writeBox(BitStream& stream) override;
     // Appends to the sizes already read.

@@ -18,6 +18,7 @@ public:
     // 0 past the end of the per-sample list.
     uint32_t getSampleGroupDescriptionIndex(uint32_t sampleIndex) const;
     uint32_t getNumberOfSamples() const { return static_cast<uint32_t>(mSampleIndexes.size()); }
+    const VMF::Vector<Entry>& getEntries() const { return mEntries; }
 
     // RuntimeError for a box without entries.
     void writeBox(BitStream& stream) override;

@@ -13,8 +13,7 @@ namespace VMF {
 // Storage: one block holding an unsigned 64-bit element count followed by the elements;
 // `elements` points just past the count. New elements are zero-filled. Elements that hold
 // arrays themselves are copied deeply by their own assignment.
-template <class T>
-struct DynArray {
+template <class T> struct DynArray {
     uint64_t size = 0;
     T* elements = nullptr;
 
@@ -39,6 +38,27 @@ struct DynArray {
         allocateBlock(other.size);
         for (uint64_t i = 0; i < size; ++i) {
             elements[i] = other.elements[i];
+        }
+        return *this;
+    }
+
+    DynArray(DynArray&& other) noexcept
+        : size(other.size)
+        , elements(other.elements)
+    {
+        other.size = 0;
+        other.elements = nullptr;
+    }
+
+    // Takes the other's block over; the block held before is released first.
+    DynArray& operator=(DynArray&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            size = other.size;
+            elements = other.elements;
+            other.size = 0;
+            other.elements = nullptr;
         }
         return *this;
     }

@@ -1,0 +1,282 @@
+// Samples that movie fragments add to a segment's tables, the order of segments by fragment
+// sequence numbers, and the time line of a track across segments.
+#include "vmf/reader/VMFFileReaderImpl.h"
+
+#include "vmf/boxes/DecodePts.h"
+#include "vmf/reader/base/Exceptions.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace VMF {
+
+namespace {
+
+constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
+
+int64_t addTimes(int64_t a, int64_t b)
+{
+    if (b > 0 && a > kMaxTime - b) {
+        return kMaxTime;
+    }
+    if (b < 0 && a < kMinTime - b) {
+        return kMinTime;
+    }
+    return a + b;
+}
+
+// Presentation times (milliseconds) of a run's samples by index within the run: equal media
+// times count once, and of times falling into one millisecond the earliest shown stays.
+WriteOnceMap<int64_t, uint64_t> runPresentationTimes(
+    const TrackRunBox& run, int64_t firstDecodeTime, const TrackProperties& track)
+{
+    const Vector<SampleDetails>& samples = run.getSampleDetails();
+    const bool hasOffsets = (run.getFlags() & TrackRunBox::SampleCompositionTimeOffsetsPresent) != 0;
+    const bool signedOffsets = run.getVersion() == 1;
+    WriteOnceMap<int64_t, uint64_t> media;
+    media.reserve(samples.size());
+    int64_t decodeTime = firstDecodeTime;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const uint32_t stored = samples[i].sampleCompositionTimeOffset;
+        const int64_t offset = !hasOffsets ? 0 : signedOffsets ? int64_t(int32_t(stored)) : int64_t(stored);
+        media.append({ addTimes(decodeTime, offset), i });
+        decodeTime = addTimes(decodeTime, samples[i].sampleDuration);
+    }
+    WriteOnceMap<int64_t, uint64_t> shown;
+    shown.reserve(samples.size());
+    const RunEditList& edits = track.runEdits;
+    for (const auto& [time, index] : media) {
+        if (!edits.present) {
+            shown.append({ DecodePts::toMilliseconds(time, track.timeScale), index });
+            continue;
+        }
+        for (const RunEditList::Edit& edit : edits.edits) {
+            if (edit.dwell ? time == edit.mediaStart : (time >= edit.mediaStart && time < edit.mediaEnd)) {
+                const int64_t presented = edit.dwell
+                    ? edit.presentationStart
+                    : addTimes(edit.presentationStart, time - edit.mediaStart);
+                shown.append({ DecodePts::toMilliseconds(presented, track.timeScale), index });
+            }
+        }
+    }
+    return shown;
+}
+
+// Appends a run's samples to the track's table (ids from runFirstId on), with their byte
+// ranges, which must lie inside the stream (limit: its size, or no limit when unknown).
+void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t dataOffset,
+    uint32_t descriptionIndex, uint32_t runFirstId, const TrackRunBox& run, uint64_t limit)
+{
+    const Vector<SampleDetails>& samples = run.getSampleDetails();
+    if (track.sampleTotal + samples.size() > VMFFileReaderImpl::kMaxTrackSamples) {
+        throw RuntimeError("VMFFileReaderImpl: track fragments hold more samples than a track may");
+    }
+    if (track.timeScale == 0) {
+        throw RuntimeError("DecodePts::getTimeTrackRun: timeScale == 0");
+    }
+    const int64_t firstDecodeTime
+        = table.nextDecodeTime > uint64_t(kMaxTime) ? kMaxTime : int64_t(table.nextDecodeTime);
+    const uint32_t firstIndex = runFirstId - table.firstSampleId;
+    for (const auto& [time, index] : runPresentationTimes(run, firstDecodeTime, track)) {
+        table.presentationTimes.insert({ time, index + firstIndex });
+    }
+    SampleKind kind;
+    kind.sampleEntryType = track.sampleEntryType;
+    kind.sampleDescriptionIndex = descriptionIndex;
+    kind.width = track.width;
+    kind.height = track.height;
+    table.reserve(table.size() + samples.size());
+    uint64_t offset = dataOffset;
+    uint64_t total = 0;
+    for (const SampleDetails& sample : samples) {
+        if (offset > limit || sample.sampleSize > limit - offset) {
+            throw RuntimeError(
+                "VMFFileReaderImpl::readStream sample data offset outside of movie fragment data");
+        }
+        table.appendSample(
+            offset, sample.sampleSize, sample.sampleDuration, kind, !sample.sampleFlags.isNonSyncSample());
+        offset += sample.sampleSize;
+        total += sample.sampleDuration;
+    }
+    table.nextDecodeTime += total;
+    table.duration += total;
+    track.sampleTotal += samples.size();
+}
+
+} // namespace
+
+void VMFFileReaderImpl::registerFragmentSequence(uint32_t segmentId, uint32_t sequenceNumber)
+{
+    SegmentInfo& segment = segments[segmentId];
+    segment.sequenceNumbers.insert(sequenceNumber);
+    initSegments.at(segment.initSegmentId).segmentsBySequence.emplace(sequenceNumber, segmentId);
+}
+
+void VMFFileReaderImpl::addMovieFragment(
+    uint32_t segmentId, const MovieFragmentBox& box, const Map<uint32_t, uint64_t>* startTimes)
+{
+    SegmentInfo& segment = segments[segmentId];
+    registerFragmentSequence(segmentId, box.getMovieFragmentHeaderBox().getSequenceNumber());
+    InitSegmentInfo& init = initSegments.at(segment.initSegmentId);
+    const uint64_t limit = segment.streamSize > 0 ? uint64_t(segment.streamSize) : UINT64_MAX;
+    const uint64_t moofOffset = box.getMoofFirstByteOffset();
+    uint64_t previousEnd = 0;
+    bool firstFragment = true;
+    for (const TrackFragmentBox* fragment : box.getTrackFragmentBoxes()) {
+        const TrackFragmentHeaderBox& header = fragment->getTrackFragmentHeaderBox();
+        const uint32_t trackId = header.getTrackId();
+        TrackProperties& track = init.trackProperties.at(trackId);
+        TrackSegmentInfo& table = segment.tracks[trackId];
+        const TrackFragmentBaseMediaDecodeTimeBox* decodeTime = fragment->getTrackFragmentDecodeTimeBox();
+        if (table.empty()) {
+            table.firstSampleId = findFirstSampleId(segmentId, trackId);
+            table.nextDecodeTime = startTimes != nullptr ? startTimes->at(trackId) : 0;
+        }
+        // The decode time box, when there is one, is where this fragment's samples start.
+        if (decodeTime != nullptr) {
+            table.nextDecodeTime = decodeTime->getBaseMediaDecodeTime();
+        }
+        const uint32_t flags = header.getFlags();
+        uint64_t base = previousEnd;
+        if (flags & TrackFragmentHeaderBox::BaseDataOffsetPresent) {
+            base = header.getBaseDataOffset();
+        } else if (firstFragment || (flags & TrackFragmentHeaderBox::DefaultBaseIsMoof)) {
+            base = moofOffset;
+        }
+        // A run without a data offset starts where the previous run of the fragment ended.
+        uint64_t runOffset = base;
+        for (const TrackRunBox* run : fragment->getTrackRunBoxes()) {
+            if (run->getFlags() & TrackRunBox::DataOffsetPresent) {
+                const int64_t offset = run->getDataOffset();
+                if (offset < 0 && uint64_t(-offset) > base) {
+                    throw RuntimeError("VMFFileReaderImpl: track run data before the start of the stream");
+                }
+                runOffset = offset < 0 ? base - uint64_t(-offset) : base + uint64_t(offset);
+                if (runOffset < base && offset > 0) {
+                    throw RuntimeError("VMFFileReaderImpl: track run data offset out of range");
+                }
+            }
+            appendTrackRun(table, track, runOffset, header.getSampleDescriptionIndex(), table.nextSampleId(),
+                *run, limit);
+            if (!table.empty()) {
+                runOffset = table.dataOffset(table.size() - 1) + table.dataSize(table.size() - 1);
+            }
+        }
+        if (!table.empty()) {
+            previousEnd = table.dataOffset(table.size() - 1) + table.dataSize(table.size() - 1);
+        }
+        firstFragment = false;
+    }
+}
+
+bool VMFFileReaderImpl::getPrecedingSegment(uint32_t segmentId, uint32_t& preceding)
+{
+    const SegmentInfo& segment = segments.at(segmentId);
+    const InitSegmentInfo& init = initSegments.at(segment.initSegmentId);
+    if (segment.sequenceNumbers.empty()) {
+        return false;
+    }
+    auto entry = init.segmentsBySequence.find(*segment.sequenceNumbers.begin());
+    if (entry == init.segmentsBySequence.end() || entry == init.segmentsBySequence.begin()) {
+        return false;
+    }
+    preceding = std::prev(entry)->second;
+    return true;
+}
+
+TrackSegmentInfo* VMFFileReaderImpl::findPrecedingTrackSegment(uint32_t trackId, uint32_t segmentId)
+{
+    uint32_t current = segmentId;
+    uint32_t preceding = 0;
+    while (getPrecedingSegment(current, preceding)) {
+        auto found = segments.find(preceding);
+        if (found == segments.end()) {
+            return nullptr;
+        }
+        auto track = found->second.tracks.find(trackId);
+        if (track != found->second.tracks.end()) {
+            return &track->second;
+        }
+        current = preceding;
+    }
+    return nullptr;
+}
+
+uint32_t VMFFileReaderImpl::findFirstSampleId(uint32_t segmentId, uint32_t trackId)
+{
+    uint32_t current = segmentId;
+    uint32_t preceding = 0;
+    while (getPrecedingSegment(current, preceding)) {
+        auto found = segments.find(preceding);
+        if (found == segments.end()) {
+            return 0;
+        }
+        auto track = found->second.tracks.find(trackId);
+        const uint32_t next = track != found->second.tracks.end() ? track->second.nextSampleId() : 0;
+        if (next != 0) {
+            return next;
+        }
+        current = preceding;
+    }
+    return 0;
+}
+
+void VMFFileReaderImpl::updateEndTime(uint32_t trackId, uint32_t segmentId)
+{
+    TrackSegmentInfo& table = segments.at(segmentId).tracks.at(trackId);
+    const TrackSegmentInfo* preceding = findPrecedingTrackSegment(trackId, segmentId);
+    // The track's own duration: other tracks count in other time scales.
+    const uint64_t end = table.duration + (preceding != nullptr ? preceding->endTime : 0);
+    if (end > table.endTime) {
+        table.endTime = end;
+    }
+}
+
+void VMFFileReaderImpl::distributePresentationTimes(uint32_t segmentId)
+{
+    for (auto& entry : segments.at(segmentId).tracks) {
+        TrackSegmentInfo& table = entry.second;
+        for (const auto& [time, index] : table.presentationTimes) {
+            if (index < table.timedCount()) {
+                continue;
+            }
+            if (index >= table.size()) {
+                throw std::out_of_range("presentation time of a missing sample");
+            }
+            table.addPresentationTime(static_cast<uint32_t>(index), static_cast<uint32_t>(time));
+        }
+        table.finishTimes();
+        table.presentationTimes = TrackSegmentInfo::PresentationTimes();
+    }
+}
+
+void VMFFileReaderImpl::renumberSamples(uint32_t initSegmentId)
+{
+    auto init = initSegments.find(initSegmentId);
+    if (init == initSegments.end()) {
+        return;
+    }
+    const Vector<SegmentInfo*> order = segmentsOf(initSegmentId);
+    for (const auto& track : init->second.trackProperties) {
+        Set<const SegmentInfo*> visited;
+        bool started = false;
+        uint32_t next = 0;
+        for (SegmentInfo* segment : order) {
+            if (!visited.insert(segment).second) {
+                continue;
+            }
+            auto table = segment->tracks.find(track.first);
+            if (table == segment->tracks.end()) {
+                continue;
+            }
+            if (started) {
+                table->second.firstSampleId = next;
+            }
+            started = true;
+            next = table->second.nextSampleId();
+        }
+    }
+}
+
+} // namespace VMF

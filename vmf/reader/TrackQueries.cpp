@@ -1,0 +1,556 @@
+// Queries that describe what a loaded file holds: brands, features, tracks, samples, times.
+#include "vmf/reader/VMFFileReaderImpl.h"
+
+#include "vmf/reader/TrackId.h"
+
+#include <algorithm>
+#include <array>
+
+namespace VMF {
+
+namespace {
+
+// The first four characters of a brand text, zeros where it is shorter.
+FourCC brandToFourCC(const String& brand)
+{
+    FourCC code;
+    for (std::size_t i = 0; i < 4 && i < brand.size(); ++i) {
+        code.value[i] = brand[i];
+    }
+    return code;
+}
+
+DynArray<TypeToTrackIDs> typedIdLists(const Map<uint32_t, Vector<uint32_t>>& lists)
+{
+    DynArray<TypeToTrackIDs> result(lists.size());
+    std::size_t k = 0;
+    for (const auto& [type, ids] : lists) {
+        result[k].type = FourCC(type);
+        DynArray<uint32_t> copied(ids.size());
+        std::copy(ids.begin(), ids.end(), copied.begin());
+        result[k++].trackIds = std::move(copied);
+    }
+    return result;
+}
+
+// Sorts (time, sample id) pairs by time; stable, so equal times keep the order they were met
+// in; with keepFirst only the first pair of each time stays.
+void sortByTime(Vector<TimestampIDPair>& pairs, bool keepFirst)
+{
+    bool ordered = true;
+    for (std::size_t i = 1; i < pairs.size() && ordered; ++i) {
+        ordered = pairs[i - 1].timeStamp < pairs[i].timeStamp;
+    }
+    if (!ordered) {
+        Vector<std::array<uint32_t, 3>> keyed;
+        keyed.reserve(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            keyed.push_back({ pairs[i].timeStamp, static_cast<uint32_t>(i), pairs[i].itemId });
+        }
+        std::sort(keyed.begin(), keyed.end());
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            if (keepFirst && kept > 0 && pairs[kept - 1].timeStamp == keyed[i][0]) {
+                continue;
+            }
+            pairs[kept++] = { keyed[i][0], keyed[i][2] };
+        }
+        pairs.resize(kept);
+    }
+}
+
+DynArray<TimestampIDPair> sortedTimestamps(Vector<TimestampIDPair>& pairs, bool keepFirst)
+{
+    sortByTime(pairs, keepFirst);
+    DynArray<TimestampIDPair> result(pairs.size());
+    std::copy(pairs.begin(), pairs.end(), result.begin());
+    return result;
+}
+
+} // namespace
+
+int32_t VMFFileReaderImpl::getMajorBrand(FourCC& majorBrand, uint32_t id)
+{
+    return guarded([&]() -> int32_t {
+        if (const int32_t result = checkInitialized()) {
+            return result;
+        }
+        auto segment = segments.find(id);
+        if (segment == segments.end()) {
+            return INVALID_SEGMENT;
+        }
+        auto init = initSegments.find(id);
+        majorBrand
+            = brandToFourCC(init != initSegments.end() ? init->second.fileTypeBox.getMajorBrand()
+                                                       : segment->second.segmentTypeBox.getMajorBrand());
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getMinorVersion(uint32_t& minorVersion, uint32_t id)
+{
+    return guarded([&]() -> int32_t {
+        if (const int32_t result = checkInitialized()) {
+            return result;
+        }
+        auto segment = segments.find(id);
+        if (segment == segments.end()) {
+            return INVALID_SEGMENT;
+        }
+        auto init = initSegments.find(id);
+        minorVersion = init != initSegments.end() ? init->second.fileTypeBox.getMinorVersion()
+                                                  : segment->second.segmentTypeBox.getMinorVersion();
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getCompatibleBrands(DynArray<FourCC>& compatibleBrands, uint32_t id)
+{
+    return guarded([&]() -> int32_t {
+        if (const int32_t result = checkInitialized()) {
+            return result;
+        }
+        auto segment = segments.find(id);
+        if (segment == segments.end()) {
+            return INVALID_SEGMENT;
+        }
+        auto init = initSegments.find(id);
+        const Vector<String> brands = init != initSegments.end()
+            ? init->second.fileTypeBox.getCompatibleBrands()
+            : segment->second.segmentTypeBox.getCompatibleBrands();
+        DynArray<FourCC> result(brands.size());
+        for (std::size_t i = 0; i < brands.size(); ++i) {
+            result[i] = brandToFourCC(brands[i]);
+        }
+        compatibleBrands = std::move(result);
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getFileFeatures(uint32_t& fileFeatures, uint32_t initSegmentId)
+{
+    return guarded([&]() -> int32_t {
+        if (const int32_t result = checkInitialized()) {
+            return result;
+        }
+        auto init = initSegments.find(initSegmentId);
+        if (init == initSegments.end() || segments.count(initSegmentId) == 0) {
+            return INVALID_SEGMENT;
+        }
+        uint32_t features = 0;
+        for (uint32_t feature : init->second.fileFeatures) {
+            features |= feature;
+        }
+        fileFeatures = features;
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getTrackInformations(DynArray<TrackInformation>& trackInfos)
+{
+    return guarded([&]() -> int32_t {
+        if (const int32_t result = checkInitialized()) {
+            return result;
+        }
+        uint64_t count = 0;
+        for (const auto& init : initSegments) {
+            count += init.second.trackProperties.size();
+        }
+        DynArray<TrackInformation> result(count);
+        uint64_t next = 0;
+        for (auto& [initId, init] : initSegments) {
+            // Where each track of this initialization segment lies in the result.
+            Map<uint32_t, TrackInformation*> placed;
+            for (auto& [trackId, info] : init.trackInfos) {
+                if (next == count) {
+                    break;
+                }
+                TrackInformation& out = result[next++];
+                placed[trackId] = &out;
+                if (trackId > 0xFFFF) {
+                    continue;
+                }
+                out.trackId = makePublicTrackId(initId, trackId);
+                out.alternateGroupId = info.alternateGroup;
+                for (uint32_t feature : info.features) {
+                    out.features |= feature;
+                }
+                for (uint32_t feature : info.vrFeatures) {
+                    out.vrFeatures |= feature;
+                }
+                DynArray<char> uri(info.trackUri.size() + 1);
+                std::copy(info.trackUri.begin(), info.trackUri.end(), uri.begin());
+                out.trackURI = std::move(uri);
+                DynArray<uint32_t> alternates(info.alternateTrackIds.size());
+                std::copy(info.alternateTrackIds.begin(), info.alternateTrackIds.end(), alternates.begin());
+                out.alternateTrackIds = std::move(alternates);
+                out.referenceTrackIds = typedIdLists(info.trackReferences);
+                out.trackGroupIds = typedIdLists(info.trackGroups);
+            }
+            // Each track's samples: counted per segment first, then filled in sequence order.
+            Map<uint32_t, uint64_t> totals;
+            for (const auto& [segmentId, segment] : segments) {
+                if (segment.initSegmentId != initId) {
+                    continue;
+                }
+                for (const auto& [trackId, table] : segment.tracks) {
+                    if (placed.count(trackId) != 0) {
+                        totals[trackId] += table.size();
+                    }
+                }
+            }
+            Map<uint32_t, uint64_t> filled;
+            for (const auto& [trackId, total] : totals) {
+                if (total > 0) {
+                    placed[trackId]->sampleProperties = DynArray<SampleInformation>(total);
+                }
+            }
+            for (SegmentInfo* segment : segmentsOf(initId)) {
+                for (const auto& [trackId, table] : segment->tracks) {
+                    auto target = placed.find(trackId);
+                    if (target == placed.end()) {
+                        continue;
+                    }
+                    TrackInformation& out = *target->second;
+                    uint64_t& used = filled[trackId];
+                    RunColumn<uint32_t>::Cursor kinds(table.kindRuns());
+                    // A segment met twice in sequence order must not write past the counted samples.
+                    for (uint32_t i = 0; i < table.size() && used < out.sampleProperties.size; ++i) {
+                        const SampleKind& kind = table.kindTable()[kinds.at(i)];
+                        SampleInformation& sample = out.sampleProperties[used++];
+                        sample.sampleId = table.firstSampleId + i;
+                        sample.sampleEntryType = FourCC(kind.sampleEntryType);
+                        sample.sampleDescriptionIndex = kind.sampleDescriptionIndex;
+                        sample.sampleType = table.sampleType(i);
+                        sample.segmentId = segment->segmentId;
+                        sample.earliestTimestamp = table.firstTime(i);
+                        out.maxSampleSize = std::max(out.maxSampleSize, table.dataSize(i));
+                    }
+                }
+            }
+        }
+        trackInfos = std::move(result);
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getDisplayWidth(uint32_t trackId, uint32_t& displayWidth)
+{
+    return guarded([&]() -> int32_t {
+        IdPair pair;
+        if (const int32_t result = checkTrack(trackId, pair)) {
+            return result;
+        }
+        displayWidth = initSegments.at(pair.first).trackProperties.at(pair.second).width;
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getDisplayHeight(uint32_t trackId, uint32_t& displayHeight)
+{
+    return guarded([&]() -> int32_t {
+        IdPair pair;
+        if (const int32_t result = checkTrack(trackId, pair)) {
+            return result;
+        }
+        displayHeight = initSegments.at(pair.first).trackProperties.at(pair.second).height;
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getWidth(uint32_t trackId, uint32_t sampleId, uint32_t& width)
+{
+    return guarded([&]() -> int32_t {
+        SampleLocation location;
+        if (const int32_t result = locateSample(trackId, sampleId, location)) {
+            return result;
+        }
+        width = location.track->kind(location.index).width;
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getHeight(uint32_t trackId, uint32_t sampleId, uint32_t& height)
+{
+    return guarded([&]() -> int32_t {
+        SampleLocation location;
+        if (const int32_t result = locateSample(trackId, sampleId, location)) {
+            return result;
+        }
+        height = location.track->kind(location.index).height;
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::locateSample(uint32_t trackId, uint32_t sampleId, SampleLocation& location)
+{
+    if (const int32_t result = checkInitialized()) {
+        return result;
+    }
+    const IdPair pair(initSegmentIdOf(trackId), localTrackIdOf(trackId));
+    if (const int32_t result = findSegmentOfSample(pair, sampleId, location)) {
+        return result;
+    }
+    uint32_t kind = 0;
+    if (getIdKind(pair, kind) != OK || kind != 1) {
+        return INVALID_CONTEXT_ID;
+    }
+    return OK;
+}
+
+int32_t VMFFileReaderImpl::getPlaybackDurationInSecs(uint32_t trackId, float& durationInSecs)
+{
+    return guarded([&]() -> int32_t {
+        IdPair pair;
+        if (const int32_t result = checkTrack(trackId, pair)) {
+            return result;
+        }
+        uint64_t latest = 0;
+        for (const auto& [segmentId, segment] : segments) {
+            if (segment.initSegmentId != pair.first) {
+                continue;
+            }
+            auto table = segment.tracks.find(pair.second);
+            if (table == segment.tracks.end() || table->second.empty()) {
+                continue;
+            }
+            table->second.forEachTime(table->second.size() - 1,
+                [&latest](uint32_t time) { latest = std::max<uint64_t>(latest, time); });
+        }
+        durationInSecs = static_cast<float>(double(latest) / 1000.0);
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getTrackSampleListByType(
+    uint32_t trackId, SampleListType sampleType, DynArray<uint32_t>& sampleIds)
+{
+    return guarded([&]() -> int32_t {
+        if (const int32_t result = checkInitialized()) {
+            return result;
+        }
+        const IdPair pair(initSegmentIdOf(trackId), localTrackIdOf(trackId));
+        Vector<uint32_t> all;
+        try {
+            getTrackSampleIds(pair, all);
+        } catch (const FileReaderException& error) {
+            return error.getErrorCode();
+        }
+        uint32_t kind = 0;
+        if (getIdKind(pair, kind) != OK || kind != 1) {
+            return INVALID_CONTEXT_ID;
+        }
+        const Vector<SegmentInfo*> order = segmentsOf(pair.first);
+        if (order.empty()) {
+            return INVALID_CONTEXT_ID;
+        }
+        if (sampleType > AllSamplesInDecodingOrder) {
+            return INVALID_FUNCTION_PARAMETER;
+        }
+        Vector<uint32_t> answer;
+        if (sampleType == AllSamplesInDecodingOrder) {
+            answer = std::move(all);
+        } else {
+            for (SegmentInfo* segment : order) {
+                auto found = segment->tracks.find(pair.second);
+                if (found == segment->tracks.end()) {
+                    continue;
+                }
+                const TrackSegmentInfo& table = found->second;
+                if (sampleType == OutputFramesInPresentationOrder) {
+                    Vector<TimestampIDPair> shown;
+                    for (uint32_t i = 0; i < table.size(); ++i) {
+                        if (table.sampleType(i) <= 1) {
+                            const uint32_t id = table.firstSampleId + i;
+                            table.forEachTime(i, [&shown, id](uint32_t time) {
+                                shown.push_back({ time, id });
+                            });
+                        }
+                    }
+                    sortByTime(shown, false);
+                    for (const TimestampIDPair& entry : shown) {
+                        answer.push_back(entry.itemId);
+                    }
+                    continue;
+                }
+                const uint32_t wanted = sampleType == ReferenceFrames ? 1
+                    : sampleType == NonReferenceFrames                ? 0
+                                                                      : 2;
+                for (uint32_t i = 0; i < table.size(); ++i) {
+                    if (table.sampleType(i) == wanted) {
+                        answer.push_back(table.firstSampleId + i);
+                    }
+                }
+            }
+        }
+        DynArray<uint32_t> result(answer.size());
+        std::copy(answer.begin(), answer.end(), result.begin());
+        sampleIds = std::move(result);
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getSampleEntryType(uint32_t trackId, uint32_t sampleId, FourCC& sampleEntryType)
+{
+    return guarded([&]() -> int32_t {
+        SampleLocation location;
+        if (const int32_t result = locateSample(trackId, sampleId, location)) {
+            return result;
+        }
+        sampleEntryType = FourCC(location.track->kind(location.index).sampleEntryType);
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getTrackTimestamps(uint32_t trackId, DynArray<TimestampIDPair>& timestamps)
+{
+    return guarded([&]() -> int32_t {
+        IdPair pair;
+        if (const int32_t result = checkTrack(trackId, pair)) {
+            return result;
+        }
+        Vector<TimestampIDPair> pairs = collectTimestamps(pair);
+        timestamps = sortedTimestamps(pairs, true);
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getTrackTimestampsInSampleOrder(
+    uint32_t trackId, DynArray<TimestampIDPair>& timestamps)
+{
+    return guarded([&]() -> int32_t {
+        IdPair pair;
+        if (const int32_t result = checkTrack(trackId, pair)) {
+            return result;
+        }
+        Vector<TimestampIDPair> pairs = collectTimestamps(pair);
+        timestamps = sortedTimestamps(pairs, false);
+        return OK;
+    });
+}
+
+Vector<TimestampIDPair> VMFFileReaderImpl::collectTimestamps(const IdPair& pair)
+{
+    Vector<TimestampIDPair> pairs;
+    for (const auto& [segmentId, segment] : segments) {
+        if (segment.initSegmentId != pair.first) {
+            continue;
+        }
+        auto table = segment.tracks.find(pair.second);
+        if (table == segment.tracks.end()) {
+            continue;
+        }
+        const TrackSegmentInfo& samples = table->second;
+        pairs.reserve(pairs.size() + samples.size());
+        for (uint32_t i = 0; i < samples.size(); ++i) {
+            const uint32_t id = samples.firstSampleId + i;
+            samples.forEachTime(i, [&pairs, id](uint32_t time) { pairs.push_back({ time, id }); });
+        }
+    }
+    return pairs;
+}
+
+int32_t VMFFileReaderImpl::getTimestampsOfSample(
+    uint32_t trackId, uint32_t sampleId, DynArray<uint32_t>& timestamps)
+{
+    return guarded([&]() -> int32_t {
+        SampleLocation location;
+        if (const int32_t result = locateSample(trackId, sampleId, location)) {
+            return result;
+        }
+        DynArray<uint32_t> result(location.track->timeCount(location.index));
+        uint64_t k = 0;
+        location.track->forEachTime(location.index, [&result, &k](uint32_t time) { result[k++] = time; });
+        timestamps = std::move(result);
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getSyncSampleId(
+    uint32_t trackId, uint32_t sampleId, SeekDirection direction, uint32_t& syncSampleId)
+{
+    return guarded([&]() -> int32_t {
+        SampleLocation location;
+        if (const int32_t result = locateSample(trackId, sampleId, location)) {
+            return result;
+        }
+        syncSampleId = 0xFFFFFFFFu;
+        const uint32_t localId = localTrackIdOf(trackId);
+        const Vector<SegmentInfo*> order = segmentsOf(initSegmentIdOf(trackId));
+        std::size_t current = std::find(order.begin(), order.end(), location.segment) - order.begin();
+        const TrackSegmentInfo* table = location.track;
+        int64_t position = location.index;
+        if (direction == NEXT && table->sampleType(location.index) == 1) {
+            ++position;
+        }
+        for (;;) {
+            if (position < 0 || position >= int64_t(table->size())) {
+                if (direction != NEXT && direction != PREVIOUS) {
+                    break;
+                }
+                // The next or previous segment in sequence order that holds the track.
+                const TrackSegmentInfo* found = nullptr;
+                while (found == nullptr) {
+                    if (direction == NEXT ? current + 1 >= order.size()
+                                          : (current == 0 || current >= order.size())) {
+                        break;
+                    }
+                    current = direction == NEXT ? current + 1 : current - 1;
+                    auto track = order[current]->tracks.find(localId);
+                    if (track != order[current]->tracks.end()) {
+                        found = &track->second;
+                    }
+                }
+                if (found == nullptr) {
+                    break;
+                }
+                table = found;
+                position = direction == NEXT ? 0 : int64_t(table->size()) - 1;
+                continue;
+            }
+            if (table->sampleType(static_cast<uint32_t>(position)) == 1) {
+                syncSampleId = table->firstSampleId + static_cast<uint32_t>(position);
+                break;
+            }
+            position += direction == PREVIOUS ? -1 : 1;
+        }
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getDecoderCodeType(uint32_t trackId, uint32_t sampleId, FourCC& decoderCodeType)
+{
+    return guarded([&]() -> int32_t {
+        if (const int32_t result = checkInitialized()) {
+            return result;
+        }
+        const IdPair pair(initSegmentIdOf(trackId), localTrackIdOf(trackId));
+        SampleLocation location;
+        if (const int32_t result = findSegmentOfSample(pair, sampleId, location)) {
+            return result;
+        }
+        // Every sample's entry type is recorded with it.
+        decoderCodeType = FourCC(location.track->kind(location.index).sampleEntryType);
+        return OK;
+    });
+}
+
+int32_t VMFFileReaderImpl::getSampleDuration(uint32_t trackId, uint32_t sampleId, uint32_t& sampleDuration)
+{
+    return guarded([&]() -> int32_t {
+        SampleLocation location;
+        if (const int32_t result = locateSample(trackId, sampleId, location)) {
+            return result;
+        }
+        const uint32_t timeScale
+            = initSegments.at(initSegmentIdOf(trackId)).trackProperties.at(localTrackIdOf(trackId)).timeScale;
+        // 64-bit, and a time scale of 0 gives 0 rather than a division by zero.
+        const uint64_t milliseconds = timeScale == 0
+            ? 0
+            : uint64_t(location.track->sampleDuration(location.index)) * 1000 / timeScale;
+        sampleDuration = milliseconds > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(milliseconds);
+        return OK;
+    });
+}
+
+} // namespace VMF
