@@ -56,6 +56,8 @@ if [ ! -f "$stamp" ]; then
   ff -i plain.mp4 -itsoffset 0.5 -i plain.mp4 -map 0:v -map 1:a -c copy -copyts edit_delayed.mp4
   ff $V $A -t 3 $H264 $AAC -movflags +negative_cts_offsets negative_cts.mp4
   ff -i plain.mp4 -c copy -f ismv plain.ismv
+  # Two sound tracks of one movie, which ffmpeg puts in one alternate group.
+  ff -i plain.mp4 -map 0:v -map 0:a -map 0:a -c copy two_audio.mp4
 
   # A HEIF still with a thumbnail, for the meta box and its items.
   ff -f lavfi -i testsrc2=size=256x128 -frames:v 1 still.png
