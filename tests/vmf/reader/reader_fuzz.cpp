@@ -27,7 +27,8 @@ std::vector<std::vector<uint8_t>> splitSegments(const uint8_t* data, size_t size
     return pieces;
 }
 
-void askSample(VMF::VMFFileReaderInterface& reader, uint32_t track, uint32_t sample, std::vector<char>& buffer)
+void askSample(
+    VMF::VMFFileReaderInterface& reader, uint32_t track, uint32_t sample, std::vector<char>& buffer)
 {
     uint32_t value = 0;
     float seconds = 0;
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0 && data[0] == 'S') {
         std::vector<std::vector<uint8_t>> pieces = splitSegments(data + 1, size - 1);
         std::vector<std::unique_ptr<MemoryStream>> streams;
-        std::vector<uint32_t> ids = {1};
+        std::vector<uint32_t> ids = { 1 };
         streams.push_back(std::make_unique<MemoryStream>(pieces[0]));
         reader->parseInitializationSegment(streams.back().get(), 1);
         for (size_t i = 1; i < pieces.size(); ++i) {
@@ -125,6 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     MemoryStream stream(std::vector<uint8_t>(data, data + size));
     reader->initialize(&stream);
-    askEverything(*reader, {0});
+    askEverything(*reader, { 0 });
     return 0;
 }
