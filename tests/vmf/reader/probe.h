@@ -15,6 +15,7 @@
 struct ProbePacket {
     bool hasPts = false;
     int64_t pts = 0;
+    int64_t duration = 0;
     uint64_t size = 0;
     uint64_t pos = 0;
     bool key = false;
@@ -76,46 +77,42 @@ inline std::map<uint32_t, ProbeStream> probeStreams(const std::string& path)
     std::map<int, uint32_t> trackOfIndex;
     std::stringstream info(runProgram({ "ffprobe", "-v", "error", "-show_entries",
         "stream=index,id,time_base,codec_type,extradata", "-show_data", "-of", "default", path }));
-    ProbeStream* current = nullptr;
-    int index = -1;
+    std::map<std::string, std::string> block;
+    std::vector<uint8_t> extradata;
     bool inExtradata = false;
     for (std::string line; std::getline(info, line);) {
-        if (line == "[STREAM]" || line == "[/STREAM]") {
-            current = nullptr;
+        if (line == "[STREAM]") {
+            block.clear();
+            extradata.clear();
             inExtradata = false;
             continue;
         }
-        if (inExtradata && current != nullptr && line.size() > 8 && line[8] == ':') {
-            appendHexDump(line, current->extradata);
+        if (line == "[/STREAM]") {
+            const uint32_t trackId = uint32_t(std::stoul(block["id"], nullptr, 16));
+            ProbeStream& stream = streams[trackId];
+            stream.trackId = trackId;
+            stream.codecType = block["codec_type"];
+            const std::string& timeBase = block["time_base"];
+            const size_t slash = timeBase.find('/');
+            stream.timeBaseNum = std::stoll(timeBase.substr(0, slash));
+            stream.timeBaseDen = std::stoll(timeBase.substr(slash + 1));
+            stream.extradata = extradata;
+            trackOfIndex[std::stoi(block["index"])] = trackId;
             continue;
         }
-        inExtradata = false;
+        if (inExtradata && line.size() > 8 && line[8] == ':') {
+            appendHexDump(line, extradata);
+            continue;
+        }
         const size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            continue;
-        }
-        const std::string key = line.substr(0, equals);
-        const std::string value = line.substr(equals + 1);
-        if (key == "index") {
-            index = std::stoi(value);
-        } else if (key == "id") {
-            const uint32_t trackId = uint32_t(std::stoul(value, nullptr, 16));
-            current = &streams[trackId];
-            current->trackId = trackId;
-            trackOfIndex[index] = trackId;
-        } else if (current != nullptr && key == "codec_type") {
-            current->codecType = value;
-        } else if (current != nullptr && key == "time_base") {
-            const size_t slash = value.find('/');
-            current->timeBaseNum = std::stoll(value.substr(0, slash));
-            current->timeBaseDen = std::stoll(value.substr(slash + 1));
-        } else if (key == "extradata") {
-            inExtradata = true;
+        if (equals != std::string::npos) {
+            block[line.substr(0, equals)] = line.substr(equals + 1);
+            inExtradata = line.substr(0, equals) == "extradata";
         }
     }
-    std::stringstream packets(runProgram(
-        { "ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts,size,pos,flags,data_hash",
-            "-show_data_hash", "MD5", "-of", "compact=p=0", path }));
+    std::stringstream packets(runProgram({ "ffprobe", "-v", "error", "-show_entries",
+        "packet=stream_index,pts,duration,size,pos,flags,data_hash", "-show_data_hash", "MD5", "-of",
+        "compact=p=0", path }));
     for (std::string line; std::getline(packets, line);) {
         std::map<std::string, std::string> values = keyValues(line);
         if (values.count("stream_index") == 0) {
@@ -124,6 +121,8 @@ inline std::map<uint32_t, ProbeStream> probeStreams(const std::string& path)
         ProbePacket packet;
         packet.hasPts = values["pts"] != "N/A" && !values["pts"].empty();
         packet.pts = packet.hasPts ? std::stoll(values["pts"]) : 0;
+        packet.duration
+            = values["duration"] == "N/A" || values["duration"].empty() ? 0 : std::stoll(values["duration"]);
         packet.size = std::stoull(values["size"]);
         packet.pos = values["pos"] == "N/A" ? 0 : std::stoull(values["pos"]);
         packet.key = values["flags"].find('K') != std::string::npos;

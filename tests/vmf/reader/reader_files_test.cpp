@@ -1,6 +1,7 @@
 // The reader on files made by ffmpeg (whole files, fragmented files, DASH segments and a movie
 // with a timed-metadata track added here), compared with ffprobe sample by sample: bytes (MD5),
 // sizes, offsets, sync flags and presentation times, and the decoder configurations.
+#include "movie_builder.h"
 #include "probe.h"
 #include "reader_support.h"
 
@@ -86,7 +87,9 @@ void expectTrackMatches(const ReaderPtr& reader, uint32_t publicTrackId, const P
         EXPECT_EQ(info->sampleProperties[i].sampleType, packet.key ? 1u : 0u);
         DynArray<uint32_t> times;
         ASSERT_EQ(reader->getTimestampsOfSample(publicTrackId, sampleId, times), 0);
-        if (packet.discard || !packet.hasPts) {
+        // A packet that ends before the presentation starts is not shown: ffprobe marks it
+        // discarded in movie boxes but not in fragments.
+        if (packet.discard || !packet.hasPts || packet.pts + packet.duration <= 0) {
             EXPECT_EQ(times.size, 0u);
         } else {
             ASSERT_GE(times.size, 1u);
@@ -230,6 +233,180 @@ TEST(MovieFiles, TwoAudioTracksAreAlternatesOfEachOther)
     uint32_t features = 0;
     ASSERT_EQ(reader->getFileFeatures(features, 0), 0);
     EXPECT_EQ(features, uint32_t(VMF::HasAlternateTracks));
+}
+
+Bytes fileBytes(const std::string& path)
+{
+    return readFile(path);
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+// One DASH representation: its initialization segment and media segments as ffmpeg wrote them.
+struct Representation {
+    Bytes init;
+    std::vector<Bytes> chunks;
+};
+
+Representation representation(int index)
+{
+    Representation result;
+    const std::string dir = mediaDir() + "/dash/";
+    result.init = fileBytes(dir + "init-stream" + std::to_string(index) + ".m4s");
+    for (int k = 1;; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "chunk-stream%d-%05d.m4s", index, k);
+        Bytes chunk = fileBytes(dir + name);
+        if (chunk.empty()) {
+            break;
+        }
+        result.chunks.push_back(std::move(chunk));
+    }
+    return result;
+}
+
+TEST(DashSegments, InOrderAndShuffledMatchFfprobeOnTheConcatenatedRepresentation)
+{
+    const Representation representations[] = { representation(0), representation(1) };
+    for (bool shuffled : { false, true }) {
+        SCOPED_TRACE(shuffled ? "shuffled" : "in order");
+        ReaderPtr reader = makeReader();
+        std::vector<std::unique_ptr<MemoryStream>> streams;
+        // (representation, chunk) in arrival order.
+        std::vector<std::pair<int, size_t>> arrivals;
+        for (int r = 0; r < 2; ++r) {
+            streams.push_back(std::make_unique<MemoryStream>(representations[r].init));
+            ASSERT_EQ(reader->parseInitializationSegment(streams.back().get(), uint32_t(r + 1)), 0);
+            for (size_t k = 0; k < representations[r].chunks.size(); ++k) {
+                arrivals.emplace_back(r, k);
+            }
+        }
+        if (shuffled) {
+            std::mt19937 random(7);
+            std::shuffle(arrivals.begin(), arrivals.end(), random);
+        }
+        for (const auto& [r, k] : arrivals) {
+            streams.push_back(std::make_unique<MemoryStream>(representations[r].chunks[k]));
+            ASSERT_EQ(
+                reader->parseSegment(streams.back().get(), uint32_t(r + 1), uint32_t(100 * (r + 1) + k)), 0);
+        }
+        for (int r = 0; r < 2; ++r) {
+            const Bytes whole = [&] {
+                Bytes all = representations[r].init;
+                for (const Bytes& chunk : representations[r].chunks) {
+                    all.insert(all.end(), chunk.begin(), chunk.end());
+                }
+                return all;
+            }();
+            const std::string path
+                = ::testing::TempDir() + "/dash_representation_" + std::to_string(r) + ".mp4";
+            writeBytes(path, whole);
+            const std::map<uint32_t, ProbeStream> probe = probeStreams(path);
+            ASSERT_EQ(probe.size(), 1u);
+            // ffprobe's positions lie in the concatenation; each chunk starts after the ones before it.
+            std::vector<uint64_t> starts;
+            uint64_t at = representations[r].init.size();
+            for (const Bytes& chunk : representations[r].chunks) {
+                starts.push_back(at);
+                at += chunk.size();
+            }
+            const uint32_t trackId = (uint32_t(r + 1) << 16) | probe.begin()->first;
+            expectTrackMatches(reader, trackId, probe.begin()->second, [&](const ProbePacket& packet) {
+                size_t k
+                    = size_t(std::upper_bound(starts.begin(), starts.end(), packet.pos) - starts.begin()) - 1;
+                return Located { uint32_t(100 * (r + 1) + k), packet.pos - starts[k] };
+            });
+            expectDecoderConfigurationMatches(reader, trackId, probe.begin()->second);
+            std::remove(path.c_str());
+        }
+    }
+}
+
+// A copy of plain.mp4 with a timed-metadata track: a "urim" entry of the VR video kind with a
+// "vrvC", describing the video track, and three samples in a media data box of its own.
+Bytes withMetadataTrack(const Bytes& plain)
+{
+    size_t moovAt = 0;
+    for (size_t at = 0; at + 8 <= plain.size();) {
+        const uint32_t size
+            = uint32_t(plain[at] << 24 | plain[at + 1] << 16 | plain[at + 2] << 8 | plain[at + 3]);
+        if (std::equal(plain.begin() + long(at + 4), plain.begin() + long(at + 8), "moov")) {
+            moovAt = at;
+        }
+        at += size;
+    }
+    const uint32_t moovSize = uint32_t(
+        plain[moovAt] << 24 | plain[moovAt + 1] << 16 | plain[moovAt + 2] << 8 | plain[moovAt + 3]);
+    TrackSpec metadata;
+    metadata.id = 3;
+    metadata.handler = "meta";
+    metadata.width = 0;
+    metadata.height = 0;
+    metadata.entries = { urimEntry(kVideoUrn, vrvcBox({ 1, 2 })) };
+    metadata.samples = { sampleBytes(7, 0, 12), sampleBytes(7, 1, 20), sampleBytes(7, 2, 16) };
+    metadata.durations = { { 3, 1000 } };
+    metadata.references = { { "cdsc", { 1 } } };
+    auto moovWith = [&](uint64_t dataStart) {
+        BoxBytes trak;
+        writeTrack(trak, metadata, dataStart);
+        Bytes moov(plain.begin() + long(moovAt), plain.begin() + long(moovAt + moovSize));
+        moov.insert(moov.end(), trak.bytes().begin(), trak.bytes().end());
+        const uint32_t size = uint32_t(moov.size());
+        for (int i = 0; i < 4; ++i) {
+            moov[i] = uint8_t(size >> (24 - 8 * i));
+        }
+        MovieBox movie;
+        BitStream in(moov.data(), moov.size());
+        movie.parseBox(in);
+        BitStream out;
+        movie.writeBox(out);
+        return Bytes(out.data(), out.data() + out.getSize());
+    };
+    const uint64_t moovBytes = moovWith(0).size();
+    const Bytes moov = moovWith(moovAt + moovBytes + 8);
+    BoxBytes data;
+    data.open("mdat");
+    for (const Bytes& sample : metadata.samples) {
+        data.raw(sample);
+    }
+    data.close();
+    return concat({ Bytes(plain.begin(), plain.begin() + long(moovAt)), moov, data.bytes() });
+}
+
+TEST(MovieFiles, ATimedMetadataTrackAddedToAMovie)
+{
+    const std::string path = ::testing::TempDir() + "/plain_with_metadata.mp4";
+    writeBytes(path, withMetadataTrack(fileBytes(mediaDir() + "/plain.mp4")));
+    const std::map<uint32_t, ProbeStream> streams = probeStreams(path);
+    ASSERT_EQ(streams.size(), 3u);
+    EXPECT_EQ(streams.at(3).codecType, "data");
+    EXPECT_EQ(streams.at(3).packets.size(), 3u);
+    expectFileMatches(path);
+
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->initialize(path.c_str()), 0);
+    DynArray<VMF::TrackInformation> tracks;
+    ASSERT_EQ(reader->getTrackInformations(tracks), 0);
+    ASSERT_EQ(tracks.size, 3u);
+    EXPECT_EQ(tracks[0].vrFeatures, uint32_t(VMF::HasVRVideoMetadata));
+    EXPECT_EQ(tracks[2].features, uint32_t(VMF::IsMetadataTrack));
+    EXPECT_EQ(tracks[2].vrFeatures, uint32_t(VMF::IsVRVideoMetadataTrack));
+    DynArray<uint16_t> types;
+    ASSERT_EQ(reader->getPropertyVRVideoConfig(3, 2, types), 0);
+    EXPECT_EQ(std::vector<uint16_t>(types.begin(), types.end()), (std::vector<uint16_t> { 1, 2 }));
+    DynArray<VMF::TimestampIDPair> times;
+    ASSERT_EQ(reader->getTrackTimestamps(3, times), 0);
+    ASSERT_EQ(times.size, 3u);
+    EXPECT_EQ(times[2].timeStamp, 2000u);
+    uint32_t features = 0;
+    ASSERT_EQ(reader->getFileFeatures(features, 0), 0);
+    // ffmpeg puts the sound track in alternate group 1.
+    EXPECT_EQ(features, uint32_t(VMF::HasVRVideoTracks | VMF::HasAlternateTracks));
+    std::remove(path.c_str());
 }
 
 } // namespace
