@@ -116,6 +116,8 @@ fi
 if [ $bench -eq 1 ] && [ ! -f "$bstamp" ]; then
   # Two hours of stereo sound for decoder and reader benchmarks.
   ff $A -t 7200 -c:a aac -b:a 128k long_audio_2h.m4a
+  # The same sound in fragments of 2 s, for the reader benchmark.
+  ff -i long_audio_2h.m4a -c copy -movflags empty_moov+default_base_moof -frag_duration 2000000 long_audio_2h_frag.m4a
   # A two-hour movie (about 215k video and 340k audio samples) for the movie box benchmark.
   ff -stream_loop -1 -i plain.mp4 -t 7200 -c copy long_movie_2h.mp4
   # About 100 MB of fragmented movie for box-parsing benchmarks.

@@ -86,7 +86,6 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t da
     kind.sampleDescriptionIndex = descriptionIndex;
     kind.width = track.width;
     kind.height = track.height;
-    table.reserve(table.size() + samples.size());
     uint64_t offset = dataOffset;
     uint64_t total = 0;
     for (const SampleDetails& sample : samples) {
@@ -108,6 +107,7 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t da
 
 void VMFFileReaderImpl::registerFragmentSequence(uint32_t segmentId, uint32_t sequenceNumber)
 {
+    tablesChanged();
     SegmentInfo& segment = segments[segmentId];
     segment.sequenceNumbers.insert(sequenceNumber);
     initSegments.at(segment.initSegmentId).segmentsBySequence.emplace(sequenceNumber, segmentId);
@@ -127,6 +127,9 @@ void VMFFileReaderImpl::addMovieFragment(
         const TrackFragmentHeaderBox& header = fragment->getTrackFragmentHeaderBox();
         const uint32_t trackId = header.getTrackId();
         TrackProperties& track = init.trackProperties.at(trackId);
+        if (segment.tracks.count(trackId) == 0) {
+            tablesChanged();
+        }
         TrackSegmentInfo& table = segment.tracks[trackId];
         const TrackFragmentBaseMediaDecodeTimeBox* decodeTime = fragment->getTrackFragmentDecodeTimeBox();
         if (table.empty()) {
@@ -253,11 +256,12 @@ void VMFFileReaderImpl::distributePresentationTimes(uint32_t segmentId)
 
 void VMFFileReaderImpl::renumberSamples(uint32_t initSegmentId)
 {
+    tablesChanged();
     auto init = initSegments.find(initSegmentId);
     if (init == initSegments.end()) {
         return;
     }
-    const Vector<SegmentInfo*> order = segmentsOf(initSegmentId);
+    const Vector<SegmentInfo*>& order = segmentsOf(initSegmentId);
     for (const auto& track : init->second.trackProperties) {
         Set<const SegmentInfo*> visited;
         bool started = false;
@@ -277,6 +281,7 @@ void VMFFileReaderImpl::renumberSamples(uint32_t initSegmentId)
             next = table->second.nextSampleId();
         }
     }
+    tablesChanged();
 }
 
 } // namespace VMF

@@ -1,8 +1,8 @@
 // Track and sample tables built from one movie box.
 #include "vmf/reader/VMFFileReaderImpl.h"
 
-#include "vmf/boxes/DecodePts.h"
 #include "vmf/boxes/UriMetaSampleEntryBox.h"
+#include "vmf/reader/PresentationTimes.h"
 #include "vmf/reader/PropertyBuilders.h"
 
 #include <cmath>
@@ -129,12 +129,7 @@ private:
     Vector<bool> mKnown;
 };
 
-struct TrackTiming {
-    TrackSegmentInfo::PresentationTimes times;
-    uint64_t duration = 0;
-};
-
-TrackProperties buildTrackProperties(const TrackBox& track, uint32_t movieTimeScale, TrackTiming& timing)
+TrackProperties buildTrackProperties(const TrackBox& track, uint32_t movieTimeScale)
 {
     const MediaBox& media = track.getMediaBox();
     const SampleTableBox& table = media.getMediaInformationBox().getSampleTableBox();
@@ -158,38 +153,16 @@ TrackProperties buildTrackProperties(const TrackBox& track, uint32_t movieTimeSc
     }
     properties.sampleEntryType = first->getType();
 
-    DecodePts pts;
-    pts.setTimeToSampleBox(&table.getTimeToSampleBox());
-    pts.setCompositionOffsetBox(table.getCompositionOffsetBox().get());
     std::shared_ptr<const EditBox> edits = track.getEditBox();
     if (edits && edits->getEditListBox()) {
-        pts.setEditListBox(edits->getEditListBox().get(), movieTimeScale, properties.timeScale);
         properties.runEdits
             = buildRunEditList(*edits->getEditListBox(), movieTimeScale, properties.timeScale);
-    }
-    if (!pts.unpack()) {
-        throw FileReaderException(FILE_HEADER_ERROR);
-    }
-    timing.times = pts.getTime(properties.timeScale);
-
-    const uint32_t headerDuration = static_cast<uint32_t>(track.getTrackHeaderBox().getDuration());
-    if (headerDuration != 0xFFFFFFFFu) {
-        timing.duration = headerDuration;
-    } else if (timing.times.size() == 0) {
-        timing.duration = 0xFFFFFFFFu;
-    } else {
-        // Estimated from the last presentation time; a hostile table must not overflow it.
-        const double x = double(std::max<int64_t>(0, std::prev(timing.times.end())->first)) / 1000.0;
-        const double n = double(timing.times.size());
-        const double estimate = properties.timeScale * (n >= 2 ? x + x / (n - 1) : x + 1.0);
-        timing.duration = estimate >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(estimate);
     }
     return properties;
 }
 
 // The samples of a movie box track, their byte ranges checked against the stream.
-void buildSampleInfos(const TrackBox& track, TrackSegmentInfo::PresentationTimes& times,
-    TrackSegmentInfo& samples, int64_t streamSize)
+void buildSampleInfos(const TrackBox& track, TrackSegmentInfo& samples, int64_t streamSize)
 {
     const SampleTableBox& table = track.getMediaBox().getMediaInformationBox().getSampleTableBox();
     const FourCCInt handler = track.getMediaBox().getHandlerBox().getHandlerType();
@@ -213,10 +186,12 @@ void buildSampleInfos(const TrackBox& track, TrackSegmentInfo::PresentationTimes
         throw FileReaderException(FILE_HEADER_ERROR);
     }
 
-    samples.reserve(count);
+    Vector<uint64_t> offsets;
+    offsets.reserve(count);
     DescriptionKinds kinds(table.getSampleDescriptionBox(), handler);
     const bool video = handler == fourCC("vide");
     const bool allSync = video && !table.hasSyncSampleBox();
+    bool matchedAll = true;
     const Vector<uint64_t>& chunkOffsets = table.getChunkOffsetBox().chunkOffsets();
     const Vector<SampleToChunkBox::Entry>& chunkRuns = table.getSampleToChunkBox().getEntries();
     const uint64_t limit = streamSize > 0 ? uint64_t(streamSize) : UINT64_MAX;
@@ -234,6 +209,7 @@ void buildSampleInfos(const TrackBox& track, TrackSegmentInfo::PresentationTimes
             if (kind == nullptr) {
                 kind = &kinds.at(entry.sampleDescriptionIndex, matched);
                 samples.appendKindRun(sample, *kind);
+                matchedAll = matchedAll && matched;
             }
             uint64_t offset = chunkOffsets.at(chunk - 1);
             for (uint32_t k = 0; k < entry.samplesPerChunk && sample < count; ++k, ++sample) {
@@ -241,13 +217,29 @@ void buildSampleInfos(const TrackBox& track, TrackSegmentInfo::PresentationTimes
                 if (offset > limit || size > limit - offset) {
                     throw RuntimeError("VMFFileReaderImpl: sample data outside of the stream");
                 }
-                samples.appendByteRange(offset, size, video ? allSync : matched);
+                offsets.push_back(offset);
                 offset += size;
             }
         }
     }
     if (sample < count) {
         throw FileReaderException(FILE_HEADER_ERROR);
+    }
+    Vector<uint32_t> sampleSizes = constantSize != 0 ? Vector<uint32_t>(count, constantSize)
+                                                     : Vector<uint32_t>(sizes.begin(), sizes.begin() + count);
+    // Sound and metadata samples are sync samples when their entry is of the track's kind.
+    samples.assignByteRanges(std::move(offsets), std::move(sampleSizes), video ? allSync : matchedAll);
+    if (!video && !matchedAll) {
+        for (const auto& run : samples.kindRuns().runs()) {
+            if (samples.kindTable()[run.value].sampleEntryType == 0) {
+                const auto& runs = samples.kindRuns().runs();
+                const std::size_t next = std::size_t(&run - runs.data()) + 1;
+                const uint32_t end = next < runs.size() ? runs[next].first : count;
+                for (uint32_t i = run.first; i < end; ++i) {
+                    samples.setSync(i, false);
+                }
+            }
+        }
     }
     if (video && table.hasSyncSampleBox()) {
         for (uint32_t number : table.getSyncSampleBox()->getSyncSampleIds()) {
@@ -257,13 +249,23 @@ void buildSampleInfos(const TrackBox& track, TrackSegmentInfo::PresentationTimes
             samples.setSync(number - 1, true);
         }
     }
-    for (const auto& entry : times) {
-        if (entry.second >= count) {
-            throw std::out_of_range("presentation time of a missing sample");
-        }
-        samples.addPresentationTime(static_cast<uint32_t>(entry.second), static_cast<uint32_t>(entry.first));
+}
+
+// The track duration: the track header's, else estimated from the presentation times.
+uint64_t trackDuration(const TrackBox& track, uint32_t mediaTimeScale, const TimesSummary& times)
+{
+    const uint32_t headerDuration = static_cast<uint32_t>(track.getTrackHeaderBox().getDuration());
+    if (headerDuration != 0xFFFFFFFFu) {
+        return headerDuration;
     }
-    samples.finishTimes();
+    if (times.count == 0) {
+        return 0xFFFFFFFFu;
+    }
+    // Estimated from the last presentation time; a hostile table must not overflow it.
+    const double x = double(std::max<int64_t>(0, times.greatest)) / 1000.0;
+    const double n = double(times.count);
+    const double estimate = mediaTimeScale * (n >= 2 ? x + x / (n - 1) : x + 1.0);
+    return estimate >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(estimate);
 }
 
 uint64_t totalDuration(const TrackSegmentInfo& samples)
@@ -452,18 +454,25 @@ WriteOnceMap<uint32_t, TrackInfo> VMFFileReaderImpl::buildMovieTables(
     WriteOnceMap<uint32_t, TrackInfo> infos;
     const uint32_t movieTimeScale = movie.getMovieHeaderBox().getTimeScale();
     for (const TrackBox* track : static_cast<const MovieBox&>(movie).getTrackBoxes()) {
-        TrackTiming timing;
-        TrackProperties properties = buildTrackProperties(*track, movieTimeScale, timing);
+        TrackProperties properties = buildTrackProperties(*track, movieTimeScale);
         const uint32_t trackId = track->getTrackHeaderBox().getTrackID();
         SegmentInfo& segment = segments[segmentId];
         TrackSegmentInfo samples;
-        buildSampleInfos(*track, timing.times, samples, segment.streamSize);
-        samples.duration = timing.duration;
+        buildSampleInfos(*track, samples, segment.streamSize);
+        const SampleTableBox& table = track->getMediaBox().getMediaInformationBox().getSampleTableBox();
+        std::shared_ptr<const EditBox> edits = track->getEditBox();
+        const EditListBox* list = edits ? edits->getEditListBox().get() : nullptr;
+        TimesSummary times;
+        if (!addQuickPresentationTimes(table, list, movieTimeScale, properties.timeScale, samples, times)
+            && !addDecodePtsPresentationTimes(
+                table, list, movieTimeScale, properties.timeScale, samples, times)) {
+            throw FileReaderException(FILE_HEADER_ERROR);
+        }
+        samples.duration = trackDuration(*track, properties.timeScale, times);
         samples.nextDecodeTime = totalDuration(samples);
-        // Kept until the walk ends, so that track runs of the same segment meet these times.
-        samples.presentationTimes = std::move(timing.times);
         properties.sampleTotal = samples.size();
         segment.tracks[trackId] = std::move(samples);
+        tablesChanged();
         TrackProperties& kept = initSegments[initSegmentId].trackProperties[trackId];
         kept = std::move(properties);
         buildDescriptionTables(*track, kept);

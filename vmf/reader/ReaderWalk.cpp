@@ -100,6 +100,7 @@ void VMFFileReaderImpl::logBrands(const BrandBox& box)
 
 int32_t VMFFileReaderImpl::readStream(uint32_t id)
 {
+    tablesChanged();
     state = 1;
     SegmentInfo& segment = segments[id];
     segment.initSegmentId = id;
@@ -318,6 +319,7 @@ int32_t VMFFileReaderImpl::skipBox(uint32_t segmentId)
 
 int32_t VMFFileReaderImpl::invalidateSegment(uint32_t id)
 {
+    tablesChanged();
     auto segment = segments.find(id);
     auto init = initSegments.find(id);
     const bool hadSegment = segment != segments.end();

@@ -12,6 +12,7 @@ namespace VMF {
 bool VMFFileReaderImpl::attachStream(
     uint32_t segmentId, StreamInterface* stream, bool createdSegment, uint32_t previousState)
 {
+    tablesChanged();
     SegmentInfo& segment = segments[segmentId];
     segment.streamReader = makeUnique<StreamReader>(stream);
     if (!segment.streamReader->good() || segment.streamReader->atEnd()) {

@@ -4,14 +4,21 @@
 
 #include "vmf/reader/TrackId.h"
 
+#include <algorithm>
+
 namespace VMF {
 
-Vector<SegmentInfo*> VMFFileReaderImpl::segmentsOf(uint32_t initSegmentId)
+const Vector<SegmentInfo*>& VMFFileReaderImpl::segmentsOf(uint32_t initSegmentId)
 {
-    Vector<SegmentInfo*> order;
+    SequenceOrder& cached = sequenceOrders[initSegmentId];
+    if (cached.generation == generation) {
+        return cached.segments;
+    }
+    cached.generation = generation;
+    cached.segments.clear();
     auto init = initSegments.find(initSegmentId);
     if (init == initSegments.end()) {
-        return order;
+        return cached.segments;
     }
     bool first = true;
     uint32_t previous = 0;
@@ -23,10 +30,33 @@ Vector<SegmentInfo*> VMFFileReaderImpl::segmentsOf(uint32_t initSegmentId)
         previous = entry.second;
         auto segment = segments.find(entry.second);
         if (segment != segments.end()) {
-            order.push_back(&segment->second);
+            cached.segments.push_back(&segment->second);
         }
     }
-    return order;
+    return cached.segments;
+}
+
+const VMFFileReaderImpl::TrackOrder& VMFFileReaderImpl::trackOrderOf(const IdPair& pair)
+{
+    TrackOrder& cached = trackOrders[pair];
+    if (cached.generation == generation) {
+        return cached;
+    }
+    cached.generation = generation;
+    cached.tables.clear();
+    cached.ascending = true;
+    for (SegmentInfo* segment : segmentsOf(pair.first)) {
+        auto track = segment->tracks.find(pair.second);
+        if (track == segment->tracks.end()) {
+            continue;
+        }
+        if (!cached.tables.empty()
+            && cached.tables.back().second->firstSampleId > track->second.firstSampleId) {
+            cached.ascending = false;
+        }
+        cached.tables.emplace_back(segment, &track->second);
+    }
+    return cached;
 }
 
 int32_t VMFFileReaderImpl::getIdKind(const IdPair& pair, uint32_t& kind) const
@@ -59,19 +89,22 @@ int32_t VMFFileReaderImpl::findSegmentOfSample(
         return INVALID_CONTEXT_ID;
     }
     // Only a segment that holds the track can be the candidate; none found means no sample.
-    SegmentInfo* candidate = nullptr;
-    TrackSegmentInfo* candidateTrack = nullptr;
-    for (SegmentInfo* segment : segmentsOf(pair.first)) {
-        auto track = segment->tracks.find(pair.second);
-        if (track == segment->tracks.end()) {
-            continue;
+    // The candidate is the last table before the first one starting after the sample.
+    const TrackOrder& order = trackOrderOf(pair);
+    std::size_t end = 0;
+    if (order.ascending) {
+        end = std::size_t(std::upper_bound(order.tables.begin(), order.tables.end(), sampleId,
+                              [](uint32_t id, const std::pair<SegmentInfo*, TrackSegmentInfo*>& table) {
+                                  return id < table.second->firstSampleId;
+                              })
+            - order.tables.begin());
+    } else {
+        while (end < order.tables.size() && order.tables[end].second->firstSampleId <= sampleId) {
+            ++end;
         }
-        if (track->second.firstSampleId > sampleId) {
-            break;
-        }
-        candidate = segment;
-        candidateTrack = &track->second;
     }
+    SegmentInfo* candidate = end == 0 ? nullptr : order.tables[end - 1].first;
+    TrackSegmentInfo* candidateTrack = end == 0 ? nullptr : order.tables[end - 1].second;
     if (candidate == nullptr || sampleId - candidateTrack->firstSampleId >= candidateTrack->size()) {
         return INVALID_ITEM_ID;
     }

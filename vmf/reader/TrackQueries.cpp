@@ -340,7 +340,7 @@ int32_t VMFFileReaderImpl::getTrackSampleListByType(
         if (getIdKind(pair, kind) != OK || kind != 1) {
             return INVALID_CONTEXT_ID;
         }
-        const Vector<SegmentInfo*> order = segmentsOf(pair.first);
+        const Vector<SegmentInfo*>& order = segmentsOf(pair.first);
         if (order.empty()) {
             return INVALID_CONTEXT_ID;
         }
@@ -476,7 +476,7 @@ int32_t VMFFileReaderImpl::getSyncSampleId(
         }
         syncSampleId = 0xFFFFFFFFu;
         const uint32_t localId = localTrackIdOf(trackId);
-        const Vector<SegmentInfo*> order = segmentsOf(initSegmentIdOf(trackId));
+        const Vector<SegmentInfo*>& order = segmentsOf(initSegmentIdOf(trackId));
         std::size_t current = std::find(order.begin(), order.end(), location.segment) - order.begin();
         const TrackSegmentInfo* table = location.track;
         int64_t position = location.index;

@@ -43,6 +43,16 @@ void TrackSegmentInfo::appendByteRange(uint64_t dataOffset, uint32_t dataSize, b
     mFirstTimes.push_back(0);
 }
 
+void TrackSegmentInfo::assignByteRanges(Vector<uint64_t>&& offsets, Vector<uint32_t>&& sizes, bool sync)
+{
+    const std::size_t count = offsets.size();
+    mOffsets = std::move(offsets);
+    mSizes = std::move(sizes);
+    mSync.assign(count, sync);
+    mHasTime.assign(count, false);
+    mFirstTimes.assign(count, 0);
+}
+
 void TrackSegmentInfo::appendSample(
     uint64_t dataOffset, uint32_t dataSize, uint32_t duration, const SampleKind& kind, bool sync)
 {

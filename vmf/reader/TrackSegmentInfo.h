@@ -89,6 +89,12 @@ private:
 class BitColumn {
 public:
     void reserve(std::size_t count) { mWords.reserve((count + 63) / 64); }
+    // count bits, all of one value.
+    void assign(std::size_t count, bool value)
+    {
+        mWords.assign((count + 63) / 64, value ? ~uint64_t(0) : 0);
+        mCount = count;
+    }
     void push(bool value)
     {
         if ((mCount & 63) == 0) {
@@ -141,6 +147,9 @@ public:
     void appendKindRun(uint32_t firstIndex, const SampleKind& kind);
     // Appends a sample whose duration and kind come from runs already appended.
     void appendByteRange(uint64_t dataOffset, uint32_t dataSize, bool sync);
+    // The byte ranges of a table that holds no samples yet, all at once, each sample's sync flag
+    // set to sync; durations and kinds come from runs.
+    void assignByteRanges(Vector<uint64_t>&& offsets, Vector<uint32_t>&& sizes, bool sync);
 
     SampleInfo sample(uint32_t index) const;
     uint64_t dataOffset(uint32_t index) const { return mOffsets[index]; }

@@ -78,8 +78,12 @@ private:
         TrackSegmentInfo* track = nullptr;
         uint32_t index = 0; // in the segment's table
     };
-    // The segments of an initialization segment in sequence order (runs of one segment once).
-    Vector<SegmentInfo*> segmentsOf(uint32_t initSegmentId);
+    // The segments of an initialization segment in sequence order (runs of one segment once);
+    // valid until the tables change.
+    const Vector<SegmentInfo*>& segmentsOf(uint32_t initSegmentId);
+    // Marks every cached order stale; called whenever segments, their sequence numbers or
+    // their track tables change.
+    void tablesChanged() { ++generation; }
 
     // Walk (ReaderWalk.cpp).
     // Destroys the own file stream and detaches every segment that reads through it.
@@ -146,6 +150,22 @@ private:
     UniquePtr<FileStream> ownFileStream;
     uint32_t state = 0;
     Map<IdPair, uint32_t> idKinds;
+
+    // Caches of the lookups, rebuilt when `generation` has moved on.
+    struct SequenceOrder {
+        uint64_t generation = UINT64_MAX;
+        Vector<SegmentInfo*> segments;
+    };
+    // A track's tables in sequence order, for finding the one that holds a sample.
+    struct TrackOrder {
+        uint64_t generation = UINT64_MAX;
+        Vector<std::pair<SegmentInfo*, TrackSegmentInfo*>> tables;
+        bool ascending = true; // first sample ids ascend, so a binary search finds the table
+    };
+    const TrackOrder& trackOrderOf(const IdPair& pair);
+    uint64_t generation = 0;
+    Map<uint32_t, SequenceOrder> sequenceOrders;
+    Map<IdPair, TrackOrder> trackOrders;
 };
 
 } // namespace VMF
