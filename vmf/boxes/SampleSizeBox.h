@@ -15,6 +15,8 @@ public:
     VMF::Vector<uint32_t> getEntrySize();
     // The sizes as stored: empty for a constant size, which nothing expands here.
     const VMF::Vector<uint32_t>& getStoredEntrySizes() const { return mEntrySizes; }
+    // Moves the stored sizes out, leaving none; for a caller that is done with the box.
+    VMF::Vector<uint32_t> takeStoredEntrySizes() { return std::move(mEntrySizes); }
 
     void writeBox(BitStream& stream) override;
     // Appends to the sizes already read.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace VMF {
 
@@ -87,8 +88,11 @@ private:
         std::memset(block, 0, static_cast<std::size_t>(bytes));
         std::memcpy(block, &count, sizeof(count));
         T* first = reinterpret_cast<T*>(static_cast<unsigned char*>(block) + kHeader);
-        for (uint64_t i = 0; i < count; ++i) {
-            new (first + i) T();
+        // Zero bytes already are a value of a trivial type.
+        if (!std::is_trivially_default_constructible<T>::value) {
+            for (uint64_t i = 0; i < count; ++i) {
+                new (first + i) T();
+            }
         }
         elements = first;
         size = count;
@@ -100,8 +104,10 @@ private:
             unsigned char* block = reinterpret_cast<unsigned char*>(elements) - kHeader;
             uint64_t count = 0;
             std::memcpy(&count, block, sizeof(count));
-            for (uint64_t i = 0; i < count; ++i) {
-                elements[i].~T();
+            if (!std::is_trivially_destructible<T>::value) {
+                for (uint64_t i = 0; i < count; ++i) {
+                    elements[i].~T();
+                }
             }
             customFree(block);
         }

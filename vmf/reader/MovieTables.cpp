@@ -162,9 +162,10 @@ TrackProperties buildTrackProperties(const TrackBox& track, uint32_t movieTimeSc
 }
 
 // The samples of a movie box track, their byte ranges checked against the stream.
-void buildSampleInfos(const TrackBox& track, TrackSegmentInfo& samples, int64_t streamSize)
+// The stored sample sizes are moved out of the sample size box.
+void buildSampleInfos(TrackBox& track, TrackSegmentInfo& samples, int64_t streamSize)
 {
-    const SampleTableBox& table = track.getMediaBox().getMediaInformationBox().getSampleTableBox();
+    SampleTableBox& table = track.getMediaBox().getMediaInformationBox().getSampleTableBox();
     const FourCCInt handler = track.getMediaBox().getHandlerBox().getHandlerType();
     const SampleSizeBox& sizeBox = table.getSampleSizeBox();
     const uint32_t count = sizeBox.getSampleCount();
@@ -225,8 +226,13 @@ void buildSampleInfos(const TrackBox& track, TrackSegmentInfo& samples, int64_t 
     if (sample < count) {
         throw FileReaderException(FILE_HEADER_ERROR);
     }
-    Vector<uint32_t> sampleSizes = constantSize != 0 ? Vector<uint32_t>(count, constantSize)
-                                                     : Vector<uint32_t>(sizes.begin(), sizes.begin() + count);
+    Vector<uint32_t> sampleSizes;
+    if (constantSize != 0) {
+        sampleSizes.assign(count, constantSize);
+    } else {
+        sampleSizes = table.getSampleSizeBox().takeStoredEntrySizes();
+        sampleSizes.resize(count);
+    }
     // Sound and metadata samples are sync samples when their entry is of the track's kind.
     samples.assignByteRanges(std::move(offsets), std::move(sampleSizes), video ? allSync : matchedAll);
     if (!video && !matchedAll) {
@@ -453,7 +459,7 @@ WriteOnceMap<uint32_t, TrackInfo> VMFFileReaderImpl::buildMovieTables(
 {
     WriteOnceMap<uint32_t, TrackInfo> infos;
     const uint32_t movieTimeScale = movie.getMovieHeaderBox().getTimeScale();
-    for (const TrackBox* track : static_cast<const MovieBox&>(movie).getTrackBoxes()) {
+    for (TrackBox* track : movie.getTrackBoxes()) {
         TrackProperties properties = buildTrackProperties(*track, movieTimeScale);
         const uint32_t trackId = track->getTrackHeaderBox().getTrackID();
         SegmentInfo& segment = segments[segmentId];

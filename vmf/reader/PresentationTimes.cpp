@@ -134,9 +134,39 @@ public:
     }
 
 private:
+    // presentation * 1000 / time scale, truncated as DecodePts truncates; consecutive times a
+    // step apart that was seen before need no division.
+    int64_t milliseconds(int64_t presentation)
+    {
+        const int64_t step = presentation - mLastPresentation;
+        if (mHasLast && step >= 0 && presentation < (int64_t(1) << 40)) {
+            if (step != mStep) {
+                mStep = step;
+                mStepQuotient = uint64_t(step) * 1000 / mTimeScale;
+                mStepRemainder = uint64_t(step) * 1000 % mTimeScale;
+            }
+            mLastQuotient += mStepQuotient;
+            mLastRemainder += mStepRemainder;
+            if (mLastRemainder >= mTimeScale) {
+                mLastRemainder -= mTimeScale;
+                ++mLastQuotient;
+            }
+            mLastPresentation = presentation;
+            return int64_t(mLastQuotient);
+        }
+        mHasLast = presentation >= 0 && presentation < (int64_t(1) << 40);
+        if (mHasLast) {
+            mLastPresentation = presentation;
+            mLastQuotient = uint64_t(presentation) * 1000 / mTimeScale;
+            mLastRemainder = uint64_t(presentation) * 1000 % mTimeScale;
+            return int64_t(mLastQuotient);
+        }
+        return DecodePts::toMilliseconds(presentation, mTimeScale);
+    }
+
     void emit(int64_t presentation, uint32_t sample)
     {
-        const int64_t milliseconds = DecodePts::toMilliseconds(presentation, mTimeScale);
+        const int64_t milliseconds = this->milliseconds(presentation);
         if (mSummary.count > 0 && milliseconds == mSummary.greatest) {
             return;
         }
@@ -156,6 +186,14 @@ private:
     uint32_t mBefore = 0;
     bool mInside = false;
     int64_t mBase = 0; // media time shown at the edit's start
+    // The last conversion to milliseconds as quotient and remainder, and the last step's.
+    bool mHasLast = false;
+    int64_t mLastPresentation = 0;
+    uint64_t mLastQuotient = 0;
+    uint64_t mLastRemainder = 0;
+    int64_t mStep = -1;
+    uint64_t mStepQuotient = 0;
+    uint64_t mStepRemainder = 0;
 };
 
 // Sorts (media time, sample) pairs that are nearly in order, as B-frames leave them.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace VMF {
 
@@ -34,37 +35,35 @@ DynArray<TypeToTrackIDs> typedIdLists(const Map<uint32_t, Vector<uint32_t>>& lis
 }
 
 // Sorts (time, sample id) pairs by time; stable, so equal times keep the order they were met
-// in; with keepFirst only the first pair of each time stays.
-void sortByTime(Vector<TimestampIDPair>& pairs, bool keepFirst)
+// in; with keepFirst only the first pair of each time stays. Returns the pairs kept.
+uint64_t sortByTime(TimestampIDPair* pairs, uint64_t count, bool keepFirst)
 {
     bool ordered = true;
-    for (std::size_t i = 1; i < pairs.size() && ordered; ++i) {
+    for (uint64_t i = 1; i < count && ordered; ++i) {
         ordered = pairs[i - 1].timeStamp < pairs[i].timeStamp;
     }
-    if (!ordered) {
-        Vector<std::array<uint32_t, 3>> keyed;
-        keyed.reserve(pairs.size());
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            keyed.push_back({ pairs[i].timeStamp, static_cast<uint32_t>(i), pairs[i].itemId });
-        }
-        std::sort(keyed.begin(), keyed.end());
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < keyed.size(); ++i) {
-            if (keepFirst && kept > 0 && pairs[kept - 1].timeStamp == keyed[i][0]) {
-                continue;
-            }
-            pairs[kept++] = { keyed[i][0], keyed[i][2] };
-        }
-        pairs.resize(kept);
+    if (ordered) {
+        return count;
     }
+    Vector<std::array<uint32_t, 3>> keyed;
+    keyed.reserve(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        keyed.push_back({ pairs[i].timeStamp, static_cast<uint32_t>(i), pairs[i].itemId });
+    }
+    std::sort(keyed.begin(), keyed.end());
+    uint64_t kept = 0;
+    for (const auto& entry : keyed) {
+        if (keepFirst && kept > 0 && pairs[kept - 1].timeStamp == entry[0]) {
+            continue;
+        }
+        pairs[kept++] = { entry[0], entry[2] };
+    }
+    return kept;
 }
 
-DynArray<TimestampIDPair> sortedTimestamps(Vector<TimestampIDPair>& pairs, bool keepFirst)
+void sortByTime(Vector<TimestampIDPair>& pairs, bool keepFirst)
 {
-    sortByTime(pairs, keepFirst);
-    DynArray<TimestampIDPair> result(pairs.size());
-    std::copy(pairs.begin(), pairs.end(), result.begin());
-    return result;
+    pairs.resize(sortByTime(pairs.data(), pairs.size(), keepFirst));
 }
 
 } // namespace
@@ -213,19 +212,28 @@ int32_t VMFFileReaderImpl::getTrackInformations(DynArray<TrackInformation>& trac
                     }
                     TrackInformation& out = *target->second;
                     uint64_t& used = filled[trackId];
-                    RunColumn<uint32_t>::Cursor kinds(table.kindRuns());
-                    // A segment met twice in sequence order must not write past the counted samples.
-                    for (uint32_t i = 0; i < table.size() && used < out.sampleProperties.size; ++i) {
-                        const SampleKind& kind = table.kindTable()[kinds.at(i)];
-                        SampleInformation& sample = out.sampleProperties[used++];
-                        sample.sampleId = table.firstSampleId + i;
-                        sample.sampleEntryType = FourCC(kind.sampleEntryType);
-                        sample.sampleDescriptionIndex = kind.sampleDescriptionIndex;
-                        sample.sampleType = table.sampleType(i);
-                        sample.segmentId = segment->segmentId;
-                        sample.earliestTimestamp = table.firstTime(i);
+                    // A segment met twice in sequence order must not write past the takened samples.
+                    const uint32_t taken
+                        = uint32_t(std::min<uint64_t>(table.size(), out.sampleProperties.size - used));
+                    const auto& runs = table.kindRuns().runs();
+                    for (std::size_t r = 0; r < runs.size() && runs[r].first < taken; ++r) {
+                        const SampleKind& kind = table.kindTable()[runs[r].value];
+                        const FourCC entryType(kind.sampleEntryType);
+                        const uint32_t end = r + 1 < runs.size() ? std::min(runs[r + 1].first, taken) : taken;
+                        SampleInformation* sample = out.sampleProperties.elements + used + runs[r].first;
+                        for (uint32_t i = runs[r].first; i < end; ++i, ++sample) {
+                            sample->sampleId = table.firstSampleId + i;
+                            std::memcpy(sample->sampleEntryType.value, entryType.value, 5);
+                            sample->sampleDescriptionIndex = kind.sampleDescriptionIndex;
+                            sample->sampleType = table.sampleType(i);
+                            sample->segmentId = segment->segmentId;
+                            sample->earliestTimestamp = table.firstTime(i);
+                        }
+                    }
+                    for (uint32_t i = 0; i < taken; ++i) {
                         out.maxSampleSize = std::max(out.maxSampleSize, table.dataSize(i));
                     }
+                    used += taken;
                 }
             }
         }
@@ -409,8 +417,7 @@ int32_t VMFFileReaderImpl::getTrackTimestamps(uint32_t trackId, DynArray<Timesta
         if (const int32_t result = checkTrack(trackId, pair)) {
             return result;
         }
-        Vector<TimestampIDPair> pairs = collectTimestamps(pair);
-        timestamps = sortedTimestamps(pairs, true);
+        timestamps = collectTimestamps(pair, true);
         return OK;
     });
 }
@@ -423,31 +430,40 @@ int32_t VMFFileReaderImpl::getTrackTimestampsInSampleOrder(
         if (const int32_t result = checkTrack(trackId, pair)) {
             return result;
         }
-        Vector<TimestampIDPair> pairs = collectTimestamps(pair);
-        timestamps = sortedTimestamps(pairs, false);
+        timestamps = collectTimestamps(pair, false);
         return OK;
     });
 }
 
-Vector<TimestampIDPair> VMFFileReaderImpl::collectTimestamps(const IdPair& pair)
+DynArray<TimestampIDPair> VMFFileReaderImpl::collectTimestamps(const IdPair& pair, bool keepFirst)
 {
-    Vector<TimestampIDPair> pairs;
+    uint64_t total = 0;
     for (const auto& [segmentId, segment] : segments) {
-        if (segment.initSegmentId != pair.first) {
-            continue;
-        }
         auto table = segment.tracks.find(pair.second);
-        if (table == segment.tracks.end()) {
+        if (segment.initSegmentId == pair.first && table != segment.tracks.end()) {
+            total += table->second.timeTotal();
+        }
+    }
+    DynArray<TimestampIDPair> pairs(total);
+    uint64_t next = 0;
+    for (const auto& [segmentId, segment] : segments) {
+        auto table = segment.tracks.find(pair.second);
+        if (segment.initSegmentId != pair.first || table == segment.tracks.end()) {
             continue;
         }
         const TrackSegmentInfo& samples = table->second;
-        pairs.reserve(pairs.size() + samples.size());
         for (uint32_t i = 0; i < samples.size(); ++i) {
             const uint32_t id = samples.firstSampleId + i;
-            samples.forEachTime(i, [&pairs, id](uint32_t time) { pairs.push_back({ time, id }); });
+            samples.forEachTime(i, [&pairs, &next, id](uint32_t time) { pairs[next++] = { time, id }; });
         }
     }
-    return pairs;
+    const uint64_t kept = sortByTime(pairs.elements, next, keepFirst);
+    if (kept == total) {
+        return pairs;
+    }
+    DynArray<TimestampIDPair> shorter(kept);
+    std::copy(pairs.begin(), pairs.begin() + kept, shorter.begin());
+    return shorter;
 }
 
 int32_t VMFFileReaderImpl::getTimestampsOfSample(

@@ -80,6 +80,7 @@ SampleInfo TrackSegmentInfo::sample(uint32_t index) const
 
 void TrackSegmentInfo::addPresentationTime(uint32_t index, uint32_t time)
 {
+    ++mTimeTotal;
     if (!mHasTime.get(index)) {
         mHasTime.set(index, true);
         mFirstTimes[index] = time;

@@ -172,6 +172,8 @@ public:
     uint32_t firstTime(uint32_t index) const { return mHasTime.get(index) ? mFirstTimes[index] : 0; }
     template <class Visit> void forEachTime(uint32_t index, Visit visit) const;
     uint32_t timeCount(uint32_t index) const;
+    // Times of all samples together.
+    uint64_t timeTotal() const { return mTimeTotal; }
     uint32_t lastTime(uint32_t index) const;
 
 private:
@@ -192,6 +194,7 @@ private:
     // Times after a sample's first, ordered by sample index (then as given) once finished.
     Vector<LaterTime> mLaterTimes;
     std::size_t mLaterSorted = 0;
+    uint64_t mTimeTotal = 0;
     uint32_t mTimedCount = 0;
 };
 

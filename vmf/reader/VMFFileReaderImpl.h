@@ -131,7 +131,9 @@ private:
     }
     // State, findSegmentOfSample and the kind check of the sample queries.
     int32_t locateSample(uint32_t trackId, uint32_t sampleId, SampleLocation& location);
-    Vector<TimestampIDPair> collectTimestamps(const IdPair& pair);
+    // Every (time, sample id) pair of a track, in segment-table order, sorted by time (stable);
+    // with keepFirst one pair per time.
+    DynArray<TimestampIDPair> collectTimestamps(const IdPair& pair, bool keepFirst);
     // locateSample, then the track's properties (9 when missing).
     int32_t locateDescription(
         uint32_t trackId, uint32_t sampleId, SampleLocation& location, TrackProperties*& track);
