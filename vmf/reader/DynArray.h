@@ -66,6 +66,17 @@ template <class T> struct DynArray {
 
     ~DynArray() { release(); }
 
+    // For the library only: count elements of a trivial type left unwritten, for a caller that
+    // writes every one of them.
+    static DynArray uninitialized(uint64_t count)
+    {
+        static_assert(std::is_trivially_destructible<T>::value && std::is_standard_layout<T>::value,
+            "only plain elements may start unwritten");
+        DynArray array;
+        array.allocateBlock(count, false);
+        return array;
+    }
+
     T& operator[](uint64_t index) { return elements[index]; }
     const T& operator[](uint64_t index) const { return elements[index]; }
     T* begin() { return elements; }
@@ -77,7 +88,7 @@ private:
     static constexpr uint64_t kHeader = sizeof(uint64_t);
     static_assert(alignof(T) <= kHeader, "elements follow an 8-byte count word");
 
-    void allocateBlock(uint64_t count)
+    void allocateBlock(uint64_t count, bool zeroed = true)
     {
         // A hostile count must not wrap the byte size into a small block.
         if (count > (UINT64_MAX - kHeader) / sizeof(T)) {
@@ -85,7 +96,9 @@ private:
         }
         uint64_t bytes = kHeader + count * sizeof(T);
         void* block = customAllocate(bytes);
-        std::memset(block, 0, static_cast<std::size_t>(bytes));
+        if (zeroed) {
+            std::memset(block, 0, static_cast<std::size_t>(bytes));
+        }
         std::memcpy(block, &count, sizeof(count));
         T* first = reinterpret_cast<T*>(static_cast<unsigned char*>(block) + kHeader);
         // Zero bytes already are a value of a trivial type.

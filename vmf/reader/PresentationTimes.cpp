@@ -170,7 +170,8 @@ private:
         if (mSummary.count > 0 && milliseconds == mSummary.greatest) {
             return;
         }
-        mSamples.addPresentationTime(sample, static_cast<uint32_t>(milliseconds));
+        // Each sample comes here once at most: equal media times were passed over.
+        mSamples.addFirstPresentationTime(sample, static_cast<uint32_t>(milliseconds));
         mSummary.greatest = milliseconds;
         ++mSummary.count;
     }

@@ -201,7 +201,7 @@ int32_t VMFFileReaderImpl::getTrackInformations(DynArray<TrackInformation>& trac
             Map<uint32_t, uint64_t> filled;
             for (const auto& [trackId, total] : totals) {
                 if (total > 0) {
-                    placed[trackId]->sampleProperties = DynArray<SampleInformation>(total);
+                    placed[trackId]->sampleProperties = DynArray<SampleInformation>::uninitialized(total);
                 }
             }
             for (SegmentInfo* segment : segmentsOf(initId)) {
@@ -212,7 +212,7 @@ int32_t VMFFileReaderImpl::getTrackInformations(DynArray<TrackInformation>& trac
                     }
                     TrackInformation& out = *target->second;
                     uint64_t& used = filled[trackId];
-                    // A segment met twice in sequence order must not write past the takened samples.
+                    // A segment met twice in sequence order must not write past the counted samples.
                     const uint32_t taken
                         = uint32_t(std::min<uint64_t>(table.size(), out.sampleProperties.size - used));
                     const auto& runs = table.kindRuns().runs();
@@ -234,6 +234,14 @@ int32_t VMFFileReaderImpl::getTrackInformations(DynArray<TrackInformation>& trac
                         out.maxSampleSize = std::max(out.maxSampleSize, table.dataSize(i));
                     }
                     used += taken;
+                }
+            }
+            // Samples counted but not met in sequence order stay zero.
+            for (const auto& [trackId, total] : totals) {
+                const uint64_t used = filled[trackId];
+                if (used < total) {
+                    std::memset(static_cast<void*>(placed[trackId]->sampleProperties.elements + used), 0,
+                        sizeof(SampleInformation) * (total - used));
                 }
             }
         }
@@ -444,7 +452,7 @@ DynArray<TimestampIDPair> VMFFileReaderImpl::collectTimestamps(const IdPair& pai
             total += table->second.timeTotal();
         }
     }
-    DynArray<TimestampIDPair> pairs(total);
+    DynArray<TimestampIDPair> pairs = DynArray<TimestampIDPair>::uninitialized(total);
     uint64_t next = 0;
     for (const auto& [segmentId, segment] : segments) {
         auto table = segment.tracks.find(pair.second);

@@ -164,6 +164,15 @@ public:
     // Presentation times, milliseconds (the low 32 bits of each), in the order they were given.
     // Times are added in ascending time over all samples, then finishTimes makes them readable.
     void addPresentationTime(uint32_t index, uint32_t time);
+    // The same for a sample known to hold no time yet.
+    void addFirstPresentationTime(uint32_t index, uint32_t time)
+    {
+        mHasTime.set(index, true);
+        mFirstTimes[index] = time;
+        ++mTimeTotal;
+    }
+    // True when no sample holds more than one time.
+    bool singleTimes() const { return mLaterTimes.empty(); }
     void finishTimes();
     // Samples below this index hold their final times.
     uint32_t timedCount() const { return mTimedCount; }
