@@ -32,11 +32,15 @@ struct Opened {
     uint64_t timestamps = 0;
 };
 
-Opened openWithReader(const std::string& path)
+// With queries false only create and initialize: the reader's own tables.
+Opened openWithReader(const std::string& path, bool queries = true)
 {
     Opened opened;
     VMF::VMFFileReaderInterface* reader = VMF::VMFFileReaderInterface::create();
-    if (reader->initialize(path.c_str()) == 0) {
+    const bool initialized = reader->initialize(path.c_str()) == 0;
+    if (initialized && !queries) {
+        opened.tracks = 1;
+    } else if (initialized) {
         VMF::DynArray<VMF::TrackInformation> tracks;
         reader->getTrackInformations(tracks);
         for (const VMF::TrackInformation& track : tracks) {
@@ -99,6 +103,8 @@ int measureMemory(const std::string& side, const std::string& path)
     const long before = maxResidentKb();
     if (side == "reader") {
         openWithReader(path);
+    } else if (side == "tables") {
+        openWithReader(path, false);
     } else {
         openWithLibavformat(path);
     }
@@ -163,22 +169,28 @@ void benchmark(const std::string& path)
     }
     const int runs = 9;
     double ours = 1e30;
+    double tables = 1e30;
     double theirs = 1e30;
     // Alternating, so that both sides see the same machine load.
     for (int i = 0; i < runs; ++i) {
         ours = std::min(ours, bestSeconds(1, [&] { openWithReader(path); }));
+        tables = std::min(tables, bestSeconds(1, [&] { openWithReader(path, false); }));
         theirs = std::min(theirs, bestSeconds(1, [&] { openWithLibavformat(path); }));
     }
     const double ourMemory = extraResidentMb("reader", path);
+    const double tableMemory = extraResidentMb("tables", path);
     const double theirMemory = extraResidentMb("libavformat", path);
     std::printf("%s: %llu tracks, %llu samples, %llu timestamps\n", path.c_str(),
         static_cast<unsigned long long>(opened.tracks), static_cast<unsigned long long>(opened.samples),
         static_cast<unsigned long long>(opened.timestamps));
     std::printf("  reader open + track informations + timestamps  %8.2f ms   %6.1f MB extra resident\n",
         ours * 1e3, ourMemory);
+    std::printf("  reader create + initialize alone               %8.2f ms   %6.1f MB extra resident\n",
+        tables * 1e3, tableMemory);
     std::printf("  avformat_open_input + find_stream_info         %8.2f ms   %6.1f MB extra resident\n",
         theirs * 1e3, theirMemory);
-    std::printf("  time ratio (ours / libavformat) %.3f\n", ours / theirs);
+    std::printf("  time ratio (ours / libavformat) %.3f with the queries, %.3f initialize alone\n",
+        ours / theirs, tables / theirs);
     readSpeeds(path);
 }
 
