@@ -11,14 +11,12 @@
 
 namespace {
 
-enum class Signal { Tones, Clicks, Silence, FullScaleSine, Noise };
-
 struct StreamCase {
     const char* name;
     int channels;
     int rate;
     const char* bitrate;
-    Signal signal;
+    aactest::Signal signal;
     std::vector<std::string> encoderOptions;  // e.g. -aac_pns 0
     bool pns;                                 // noise substitution left on: compare band energies
     const char* layout = nullptr;             // ffmpeg's layout name, when not the usual one
@@ -26,66 +24,13 @@ struct StreamCase {
 
 const char* layoutOf(const StreamCase& c)
 {
-    if (c.layout != nullptr) {
-        return c.layout;
-    }
-    switch (c.channels) {
-        case 1: return "mono";
-        case 2: return "stereo";
-        case 4: return "4.0";
-        case 6: return "5.1";
-        default: return "7.1";
-    }
-}
-
-// An aevalsrc source: a distinct tone per channel (so channels can be told apart) with
-// a faint wobbling high tone and noise that exercise many codebooks.
-std::string source(const StreamCase& c)
-{
-    std::string expr;
-    for (int ch = 0; ch < c.channels; ++ch) {
-        const int f = 220 + 110 * ch;
-        std::string e;
-        switch (c.signal) {
-        case Signal::Tones:
-        case Signal::Noise: {
-            const double noise = c.signal == Signal::Noise ? 0.25 : 0.02;
-            e = "0.3*sin(2*PI*" + std::to_string(f) + "*t)+0.08*sin(2*PI*(" + std::to_string(3000 + 500 * ch) +
-                "+300*sin(2*PI*t))*t)+" + std::to_string(noise) + "*(2*random(" + std::to_string(ch) + ")-1)";
-            break;
-        }
-        case Signal::Clicks:
-            e = "if(lt(mod(t\\," + std::to_string(0.15 + 0.02 * ch) + ")\\,0.004)\\,0.9*sin(2*PI*" +
-                std::to_string(1500 + 200 * ch) + "*t)\\,0.02*sin(2*PI*" + std::to_string(f) + "*t))";
-            break;
-        case Signal::Silence:
-            e = "0";
-            break;
-        case Signal::FullScaleSine:
-            e = "sin(2*PI*" + std::to_string(f * 2) + "*t)";
-            break;
-        }
-        expr += (ch ? "|" : "") + e;
-    }
-    return "aevalsrc=" + expr + ":s=" + std::to_string(c.rate) + ":c=" + layoutOf(c);
+    return c.layout != nullptr ? c.layout : aactest::defaultLayout(c.channels);
 }
 
 bool encode(const StreamCase& c, const std::string& out)
 {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                     "-f", "lavfi", "-i", source(c), "-t", "2", "-c:a", "aac", "-b:a", c.bitrate};
-    argv.insert(argv.end(), c.encoderOptions.begin(), c.encoderOptions.end());
-    argv.push_back(out);
-    return aactest::run(argv);
-}
-
-std::vector<int16_t> ffmpegDecode(const std::string& in, const std::string& out)
-{
-    if (!aactest::run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", in, "-f", "s16le",
-                       "-c:a", "pcm_s16le", out})) {
-        return {};
-    }
-    return aactest::readPcm(out);
+    return aactest::encode(aactest::signalSource(c.signal, c.channels, c.rate, layoutOf(c)), 2, c.bitrate,
+                           c.encoderOptions, out);
 }
 
 // faad writes mono as two identical channels; the first is kept.
@@ -112,38 +57,38 @@ std::vector<std::string> opts(std::initializer_list<const char*> l)
 }
 
 const StreamCase kCases[] = {
-    {"mono_44100", 1, 44100, "128k", Signal::Tones, kNoPns, false},
-    {"mono_44100_pns", 1, 44100, "128k", Signal::Tones, {}, true},
-    {"stereo_44100", 2, 44100, "128k", Signal::Tones, kNoPns, false},
-    {"stereo_44100_pns", 2, 44100, "128k", Signal::Tones, {}, true},
-    {"stereo_48000_64k", 2, 48000, "64k", Signal::Tones, kNoPns, false},
-    {"stereo_48000_256k", 2, 48000, "256k", Signal::Tones, kNoPns, false},
-    {"stereo_48000_no_is", 2, 48000, "96k", Signal::Tones, opts({"-aac_pns", "0", "-aac_is", "0"}), false},
-    {"stereo_48000_no_tns", 2, 48000, "128k", Signal::Tones, opts({"-aac_pns", "0", "-aac_tns", "0"}), false},
-    {"stereo_48000_no_ms", 2, 48000, "128k", Signal::Tones, opts({"-aac_pns", "0", "-aac_ms", "0"}), false},
-    {"stereo_48000_plain", 2, 48000, "128k", Signal::Tones,
+    {"mono_44100", 1, 44100, "128k", aactest::Signal::Tones, kNoPns, false},
+    {"mono_44100_pns", 1, 44100, "128k", aactest::Signal::Tones, {}, true},
+    {"stereo_44100", 2, 44100, "128k", aactest::Signal::Tones, kNoPns, false},
+    {"stereo_44100_pns", 2, 44100, "128k", aactest::Signal::Tones, {}, true},
+    {"stereo_48000_64k", 2, 48000, "64k", aactest::Signal::Tones, kNoPns, false},
+    {"stereo_48000_256k", 2, 48000, "256k", aactest::Signal::Tones, kNoPns, false},
+    {"stereo_48000_no_is", 2, 48000, "96k", aactest::Signal::Tones, opts({"-aac_pns", "0", "-aac_is", "0"}), false},
+    {"stereo_48000_no_tns", 2, 48000, "128k", aactest::Signal::Tones, opts({"-aac_pns", "0", "-aac_tns", "0"}), false},
+    {"stereo_48000_no_ms", 2, 48000, "128k", aactest::Signal::Tones, opts({"-aac_pns", "0", "-aac_ms", "0"}), false},
+    {"stereo_48000_plain", 2, 48000, "128k", aactest::Signal::Tones,
      opts({"-aac_pns", "0", "-aac_is", "0", "-aac_ms", "0", "-aac_tns", "0"}), false},
-    {"quad_48000", 4, 48000, "192k", Signal::Tones, kNoPns, false},
-    {"surround51_48000", 6, 48000, "256k", Signal::Tones, kNoPns, false},
-    {"surround51_48000_pns", 6, 48000, "256k", Signal::Tones, {}, true},
-    {"surround71_48000", 8, 48000, "320k", Signal::Tones, kNoPns, false},
-    {"clicks_stereo_48000", 2, 48000, "128k", Signal::Clicks, kNoPns, false},
-    {"clicks_mono_44100", 1, 44100, "96k", Signal::Clicks, kNoPns, false},
-    {"silence_stereo_48000", 2, 48000, "128k", Signal::Silence, kNoPns, false},
-    {"full_scale_sine_stereo", 2, 48000, "192k", Signal::FullScaleSine, kNoPns, false},
-    {"noise_stereo_48000_pns", 2, 48000, "128k", Signal::Noise, {}, true},
-    {"noise_stereo_44100_64k_pns", 2, 44100, "64k", Signal::Noise, {}, true},
-    {"noise_stereo_48000_64k", 2, 48000, "64k", Signal::Noise, kNoPns, false},
-    {"stereo_32000", 2, 32000, "96k", Signal::Tones, kNoPns, false},
-    {"mono_22050", 1, 22050, "64k", Signal::Tones, kNoPns, false},
-    {"mono_8000", 1, 8000, "24k", Signal::Tones, kNoPns, false},
+    {"quad_48000", 4, 48000, "192k", aactest::Signal::Tones, kNoPns, false},
+    {"surround51_48000", 6, 48000, "256k", aactest::Signal::Tones, kNoPns, false},
+    {"surround51_48000_pns", 6, 48000, "256k", aactest::Signal::Tones, {}, true},
+    {"surround71_48000", 8, 48000, "320k", aactest::Signal::Tones, kNoPns, false},
+    {"clicks_stereo_48000", 2, 48000, "128k", aactest::Signal::Clicks, kNoPns, false},
+    {"clicks_mono_44100", 1, 44100, "96k", aactest::Signal::Clicks, kNoPns, false},
+    {"silence_stereo_48000", 2, 48000, "128k", aactest::Signal::Silence, kNoPns, false},
+    {"full_scale_sine_stereo", 2, 48000, "192k", aactest::Signal::FullScaleSine, kNoPns, false},
+    {"noise_stereo_48000_pns", 2, 48000, "128k", aactest::Signal::Noise, {}, true},
+    {"noise_stereo_44100_64k_pns", 2, 44100, "64k", aactest::Signal::Noise, {}, true},
+    {"noise_stereo_48000_64k", 2, 48000, "64k", aactest::Signal::Noise, kNoPns, false},
+    {"stereo_32000", 2, 32000, "96k", aactest::Signal::Tones, kNoPns, false},
+    {"mono_22050", 1, 22050, "64k", aactest::Signal::Tones, kNoPns, false},
+    {"mono_8000", 1, 8000, "24k", aactest::Signal::Tones, kNoPns, false},
     // Layouts without a channel configuration: a program config element describes them.
-    {"pce_quad", 4, 48000, "192k", Signal::Tones, kNoPns, false, "quad"},
-    {"pce_2_1", 3, 48000, "160k", Signal::Tones, kNoPns, false, "2.1"},
-    {"pce_3_1", 4, 48000, "192k", Signal::Tones, kNoPns, false, "3.1"},
-    {"pce_5_1_side", 6, 48000, "256k", Signal::Tones, kNoPns, false, "5.1(side)"},
-    {"pce_6_1", 7, 48000, "288k", Signal::Tones, kNoPns, false, "6.1"},
-    {"pce_7_0", 7, 48000, "288k", Signal::Tones, kNoPns, false, "7.0"},
+    {"pce_quad", 4, 48000, "192k", aactest::Signal::Tones, kNoPns, false, "quad"},
+    {"pce_2_1", 3, 48000, "160k", aactest::Signal::Tones, kNoPns, false, "2.1"},
+    {"pce_3_1", 4, 48000, "192k", aactest::Signal::Tones, kNoPns, false, "3.1"},
+    {"pce_5_1_side", 6, 48000, "256k", aactest::Signal::Tones, kNoPns, false, "5.1(side)"},
+    {"pce_6_1", 7, 48000, "288k", aactest::Signal::Tones, kNoPns, false, "6.1"},
+    {"pce_7_0", 7, 48000, "288k", aactest::Signal::Tones, kNoPns, false, "7.0"},
 };
 
 // Test names and failure messages show the case by name.
@@ -203,13 +148,14 @@ TEST_P(AacConformance, MatchesFfmpegAndFaad)
     EXPECT_EQ(fromRaw.channels, c.channels);
 
     const std::vector<int> adtsMap =
-        expectMatches("adts vs ffmpeg", fromAdts, ffmpegDecode(adts, dir.path + "/ff_adts.raw"), c);
+        expectMatches("adts vs ffmpeg", fromAdts, aactest::ffmpegDecode(adts, dir.path + "/ff_adts.raw"), c);
     // faad plays ADTS of 24 kHz and below as if implicit SBR doubled its rate: no peer there.
     if (c.rate > 24000) {
         expectMatches("adts vs faad", fromAdts, faadDecode(adts, dir.path + "/faad_adts.raw", c.channels), c);
     }
     // Both modes give the channels in the same order.
-    EXPECT_EQ(expectMatches("config vs ffmpeg", fromRaw, ffmpegDecode(mp4, dir.path + "/ff_mp4.raw"), c), adtsMap);
+    const std::vector<int16_t> ffmpegRaw = aactest::ffmpegDecode(mp4, dir.path + "/ff_mp4.raw");
+    EXPECT_EQ(expectMatches("config vs ffmpeg", fromRaw, ffmpegRaw, c), adtsMap);
     // faad writes nothing for an MP4 whose configuration holds a program config element.
     if (c.layout == nullptr) {
         expectMatches("config vs faad", fromRaw, faadDecode(mp4, dir.path + "/faad_mp4.raw", c.channels), c);

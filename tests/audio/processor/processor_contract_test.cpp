@@ -3,7 +3,9 @@
 #include "binaural_render.h"
 
 #include <processor/binaural_processor.h>
+#include <processor/bypass_processor.h>
 #include <processor/control_factory.h>
+#include <processor/spac_processor.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,19 @@ const ProcessorKind kProcessors[] = {
             c.frameSize = 1024;
             return c;
         } },
+    { "Bypass", BypassProcessor::Create,
+        [] {
+            ProcessorConfig c = vexotest::binauralConfig(3);
+            c.outputChannelCount = 4;
+            return c;
+        },
+        [] {
+            ProcessorConfig c = vexotest::binauralConfig(3);
+            c.deviceName = "binauralprocessorlc";
+            return c;
+        } },
+    { "Spac", SpacProcessor::Create, [] { return vexotest::spacConfig("trelk1"); },
+        [] { return vexotest::spacConfig("trelk1AnalysisMicEq"); } },
 };
 
 class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {

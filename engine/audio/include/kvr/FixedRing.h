@@ -33,6 +33,8 @@ public:
         --m_count;
         return entry;
     }
+    // The oldest entry without removing it; Entry{} on an empty ring.
+    Entry Peek() const { return m_count ? m_entries[m_read] : Entry {}; }
     size_t Count() const { return m_count; }
     static constexpr size_t Capacity() { return R; }
     size_t ReadIndex() const { return m_read; }

@@ -11,6 +11,13 @@ namespace KVR {
 
 class AudioMetadataContainer {
 public:
+    enum Type : int32_t {
+        Cleared = -1,
+        Source = 0, // stream source without a capture device
+        Loudspeaker = 1,
+        CaptureDeviceSource = 2,
+    };
+
     AudioMetadataContainer() = default;
     AudioMetadataContainer(const AudioMetadataContainer& other) = default;
     AudioMetadataContainer& operator=(const AudioMetadataContainer& other) = default;

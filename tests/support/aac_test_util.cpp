@@ -1,4 +1,4 @@
-// Helpers of the AAC tests (see aac_test_util.h).
+// Helpers of the tests that decode AAC (see aac_test_util.h).
 #include "aac_test_util.h"
 
 #include <fcntl.h>
@@ -24,6 +24,67 @@ extern "C" {
 extern char** environ;
 
 namespace aactest {
+
+const char* defaultLayout(int channels)
+{
+    switch (channels) {
+        case 1: return "mono";
+        case 2: return "stereo";
+        case 4: return "4.0";
+        case 6: return "5.1";
+        default: return "7.1";
+    }
+}
+
+std::string signalSource(Signal signal, int channels, int rate, const char* layout)
+{
+    std::string expr;
+    for (int ch = 0; ch < channels; ++ch) {
+        const int f = 220 + 110 * ch;
+        std::string e;
+        switch (signal) {
+        case Signal::Tones:
+        case Signal::Noise: {
+            const double noise = signal == Signal::Noise ? 0.25 : 0.02;
+            e = "0.3*sin(2*PI*" + std::to_string(f) + "*t)+0.08*sin(2*PI*(" + std::to_string(3000 + 500 * ch) +
+                "+300*sin(2*PI*t))*t)+" + std::to_string(noise) + "*(2*random(" + std::to_string(ch) + ")-1)";
+            break;
+        }
+        case Signal::Clicks:
+            e = "if(lt(mod(t\\," + std::to_string(0.15 + 0.02 * ch) + ")\\,0.004)\\,0.9*sin(2*PI*" +
+                std::to_string(1500 + 200 * ch) + "*t)\\,0.02*sin(2*PI*" + std::to_string(f) + "*t))";
+            break;
+        case Signal::Silence:
+            e = "0";
+            break;
+        case Signal::FullScaleSine:
+            e = "sin(2*PI*" + std::to_string(f * 2) + "*t)";
+            break;
+        }
+        expr += (ch ? "|" : "") + e;
+    }
+    return "aevalsrc=" + expr + ":s=" + std::to_string(rate) + ":c=" + layout;
+}
+
+bool encode(const std::string& source, double seconds, const char* bitrate, const std::vector<std::string>& options,
+            const std::string& out)
+{
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                     "-f", "lavfi", "-i", source, "-t", std::to_string(seconds), "-c:a", "aac",
+                                     "-b:a", bitrate};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(out);
+    return run(argv);
+}
+
+std::vector<int16_t> ffmpegDecode(const std::string& in, const std::string& out)
+{
+    if (!run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", in, "-f", "s16le", "-c:a",
+              "pcm_s16le", out})) {
+        return {};
+    }
+    return readPcm(out);
+}
 
 bool run(const std::vector<std::string>& argv)
 {

@@ -1,5 +1,6 @@
-// Helpers of the AAC tests: running the peer decoders, splitting ADTS, reading MP4 access
-// units, decoding with our library, aligning and comparing PCM.
+// Helpers of the tests that decode AAC: test signals encoded by ffmpeg, running the peer
+// decoders, splitting ADTS, reading MP4 access units, decoding with our library, aligning and
+// comparing PCM.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,20 @@ private:
 // An ADTS header (no CRC) for a payload of `payloadBytes`: AAC LC, the given index and
 // channel configuration, `blocks` raw data blocks.
 std::vector<uint8_t> adtsHeader(int sfIndex, int channelConfig, size_t payloadBytes, int blocks = 1);
+
+// Test signals as ffmpeg lavfi sources: a distinct tone per channel (so channels can be told
+// apart) with a faint wobbling high tone and noise that exercise many codebooks, or clicks,
+// silence, a full-scale sine or strong noise.
+enum class Signal { Tones, Clicks, Silence, FullScaleSine, Noise };
+// ffmpeg's usual layout name for a channel count ("mono", "stereo", "4.0", "5.1", "7.1").
+const char* defaultLayout(int channels);
+std::string signalSource(Signal signal, int channels, int rate, const char* layout);
+// Encodes seconds of source with ffmpeg's AAC encoder at bitrate ("128k"); the container follows
+// out's extension (.aac ADTS, .m4a MP4).
+bool encode(const std::string& source, double seconds, const char* bitrate, const std::vector<std::string>& options,
+            const std::string& out);
+// ffmpeg's decode of in as interleaved 16-bit PCM (through the file out); empty on failure.
+std::vector<int16_t> ffmpegDecode(const std::string& in, const std::string& out);
 
 // Runs argv[0] (searched in PATH) with the arguments, no shell; true when it exits with 0.
 bool run(const std::vector<std::string>& argv);

@@ -1,0 +1,47 @@
+// The processor registry: a constant table behind a flag that VRProcessorInit raises, so
+// registering again, on any thread, never disturbs a lookup under way.
+#include <processor/processor_factory.h>
+
+#include <processor/binaural_processor.h>
+#include <processor/bypass_processor.h>
+#include <processor/spac_processor.h>
+
+#include <atomic>
+
+namespace vrprocessor {
+
+namespace {
+
+struct Registration {
+    ProcessorType type;
+    IProcessor* (*create)();
+};
+
+// The kinds built so far; any other number creates nothing.
+constexpr Registration kRegistry[] = {
+    { Binaural, BinauralProcessor::Create },
+    { Bypass, BypassProcessor::Create },
+    { Spac, SpacProcessor::Create },
+};
+
+std::atomic<bool> g_registered { false };
+
+} // namespace
+
+bool VRProcessorInit()
+{
+    g_registered.store(true, std::memory_order_release);
+    return true;
+}
+
+IProcessor* ProcessorFactory::CreateProcessor(ProcessorType type) const
+{
+    if (!g_registered.load(std::memory_order_acquire))
+        return nullptr;
+    for (const Registration& entry : kRegistry)
+        if (entry.type == type)
+            return entry.create();
+    return nullptr;
+}
+
+} // namespace vrprocessor

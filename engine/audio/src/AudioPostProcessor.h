@@ -1,0 +1,85 @@
+// Turns 512-frame blocks of the sample buffer into output blocks through the interleaved
+// processor and holds up to 16 processed blocks until the output side pulls them. Gain, mute and
+// head orientation are set from any thread; process runs on the "AudioRenderer" thread; pulls
+// come from whichever thread drives the output.
+#pragma once
+
+#include "InterleavedProcessor.h"
+
+#include <kvr/AudioInputBuffer.h>
+#include <kvr/AudioOutput.h>
+#include <kvr/DataBuffer.h>
+#include <kvr/Error.h>
+#include <kvr/FixedRing.h>
+#include <kvr/MemoryAllocator.h>
+#include <kvr/Mutex.h>
+#include <kvr/Quaternion.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace KVR {
+
+class AudioPostProcessor {
+public:
+    static constexpr int FrameSize = 512;
+    static constexpr size_t RingSize = 16;
+
+    AudioPostProcessor();
+    virtual ~AudioPostProcessor();
+    AudioPostProcessor(const AudioPostProcessor&) = delete;
+    AudioPostProcessor& operator=(const AudioPostProcessor&) = delete;
+
+    // Configures the processing for the stream; 201 when no processing can take it.
+    Error init(AudioMetadataMap* metadata, bool isPCM, PlaybackMode mode, int inputChannels,
+        int outputChannels, int sampleRate, AudioOutputRange range);
+    // False when unchanged.
+    bool setGain(double gain);
+    bool setMute(bool mute);
+    void setMetadata(AudioMetadataMap* metadata);
+    void onHeadtransformUpdated(const Quaternion& orientation);
+
+    // The input block to fill and its capacity in samples; null and 0 before init.
+    int16_t* getInputBuffer(size_t& samples);
+    // Processes the first samples of the input block into a new processed block. Returns 0.
+    Error process(size_t samples);
+    // Pulls up to count samples of the oldest processed block; false with got 0 when none waits.
+    bool getNextProcessed(int16_t* out, size_t count, size_t& got);
+    bool getNextProcessed(float* out, size_t count, size_t& got);
+    size_t convert2InputSampleCount(size_t outputSamples) const;
+    size_t processedCount();
+    size_t getNrProcessedSamples();
+    void flush();
+
+    double yaw();
+    double pitch();
+    double roll();
+    const InterleavedProcessor* interleavedProcessor() const { return m_processor; }
+
+private:
+    using Block = DataBuffer<float>;
+    template <typename Sample, typename Convert>
+    bool pull(Sample* out, size_t count, size_t& got, Convert convert);
+
+    Mutex m_settingsLock;
+    bool m_mute = false;
+    double m_gain = 1.0;
+    double m_yaw = 0.0;
+    double m_pitch = 0.0;
+    double m_roll = 0.0;
+    InterleavedProcessor* m_processor = nullptr;
+    AudioOutputRange m_range = AudioOutputRange::Unset;
+    float m_sampleRatio = 1.0f;
+    DataBuffer<int16_t>* m_inputBlock = nullptr;
+    Mutex m_queueLock;
+    FixedRing<Block*, RingSize> m_freeBlocks;
+    FixedRing<Block*, RingSize> m_processedBlocks;
+    uint64_t m_readOffset = 0;
+    MemoryAllocator* m_allocator;
+};
+
+// Yaw, pitch and roll in degrees of a head orientation, in the renderer's convention.
+void headAngles(const Quaternion& orientation, double& yaw, double& pitch, double& roll);
+
+} // namespace KVR

@@ -1,0 +1,275 @@
+// Audio renderer input paths: initialisation per stream kind, packet writes, flushes, and the
+// frame steps that the audio thread takes.
+#include "AudioRendererPrivate.h"
+
+#include <kvr/LogDispatcher.h>
+#include <kvr/MutexLock.h>
+#include <kvr/VMFMediaPacket.h>
+
+#include <climits>
+#include <new>
+
+namespace KVR {
+
+namespace {
+
+const char* const kTag = "AudioRenderer";
+
+template <typename T> T* createPart(MemoryAllocator* allocator)
+{
+    void* raw = allocator->Allocate(sizeof(T), alignof(T));
+    return raw ? new (raw) T() : nullptr;
+}
+
+template <typename T> void destroyPart(MemoryAllocator* allocator, T*& part)
+{
+    if (!part)
+        return;
+    part->~T();
+    allocator->Free(part);
+    part = nullptr;
+}
+
+} // namespace
+
+bool AudioRendererPrivate::partsExist()
+{
+    return m_postProcessor || m_aacDecoder || m_sampleBuffer || m_thread;
+}
+
+// Steps shared by the initialisations: drop the earlier stream, then a sample buffer with this
+// renderer as its player, the audio thread (created, not started) and the post-processor.
+Error AudioRendererPrivate::createParts(uint8_t streamId)
+{
+    if (streamId >= 2)
+        return NOT_AVAILABLE;
+    if (m_ready && m_observer)
+        m_observer->onFlush();
+    if (partsExist())
+        resetInstance();
+    MutexLock parts(m_partsLock, true);
+    m_sampleBuffer = createPart<AudioSampleBuffer>(m_allocator);
+    void* raw = m_allocator->Allocate(sizeof(AudioThread), alignof(AudioThread));
+    m_thread = raw ? new (raw) AudioThread(this) : nullptr;
+    m_postProcessor = createPart<AudioPostProcessor>(m_allocator);
+    if (!m_sampleBuffer || !m_thread || !m_postProcessor)
+        return OUT_OF_MEMORY;
+    m_sampleBuffer->addPlayer(this);
+    m_running = true;
+    m_thread->create();
+    return OK;
+}
+
+Error AudioRendererPrivate::initializeForEncodedInput(uint8_t streamId, uint8_t* config, size_t configSize)
+{
+    Error result = createParts(streamId);
+    if (result != OK)
+        return result;
+    {
+        MutexLock parts(m_partsLock, true);
+        m_aacDecoder = createPart<KeltoAACDecoder>(m_allocator);
+    }
+    if (!m_aacDecoder)
+        return OUT_OF_MEMORY;
+    int16_t channels = 0;
+    int32_t rate = 0;
+    result = m_aacDecoder->initialize(config, configSize, channels, rate);
+    m_inputChannels = channels;
+    m_sampleRate = rate;
+    m_endOfInput = false;
+    m_drained = false;
+    if (result != OK)
+        return result;
+    result = m_sampleBuffer->init(channels, rate);
+    if (result == OK)
+        m_inputKind = AACInput;
+    return result;
+}
+
+Error AudioRendererPrivate::initializePCM(uint8_t streamId, uint32_t channels, uint32_t sampleRate)
+{
+    Error result = createParts(streamId);
+    if (result != OK)
+        return result;
+    m_endOfInput = false;
+    m_drained = false;
+    // The counts come from the file: the buffer refuses what it cannot hold before they are kept.
+    result = m_sampleBuffer->init(
+        channels > INT_MAX ? 0 : int(channels), sampleRate > INT_MAX ? 0 : int(sampleRate));
+    if (result != OK) {
+        LogDispatcher::logError(kTag, "PCM input of %u channels at %u Hz refused", channels, sampleRate);
+        return result;
+    }
+    m_inputChannels = int16_t(channels);
+    m_sampleRate = int32_t(sampleRate);
+    m_inputKind = PCMInput;
+    return OK;
+}
+
+Error AudioRendererPrivate::initializeForVexoInput(uint8_t streamId, uint8_t*, size_t, uint8_t*, size_t)
+{
+    if (streamId < 2) {
+        if (m_ready && m_observer)
+            m_observer->onFlush();
+        if (partsExist())
+            resetInstance();
+    }
+    LogDispatcher::logError(kTag, "spatial-audio streams are not played in this build");
+    notifyAudioError(NOT_AVAILABLE);
+    return NOT_AVAILABLE;
+}
+
+Error AudioRendererPrivate::initializeForNoAudio()
+{
+    if (m_ready)
+        resetInstance();
+    return OK;
+}
+
+bool AudioRendererPrivate::setMetadata(uint8_t, AudioMetadataMap& metadata, uint64_t timestampUs)
+{
+    AudioSampleBuffer* buffer = nullptr;
+    {
+        MutexLock parts(m_partsLock, true);
+        buffer = m_sampleBuffer;
+    }
+    return buffer ? buffer->writeMetadata(metadata, timestampUs) : false;
+}
+
+Error AudioRendererPrivate::write(uint8_t streamId, VMFMediaPacket* packet)
+{
+    if (!m_initialized || !m_ready)
+        return NOT_INITIALIZED;
+    if (!packet)
+        return INVALID_ARGUMENT;
+    m_drained = false;
+    m_lastStreamId = streamId;
+    if (m_inputKind == AACInput && m_aacDecoder) {
+        const Error result = m_aacDecoder->writeData(packet->getData(), size_t(packet->getDataSize()));
+        if (result == INVALID_ARGUMENT)
+            return result;
+        if (result != OK)
+            return BUFFER_FULL;
+        addPending(PendingAAC, 1);
+    } else {
+        const uint64_t samples = packet->getDataSize() / 2;
+        // A packet larger than the whole ring would be refused forever.
+        if (samples > m_sampleBuffer->capacity())
+            return INVALID_ARGUMENT;
+        if (!m_sampleBuffer->write(reinterpret_cast<const int16_t*>(packet->getData()), size_t(samples), 0))
+            return BUFFER_FULL;
+        uint64_t unset = 0;
+        m_frameSize.compare_exchange_strong(unset, samples);
+        addPending(PendingPCM, 1);
+    }
+    m_work.Signal();
+    return OK;
+}
+
+Error AudioRendererPrivate::flush()
+{
+    if (!m_initialized || !m_ready)
+        return END_OF_STREAM;
+    m_flushDone.Reset();
+    m_flushRequested = true;
+    m_work.Signal();
+    if (!m_flushDone.Wait(HandOverTimeoutMs))
+        LogDispatcher::logWarning(kTag, "flush not carried out within %u ms", HandOverTimeoutMs);
+    return OK;
+}
+
+void AudioRendererPrivate::resetInstance()
+{
+    m_running = false;
+    m_work.Signal();
+    if (m_thread)
+        m_thread->stopJoin();
+    {
+        MutexLock parts(m_partsLock, true);
+        m_ready = false;
+        destroyPart(m_allocator, m_postProcessor);
+        destroyPart(m_allocator, m_aacDecoder);
+        destroyPart(m_allocator, m_sampleBuffer);
+        destroyPart(m_allocator, m_thread);
+    }
+    m_threadStarted = false;
+    m_state = int32_t(AudioState::NotStarted);
+    m_endOfInput = false;
+    {
+        MutexLock lock(m_consumedLock, true);
+        m_consumed = 0;
+    }
+    m_frameSize = 0;
+    m_inputKind = NoInput;
+    m_flushRequested = false;
+    clearPending();
+}
+
+// Decodes the oldest access unit into the sample buffer; a failed unit leaves silence of the last
+// good frame's length so that the timeline holds.
+void AudioRendererPrivate::decodeAAC()
+{
+    addPending(PendingAAC, -1);
+    int samples = 0;
+    Error error = OK;
+    const int16_t* pcm = m_aacDecoder->decode(samples, error);
+    if (error == NOT_CHANGED)
+        return;
+    if (!pcm) {
+        notifyAudioError(error);
+        m_sampleBuffer->writeSilence(size_t(samples), 0);
+    } else {
+        m_sampleBuffer->write(pcm, size_t(samples), 0);
+        uint64_t unset = 0;
+        m_frameSize.compare_exchange_strong(unset, uint64_t(samples));
+    }
+    // One frame of 1024 samples per channel fills two blocks of 512.
+    addPending(PendingPCM, 2);
+    m_work.Signal();
+}
+
+// Post-processes the next block of the sample buffer; false when there was nothing to process.
+bool AudioRendererPrivate::processNextPCMFrame()
+{
+    size_t capacity = 0;
+    int16_t* block = m_postProcessor->getInputBuffer(capacity);
+    if (!block)
+        return false;
+    size_t got = 0;
+    if (m_sampleBuffer->readSamples(capacity, block, got, 0) == AudioSampleBuffer::MetadataChanged)
+        m_postProcessor->setMetadata(m_sampleBuffer->getMetadata());
+    if (got == 0) {
+        endOfInputOrStarved();
+        return false;
+    }
+    m_postProcessor->process(got);
+    addPending(PendingPCM, -1);
+    notifyNewSamples();
+    return true;
+}
+
+// Drops what is queued, buffered and processed, and reports it all as consumed.
+void AudioRendererPrivate::doFlush()
+{
+    if (m_aacDecoder)
+        notifySamplesConsumed(m_aacDecoder->flush());
+    int bufferResult = AudioSampleBuffer::Done;
+    if (m_sampleBuffer && m_sampleBuffer->isInitialized()) {
+        size_t dropped = 0;
+        bufferResult = m_sampleBuffer->flush(dropped);
+        reportConsumed(dropped);
+    }
+    if (m_postProcessor) {
+        const size_t processed = m_postProcessor->getNrProcessedSamples();
+        m_postProcessor->flush();
+        reportConsumed(m_postProcessor->convert2InputSampleCount(processed));
+    }
+    if (m_observer)
+        m_observer->onFlush();
+    if (bufferResult == AudioSampleBuffer::MetadataChanged && m_postProcessor)
+        m_postProcessor->setMetadata(m_sampleBuffer->getMetadata());
+    clearPending();
+    m_flushRequested = false;
+}
+
+} // namespace KVR

@@ -1,0 +1,433 @@
+// Audio renderer: construction, output format, the audio thread's loop, states and the output
+// side. The input paths are in AudioRendererInput.cpp.
+#include "AudioRendererPrivate.h"
+
+#include <kvr/LogDispatcher.h>
+#include <kvr/MemorySystem.h>
+#include <kvr/MutexLock.h>
+
+#include <new>
+
+namespace KVR {
+
+namespace {
+const char* const kTag = "AudioRenderer";
+} // namespace
+
+AudioRenderer* createAudioRenderer(AudioRendererObserver* observer)
+{
+    MemoryAllocator* allocator = MemorySystem::DefaultHeapAllocator();
+    void* raw = allocator ? allocator->Allocate(sizeof(AudioRendererPrivate), 8) : nullptr;
+    return raw ? new (raw) AudioRendererPrivate(observer) : nullptr;
+}
+
+void destroyAudioRenderer(AudioRenderer* renderer)
+{
+    if (!renderer)
+        return;
+    renderer->~AudioRenderer();
+    MemorySystem::DefaultHeapAllocator()->Free(renderer);
+}
+
+AudioRendererPrivate::AudioRendererPrivate(AudioRendererObserver* observer)
+    : m_allocator(MemorySystem::DefaultHeapAllocator())
+    , m_observer(observer)
+    , m_observers(m_allocator)
+{
+}
+
+AudioRendererPrivate::~AudioRendererPrivate()
+{
+    resetInstance();
+}
+
+Error AudioRendererPrivate::init(int8_t channels, PlaybackMode mode, AudioOutputRange range)
+{
+    const int32_t m = static_cast<int32_t>(mode);
+    const int32_t r = static_cast<int32_t>(range);
+    if (channels < 2 || channels > 8 || m < 0 || m > 2 || r < 0 || r > 2
+        || (mode != PlaybackMode::Loudspeakers && channels > 2))
+        return NOT_AVAILABLE;
+    m_outputChannels = channels;
+    m_mode = mode;
+    m_range = range;
+    m_initialized = true;
+    return OK;
+}
+
+Error AudioRendererPrivate::reset()
+{
+    m_initialized = false;
+    return OK;
+}
+
+template <typename Sample>
+AudioReturnValue AudioRendererPrivate::pull(size_t count, Sample* out, size_t& written)
+{
+    uint64_t played = 0;
+    AudioReturnValue result = AudioReturnValue::NoSamples;
+    {
+        MutexLock parts(m_partsLock, true);
+        if (!m_initialized || !m_ready || !m_postProcessor)
+            return AudioReturnValue::NotReady;
+        size_t got = 0;
+        if (m_postProcessor->getNextProcessed(out, count, got) && got > 0) {
+            result = AudioReturnValue::Rendered;
+            played = m_postProcessor->convert2InputSampleCount(got);
+        }
+        written = got;
+    }
+    reportConsumed(played);
+    m_work.Signal();
+    return result;
+}
+
+AudioReturnValue AudioRendererPrivate::renderSamples(size_t count, float* out, size_t& written, int)
+{
+    return pull(count, out, written);
+}
+
+AudioReturnValue AudioRendererPrivate::renderSamples(size_t count, int16_t* out, size_t& written, int)
+{
+    return pull(count, out, written);
+}
+
+void AudioRendererPrivate::playbackStarted()
+{
+    AudioInputBufferObserver* observers[MaxObservers];
+    const size_t n = snapshotObservers(observers);
+    for (size_t i = 0; i < n; ++i)
+        observers[i]->onPlaybackStarted(m_audioLatency);
+}
+
+bool AudioRendererPrivate::setGain(double gain)
+{
+    MutexLock parts(m_partsLock, true);
+    if (gain == m_gain)
+        return false;
+    m_gain = gain;
+    if (m_postProcessor)
+        m_postProcessor->setGain(gain);
+    return true;
+}
+
+double AudioRendererPrivate::getGain()
+{
+    return m_gain;
+}
+
+bool AudioRendererPrivate::setMute(bool mute)
+{
+    MutexLock parts(m_partsLock, true);
+    if (mute == m_mute)
+        return false;
+    m_mute = mute;
+    if (m_postProcessor)
+        m_postProcessor->setMute(mute);
+    return true;
+}
+
+bool AudioRendererPrivate::getMute()
+{
+    return m_mute;
+}
+uint32_t AudioRendererPrivate::getInputSampleRate()
+{
+    return static_cast<uint32_t>(m_sampleRate.load());
+}
+bool AudioRendererPrivate::isReady()
+{
+    return m_ready;
+}
+AudioInputBuffer* AudioRendererPrivate::getAudioInputBuffer()
+{
+    return this;
+}
+
+Error AudioRendererPrivate::setAudioLatency(int64_t microseconds)
+{
+    m_audioLatency = microseconds;
+    return OK;
+}
+
+void AudioRendererPrivate::setHeadTransform(const Quaternion& orientation)
+{
+    MutexLock parts(m_partsLock, true);
+    if (m_postProcessor)
+        m_postProcessor->onHeadtransformUpdated(orientation);
+}
+
+void AudioRendererPrivate::onMetadataAvailable()
+{
+    const int32_t kind = m_inputKind;
+    if (!m_initialized || !m_postProcessor || kind == NoInput) {
+        notifyAudioError(NOT_INITIALIZED);
+        return;
+    }
+    if (kind != SpatialInput) {
+        const Error result = m_postProcessor->init(m_sampleBuffer->getMetadata(), kind == PCMInput, m_mode,
+            m_inputChannels, m_outputChannels, m_sampleRate, m_range);
+        if (result != OK) {
+            LogDispatcher::logError(kTag, "no post-processing for %d channels in mode %d (%d)",
+                int(m_inputChannels), int(m_mode.load()), int(result));
+            notifyAudioError(result);
+            return;
+        }
+        m_postProcessor->setGain(m_gain);
+        m_postProcessor->setMute(m_mute);
+        startThread();
+    }
+    m_ready = true;
+    if (m_observer)
+        m_observer->onRendererReady();
+}
+
+void AudioRendererPrivate::startThread()
+{
+    if (!m_thread || m_threadStarted)
+        return;
+    const int error = m_thread->start();
+    if (error != 0)
+        LogDispatcher::logError(kTag, "audio thread not started (%d)", error);
+    else
+        m_threadStarted = true;
+}
+
+bool AudioRendererPrivate::setState(AudioState state)
+{
+    const AudioState stored = storedState();
+    if (state == stored)
+        return false;
+    if (state == AudioState::EndOfInput && stored == AudioState::Playing) {
+        m_endOfInput = true;
+        return true;
+    }
+    if (stored == AudioState::Playing) {
+        m_stateAcknowledged.Reset();
+        m_state = int32_t(AudioState::Changing);
+        m_work.Signal();
+        // The thread acknowledges at its next wait, once it has left its playing pass.
+        if (m_threadStarted && !m_stateAcknowledged.Wait(HandOverTimeoutMs))
+            LogDispatcher::logWarning(kTag, "state change not acknowledged within %u ms", HandOverTimeoutMs);
+    }
+    if (state == AudioState::Paused && m_observer)
+        m_observer->onRendererPaused();
+    m_state = int32_t(state);
+    m_work.Signal();
+    return true;
+}
+
+AudioState AudioRendererPrivate::getState()
+{
+    const AudioState stored = storedState();
+    return stored == AudioState::Playing && m_endOfInput ? AudioState::EndOfInput : stored;
+}
+
+void AudioRendererPrivate::setObserver(AudioInputBufferObserver* observer)
+{
+    MutexLock lock(m_observerLock, true);
+    if (m_observers.getSize() >= MaxObservers) {
+        LogDispatcher::logWarning(kTag, "more than %zu input observers; one refused", MaxObservers);
+        return;
+    }
+    m_observers.add(observer);
+}
+
+void AudioRendererPrivate::removeObserver(AudioInputBufferObserver* observer)
+{
+    MutexLock lock(m_observerLock, true);
+    for (size_t i = 0; i < m_observers.getSize(); ++i) {
+        if (m_observers[i] == observer) {
+            m_observers.removeAt(i);
+            return;
+        }
+    }
+}
+
+bool AudioRendererPrivate::isInitialized()
+{
+    return m_ready && m_initialized && !m_drained;
+}
+
+bool AudioRendererPrivate::hasPlayer()
+{
+    MutexLock parts(m_partsLock, true);
+    return m_initialized && m_sampleBuffer && m_sampleBuffer->hasPlayer();
+}
+
+int64_t AudioRendererPrivate::getElapsedTimeUs()
+{
+    return m_observer ? m_observer->onGetPlayedTimeUs() : 0;
+}
+
+uint64_t AudioRendererPrivate::consumedAccumulator()
+{
+    MutexLock lock(m_consumedLock, true);
+    return m_consumed;
+}
+
+// The audio thread. Not playing: waits in 500 ms steps (20 ms the first time) for work. Playing:
+// decodes back to back while packets are pending, otherwise waits up to 5 ms between passes.
+void AudioRendererPrivate::threadLoop()
+{
+    uint32_t waitMs = 20;
+    bool workPending = false;
+    for (;;) {
+        do {
+            if (!m_running)
+                return;
+            if (storedState() == AudioState::Changing)
+                m_stateAcknowledged.Signal();
+            if (!(workPending && storedState() == AudioState::Playing))
+                m_work.Wait(waitMs);
+            if (!m_running)
+                return;
+            if (m_flushRequested) {
+                doFlush();
+                m_flushDone.Signal();
+            }
+            waitMs = 500;
+        } while (storedState() != AudioState::Playing);
+        const bool idle = playingPass();
+        workPending = pendingSum() > 0 && !idle;
+        waitMs = 5;
+    }
+}
+
+// One pass while playing; true when it did nothing.
+bool AudioRendererPrivate::playingPass()
+{
+    if (!m_ready || !m_initialized || !m_postProcessor || !m_sampleBuffer)
+        return true;
+    bool idle = true;
+    if (m_sampleBuffer->hasData() && m_postProcessor->processedCount() <= 3) {
+        processNextPCMFrame();
+        idle = false;
+    } else if (m_aacDecoder && m_aacDecoder->hasInput()) {
+        if (m_sampleBuffer->hasSpace(m_frameSize)) {
+            decodeAAC();
+            idle = false;
+        }
+    } else if (!m_sampleBuffer->hasData()) {
+        endOfInputOrStarved();
+    }
+    if (storedState() != AudioState::Paused && m_postProcessor->processedCount() >= 4)
+        notifyNewSamples();
+    return idle;
+}
+
+// Nothing is left to decode or process. Blocks still waiting are offered to the output, which
+// would otherwise run dry before them. At the end of input the renderer pauses once the output
+// has pulled every block; otherwise the input observers hear that it starves.
+void AudioRendererPrivate::endOfInputOrStarved()
+{
+    const bool waiting = m_postProcessor->processedCount() > 0;
+    if (waiting)
+        notifyNewSamples();
+    if (!m_endOfInput) {
+        notifyOutOfSamples();
+        return;
+    }
+    if (waiting)
+        return;
+    m_endOfInput = false;
+    m_drained = true;
+    m_state = int32_t(AudioState::Paused);
+    notifyPaused();
+}
+
+void AudioRendererPrivate::addPending(Pending counter, int32_t delta)
+{
+    MutexLock lock(m_counterLock, true);
+    m_pending[counter] += delta;
+}
+
+void AudioRendererPrivate::clearPending()
+{
+    MutexLock lock(m_counterLock, true);
+    for (int32_t& pending : m_pending)
+        pending = 0;
+}
+
+int32_t AudioRendererPrivate::pendingSum()
+{
+    MutexLock lock(m_counterLock, true);
+    return m_pending[PendingAAC] + m_pending[PendingPCM] + m_pending[PendingSpatial];
+}
+
+// Counts played (or dropped) input samples and reports every whole input frame. Nothing is
+// counted before a frame has set the frame size.
+void AudioRendererPrivate::reportConsumed(uint64_t inputSamples)
+{
+    const uint64_t frame = m_frameSize;
+    if (inputSamples == 0 || frame == 0)
+        return;
+    int frames = 0;
+    {
+        MutexLock observers(m_observerLock, true);
+        if (m_observers.isEmpty())
+            return;
+        MutexLock lock(m_consumedLock, true);
+        m_consumed += inputSamples;
+        while (m_consumed >= frame) {
+            m_consumed -= frame;
+            ++frames;
+        }
+    }
+    notifySamplesConsumed(frames);
+}
+
+size_t AudioRendererPrivate::snapshotObservers(AudioInputBufferObserver** observers)
+{
+    MutexLock lock(m_observerLock, true);
+    size_t n = 0;
+    for (AudioInputBufferObserver* observer : m_observers) {
+        if (n < MaxObservers)
+            observers[n++] = observer;
+    }
+    return n;
+}
+
+void AudioRendererPrivate::notifySamplesConsumed(int times)
+{
+    if (times <= 0)
+        return;
+    AudioInputBufferObserver* observers[MaxObservers];
+    const size_t n = snapshotObservers(observers);
+    const uint8_t stream = m_lastStreamId;
+    for (int t = 0; t < times; ++t) {
+        for (size_t i = 0; i < n; ++i)
+            observers[i]->onSamplesConsumed(stream);
+    }
+}
+
+void AudioRendererPrivate::notifyOutOfSamples()
+{
+    AudioInputBufferObserver* observers[MaxObservers];
+    const size_t n = snapshotObservers(observers);
+    const uint8_t stream = m_lastStreamId;
+    for (size_t i = 0; i < n; ++i)
+        observers[i]->onOutOfSamples(stream);
+}
+
+void AudioRendererPrivate::notifyAudioError(Error error)
+{
+    AudioInputBufferObserver* observers[MaxObservers];
+    const size_t n = snapshotObservers(observers);
+    for (size_t i = 0; i < n; ++i)
+        observers[i]->onAudioErrorOccurred(error);
+}
+
+void AudioRendererPrivate::notifyNewSamples()
+{
+    if (m_observer)
+        m_observer->onNewSamplesAvailable();
+}
+
+void AudioRendererPrivate::notifyPaused()
+{
+    if (m_observer)
+        m_observer->onRendererPaused();
+}
+
+} // namespace KVR

@@ -1,0 +1,351 @@
+// OpenAL output backend.
+#include "AudioRouterOpenAL.h"
+
+#include <kvr/LogDispatcher.h>
+#include <kvr/MemorySystem.h>
+#include <kvr/MutexLock.h>
+
+#include <new>
+
+namespace KVR {
+
+namespace {
+const char* const kTag = "AudioRouterOpenAL";
+} // namespace
+
+AudioBackend* createAudioBackend()
+{
+    MemoryAllocator* allocator = MemorySystem::DefaultHeapAllocator();
+    void* raw = allocator ? allocator->Allocate(sizeof(AudioRouterOpenAL), 8) : nullptr;
+    return raw ? new (raw) AudioRouterOpenAL() : nullptr;
+}
+
+void destroyAudioBackend(AudioBackend* backend)
+{
+    if (!backend)
+        return;
+    backend->~AudioBackend();
+    MemorySystem::DefaultHeapAllocator()->Free(backend);
+}
+
+AudioRouterOpenAL::AudioRouterOpenAL()
+    : AudioRouter(BufferCount, QueueLimit)
+{
+}
+
+AudioRouterOpenAL::~AudioRouterOpenAL()
+{
+    releaseDevice();
+}
+
+void AudioRouterOpenAL::initAudioHW()
+{
+    {
+        MutexLock lock(m_routerLock, true);
+        if (m_device)
+            releaseDevice();
+        m_device = alcOpenDevice(nullptr);
+        if (m_device) {
+            m_context = alcCreateContext(m_device, nullptr);
+            if (m_context)
+                alcMakeContextCurrent(m_context);
+        } else {
+            LogDispatcher::logError(kTag, "no audio device; the movie plays without sound");
+        }
+        createOpenALPlayer(0, 0, SamplesPerBuffer);
+    }
+    if (m_renderer)
+        m_renderer->setAudioLatency(LatencyUs);
+}
+
+void AudioRouterOpenAL::createOpenALPlayer(int, int, size_t samplesPerBuffer)
+{
+    if (!m_context)
+        return;
+    alGenSources(1, &m_source);
+    if (m_source == 0)
+        return;
+    alSourcef(m_source, AL_PITCH, 1.0f);
+    alSourcef(m_source, AL_GAIN, 1.0f);
+    alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSource3f(m_source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    alSourcei(m_source, AL_LOOPING, AL_FALSE);
+    for (size_t i = 0; i < BufferCount; ++i) {
+        ALuint name = 0;
+        alGenBuffers(1, &name);
+        if (name != 0)
+            m_freeNames.Push(name);
+    }
+    allocateBuffers(samplesPerBuffer);
+}
+
+void AudioRouterOpenAL::shutdown()
+{
+    MutexLock lock(m_routerLock, true);
+    releaseDevice();
+    m_sampleRate = 0;
+}
+
+void AudioRouterOpenAL::releaseDevice()
+{
+    MutexLock lock(m_routerLock, true);
+    deleteBuffers();
+    // A device opened later starts a new run.
+    m_state = AudioRouterState::Initial;
+    m_firstBuffer = true;
+    if (m_context) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(m_context);
+        m_context = nullptr;
+    }
+    if (m_device) {
+        alcCloseDevice(m_device);
+        m_device = nullptr;
+    }
+}
+
+void AudioRouterOpenAL::deleteBuffers()
+{
+    MutexLock lock(m_routerLock, true);
+    if (m_source != 0) {
+        alDeleteSources(1, &m_source);
+        m_source = 0;
+    }
+    while (m_freeNames.Count()) {
+        const ALuint name = m_freeNames.Pop();
+        alDeleteBuffers(1, &name);
+    }
+    while (m_queuedNames.Count()) {
+        const ALuint name = m_queuedNames.Pop();
+        alDeleteBuffers(1, &name);
+    }
+    m_queuedSamples = 0;
+    m_sourceRunning = false;
+    AudioRouter::deleteBuffers();
+}
+
+ALint AudioRouterOpenAL::sourceState()
+{
+    ALint state = AL_INITIAL;
+    if (m_source != 0)
+        alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+int AudioRouterOpenAL::setPlayState(AudioRouterState state)
+{
+    MutexLock lock(m_routerLock, true);
+    if (state == m_state)
+        return 0;
+    m_state = state;
+    switch (state) {
+    case AudioRouterState::Playing:
+    case AudioRouterState::Starting:
+        m_state = AudioRouterState::Starting;
+        playSource();
+        break;
+    case AudioRouterState::Flushed:
+    case AudioRouterState::Paused:
+        if (m_source != 0)
+            alSourcePause(m_source);
+        break;
+    case AudioRouterState::Stopped:
+        flushBuffers();
+        break;
+    case AudioRouterState::Initial:
+        break;
+    }
+    if (m_state == AudioRouterState::Starting)
+        onNewSamplesAvailable();
+    return 0;
+}
+
+int AudioRouterOpenAL::getPlayState(AudioRouterState& state)
+{
+    MutexLock lock(m_routerLock, true);
+    switch (sourceState()) {
+    case AL_INITIAL:
+        state = AudioRouterState::Initial;
+        break;
+    case AL_PLAYING:
+        state = AudioRouterState::Playing;
+        break;
+    case AL_PAUSED:
+        state = AudioRouterState::Paused;
+        break;
+    default:
+        state = AudioRouterState::Stopped;
+        break;
+    }
+    return 0;
+}
+
+void AudioRouterOpenAL::onNewSamplesAvailable()
+{
+    MutexLock lock(m_routerLock, true);
+    if (m_state == AudioRouterState::Flushed)
+        setPlayState(AudioRouterState::Starting);
+    dequeueOpenALBuffers();
+    enqueueBuffersForPlayback();
+    if (m_state == AudioRouterState::Starting && m_queuedNames.Count() >= QueueLimit) {
+        if (sourceState() != AL_PLAYING)
+            playSource();
+        m_state = AudioRouterState::Playing;
+    }
+}
+
+void AudioRouterOpenAL::onFlush()
+{
+    MutexLock lock(m_routerLock, true);
+    flushBuffers();
+    setPlayState(AudioRouterState::Flushed);
+}
+
+void AudioRouterOpenAL::onRendererPaused()
+{
+    MutexLock lock(m_routerLock, true);
+    // A pause from the producer leaves the input initialised; a drained renderer sends nothing
+    // more, so the last buffers would never reach the start threshold.
+    AudioInputBuffer* input = m_renderer ? m_renderer->getAudioInputBuffer() : nullptr;
+    if (m_state != AudioRouterState::Starting || m_queuedNames.Count() == 0 || !input || input->isInitialized())
+        return;
+    if (sourceState() != AL_PLAYING)
+        playSource();
+    m_state = AudioRouterState::Playing;
+}
+
+bool AudioRouterOpenAL::enqueueBuffer(SampleBuffer* buffer, size_t samples)
+{
+    MutexLock lock(m_routerLock, true);
+    if (m_freeNames.Count() == 0 || m_source == 0)
+        return false;
+    // Buffers queued behind a source that ran dry would be replayed from the queue's start.
+    reclaimStoppedSource();
+    const ALuint name = m_freeNames.Pop();
+    m_queuedNames.Push(name);
+    alBufferData(name, AL_FORMAT_STEREO16, buffer->data(), ALsizei(samples * sizeof(int16_t)), m_sampleRate);
+    buffer->setSize(samples);
+    m_queuedBuffers.Push(buffer);
+    m_queuedSamples += int64_t(samples);
+    alSourceQueueBuffers(m_source, 1, &name);
+    return true;
+}
+
+// Played frames plus the source's position in frames from the head of its queue. A source that
+// ran dry has played every buffer still queued on it.
+int64_t AudioRouterOpenAL::onGetPlayedTimeUs()
+{
+    MutexLock lock(m_routerLock, true);
+    if (m_sampleRate <= 0)
+        return 0;
+    int64_t frames = m_playedSamples / 2;
+    if (m_source != 0) {
+        if (sourceState() == AL_STOPPED) {
+            if (m_sourceRunning)
+                frames += m_queuedSamples / 2;
+        } else {
+            ALint offset = 0;
+            alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
+            frames += offset > 0 ? offset : 0;
+        }
+    }
+    return frames * 1000000 / m_sampleRate;
+}
+
+// Takes finished buffers back; the first one of a run tells the renderer that sound has begun.
+void AudioRouterOpenAL::dequeueOpenALBuffers()
+{
+    if (m_source == 0)
+        return;
+    const ALint state = sourceState();
+    if (state == AL_PLAYING) {
+        ALint processed = 0;
+        alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+        if (m_firstBuffer && processed > 0) {
+            m_firstBuffer = false;
+            if (m_renderer)
+                m_renderer->playbackStarted();
+        }
+        takeBack(processed);
+    } else if (state == AL_STOPPED && m_sourceRunning) {
+        reclaimStoppedSource();
+        // Start again once the queue is full.
+        if (m_state == AudioRouterState::Playing)
+            m_state = AudioRouterState::Starting;
+    }
+}
+
+// Unqueues count finished buffers and returns each with its sample buffer, counted as played.
+void AudioRouterOpenAL::takeBack(ALint count)
+{
+    if (count <= 0)
+        return;
+    ALuint names[BufferCount] = {};
+    const ALint n = count < ALint(BufferCount) ? count : ALint(BufferCount);
+    alSourceUnqueueBuffers(m_source, n, names);
+    for (ALint i = 0; i < n; ++i) {
+        if (m_queuedNames.Count() == 0 || names[i] != m_queuedNames.Peek())
+            continue;
+        m_freeNames.Push(m_queuedNames.Pop());
+        const SampleBuffer* oldest = m_queuedBuffers.Peek();
+        m_queuedSamples -= oldest ? int64_t(oldest->size()) : 0;
+        dequeueBuffer(true);
+    }
+}
+
+// A source that ran dry has finished every buffer queued on it.
+void AudioRouterOpenAL::reclaimStoppedSource()
+{
+    if (!m_sourceRunning || sourceState() != AL_STOPPED)
+        return;
+    ALint processed = 0;
+    alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+    takeBack(processed);
+    m_sourceRunning = false;
+}
+
+void AudioRouterOpenAL::playSource()
+{
+    if (m_source == 0)
+        return;
+    reclaimStoppedSource();
+    alSourcePlay(m_source);
+    if (m_queuedNames.Count() > 0)
+        m_sourceRunning = true;
+}
+
+void AudioRouterOpenAL::flushBuffers()
+{
+    if (m_source != 0) {
+        alSourceStop(m_source);
+        alSourcei(m_source, AL_BUFFER, 0);
+    }
+    while (m_queuedNames.Count()) {
+        m_freeNames.Push(m_queuedNames.Pop());
+        dequeueBuffer(true);
+    }
+    m_playedSamples = 0;
+    m_queuedSamples = 0;
+    m_sourceRunning = false;
+    m_firstBuffer = true;
+}
+
+bool AudioRouterOpenAL::deviceOpen()
+{
+    MutexLock lock(m_routerLock, true);
+    return m_device != nullptr;
+}
+
+size_t AudioRouterOpenAL::freeNameCount()
+{
+    MutexLock lock(m_routerLock, true);
+    return m_freeNames.Count();
+}
+
+size_t AudioRouterOpenAL::queuedNameCount()
+{
+    MutexLock lock(m_routerLock, true);
+    return m_queuedNames.Count();
+}
+
+} // namespace KVR

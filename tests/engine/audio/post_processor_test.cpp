@@ -1,0 +1,464 @@
+// Post-processing: the bypass of mono and stereo, pulls as 16-bit and float samples, the
+// processed-block queue, head angles, and where the stream's channels stand for the processor.
+#include "AudioPostProcessor.h"
+#include "StreamLayout.h"
+
+#include "audio_test_util.h"
+#include "engine/core/test_allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using KVR::AudioPostProcessor;
+using KVR::PlaybackMode;
+using KVR::StreamLayout;
+
+// Fills the input block with in and processes it.
+void feed(AudioPostProcessor& post, const std::vector<int16_t>& in)
+{
+    size_t capacity = 0;
+    int16_t* block = post.getInputBuffer(capacity);
+    ASSERT_NE(block, nullptr);
+    ASSERT_LE(in.size(), capacity);
+    std::memcpy(block, in.data(), in.size() * sizeof(int16_t));
+    post.process(in.size());
+}
+
+TEST(AudioPostProcessor, StereoBypassScalesByTheGain)
+{
+    kvrtest::MemorySystemScope engine;
+    AudioPostProcessor post;
+    size_t capacity = 99;
+    EXPECT_EQ(post.getInputBuffer(capacity), nullptr);
+    EXPECT_EQ(capacity, 0u);
+    ASSERT_EQ(
+        post.init(nullptr, true, PlaybackMode::HeadphonesTracked, 2, 2, 48000, KVR::AudioOutputRange::Unit),
+        KVR::OK);
+    EXPECT_TRUE(post.interleavedProcessor()->bypassed());
+    post.getInputBuffer(capacity);
+    EXPECT_EQ(capacity, 1024u);
+    EXPECT_EQ(post.convert2InputSampleCount(1024), 1024u);
+
+    std::vector<int16_t> in(1024);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = int16_t(i * 61 - 32768);
+    EXPECT_TRUE(post.setGain(0.75));
+    EXPECT_FALSE(post.setGain(0.75));
+    feed(post, in);
+    std::vector<float> out(1024);
+    size_t got = 0;
+    ASSERT_TRUE(post.getNextProcessed(out.data(), out.size(), got));
+    ASSERT_EQ(got, 1024u);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(out[i], float(in[i]) * 0.75f / 32768.0f) << i;
+    EXPECT_FALSE(post.getNextProcessed(out.data(), out.size(), got));
+    EXPECT_EQ(got, 0u);
+}
+
+TEST(AudioPostProcessor, MonoBecomesBothChannels)
+{
+    kvrtest::MemorySystemScope engine;
+    AudioPostProcessor post;
+    ASSERT_EQ(
+        post.init(nullptr, false, PlaybackMode::Headphones, 1, 2, 44100, KVR::AudioOutputRange::Int16Scaled),
+        KVR::OK);
+    std::vector<int16_t> in(512);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = int16_t(1000 - int(i) * 7);
+    feed(post, in);
+    EXPECT_EQ(post.getNrProcessedSamples(), 1024u);
+    std::vector<int16_t> out(1024);
+    size_t got = 0;
+    ASSERT_TRUE(post.getNextProcessed(out.data(), out.size(), got));
+    ASSERT_EQ(got, 1024u);
+    for (size_t i = 0; i < in.size(); ++i) {
+        ASSERT_EQ(out[2 * i], in[i]) << i;
+        ASSERT_EQ(out[2 * i + 1], in[i]) << i;
+    }
+    EXPECT_EQ(post.convert2InputSampleCount(1024), 512u);
+}
+
+// Pulls take consecutive pieces of the oldest block; float pulls follow the output range, 16-bit
+// pulls truncate toward zero and saturate.
+TEST(AudioPostProcessor, PullsInPiecesAndConverts)
+{
+    kvrtest::MemorySystemScope engine;
+    for (const auto range : { KVR::AudioOutputRange::Unit, KVR::AudioOutputRange::Int16Scaled }) {
+        SCOPED_TRACE(int(range));
+        AudioPostProcessor post;
+        ASSERT_EQ(post.init(nullptr, true, PlaybackMode::HeadphonesTracked, 2, 2, 48000, range), KVR::OK);
+        post.setGain(1.5);
+        std::vector<int16_t> in(1024);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = int16_t(i % 2 ? 32767 : -21845 + int(i));
+        in[0] = 16384; // 0.75 after the gain
+        feed(post, in);
+        feed(post, in);
+        EXPECT_EQ(post.processedCount(), 2u);
+        EXPECT_EQ(post.getNrProcessedSamples(), 2048u);
+
+        std::vector<float> first(100), second(200);
+        size_t got = 0;
+        ASSERT_TRUE(post.getNextProcessed(first.data(), first.size(), got));
+        ASSERT_TRUE(post.getNextProcessed(second.data(), second.size(), got));
+        EXPECT_EQ(post.getNrProcessedSamples(), 2048u - 300u);
+        const bool unit = range == KVR::AudioOutputRange::Unit;
+        EXPECT_EQ(first[0], unit ? 0.75f : 24576.0f);
+        EXPECT_EQ(first[1], unit ? 1.0f : 32767.0f); // 1.5 limited
+        EXPECT_EQ(second[0], float(in[100]) * 1.5f / 32768.0f * (unit ? 1.0f : 32768.0f)); // follows on
+        EXPECT_EQ(second[1], unit ? 1.0f : 32767.0f);
+
+        std::vector<int16_t> rest(2000);
+        ASSERT_TRUE(post.getNextProcessed(rest.data(), rest.size(), got));
+        EXPECT_EQ(got, 1024u - 300u); // the rest of the oldest block only
+        EXPECT_EQ(rest[1], 32767);
+        EXPECT_EQ(rest[0], int16_t(float(in[300]) * 1.5f)); // truncated toward zero
+        post.flush();
+        EXPECT_EQ(post.processedCount(), 0u);
+        EXPECT_EQ(post.getNrProcessedSamples(), 0u);
+    }
+}
+
+TEST(AudioPostProcessor, HeadAnglesFromTheOrientation)
+{
+    const struct {
+        const char* name;
+        KVR::Quaternion q;
+        double yaw, pitch, roll;
+    } cases[] = {
+        { "identity", { 0, 0, 0, 1 }, 0, 0, 0 },
+        { "90 about y", { 0, 0.7071068f, 0, 0.7071068f }, 90, 0, 0 },
+        { "90 about x", { 0.7071068f, 0, 0, 0.7071068f }, 0, 90, 0 },
+        { "90 about z", { 0, 0, 0.7071068f, 0.7071068f }, 0, 0, 90 },
+        { "-45 about y", { 0, -0.3826834f, 0, 0.9238795f }, -45, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double yaw, pitch, roll;
+        KVR::headAngles(c.q, yaw, pitch, roll);
+        EXPECT_NEAR(yaw, c.yaw, 0.05);
+        EXPECT_NEAR(pitch, c.pitch, 0.05);
+        EXPECT_NEAR(roll, c.roll, 0.05);
+    }
+}
+
+// Six channels of white noise in one channel, silence in the others.
+std::vector<int16_t> noiseIn(int channel, size_t frames, uint32_t seed = 12345)
+{
+    std::vector<int16_t> in(frames * 6);
+    for (size_t i = 0; i < frames; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        in[i * 6 + size_t(channel)] = int16_t(int32_t(seed >> 16) / 4 - 8192);
+    }
+    return in;
+}
+
+// Blocks of noiseIn(channel) through post; the mean squares of both ears over the last half.
+void renderNoise(AudioPostProcessor& post, int channel, int blocks, double& left, double& right)
+{
+    const std::vector<int16_t> in = noiseIn(channel, size_t(512 * blocks));
+    left = right = 0;
+    std::vector<float> out(1024);
+    for (int b = 0; b < blocks; ++b) {
+        feed(post, std::vector<int16_t>(in.begin() + b * 3072, in.begin() + (b + 1) * 3072));
+        size_t got = 0;
+        ASSERT_TRUE(post.getNextProcessed(out.data(), out.size(), got));
+        ASSERT_EQ(got, 1024u);
+        if (b < blocks / 2)
+            continue;
+        for (size_t i = 0; i < 512; ++i) {
+            left += double(out[2 * i]) * out[2 * i];
+            right += double(out[2 * i + 1]) * out[2 * i + 1];
+        }
+    }
+}
+
+// Six-channel sound through the spatial processor: the channel order by count and input kind, and
+// the positions from loudspeaker metadata, put a channel on its side; what no processor takes
+// (loudspeaker playback, 44.1 kHz, positions out of range, a capture device without a name) is
+// refused with 201.
+TEST(AudioPostProcessor, SixChannelsStandWhereTheirLoudspeakersAre)
+{
+    kvrtest::MemorySystemScope engine;
+    auto defined = [](uint8_t code) {
+        auto m = std::make_unique<audiotest::MetadataMap>();
+        KVR::VRAudioLoudspeakerMetadata speaker(0);
+        speaker.definedLayout = code;
+        m->add().setMetadata(speaker);
+        return m;
+    };
+    auto perChannel = [](int16_t azimuth) {
+        auto m = std::make_unique<audiotest::MetadataMap>();
+        const uint8_t codes[] = { 2, 0, 1, 3, 4, 126 };
+        for (uint8_t c = 0; c < 6; ++c) {
+            KVR::VRAudioLoudspeakerMetadata speaker(c);
+            speaker.speakerPosition = codes[c];
+            speaker.azimuth = azimuth;
+            m->add().setMetadata(speaker);
+        }
+        return m;
+    };
+    auto array = [] {
+        auto m = std::make_unique<audiotest::MetadataMap>();
+        KVR::AudioSourceMetadata0 record {};
+        record.signalType = 3;
+        m->add().setMetadata(record);
+        return m;
+    };
+    enum Side { Left, Right, Refused };
+    const struct {
+        const char* name;
+        std::unique_ptr<audiotest::MetadataMap> metadata;
+        bool pcm;
+        PlaybackMode mode;
+        int rate;
+        int channel; // the one channel with sound
+        Side side;
+    } cases[] = {
+        { "PCM order: left first", nullptr, true, PlaybackMode::HeadphonesTracked, 48000, 0, Left },
+        { "PCM order: right second", nullptr, true, PlaybackMode::Headphones, 48000, 1, Right },
+        { "AAC order: centre first", nullptr, false, PlaybackMode::HeadphonesTracked, 48000, 1, Left },
+        { "AAC order: right third", nullptr, false, PlaybackMode::HeadphonesTracked, 48000, 2, Right },
+        { "AAC order: left surround", nullptr, false, PlaybackMode::HeadphonesTracked, 48000, 3, Left },
+        { "defined layout 6", defined(6), true, PlaybackMode::HeadphonesTracked, 48000, 2, Right },
+        { "position codes", perChannel(100), true, PlaybackMode::HeadphonesTracked, 48000, 2, Right },
+        { "explicit position", perChannel(100), true, PlaybackMode::HeadphonesTracked, 48000, 5, Left },
+        { "explicit position out of range", perChannel(500), true, PlaybackMode::HeadphonesTracked, 48000, 0,
+            Refused },
+        { "loudspeaker playback", nullptr, true, PlaybackMode::Loudspeakers, 48000, 0, Refused },
+        { "44.1 kHz", nullptr, true, PlaybackMode::HeadphonesTracked, 44100, 0, Refused },
+        { "capture device", array(), true, PlaybackMode::HeadphonesTracked, 48000, 0, Refused },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioPostProcessor post;
+        const KVR::Error result = post.init(c.metadata ? &c.metadata->build() : nullptr, c.pcm, c.mode, 6,
+            c.mode == PlaybackMode::Loudspeakers ? 6 : 2, c.rate, KVR::AudioOutputRange::Unit);
+        if (c.side == Refused) {
+            EXPECT_EQ(result, KVR::NOT_INITIALIZED);
+            size_t capacity = 1;
+            EXPECT_EQ(post.getInputBuffer(capacity), nullptr);
+            continue;
+        }
+        ASSERT_EQ(result, KVR::OK);
+        ASSERT_FALSE(post.interleavedProcessor()->bypassed());
+        EXPECT_EQ(post.convert2InputSampleCount(1024), 3072u);
+        double left = 0, right = 0;
+        renderNoise(post, c.channel, 12, left, right);
+        EXPECT_GT(left + right, 1e-3);
+        const double ild = 10 * std::log10(left / right);
+        if (c.side == Left)
+            EXPECT_GT(ild, 3.0);
+        else
+            EXPECT_LT(ild, -3.0);
+    }
+}
+
+// Gain and mute reach the processor's output; a short block still gives a whole frame.
+TEST(AudioPostProcessor, ProcessorOutputFollowsGainAndMute)
+{
+    kvrtest::MemorySystemScope engine;
+    auto make = [](AudioPostProcessor& post) {
+        return post.init(
+            nullptr, true, PlaybackMode::HeadphonesTracked, 6, 2, 48000, KVR::AudioOutputRange::Unit);
+    };
+    AudioPostProcessor full, half, muted;
+    ASSERT_EQ(make(full), KVR::OK);
+    ASSERT_EQ(make(half), KVR::OK);
+    ASSERT_EQ(make(muted), KVR::OK);
+    half.setGain(0.5);
+    muted.setMute(true);
+    double fullLeft = 0, fullRight = 0, halfLeft = 0, halfRight = 0, mutedLeft = 0, mutedRight = 0;
+    renderNoise(full, 0, 8, fullLeft, fullRight);
+    renderNoise(half, 0, 8, halfLeft, halfRight);
+    renderNoise(muted, 0, 8, mutedLeft, mutedRight);
+    EXPECT_NEAR(10 * std::log10((halfLeft + halfRight) / (fullLeft + fullRight)), -6.02, 0.1);
+    EXPECT_EQ(mutedLeft + mutedRight, 0.0);
+
+    const std::vector<int16_t> partial = noiseIn(0, 300);
+    feed(full, partial);
+    EXPECT_EQ(full.getNrProcessedSamples(), 1024u);
+}
+
+// Stream layouts by channel count, without metadata.
+TEST(StreamLayout, ByChannelCount)
+{
+    const struct {
+        int inputs;
+        bool pcm;
+        PlaybackMode mode;
+        int outputs;
+        StreamLayout::Kind kind;
+        const char* layout;
+        std::vector<int> feeds;
+    } cases[] = {
+        { 2, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Bypass, "", {} },
+        { 1, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Bypass, "", {} },
+        { 2, false, PlaybackMode::Loudspeakers, 2, StreamLayout::Kind::Failed, "", {} },
+        { 6, false, PlaybackMode::Loudspeakers, 6, StreamLayout::Kind::Failed, "", {} },
+        { 4, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "four_dot_0_vexo",
+            { 0, 1, 2, 3 } },
+        { 5, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo",
+            { 0, 1, 2, 3, 4 } },
+        // AAC 5.0 and 5.1 come centre first; the layout starts left, right, centre.
+        { 5, false, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo",
+            { 1, 2, 0, 3, 4 } },
+        { 6, true, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo",
+            { 0, 1, 2, 4, 5 } },
+        { 6, false, PlaybackMode::HeadphonesTracked, 2, StreamLayout::Kind::Processor, "five_dot_0_vexo",
+            { 1, 2, 0, 3, 4 } },
+        { 7, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "seven_dot_0_vexo",
+            { 0, 1, 2, 3, 4, 5, 6 } },
+        { 8, true, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "seven_dot_0_vexo",
+            { 0, 2, 1, 4, 5, 6, 7 } },
+        { 8, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "eight_dot_0_vexo",
+            { 0, 1, 2, 3, 4, 5, 6, 7 } },
+        { 14, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "fourteen_dot_0_vexo",
+            { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 } },
+        { 3, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Failed, "", {} },
+        { 9, true, PlaybackMode::Headphones, 2, StreamLayout::Kind::Failed, "", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputs << (c.pcm ? " PCM" : " AAC") << " mode " << int(c.mode));
+        StreamLayout layout;
+        EXPECT_EQ(KVR::describeStream(nullptr, c.mode, c.inputs, c.outputs, c.pcm, layout), c.kind);
+        EXPECT_STREQ(layout.layoutName, c.layout);
+        EXPECT_EQ(std::vector<int>(layout.inputChannel, layout.inputChannel + layout.channelCount), c.feeds);
+    }
+    // A plain source container is the same as no metadata.
+    kvrtest::MemorySystemScope engine;
+    auto plain = audiotest::MetadataMap::plainSource();
+    StreamLayout layout;
+    EXPECT_EQ(KVR::describeStream(&plain->build(), PlaybackMode::HeadphonesTracked, 2, 2, false, layout),
+        StreamLayout::Kind::Bypass);
+}
+
+struct Positioned {
+    double azimuth, elevation;
+    int input;
+    bool operator==(const Positioned& o) const
+    {
+        return azimuth == o.azimuth && elevation == o.elevation && input == o.input;
+    }
+};
+
+std::vector<Positioned> positions(const StreamLayout& layout)
+{
+    std::vector<Positioned> p;
+    for (int k = 0; k < layout.channelCount; ++k)
+        p.push_back({ layout.azimuth[k], layout.elevation[k], layout.inputChannel[k] });
+    return p;
+}
+
+void PrintTo(const Positioned& p, std::ostream* os)
+{
+    *os << "(" << p.azimuth << "," << p.elevation << ")<-" << p.input;
+}
+
+// Loudspeaker metadata: defined layouts with omitted and LFE channels, per-channel positions, and
+// no stream channel without an input channel to feed it.
+TEST(StreamLayout, FromLoudspeakerMetadata)
+{
+    kvrtest::MemorySystemScope engine;
+    auto defined = [](uint8_t code, uint64_t omitted) {
+        auto m = std::make_unique<audiotest::MetadataMap>();
+        KVR::VRAudioLoudspeakerMetadata speaker(0);
+        speaker.definedLayout = code;
+        speaker.reserved = omitted;
+        m->add().setMetadata(speaker);
+        return m;
+    };
+    StreamLayout layout;
+    auto six = defined(6, 0);
+    ASSERT_EQ(KVR::describeStream(&six->build(), PlaybackMode::HeadphonesTracked, 6, 2, false, layout),
+        StreamLayout::Kind::Processor);
+    EXPECT_STREQ(layout.layoutName, "custom");
+    EXPECT_EQ(positions(layout),
+        (std::vector<Positioned> {
+            { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }));
+
+    auto omitted = defined(6, uint64_t(1) << 57);
+    KVR::describeStream(&omitted->build(), PlaybackMode::HeadphonesTracked, 6, 2, false, layout);
+    EXPECT_EQ(positions(layout),
+        (std::vector<Positioned> { { 0, 0, 0 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }));
+
+    auto big = defined(13, 0);
+    KVR::describeStream(&big->build(), PlaybackMode::Headphones, 24, 2, false, layout);
+    EXPECT_EQ(layout.channelCount, 22); // 24 loudspeakers, two of them LFE
+    EXPECT_EQ(layout.inputChannel[21], 23);
+    KVR::describeStream(&big->build(), PlaybackMode::Headphones, 4, 2, false, layout);
+    EXPECT_EQ(layout.channelCount, 4);
+    EXPECT_EQ(KVR::describeStream(&big->build(), PlaybackMode::Loudspeakers, 24, 6, false, layout),
+        StreamLayout::Kind::Failed);
+
+    // No loudspeakers in layout 8: nothing to render.
+    auto none = defined(8, 0);
+    EXPECT_EQ(KVR::describeStream(&none->build(), PlaybackMode::Headphones, 6, 2, false, layout),
+        StreamLayout::Kind::Bypass);
+    EXPECT_EQ(layout.channelCount, 0);
+
+    // Per-channel positions, in the map's order; skipped codes keep their input channel's place.
+    audiotest::MetadataMap perChannel;
+    const struct {
+        uint8_t channel, code;
+        int16_t azimuth;
+        int8_t elevation;
+    } speakers[] = { { 0, 0, 0, 0 }, { 1, 3, 0, 0 }, { 2, 126, -75, 20 }, { 3, 40, 0, 0 }, { 4, 25, 0, 0 },
+        { 5, 1, 0, 0 } };
+    for (const auto& s : speakers) {
+        KVR::VRAudioLoudspeakerMetadata speaker(s.channel);
+        speaker.speakerPosition = s.code;
+        speaker.azimuth = s.azimuth;
+        speaker.elevation = s.elevation;
+        perChannel.add().setMetadata(speaker);
+    }
+    KVR::describeStream(&perChannel.build(), PlaybackMode::HeadphonesTracked, 6, 2, true, layout);
+    EXPECT_EQ(positions(layout),
+        (std::vector<Positioned> { { 30, 0, 0 }, { -75, 20, 2 }, { 0, 90, 4 }, { -30, 0, 5 } }));
+    KVR::describeStream(&perChannel.build(), PlaybackMode::HeadphonesTracked, 3, 2, true, layout);
+    EXPECT_EQ(positions(layout), (std::vector<Positioned> { { 30, 0, 0 }, { -75, 20, 2 } }));
+}
+
+TEST(StreamLayout, CaptureDeviceStreamsTakeEveryChannel)
+{
+    kvrtest::MemorySystemScope engine;
+    audiotest::MetadataMap array;
+    KVR::AudioSourceMetadata0 record {};
+    record.signalType = 4;
+    array.add().setMetadata(record);
+    StreamLayout layout;
+    ASSERT_EQ(KVR::describeStream(&array.build(), PlaybackMode::HeadphonesTracked, 8, 2, false, layout),
+        StreamLayout::Kind::Processor);
+    EXPECT_EQ(layout.inputType, StreamLayout::InputMicrophoneArray);
+    EXPECT_STREQ(layout.layoutName, "");
+    EXPECT_EQ(layout.channelCount, 8);
+    KVR::describeStream(&array.build(), PlaybackMode::HeadphonesTracked, 32, 2, false, layout);
+    EXPECT_EQ(layout.channelCount, 24);
+}
+
+TEST(StreamLayout, OutputLayoutsByChannelCount)
+{
+    const struct {
+        int outputs;
+        const char* name;
+    } cases[] = { { 2, "two_dot_0_vexo" }, { 4, "four_dot_0_vexo" }, { 5, "five_dot_0_vexo" },
+        { 6, "five_dot_0_vexo" }, { 7, "seven_dot_0_vexo" }, { 8, "seven_dot_0_vexo" },
+        { 10, "ten_dot_0_vexo" }, { 13, "thirteen_dot_0_vexo" }, { 14, "fourteen_dot_0_vexo" },
+        { 3, nullptr }, { 9, nullptr } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outputs);
+        const char* name = KVR::outputLayoutName(c.outputs);
+        if (c.name)
+            EXPECT_STREQ(name, c.name);
+        else
+            EXPECT_EQ(name, nullptr);
+    }
+}
+
+} // namespace

@@ -1,0 +1,470 @@
+// Audio renderer without an output device: the test pulls samples itself. Output formats,
+// states, the input paths (PCM, AAC, spatial, none), consumed-sample reports, flushes and the end
+// of input.
+#include "AudioRendererPrivate.h"
+
+#include "aac_clip.h"
+#include "audio_test_util.h"
+#include "engine/core/test_allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using audiotest::InputEvents;
+using KVR::AudioReturnValue;
+using KVR::AudioState;
+using KVR::PlaybackMode;
+
+struct Rig {
+    kvrtest::MemorySystemScope engine;
+    audiotest::RendererEvents events;
+    InputEvents input;
+    KVR::AudioRendererPrivate renderer { &events };
+
+    Rig() { renderer.setObserver(&input); }
+    KVR::Error initOutput()
+    {
+        return renderer.init(2, PlaybackMode::HeadphonesTracked, KVR::AudioOutputRange::Int16Scaled);
+    }
+    // AAC input of clip, made ready by its metadata.
+    KVR::Error loadAac(const audiotest::AacClip& clip)
+    {
+        std::vector<uint8_t> asc = clip.asc;
+        const KVR::Error result = renderer.initializeForEncodedInput(1, asc.data(), asc.size());
+        ready();
+        return result;
+    }
+    void ready()
+    {
+        auto plain = audiotest::MetadataMap::plainSource();
+        renderer.setMetadata(1, plain->build(), 0);
+    }
+    KVR::Error write(const std::vector<int16_t>& samples)
+    {
+        return renderer.write(0, audiotest::packetOf(samples).get());
+    }
+    KVR::Error write(const std::vector<uint8_t>& bytes)
+    {
+        return renderer.write(0, audiotest::packetOf(bytes).get());
+    }
+
+    // Pulls exactly n samples (several calls when n spans blocks); fewer when none come in time.
+    std::vector<int16_t> pull(size_t n)
+    {
+        std::vector<int16_t> out;
+        std::vector<int16_t> chunk(n);
+        audiotest::waitFor([&] {
+            size_t written = 0;
+            renderer.renderSamples(n - out.size(), chunk.data(), written, 0);
+            out.insert(out.end(), chunk.begin(), chunk.begin() + long(written));
+            return out.size() == n;
+        });
+        return out;
+    }
+    // Pulls until the renderer has drained after the end of input.
+    std::vector<int16_t> pullToTheEnd()
+    {
+        std::vector<int16_t> out;
+        std::vector<int16_t> chunk(1024);
+        audiotest::waitFor([&] {
+            size_t written = 0;
+            renderer.renderSamples(chunk.size(), chunk.data(), written, 0);
+            out.insert(out.end(), chunk.begin(), chunk.begin() + long(written));
+            return written == 0 && renderer.getState() == AudioState::Paused;
+        });
+        return out;
+    }
+};
+
+std::vector<int16_t> pattern(size_t n, int seed)
+{
+    std::vector<int16_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = int16_t((int(i) * 37 + seed * 1009) % 65536 - 32768);
+    return v;
+}
+
+TEST(AudioRenderer, AcceptsOnlyOutputFormatsItCanRender)
+{
+    const struct {
+        int channels, mode, range;
+        KVR::Error result;
+    } cases[] = { { 2, 1, 2, KVR::OK }, { 6, 1, 2, KVR::NOT_AVAILABLE }, { 6, 2, 2, KVR::OK },
+        { 8, 2, 0, KVR::OK }, { 1, 0, 0, KVR::NOT_AVAILABLE }, { 9, 2, 0, KVR::NOT_AVAILABLE },
+        { 2, 3, 0, KVR::NOT_AVAILABLE }, { 2, 0, 3, KVR::NOT_AVAILABLE }, { 2, -1, 0, KVR::NOT_AVAILABLE } };
+    Rig rig;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << ", " << c.mode << ", " << c.range);
+        EXPECT_EQ(rig.renderer.init(int8_t(c.channels), PlaybackMode(c.mode), KVR::AudioOutputRange(c.range)),
+            c.result);
+    }
+}
+
+TEST(AudioRenderer, GainMuteAndPullsBeforeInput)
+{
+    Rig rig;
+    EXPECT_FALSE(rig.renderer.setGain(1.0));
+    EXPECT_TRUE(rig.renderer.setGain(0.5));
+    EXPECT_EQ(rig.renderer.getGain(), 0.5);
+    EXPECT_FALSE(rig.renderer.setMute(false));
+    EXPECT_TRUE(rig.renderer.setMute(true));
+    EXPECT_TRUE(rig.renderer.getMute());
+    EXPECT_EQ(rig.renderer.getInputSampleRate(), 48000u);
+
+    size_t written = 12345;
+    int16_t out[16];
+    EXPECT_EQ(rig.renderer.renderSamples(16, out, written, 0), AudioReturnValue::NotReady);
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    EXPECT_EQ(rig.renderer.renderSamples(16, out, written, 0), AudioReturnValue::NotReady);
+    EXPECT_EQ(written, 12345u);
+    EXPECT_FALSE(rig.renderer.hasPlayer());
+    EXPECT_EQ(rig.renderer.getElapsedTimeUs(), 0);
+    EXPECT_EQ(rig.renderer.flush(), KVR::END_OF_STREAM);
+}
+
+TEST(AudioRenderer, StateChanges)
+{
+    Rig rig;
+    EXPECT_EQ(rig.renderer.getState(), AudioState::NotStarted);
+    EXPECT_TRUE(rig.renderer.setState(AudioState::Playing));
+    EXPECT_FALSE(rig.renderer.setState(AudioState::Playing));
+    // The end of input while playing is a flag: the stored state stays playing.
+    EXPECT_TRUE(rig.renderer.setState(AudioState::EndOfInput));
+    EXPECT_EQ(rig.renderer.getState(), AudioState::EndOfInput);
+    EXPECT_FALSE(rig.renderer.setState(AudioState::Playing));
+    EXPECT_TRUE(rig.renderer.setState(AudioState::Paused));
+    EXPECT_EQ(rig.events.paused, 1);
+    EXPECT_EQ(rig.renderer.getState(), AudioState::Paused);
+    // Not playing, the end of input is stored as it is.
+    EXPECT_TRUE(rig.renderer.setState(AudioState::EndOfInput));
+    EXPECT_EQ(rig.renderer.getState(), AudioState::EndOfInput);
+    EXPECT_EQ(rig.events.paused, 1);
+}
+
+TEST(AudioRenderer, PcmInputIsCheckedAndBecomesReadyAtTheFirstMetadata)
+{
+    Rig rig;
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    EXPECT_EQ(rig.renderer.initializePCM(2, 2, 48000), KVR::NOT_AVAILABLE);
+    EXPECT_FALSE(rig.renderer.hasPlayer());
+    const struct {
+        uint32_t channels, rate;
+    } refused[] = { { 0, 48000 }, { 33, 48000 }, { 65538, 48000 }, { 2, 0 }, { 2, 4000000000u } };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate);
+        EXPECT_EQ(rig.renderer.initializePCM(1, c.channels, c.rate), KVR::INVALID_ARGUMENT);
+        rig.ready();
+        EXPECT_FALSE(rig.renderer.isReady());
+    }
+    EXPECT_EQ(rig.input.errors(), std::vector<int64_t>(5, KVR::NOT_INITIALIZED));
+
+    ASSERT_EQ(rig.renderer.initializePCM(1, 1, 8000), KVR::OK);
+    EXPECT_EQ(rig.write(pattern(16, 1)), KVR::NOT_INITIALIZED);
+    EXPECT_TRUE(rig.renderer.hasPlayer());
+    rig.ready();
+    EXPECT_TRUE(rig.renderer.isReady());
+    EXPECT_TRUE(rig.renderer.isInitialized());
+    EXPECT_EQ(rig.events.ready, 1);
+    EXPECT_EQ(rig.renderer.getInputSampleRate(), 8000u);
+    EXPECT_EQ(rig.write(pattern(2048, 2)), KVR::OK);
+    EXPECT_EQ(rig.renderer.frameSize(), 2048u);
+    // 40000 samples fill the ring; one more sample could never be taken.
+    EXPECT_EQ(rig.write(pattern(40001, 3)), KVR::INVALID_ARGUMENT);
+    EXPECT_EQ(rig.write(pattern(40000 - 2048, 3)), KVR::OK);
+    EXPECT_EQ(rig.write(pattern(1, 4)), KVR::BUFFER_FULL);
+}
+
+// Stereo PCM plays through unchanged; every whole frame played is reported once.
+TEST(AudioRenderer, PcmPlaysThroughAndFramesAreCounted)
+{
+    Rig rig;
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    ASSERT_EQ(rig.renderer.initializePCM(1, 2, 48000), KVR::OK);
+    rig.ready();
+    std::vector<int16_t> in;
+    for (int p = 0; p < 4; ++p) {
+        const std::vector<int16_t> packet = pattern(2048, p);
+        ASSERT_EQ(rig.write(packet), KVR::OK);
+        in.insert(in.end(), packet.begin(), packet.end());
+    }
+    EXPECT_EQ(rig.renderer.frameSize(), 2048u);
+    rig.renderer.setState(AudioState::Playing);
+
+    // 3000 samples played: one frame reported, 952 samples kept.
+    std::vector<int16_t> out = rig.pull(3000);
+    ASSERT_EQ(out.size(), 3000u);
+    EXPECT_EQ(rig.input.count(InputEvents::Consumed), 1);
+    EXPECT_EQ(rig.renderer.consumedAccumulator(), 952u);
+    std::vector<int16_t> more = rig.pull(1096);
+    EXPECT_EQ(rig.input.count(InputEvents::Consumed), 2);
+    EXPECT_EQ(rig.renderer.consumedAccumulator(), 0u);
+    out.insert(out.end(), more.begin(), more.end());
+    more = rig.pull(4096);
+    out.insert(out.end(), more.begin(), more.end());
+    EXPECT_EQ(out, in);
+    EXPECT_EQ(rig.input.count(InputEvents::Consumed), 4);
+    // Starved while playing: the input observers hear it.
+    EXPECT_TRUE(audiotest::waitFor([&] { return rig.input.count(InputEvents::OutOfSamples) > 0; }));
+    EXPECT_EQ(rig.events.paused, 0);
+}
+
+// After the end of input the renderer plays out what it holds, then pauses once; the next write
+// makes it an initialised input again.
+TEST(AudioRenderer, EndOfInputPlaysOutThenPauses)
+{
+    Rig rig;
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    ASSERT_EQ(rig.renderer.initializePCM(1, 2, 48000), KVR::OK);
+    rig.ready();
+    for (int p = 0; p < 3; ++p)
+        ASSERT_EQ(rig.write(pattern(3000, p)), KVR::OK);
+    rig.renderer.setState(AudioState::Playing);
+    rig.renderer.setState(AudioState::EndOfInput);
+    const std::vector<int16_t> out = rig.pullToTheEnd();
+    EXPECT_EQ(out.size(), 9000u);
+    EXPECT_EQ(rig.renderer.getState(), AudioState::Paused);
+    EXPECT_EQ(rig.events.paused, 1);
+    EXPECT_FALSE(rig.renderer.isInitialized());
+    EXPECT_EQ(rig.write(pattern(2, 9)), KVR::OK);
+    EXPECT_TRUE(rig.renderer.isInitialized());
+}
+
+TEST(AudioRenderer, AacQueueRefusesTheThousandAndTwentyFifthUnit)
+{
+    Rig rig;
+    const audiotest::AacClip& clip = audiotest::aacClip(2, 48000, 0.5);
+    ASSERT_TRUE(clip.ok);
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    std::vector<uint8_t> asc = clip.asc;
+    ASSERT_EQ(rig.renderer.initializeForEncodedInput(2, asc.data(), asc.size()), KVR::NOT_AVAILABLE);
+    uint8_t mainProfile[] = { 0x0a, 0x10 };
+    EXPECT_EQ(
+        rig.renderer.initializeForEncodedInput(1, mainProfile, sizeof mainProfile), KVR::NOT_INITIALIZED);
+    rig.ready();
+    EXPECT_FALSE(rig.renderer.isReady());
+
+    ASSERT_EQ(rig.renderer.initializeForEncodedInput(1, asc.data(), asc.size()), KVR::OK);
+    EXPECT_EQ(rig.renderer.inputChannelCount(), 2);
+    rig.ready();
+    ASSERT_TRUE(rig.renderer.isReady());
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(rig.write(clip.units[size_t(i) % clip.units.size()]), KVR::OK) << i;
+    EXPECT_EQ(rig.write(clip.units[0]), KVR::BUFFER_FULL);
+}
+
+// A flush reports every queued unit before the owner hears of it; afterwards every packet handed
+// in has been reported consumed, played or dropped.
+TEST(AudioRenderer, FlushReportsEveryPacketHandedIn)
+{
+    Rig rig;
+    const audiotest::AacClip& clip = audiotest::aacClip(2, 48000, 0.5);
+    ASSERT_TRUE(clip.ok);
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    ASSERT_EQ(rig.loadAac(clip), KVR::OK);
+    int consumedAtFlush = -1;
+    rig.events.flushHook = [&] { consumedAtFlush = rig.input.count(InputEvents::Consumed); };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(rig.write(clip.units[size_t(i)]), KVR::OK);
+    EXPECT_EQ(rig.renderer.flush(), KVR::OK);
+    EXPECT_EQ(consumedAtFlush, 3);
+    EXPECT_EQ(rig.events.flushes, 1);
+
+    const int written = 20;
+    for (int i = 0; i < written; ++i)
+        ASSERT_EQ(rig.write(clip.units[size_t(i)]), KVR::OK);
+    rig.renderer.setState(AudioState::Playing);
+    EXPECT_EQ(rig.pull(5 * 2048 + 300).size(), 5u * 2048 + 300);
+    EXPECT_EQ(rig.renderer.flush(), KVR::OK);
+    EXPECT_EQ(rig.input.count(InputEvents::Consumed), 3 + written);
+    EXPECT_EQ(rig.renderer.consumedAccumulator(), 0u);
+}
+
+// A unit that fails before any good one leaves no silence and no frame size; later failures are
+// covered by silence of a frame's length.
+TEST(AudioRenderer, BrokenAacUnitsKeepTheTimeline)
+{
+    Rig rig;
+    const audiotest::AacClip& clip = audiotest::aacClip(2, 48000, 0.5);
+    ASSERT_TRUE(clip.ok);
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    ASSERT_EQ(rig.loadAac(clip), KVR::OK);
+    const std::vector<uint8_t> broken(40, 0xff);
+    ASSERT_EQ(rig.write(broken), KVR::OK);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(rig.write(clip.units[size_t(i)]), KVR::OK);
+    ASSERT_EQ(rig.write(broken), KVR::OK);
+    ASSERT_EQ(rig.write(clip.units[4]), KVR::OK);
+    rig.renderer.setState(AudioState::Playing);
+    rig.renderer.setState(AudioState::EndOfInput);
+    const std::vector<int16_t> out = rig.pullToTheEnd();
+    EXPECT_EQ(out.size(), 6u * 2048);
+    EXPECT_EQ(rig.renderer.frameSize(), 2048u);
+    EXPECT_EQ(rig.input.errors(), std::vector<int64_t>(2, KVR::INVALID_ARGUMENT));
+    const std::vector<int16_t> gap(out.begin() + 4 * 2048, out.begin() + 5 * 2048);
+    EXPECT_EQ(gap, std::vector<int16_t>(2048, 0));
+}
+
+TEST(AudioRenderer, SpatialAndSilentInputs)
+{
+    Rig rig;
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    ASSERT_EQ(rig.renderer.initializePCM(1, 2, 48000), KVR::OK);
+    rig.ready();
+    ASSERT_TRUE(rig.renderer.isReady());
+    uint8_t config[2] = { 0x11, 0x90 };
+    EXPECT_EQ(rig.renderer.initializeForVexoInput(1, config, 2, config, 2), KVR::NOT_AVAILABLE);
+    EXPECT_EQ(rig.events.flushes, 1);
+    EXPECT_FALSE(rig.renderer.isReady());
+    EXPECT_EQ(rig.input.errors(), std::vector<int64_t> { KVR::NOT_AVAILABLE });
+    EXPECT_EQ(rig.write(pattern(4, 0)), KVR::NOT_INITIALIZED);
+
+    ASSERT_EQ(rig.renderer.initializePCM(1, 2, 48000), KVR::OK);
+    rig.ready();
+    EXPECT_EQ(rig.renderer.initializeForNoAudio(), KVR::OK);
+    EXPECT_FALSE(rig.renderer.isReady());
+    EXPECT_EQ(rig.renderer.inputKind(), KVR::AudioRendererPrivate::NoInput);
+    size_t written = 0;
+    int16_t out[8];
+    EXPECT_EQ(rig.renderer.renderSamples(8, out, written, 0), AudioReturnValue::NotReady);
+}
+
+// Multichannel sound at a rate the processors do not take is refused when the metadata arrives:
+// nothing plays.
+TEST(AudioRenderer, SurroundAt44100IsRefused)
+{
+    Rig rig;
+    const audiotest::AacClip& clip = audiotest::aacClip(6, 44100, 0.5);
+    ASSERT_TRUE(clip.ok);
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    std::vector<uint8_t> asc = clip.asc;
+    ASSERT_EQ(rig.renderer.initializeForEncodedInput(1, asc.data(), asc.size()), KVR::OK);
+    EXPECT_EQ(rig.renderer.inputChannelCount(), 6);
+    rig.ready();
+    EXPECT_EQ(rig.input.errors(), std::vector<int64_t> { KVR::NOT_INITIALIZED });
+    EXPECT_FALSE(rig.renderer.isReady());
+    EXPECT_EQ(rig.events.ready, 0);
+    EXPECT_EQ(rig.write(clip.units[0]), KVR::NOT_INITIALIZED);
+    size_t written = 0;
+    int16_t out[8];
+    EXPECT_EQ(rig.renderer.renderSamples(8, out, written, 0), AudioReturnValue::NotReady);
+}
+
+// 5.1 at 48 kHz with pink noise in one channel (ffmpeg's channel name), as AAC.
+const audiotest::AacClip& surroundClip(const char* channel, double seconds)
+{
+    const std::string source
+        = std::string("anoisesrc=color=pink:sample_rate=48000:amplitude=0.25:seed=5,pan=5.1|") + channel
+        + "=c0";
+    return audiotest::aacClipOf(source, 6, 48000, seconds);
+}
+
+struct Ears {
+    double left = 0, right = 0; // mean square
+    double ild() const { return 10 * std::log10((left + 1e-12) / (right + 1e-12)); }
+};
+
+Ears ears(const std::vector<int16_t>& stereo, size_t fromFrame, size_t toFrame)
+{
+    Ears e;
+    toFrame = std::min(toFrame, stereo.size() / 2);
+    for (size_t i = fromFrame; i < toFrame; ++i) {
+        e.left += double(stereo[2 * i]) * stereo[2 * i];
+        e.right += double(stereo[2 * i + 1]) * stereo[2 * i + 1];
+    }
+    const double n = toFrame > fromFrame ? double(toFrame - fromFrame) : 1.0;
+    e.left /= n;
+    e.right /= n;
+    return e;
+}
+
+// Each channel of a 5.1 track reaches the ears from where its loudspeaker stands (AAC order: centre
+// first); the LFE channel is not rendered.
+TEST(AudioRendererSurround, EachChannelSoundsFromItsLoudspeaker)
+{
+    const struct {
+        const char* channel;
+        double minIld, maxIld; // dB, left over right
+        bool silent;
+    } cases[] = {
+        { "FL", 3, 30, false },
+        { "FR", -30, -3, false },
+        { "FC", -1.5, 1.5, false },
+        { "BL", 3, 30, false },
+        { "LFE", 0, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        const audiotest::AacClip& clip = surroundClip(c.channel, 1.0);
+        ASSERT_TRUE(clip.ok);
+        Rig rig;
+        ASSERT_EQ(rig.initOutput(), KVR::OK);
+        ASSERT_EQ(rig.loadAac(clip), KVR::OK);
+        ASSERT_TRUE(rig.renderer.isReady());
+        EXPECT_TRUE(rig.input.errors().empty());
+        rig.renderer.setState(AudioState::Playing);
+        for (const auto& unit : clip.units)
+            ASSERT_EQ(rig.write(unit), KVR::OK);
+        rig.renderer.setState(AudioState::EndOfInput);
+        const std::vector<int16_t> out = rig.pullToTheEnd();
+        // Whole 512-frame blocks of every 1024-frame AAC frame.
+        EXPECT_EQ(out.size(), clip.units.size() * 1024 * 2);
+        const Ears e = ears(out, 9600, out.size() / 2);
+        if (c.silent) {
+            EXPECT_EQ(e.left + e.right, 0.0);
+            continue;
+        }
+        EXPECT_GT(e.left + e.right, 1e4); // about -30 dBFS or more
+        EXPECT_GE(e.ild(), c.minIld);
+        EXPECT_LE(e.ild(), c.maxIld);
+    }
+}
+
+// A head turned round puts the front left loudspeaker behind on the right: the blocks processed
+// before the turn keep the old sides, every later one has the new.
+TEST(AudioRendererSurround, TurningTheHeadRoundSwapsTheEars)
+{
+    const audiotest::AacClip& clip = surroundClip("FL", 1.5);
+    ASSERT_TRUE(clip.ok);
+    Rig rig;
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    ASSERT_EQ(rig.loadAac(clip), KVR::OK);
+    rig.renderer.setState(AudioState::Playing);
+    for (const auto& unit : clip.units)
+        ASSERT_EQ(rig.write(unit), KVR::OK);
+    constexpr size_t Block = 1024; // one processed block: 512 frames of two ears
+    const std::vector<int16_t> before = rig.pull(Block * 40);
+    ASSERT_EQ(before.size(), Block * 40);
+    EXPECT_GT(ears(before, 512 * 20, 512 * 40).ild(), 3.0);
+
+    rig.renderer.setHeadTransform(KVR::Quaternion { 0.0f, 1.0f, 0.0f, 0.0f }); // yaw 180
+    const std::vector<int16_t> after = rig.pull(Block * 30);
+    ASSERT_EQ(after.size(), Block * 30);
+    for (size_t b = 4; b < 30; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_LT(ears(after, 512 * b, 512 * (b + 1)).ild(), -1.5);
+    }
+    EXPECT_LT(ears(after, 512 * 4, 512 * 30).ild(), -3.0);
+}
+
+TEST(AudioRenderer, ObserversComeAndGo)
+{
+    Rig rig;
+    InputEvents other;
+    rig.renderer.removeObserver(&other); // not registered: nothing changes
+    rig.renderer.setObserver(&other);
+    rig.renderer.setAudioLatency(100000);
+    rig.renderer.playbackStarted();
+    rig.renderer.removeObserver(&rig.input);
+    rig.renderer.playbackStarted();
+    EXPECT_EQ(rig.input.count(InputEvents::Started), 1);
+    EXPECT_EQ(other.count(InputEvents::Started), 2);
+    EXPECT_EQ(other.events()[0].value, 100000);
+}
+
+} // namespace
