@@ -6,12 +6,9 @@
 //   vmf_reader_open_bench [FILE...]   default: long_audio_2h.m4a and long_audio_2h_frag.m4a
 // Make the files with: tools/make_test_media.sh --bench build/media
 #include "bench_support.h"
+#include "libav_open.h"
 
 #include "vmf/reader/VMFFileReaderImpl.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -54,17 +51,6 @@ Opened openWithReader(const std::string& path, bool queries = true)
     reader->close();
     VMF::VMFFileReaderInterface::destroy(reader);
     return opened;
-}
-
-bool openWithLibavformat(const std::string& path)
-{
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) != 0) {
-        return false;
-    }
-    const bool found = avformat_find_stream_info(context, nullptr) >= 0;
-    avformat_close_input(&context);
-    return found;
 }
 
 long maxResidentKb()

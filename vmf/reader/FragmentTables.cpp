@@ -13,18 +13,6 @@ namespace VMF {
 namespace {
 
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
-constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
-
-int64_t addTimes(int64_t a, int64_t b)
-{
-    if (b > 0 && a > kMaxTime - b) {
-        return kMaxTime;
-    }
-    if (b < 0 && a < kMinTime - b) {
-        return kMinTime;
-    }
-    return a + b;
-}
 
 // Presentation times (milliseconds) of a run's samples by index within the run: equal media
 // times count once, and of times falling into one millisecond the earliest shown stays.
@@ -40,8 +28,8 @@ WriteOnceMap<int64_t, uint64_t> runPresentationTimes(
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const uint32_t stored = samples[i].sampleCompositionTimeOffset;
         const int64_t offset = !hasOffsets ? 0 : signedOffsets ? int64_t(int32_t(stored)) : int64_t(stored);
-        media.append({ addTimes(decodeTime, offset), i });
-        decodeTime = addTimes(decodeTime, samples[i].sampleDuration);
+        media.append({ DecodePts::addTimes(decodeTime, offset), i });
+        decodeTime = DecodePts::addTimes(decodeTime, samples[i].sampleDuration);
     }
     WriteOnceMap<int64_t, uint64_t> shown;
     shown.reserve(samples.size());
@@ -55,7 +43,7 @@ WriteOnceMap<int64_t, uint64_t> runPresentationTimes(
             if (edit.dwell ? time == edit.mediaStart : (time >= edit.mediaStart && time < edit.mediaEnd)) {
                 const int64_t presented = edit.dwell
                     ? edit.presentationStart
-                    : addTimes(edit.presentationStart, time - edit.mediaStart);
+                    : DecodePts::addTimes(edit.presentationStart, time - edit.mediaStart);
                 shown.append({ DecodePts::toMilliseconds(presented, track.timeScale), index });
             }
         }

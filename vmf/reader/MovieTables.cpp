@@ -1,6 +1,8 @@
 // Track and sample tables built from one movie box.
 #include "vmf/reader/VMFFileReaderImpl.h"
 
+#include "vmf/boxes/DecodePts.h"
+
 #include "vmf/boxes/UriMetaSampleEntryBox.h"
 #include "vmf/reader/PresentationTimes.h"
 #include "vmf/reader/PropertyBuilders.h"
@@ -15,24 +17,6 @@ namespace {
 
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 constexpr int64_t kOpenEnd = kMaxTime;
-
-// A movie time scale duration in media units, truncated and saturating.
-int64_t toMediaUnits(uint64_t duration, uint32_t movieTimeScale, uint32_t mediaTimeScale)
-{
-    if (movieTimeScale == 0 || mediaTimeScale == 0) {
-        return duration > uint64_t(kMaxTime) ? kMaxTime : int64_t(duration);
-    }
-    const uint64_t scaled = rescaleTime(duration, movieTimeScale, mediaTimeScale);
-    return scaled > uint64_t(kMaxTime) ? kMaxTime : int64_t(scaled);
-}
-
-int64_t addSaturating(int64_t a, int64_t b)
-{
-    if (b > 0 && a > kMaxTime - b) {
-        return kMaxTime;
-    }
-    return a + b;
-}
 
 // The edit list of a track as it applies to the media times of its track runs. A normal edit
 // of duration 0 runs to the end of the media: fragmented tracks do not know their length.
@@ -57,17 +41,18 @@ RunEditList buildRunEditList(const EditListBox& list, uint32_t movieTimeScale, u
             segmentDuration = entry.segmentDuration;
             rate = entry.mediaRateInteger;
         }
-        const int64_t duration = toMediaUnits(segmentDuration, movieTimeScale, mediaTimeScale);
+        const int64_t duration
+            = DecodePts::movieToMediaUnits(segmentDuration, movieTimeScale, mediaTimeScale);
         if (mediaTime >= 0) {
             RunEditList::Edit edit;
             edit.mediaStart = mediaTime;
-            edit.mediaEnd = duration == 0 ? kOpenEnd : addSaturating(mediaTime, duration);
+            edit.mediaEnd = duration == 0 ? kOpenEnd : DecodePts::addTimes(mediaTime, duration);
             edit.presentationStart = cursor;
             edit.dwell = rate == 0;
             edits.edits.push_back(edit);
         }
         if (mediaTime >= -1) {
-            cursor = addSaturating(cursor, duration);
+            cursor = DecodePts::addTimes(cursor, duration);
         }
     }
     return edits;

@@ -13,29 +13,6 @@ namespace VMF {
 
 namespace {
 
-constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
-constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
-
-int64_t addTimes(int64_t a, int64_t b)
-{
-    if (b > 0 && a > kMaxTime - b) {
-        return kMaxTime;
-    }
-    if (b < 0 && a < kMinTime - b) {
-        return kMinTime;
-    }
-    return a + b;
-}
-
-int64_t toMediaUnits(uint64_t duration, uint32_t movieTimeScale, uint32_t mediaTimeScale)
-{
-    if (movieTimeScale == 0 || mediaTimeScale == 0) {
-        return duration > uint64_t(kMaxTime) ? kMaxTime : int64_t(duration);
-    }
-    const uint64_t scaled = rescaleTime(duration, movieTimeScale, mediaTimeScale);
-    return scaled > uint64_t(kMaxTime) ? kMaxTime : int64_t(scaled);
-}
-
 // The one edit that shows media, with the presentation time it starts at.
 struct SingleEdit {
     bool present = false;
@@ -67,9 +44,10 @@ bool singleEdit(const EditListBox* list, uint32_t movieTimeScale, uint32_t media
             segmentDuration = entry.segmentDuration;
             rate = entry.mediaRateInteger;
         }
-        const int64_t duration = toMediaUnits(segmentDuration, movieTimeScale, mediaTimeScale);
+        const int64_t duration
+            = DecodePts::movieToMediaUnits(segmentDuration, movieTimeScale, mediaTimeScale);
         if (mediaTime == -1) {
-            cursor = addTimes(cursor, duration);
+            cursor = DecodePts::addTimes(cursor, duration);
         } else if (rate == 0) {
             return false;
         } else if (mediaTime >= 0) {
@@ -78,9 +56,9 @@ bool singleEdit(const EditListBox* list, uint32_t movieTimeScale, uint32_t media
             }
             edit.present = true;
             edit.start = mediaTime;
-            edit.end = addTimes(mediaTime, duration);
+            edit.end = DecodePts::addTimes(mediaTime, duration);
             edit.presentationStart = cursor;
-            cursor = addTimes(cursor, duration);
+            cursor = DecodePts::addTimes(cursor, duration);
         }
     }
     // Without an edit that shows media nothing is shown; the general path says so.
@@ -130,7 +108,7 @@ public:
                 mBase = mEdit.start;
             }
         }
-        emit(addTimes(mEdit.presentationStart, media - mBase), sample);
+        emit(DecodePts::addTimes(mEdit.presentationStart, media - mBase), sample);
     }
 
 private:
@@ -241,7 +219,7 @@ bool addQuickPresentationTimes(const SampleTableBox& table, const EditListBox* e
         for (const TimeToSampleBox::Entry& entry : decodeTimes.getEntries()) {
             for (uint32_t k = 0; k < entry.sampleCount; ++k, ++sample) {
                 emitter.next(decode, sample);
-                decode = addTimes(decode, entry.sampleDelta);
+                decode = DecodePts::addTimes(decode, entry.sampleDelta);
             }
         }
     } else {
@@ -263,8 +241,8 @@ bool addQuickPresentationTimes(const SampleTableBox& table, const EditListBox* e
                 ++used;
                 const int64_t offset = signedOffsets ? int64_t(signedRuns[run].sampleOffset)
                                                      : int64_t(unsignedRuns[run].sampleOffset);
-                media.emplace_back(addTimes(decode, offset), static_cast<uint32_t>(media.size()));
-                decode = addTimes(decode, entry.sampleDelta);
+                media.emplace_back(DecodePts::addTimes(decode, offset), static_cast<uint32_t>(media.size()));
+                decode = DecodePts::addTimes(decode, entry.sampleDelta);
             }
         }
         sortNearlyOrdered(media);

@@ -98,6 +98,14 @@ void VMFFileReaderImpl::logBrands(const BrandBox& box)
     }
 }
 
+void VMFFileReaderImpl::keepFileType(uint32_t initSegmentId, BitStream& box)
+{
+    FileTypeBox fileType;
+    fileType.parseBox(box);
+    logBrands(fileType);
+    initSegments[initSegmentId].fileTypeBox = fileType;
+}
+
 int32_t VMFFileReaderImpl::readStream(uint32_t id)
 {
     tablesChanged();
@@ -132,10 +140,7 @@ int32_t VMFFileReaderImpl::readStream(uint32_t id)
             }
             fileTypeSeen = true;
             if ((result = readBox(id, box)) == OK) {
-                FileTypeBox fileType;
-                fileType.parseBox(box);
-                logBrands(fileType);
-                initSegments[id].fileTypeBox = fileType;
+                keepFileType(id, box);
             }
             break;
         }

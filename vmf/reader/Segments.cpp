@@ -60,10 +60,7 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
                     result = FILE_READ_ERROR;
                 } else if ((result = readBox(id, box)) == OK) {
                     fileTypeSeen = true;
-                    FileTypeBox fileType;
-                    fileType.parseBox(box);
-                    logBrands(fileType);
-                    initSegments[id].fileTypeBox = fileType;
+                    keepFileType(id, box);
                 }
             } else if (type == fourCC("sidx")) {
                 if ((result = readBox(id, box)) == OK) {

@@ -252,48 +252,49 @@ int32_t VMFFileReaderImpl::getTrackInformations(DynArray<TrackInformation>& trac
 
 int32_t VMFFileReaderImpl::getDisplayWidth(uint32_t trackId, uint32_t& displayWidth)
 {
-    return guarded([&]() -> int32_t {
-        IdPair pair;
-        if (const int32_t result = checkTrack(trackId, pair)) {
-            return result;
-        }
-        displayWidth = initSegments.at(pair.first).trackProperties.at(pair.second).width;
-        return OK;
-    });
+    return displaySize(trackId, displayWidth, true);
 }
 
 int32_t VMFFileReaderImpl::getDisplayHeight(uint32_t trackId, uint32_t& displayHeight)
+{
+    return displaySize(trackId, displayHeight, false);
+}
+
+int32_t VMFFileReaderImpl::displaySize(uint32_t trackId, uint32_t& size, bool width)
 {
     return guarded([&]() -> int32_t {
         IdPair pair;
         if (const int32_t result = checkTrack(trackId, pair)) {
             return result;
         }
-        displayHeight = initSegments.at(pair.first).trackProperties.at(pair.second).height;
+        const TrackProperties* track = findTrackProperties(pair);
+        if (track == nullptr) {
+            return INVALID_CONTEXT_ID;
+        }
+        size = width ? track->width : track->height;
         return OK;
     });
 }
 
 int32_t VMFFileReaderImpl::getWidth(uint32_t trackId, uint32_t sampleId, uint32_t& width)
 {
-    return guarded([&]() -> int32_t {
-        SampleLocation location;
-        if (const int32_t result = locateSample(trackId, sampleId, location)) {
-            return result;
-        }
-        width = location.track->kind(location.index).width;
-        return OK;
-    });
+    return sampleSize(trackId, sampleId, width, true);
 }
 
 int32_t VMFFileReaderImpl::getHeight(uint32_t trackId, uint32_t sampleId, uint32_t& height)
+{
+    return sampleSize(trackId, sampleId, height, false);
+}
+
+int32_t VMFFileReaderImpl::sampleSize(uint32_t trackId, uint32_t sampleId, uint32_t& size, bool width)
 {
     return guarded([&]() -> int32_t {
         SampleLocation location;
         if (const int32_t result = locateSample(trackId, sampleId, location)) {
             return result;
         }
-        height = location.track->kind(location.index).height;
+        const SampleKind& kind = location.track->kind(location.index);
+        size = width ? kind.width : kind.height;
         return OK;
     });
 }

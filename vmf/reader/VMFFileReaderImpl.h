@@ -97,6 +97,8 @@ private:
         int64_t firstByte, const Map<uint32_t, uint64_t>* startTimes);
     void deriveFileFeatures(InitSegmentInfo& initSegment);
     static void logBrands(const BrandBox& box);
+    // Parses a file type box and keeps a copy as the initialization segment's.
+    void keepFileType(uint32_t initSegmentId, BitStream& box);
     // Attaches a new stream reader to the segment; false (state put back, entry dropped when this
     // call made it) when the stream is empty or unusable.
     bool attachStream(
@@ -129,6 +131,9 @@ private:
         }
         return FILE_READ_ERROR;
     }
+    // The track header's or the sample entry's width or height.
+    int32_t displaySize(uint32_t trackId, uint32_t& size, bool width);
+    int32_t sampleSize(uint32_t trackId, uint32_t sampleId, uint32_t& size, bool width);
     // State, findSegmentOfSample and the kind check of the sample queries.
     int32_t locateSample(uint32_t trackId, uint32_t sampleId, SampleLocation& location);
     // Every (time, sample id) pair of a track, in segment-table order, sorted by time (stable);
