@@ -162,22 +162,11 @@ void DecodePts::applyEditList()
         return;
     }
     mPresentationTimes.reserve(mPresentationTimes.storedCount() + mMediaTimes.storedCount());
-    const bool version1 = mEditListBox->getVersion() == 1;
     for (uint32_t i = 0; i < mEditListBox->getEntryCount(); ++i) {
-        int64_t mediaTime = 0;
-        uint64_t segmentDuration = 0;
-        int16_t rate = 0;
-        if (version1) {
-            const EditListBox::EntryVersion1& entry = mEditListBox->getEntriesVersion1()[i];
-            mediaTime = entry.mediaTime;
-            segmentDuration = entry.segmentDuration;
-            rate = entry.mediaRateInteger;
-        } else {
-            const EditListBox::EntryVersion0& entry = mEditListBox->getEntriesVersion0()[i];
-            mediaTime = entry.mediaTime;
-            segmentDuration = entry.segmentDuration;
-            rate = entry.mediaRateInteger;
-        }
+        const EditListBox::Entry entry = mEditListBox->getEntry(i);
+        const int64_t mediaTime = entry.mediaTime;
+        const uint64_t segmentDuration = entry.segmentDuration;
+        const int16_t rate = entry.mediaRateInteger;
         const int64_t duration = toMediaUnits(segmentDuration);
         if (mediaTime == -1) {
             mCursor = addTimes(mCursor, duration);

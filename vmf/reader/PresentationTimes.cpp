@@ -27,23 +27,12 @@ bool singleEdit(const EditListBox* list, uint32_t movieTimeScale, uint32_t media
     if (list == nullptr) {
         return true;
     }
-    const bool version1 = list->getVersion() == 1;
     int64_t cursor = 0;
     for (uint32_t i = 0; i < list->getEntryCount(); ++i) {
-        int64_t mediaTime = 0;
-        uint64_t segmentDuration = 0;
-        int16_t rate = 0;
-        if (version1) {
-            const EditListBox::EntryVersion1& entry = list->getEntriesVersion1()[i];
-            mediaTime = entry.mediaTime;
-            segmentDuration = entry.segmentDuration;
-            rate = entry.mediaRateInteger;
-        } else {
-            const EditListBox::EntryVersion0& entry = list->getEntriesVersion0()[i];
-            mediaTime = entry.mediaTime;
-            segmentDuration = entry.segmentDuration;
-            rate = entry.mediaRateInteger;
-        }
+        const EditListBox::Entry entry = list->getEntry(i);
+        const int64_t mediaTime = entry.mediaTime;
+        const uint64_t segmentDuration = entry.segmentDuration;
+        const int16_t rate = entry.mediaRateInteger;
         const int64_t duration
             = DecodePts::movieToMediaUnits(segmentDuration, movieTimeScale, mediaTimeScale);
         if (mediaTime == -1) {

@@ -68,20 +68,29 @@ void sortByTime(Vector<TimestampIDPair>& pairs, bool keepFirst)
 
 } // namespace
 
+int32_t VMFFileReaderImpl::brandBoxOf(uint32_t id, const BrandBox*& box) const
+{
+    if (const int32_t result = checkInitialized()) {
+        return result;
+    }
+    auto segment = segments.find(id);
+    if (segment == segments.end()) {
+        return INVALID_SEGMENT;
+    }
+    auto init = initSegments.find(id);
+    box = init != initSegments.end() ? static_cast<const BrandBox*>(&init->second.fileTypeBox)
+                                     : &segment->second.segmentTypeBox;
+    return OK;
+}
+
 int32_t VMFFileReaderImpl::getMajorBrand(FourCC& majorBrand, uint32_t id)
 {
     return guarded([&]() -> int32_t {
-        if (const int32_t result = checkInitialized()) {
+        const BrandBox* box = nullptr;
+        if (const int32_t result = brandBoxOf(id, box)) {
             return result;
         }
-        auto segment = segments.find(id);
-        if (segment == segments.end()) {
-            return INVALID_SEGMENT;
-        }
-        auto init = initSegments.find(id);
-        majorBrand
-            = brandToFourCC(init != initSegments.end() ? init->second.fileTypeBox.getMajorBrand()
-                                                       : segment->second.segmentTypeBox.getMajorBrand());
+        majorBrand = brandToFourCC(box->getMajorBrand());
         return OK;
     });
 }
@@ -89,16 +98,11 @@ int32_t VMFFileReaderImpl::getMajorBrand(FourCC& majorBrand, uint32_t id)
 int32_t VMFFileReaderImpl::getMinorVersion(uint32_t& minorVersion, uint32_t id)
 {
     return guarded([&]() -> int32_t {
-        if (const int32_t result = checkInitialized()) {
+        const BrandBox* box = nullptr;
+        if (const int32_t result = brandBoxOf(id, box)) {
             return result;
         }
-        auto segment = segments.find(id);
-        if (segment == segments.end()) {
-            return INVALID_SEGMENT;
-        }
-        auto init = initSegments.find(id);
-        minorVersion = init != initSegments.end() ? init->second.fileTypeBox.getMinorVersion()
-                                                  : segment->second.segmentTypeBox.getMinorVersion();
+        minorVersion = box->getMinorVersion();
         return OK;
     });
 }
@@ -106,17 +110,11 @@ int32_t VMFFileReaderImpl::getMinorVersion(uint32_t& minorVersion, uint32_t id)
 int32_t VMFFileReaderImpl::getCompatibleBrands(DynArray<FourCC>& compatibleBrands, uint32_t id)
 {
     return guarded([&]() -> int32_t {
-        if (const int32_t result = checkInitialized()) {
+        const BrandBox* box = nullptr;
+        if (const int32_t result = brandBoxOf(id, box)) {
             return result;
         }
-        auto segment = segments.find(id);
-        if (segment == segments.end()) {
-            return INVALID_SEGMENT;
-        }
-        auto init = initSegments.find(id);
-        const Vector<String> brands = init != initSegments.end()
-            ? init->second.fileTypeBox.getCompatibleBrands()
-            : segment->second.segmentTypeBox.getCompatibleBrands();
+        const Vector<String> brands = box->getCompatibleBrands();
         DynArray<FourCC> result(brands.size());
         for (std::size_t i = 0; i < brands.size(); ++i) {
             result[i] = brandToFourCC(brands[i]);

@@ -131,6 +131,8 @@ private:
         }
         return FILE_READ_ERROR;
     }
+    // The file type box of an initialization segment, else the segment type box of a segment.
+    int32_t brandBoxOf(uint32_t id, const BrandBox*& box) const;
     // The track header's or the sample entry's width or height.
     int32_t displaySize(uint32_t trackId, uint32_t& size, bool width);
     int32_t sampleSize(uint32_t trackId, uint32_t sampleId, uint32_t& size, bool width);
