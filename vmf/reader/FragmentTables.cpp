@@ -14,26 +14,65 @@ namespace {
 
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 
-// Presentation times (milliseconds) of a run's samples by index within the run: equal media
-// times count once, and of times falling into one millisecond the earliest shown stays.
-WriteOnceMap<int64_t, uint64_t> runPresentationTimes(
-    const TrackRunBox& run, int64_t firstDecodeTime, const TrackProperties& track)
+using RunTimes = Vector<std::pair<int64_t, uint32_t>>;
+
+// Presentation times (milliseconds) of a run's samples by index within the run, in ascending
+// time: equal media times count once, and of times falling into one millisecond the earliest
+// shown stays.
+RunTimes runPresentationTimes(const TrackRunBox& run, int64_t firstDecodeTime, const TrackProperties& track)
 {
     const Vector<SampleDetails>& samples = run.getSampleDetails();
     const bool hasOffsets = (run.getFlags() & TrackRunBox::SampleCompositionTimeOffsetsPresent) != 0;
     const bool signedOffsets = run.getVersion() == 1;
+    auto mediaTime = [&](std::size_t i, int64_t decodeTime) {
+        const uint32_t stored = samples[i].sampleCompositionTimeOffset;
+        const int64_t offset = !hasOffsets ? 0 : signedOffsets ? int64_t(int32_t(stored)) : int64_t(stored);
+        return DecodePts::addTimes(decodeTime, offset);
+    };
+    const RunEditList& edits = track.runEdits;
+    RunTimes times;
+    times.reserve(samples.size());
+    // The usual run: media times in decoding order and at most one edit that shows them.
+    const bool oneEdit = edits.present && edits.edits.size() == 1 && !edits.edits[0].dwell;
+    if (!edits.present || oneEdit) {
+        int64_t decodeTime = firstDecodeTime;
+        int64_t previous = 0;
+        bool ordered = true;
+        for (std::size_t i = 0; i < samples.size() && ordered; ++i) {
+            const int64_t time = mediaTime(i, decodeTime);
+            decodeTime = DecodePts::addTimes(decodeTime, samples[i].sampleDuration);
+            ordered = i == 0 || time >= previous;
+            if (i > 0 && time == previous) {
+                continue;
+            }
+            previous = time;
+            int64_t presented = time;
+            if (oneEdit) {
+                const RunEditList::Edit& edit = edits.edits[0];
+                if (time < edit.mediaStart || time >= edit.mediaEnd) {
+                    continue;
+                }
+                presented = DecodePts::addTimes(edit.presentationStart, time - edit.mediaStart);
+            }
+            const int64_t milliseconds = DecodePts::toMilliseconds(presented, track.timeScale);
+            if (times.empty() || milliseconds != times.back().first) {
+                times.emplace_back(milliseconds, uint32_t(i));
+            }
+        }
+        if (ordered) {
+            return times;
+        }
+        times.clear();
+    }
     WriteOnceMap<int64_t, uint64_t> media;
     media.reserve(samples.size());
     int64_t decodeTime = firstDecodeTime;
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const uint32_t stored = samples[i].sampleCompositionTimeOffset;
-        const int64_t offset = !hasOffsets ? 0 : signedOffsets ? int64_t(int32_t(stored)) : int64_t(stored);
-        media.append({ DecodePts::addTimes(decodeTime, offset), i });
+        media.append({ mediaTime(i, decodeTime), i });
         decodeTime = DecodePts::addTimes(decodeTime, samples[i].sampleDuration);
     }
     WriteOnceMap<int64_t, uint64_t> shown;
     shown.reserve(samples.size());
-    const RunEditList& edits = track.runEdits;
     for (const auto& [time, index] : media) {
         if (!edits.present) {
             shown.append({ DecodePts::toMilliseconds(time, track.timeScale), index });
@@ -48,7 +87,34 @@ WriteOnceMap<int64_t, uint64_t> runPresentationTimes(
             }
         }
     }
-    return shown;
+    for (const auto& [time, index] : shown) {
+        times.emplace_back(time, uint32_t(index));
+    }
+    return times;
+}
+
+// Hands a run's times to its samples. While every run's times follow the ones before, they go
+// straight to the samples; otherwise all of this segment's wait in the table's presentation
+// times until the segment's data has been read, so that of times in one millisecond the
+// first given stays.
+void addRunTimes(TrackSegmentInfo& table, const RunTimes& times, uint32_t firstIndex)
+{
+    const bool inOrder = !times.empty() && times.front().first >= 0
+        && times.back().first <= int64_t(UINT32_MAX)
+        && (!table.hasRunTimes() || times.front().first > table.lastRunTime());
+    if (table.directRunTimes() && (times.empty() || inOrder)) {
+        for (const auto& [time, index] : times) {
+            table.addPresentationTime(index + firstIndex, static_cast<uint32_t>(time));
+        }
+        if (!times.empty()) {
+            table.noteRunTime(times.back().first);
+        }
+        return;
+    }
+    table.moveRunTimesToPending();
+    for (const auto& [time, index] : times) {
+        table.presentationTimes.insert({ time, uint64_t(index) + firstIndex });
+    }
 }
 
 // Appends a run's samples to the track's table (ids from runFirstId on), with their byte
@@ -66,9 +132,7 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t da
     const int64_t firstDecodeTime
         = table.nextDecodeTime > uint64_t(kMaxTime) ? kMaxTime : int64_t(table.nextDecodeTime);
     const uint32_t firstIndex = runFirstId - table.firstSampleId;
-    for (const auto& [time, index] : runPresentationTimes(run, firstDecodeTime, track)) {
-        table.presentationTimes.insert({ time, index + firstIndex });
-    }
+    const RunTimes times = runPresentationTimes(run, firstDecodeTime, track);
     SampleKind kind;
     kind.sampleEntryType = track.sampleEntryType;
     kind.sampleDescriptionIndex = descriptionIndex;
@@ -86,6 +150,7 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t da
         offset += sample.sampleSize;
         total += sample.sampleDuration;
     }
+    addRunTimes(table, times, firstIndex);
     table.nextDecodeTime += total;
     table.duration += total;
     track.sampleTotal += samples.size();
@@ -239,6 +304,7 @@ void VMFFileReaderImpl::distributePresentationTimes(uint32_t segmentId)
         }
         table.finishTimes();
         table.presentationTimes = TrackSegmentInfo::PresentationTimes();
+        table.endRunTimes();
     }
 }
 

@@ -110,6 +110,34 @@ void TrackSegmentInfo::finishTimes()
     mLaterSorted = mLaterTimes.size();
 }
 
+void TrackSegmentInfo::moveRunTimesToPending()
+{
+    if (!mDirectRunTimes) {
+        return;
+    }
+    mDirectRunTimes = false;
+    // Each sample's times were given in ascending order, and every run's after the last.
+    Vector<std::pair<int64_t, uint64_t>> given;
+    for (uint32_t index = mTimedCount; index < size(); ++index) {
+        if (!mHasTime.get(index)) {
+            continue;
+        }
+        given.emplace_back(mFirstTimes[index], index);
+        mHasTime.set(index, false);
+        mFirstTimes[index] = 0;
+        --mTimeTotal;
+    }
+    for (std::size_t i = mLaterSorted; i < mLaterTimes.size(); ++i) {
+        given.emplace_back(mLaterTimes[i].time, mLaterTimes[i].index);
+        --mTimeTotal;
+    }
+    mLaterTimes.resize(mLaterSorted);
+    std::sort(given.begin(), given.end());
+    for (const auto& entry : given) {
+        presentationTimes.insert({ entry.first, entry.second });
+    }
+}
+
 const TrackSegmentInfo::LaterTime* TrackSegmentInfo::laterBegin(uint32_t index) const
 {
     return std::lower_bound(mLaterTimes.data(), mLaterTimes.data() + mLaterSorted, index,

@@ -171,6 +171,25 @@ public:
         mFirstTimes[index] = time;
         ++mTimeTotal;
     }
+    // Track runs of the segment being read: whether their times went straight to the samples
+    // so far, and the greatest of them.
+    bool directRunTimes() const { return mDirectRunTimes; }
+    bool hasRunTimes() const { return mHasRunTimes; }
+    int64_t lastRunTime() const { return mLastRunTime; }
+    void noteRunTime(int64_t time)
+    {
+        mHasRunTimes = true;
+        mLastRunTime = time;
+    }
+    // Takes the times given straight to samples of this segment's runs back into
+    // presentationTimes, in the order they were given, and keeps the later ones there too.
+    void moveRunTimesToPending();
+    // The segment's data has been read: the next runs start afresh.
+    void endRunTimes()
+    {
+        mDirectRunTimes = true;
+        mHasRunTimes = false;
+    }
     // True when no sample holds more than one time.
     bool singleTimes() const { return mLaterTimes.empty(); }
     void finishTimes();
@@ -204,6 +223,9 @@ private:
     Vector<LaterTime> mLaterTimes;
     std::size_t mLaterSorted = 0;
     uint64_t mTimeTotal = 0;
+    bool mDirectRunTimes = true;
+    bool mHasRunTimes = false;
+    int64_t mLastRunTime = 0;
     uint32_t mTimedCount = 0;
 };
 

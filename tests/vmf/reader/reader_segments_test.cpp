@@ -231,4 +231,27 @@ TEST(Segments, SamplesOfTwoSegmentsAtOneTime)
     EXPECT_EQ(both.size, 2u);
 }
 
+TEST(Segments, RunsThatGoBackInTime)
+{
+    MemoryStream init(initSegment());
+    // Fragment 2 starts before fragment 1 and shows its second sample at 1000 ms, where
+    // fragment 1 showed its first: the time given first stays.
+    MemoryStream media(concat({ movieFragment(1, { trafOf(1, 1000, { runOf(samplesOf(1, 2)) }) }),
+        movieFragment(2, { trafOf(1, 900, { runOf(samplesOf(2, 3)) }) }) }));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    ASSERT_EQ(reader->parseSegment(&media, 1, 11), 0);
+    const std::map<uint32_t, Sample> samples = samplesOfTrack(reader, 0x10001);
+    ASSERT_EQ(samples.size(), 5u);
+    const std::vector<std::vector<uint32_t>> expected = { { 1000 }, { 1100 }, { 900 }, {}, {} };
+    for (uint32_t id = 0; id < 5; ++id) {
+        EXPECT_EQ(samples.at(id).times, expected[id]) << id;
+    }
+    DynArray<VMF::TimestampIDPair> times;
+    ASSERT_EQ(reader->getTrackTimestamps(0x10001, times), 0);
+    ASSERT_EQ(times.size, 3u);
+    EXPECT_EQ(times[0].timeStamp, 900u);
+    EXPECT_EQ(times[0].itemId, 2u);
+}
+
 } // namespace
