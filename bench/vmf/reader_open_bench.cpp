@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     // For profilers: the reader's side alone, many times.
     if (argc == 4 && std::string(argv[1]) == "--open-only") {
         for (int i = std::atoi(argv[3]); i > 0; --i) {
-            openWithReader(argv[2]);
+            openWithReader(argv[2], std::getenv("VEXO_BENCH_TABLES_ONLY") == nullptr);
         }
         return 0;
     }
