@@ -4,6 +4,8 @@
 // extra resident memory is measured in a child process of its own. Then every sample read in
 // order with getTrackSampleData, beside plain pread of the same bytes.
 //   vmf_reader_open_bench [FILE...]   default: long_audio_2h.m4a and long_audio_2h_frag.m4a
+//   vmf_reader_open_bench --open-only FILE N   the reader's side alone N times, for profilers
+//                                              (initialize alone with VEXO_BENCH_TABLES_ONLY set)
 // Make the files with: tools/make_test_media.sh --bench build/media
 #include "bench_support.h"
 #include "libav_open.h"
