@@ -191,15 +191,23 @@ int32_t VMFFileReaderImpl::readStream(uint32_t id)
             break;
         }
     }
-    distributePresentationTimes(id);
     if (markerFound) {
         initSegments[id].fileTypeBox.addCompatibleBrand("vxvs");
     }
+    return endWalk(id, true);
+}
+
+int32_t VMFFileReaderImpl::endWalk(uint32_t segmentId, bool deriveFeatures)
+{
+    distributePresentationTimes(segmentId);
+    StreamReader& reader = *segments.at(segmentId).streamReader;
     if (!reader.good() && !reader.eof()) {
         return FILE_READ_ERROR;
     }
     reader.clearFlags();
-    deriveFileFeatures(initSegments[id]);
+    if (deriveFeatures) {
+        deriveFileFeatures(initSegments[segmentId]);
+    }
     state = 2;
     return OK;
 }

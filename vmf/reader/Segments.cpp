@@ -96,14 +96,7 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
         for (const auto& track : segment.tracks) {
             updateEndTime(track.first, id);
         }
-        distributePresentationTimes(id);
-        if (!reader.good() && !reader.eof()) {
-            return FILE_READ_ERROR;
-        }
-        reader.clearFlags();
-        deriveFileFeatures(initSegments[id]);
-        state = 2;
-        return OK;
+        return endWalk(id, true);
     } catch (const Exception& error) {
         logError() << "parseInitializationSegment Exception Error: " << error.what() << std::endl;
     } catch (const std::exception& error) {
@@ -199,14 +192,8 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
         for (const auto& track : segment.tracks) {
             updateEndTime(track.first, segmentId);
         }
-        distributePresentationTimes(segmentId);
         renumberSamples(initSegmentId);
-        if (!reader.good() && !reader.eof()) {
-            return FILE_READ_ERROR;
-        }
-        reader.clearFlags();
-        state = 2;
-        return OK;
+        return endWalk(segmentId, false);
     } catch (const Exception& error) {
         logError() << "parseSegment Exception Error: " << error.what() << std::endl;
     } catch (const std::exception& error) {

@@ -89,6 +89,9 @@ private:
     // Destroys the own file stream and detaches every segment that reads through it.
     void dropOwnFileStream();
     int32_t readStream(uint32_t initSegmentId);
+    // The end of a walk that read its stream: times handed out, flags checked and cleared,
+    // file features derived anew when asked, state 2.
+    int32_t endWalk(uint32_t segmentId, bool deriveFeatures);
     int32_t peekBoxHeader(uint32_t segmentId, FourCCInt& type, uint64_t& size);
     int32_t readBox(uint32_t segmentId, BitStream& bitStream);
     int32_t skipBox(uint32_t segmentId);

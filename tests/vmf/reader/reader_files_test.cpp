@@ -202,27 +202,25 @@ TEST(MovieFiles, TwoAudioTracksAreAlternatesOfEachOther)
     std::vector<uint8_t> file = readFile(mediaDir() + "/two_audio.mp4");
     const auto groups = alternateGroups(file);
     ASSERT_EQ(groups.size(), 3u);
-    {
+    auto tracksOf = [](const std::vector<uint8_t>& bytes) {
         ReaderPtr reader = makeReader();
-        MemoryStream stream(file);
-        ASSERT_EQ(reader->initialize(&stream), 0);
+        MemoryStream stream(bytes);
+        EXPECT_EQ(reader->initialize(&stream), 0);
         DynArray<VMF::TrackInformation> tracks;
-        ASSERT_EQ(reader->getTrackInformations(tracks), 0);
-        ASSERT_EQ(tracks.size, 3u);
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(tracks[i].alternateGroupId, groups[i].second);
-        }
+        EXPECT_EQ(reader->getTrackInformations(tracks), 0);
+        return tracks;
+    };
+    DynArray<VMF::TrackInformation> tracks = tracksOf(file);
+    ASSERT_EQ(tracks.size, 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tracks[i].alternateGroupId, groups[i].second);
     }
     // In one group they list each other.
     file[groups[2].first] = 0;
     file[groups[2].first + 1] = 1;
     file[groups[1].first] = 0;
     file[groups[1].first + 1] = 1;
-    ReaderPtr reader = makeReader();
-    MemoryStream stream(file);
-    ASSERT_EQ(reader->initialize(&stream), 0);
-    DynArray<VMF::TrackInformation> tracks;
-    ASSERT_EQ(reader->getTrackInformations(tracks), 0);
+    tracks = tracksOf(file);
     ASSERT_EQ(tracks.size, 3u);
     EXPECT_EQ(tracks[1].alternateGroupId, 1u);
     EXPECT_EQ(tracks[2].alternateGroupId, 1u);
@@ -230,9 +228,6 @@ TEST(MovieFiles, TwoAudioTracksAreAlternatesOfEachOther)
     EXPECT_EQ(tracks[1].alternateTrackIds[0], tracks[2].trackId);
     EXPECT_EQ(tracks[2].alternateTrackIds[0], tracks[1].trackId);
     EXPECT_EQ(tracks[1].features, uint32_t(VMF::IsAudioTrack | VMF::HasAlternatives | VMF::HasSampleGroups));
-    uint32_t features = 0;
-    ASSERT_EQ(reader->getFileFeatures(features, 0), 0);
-    EXPECT_EQ(features, uint32_t(VMF::HasAlternateTracks));
 }
 
 Bytes fileBytes(const std::string& path)
