@@ -64,6 +64,12 @@ void CameraView::setShouldAnimate(bool animate)
     emit shouldAnimateChanged();
 }
 
+void CameraView::redraw()
+{
+    m_redraw = true;
+    update();
+}
+
 void CameraView::framesChanged()
 {
     m_frameDirty = true;
@@ -90,6 +96,10 @@ QSGNode* CameraView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
     node->setFiltering(QSGTexture::Linear);
     node->setRect(boundingRect());
+    if (m_redraw) {
+        node->markDirty(QSGNode::DirtyMaterial);
+        m_redraw = false;
+    }
     ++m_paintCount;
     QMetaObject::invokeMethod(this, &CameraView::paintCountChanged, Qt::QueuedConnection);
     return node;

@@ -41,6 +41,9 @@ public:
     // Notifies on every write, true or false, as a host signalling each fresh frame would.
     void setShouldAnimate(bool animate);
     int paintCount() const { return m_paintCount; }
+    // Draws the frame again, as a live camera's next frame would be drawn, without uploading
+    // it anew: benchmarks use it so that every layer above the picture renders each frame.
+    Q_INVOKABLE void redraw();
 
 signals:
     void providerChanged();
@@ -65,6 +68,7 @@ private:
     qreal m_targetRadius = 990;
     bool m_shouldAnimate = false;
     bool m_frameDirty = true;
+    bool m_redraw = false;
     int m_paintCount = 0;
 };
 
