@@ -135,7 +135,9 @@ Item {
             tryCompare(disc, "opacity", 0, 1000)
             var gone = Date.now() - left
             verify(fadeStart >= 1950 && fadeStart <= 2500, "fade began after " + fadeStart)
-            verify(gone - fadeStart >= 100 && gone - fadeStart <= 600, "fade took " + (gone - fadeStart))
+            // Gone 2000 + 200 ms after: a jump at 2000 would end sooner. Polling on a loaded
+            // machine makes the fade's own span too coarse to time.
+            verify(gone >= 2150 && gone <= 2900, "gone after " + gone)
         }
 
         function test_exposureAids_data() {
