@@ -13,7 +13,6 @@
 #include "tembra_view_stand_ins.h"
 #include "zur_stand_ins.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -47,7 +46,8 @@ QString makePictures(const QString& folder)
         painter.setRenderHint(QPainter::Antialiasing);
         QRadialGradient gradient(QPointF(512, 512), 495);
         for (int stop = 0; stop <= 10; ++stop)
-            gradient.setColorAt(stop / 10.0, QColor::fromHsv((n * 45 + stop * 31) % 360, 200, 255 - stop * 20));
+            gradient.setColorAt(
+                stop / 10.0, QColor::fromHsv((n * 45 + stop * 31) % 360, 200, 255 - stop * 20));
         painter.setBrush(gradient);
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QPointF(512, 512), 495, 495);
@@ -256,10 +256,11 @@ int bench(const QString& pictures, const QString& hostDir)
     if (!ours->ok() || !plain->ok())
         return 1;
     const auto grid = inTurns(*ours, *plain);
-    std::printf("viewfinders, every aid and the grid: mean %.2f ms, p95 %.2f ms; plain grid of Images: mean %.2f ms, "
-                "p95 %.2f ms; ratio %.2f (p95 %.2f)\n",
-        grid.first.mean, grid.first.p95, grid.second.mean, grid.second.p95, grid.first.mean / grid.second.mean,
-        grid.first.p95 / grid.second.p95);
+    std::printf(
+        "viewfinders, every aid and the grid: mean %.2f ms, p95 %.2f ms; plain grid of Images: mean %.2f ms, "
+        "p95 %.2f ms; ratio %.2f (p95 %.2f)\n",
+        grid.first.mean, grid.first.p95, grid.second.mean, grid.second.p95,
+        grid.first.mean / grid.second.mean, grid.first.p95 / grid.second.p95);
     ours.reset();
     plain.reset();
 
@@ -278,18 +279,20 @@ int bench(const QString& pictures, const QString& hostDir)
     }
     std::printf("per viewfinder: live picture layer %.3f ms, exposure aids %.3f ms, grid pass %.3f ms "
                 "(variants %.2f / %.2f / %.2f / %.2f ms)\n",
-        (mean[1] - mean[0]) / kCells, (mean[2] - mean[1]) / kCells, (mean[3] - mean[2]) / kCells, mean[0], mean[1],
-        mean[2], mean[3]);
+        (mean[1] - mean[0]) / kCells, (mean[2] - mean[1]) / kCells, (mean[3] - mean[2]) / kCells, mean[0],
+        mean[1], mean[2], mean[3]);
 
     // The stitched preview.
-    const char* stitched = "enableGrid: true; underExposureToggled: true; overExposureToggled: true; "
-                           "middleExposureToggled: true\n"
-                           "Component.onCompleted: { enableStitchPreview(); enableStitchPreviewHighlights() }\n";
+    const char* stitched
+        = "enableGrid: true; underExposureToggled: true; overExposureToggled: true; "
+          "middleExposureToggled: true\n"
+          "Component.onCompleted: { enableStitchPreview(); enableStitchPreviewHighlights() }\n";
     ours = make(hostScene(stitched));
     plain = make(kPlainStitched);
     const auto preview = inTurns(*ours, *plain);
-    std::printf("stitched preview, every aid, grid and seams: mean %.2f ms, p95 %.2f ms; four Images: mean %.2f ms, "
-                "p95 %.2f ms; ratio %.2f (p95 %.2f)\n",
+    std::printf(
+        "stitched preview, every aid, grid and seams: mean %.2f ms, p95 %.2f ms; four Images: mean %.2f ms, "
+        "p95 %.2f ms; ratio %.2f (p95 %.2f)\n",
         preview.first.mean, preview.first.p95, preview.second.mean, preview.second.p95,
         preview.first.mean / preview.second.mean, preview.first.p95 / preview.second.p95);
     ours.reset();
@@ -307,8 +310,9 @@ int bench(const QString& pictures, const QString& hostDir)
                 multiView->setProperty("stitchPreviewBackseamConvergence", 1 + (frame++ % 2) * 0.001);
         }).mean;
     }
-    std::printf("stitched: stitch and pan layers %.3f ms, live camera layers %.3f ms each (variants %.2f / %.2f / "
-                "%.2f ms: still, stitch input changing, pictures live)\n",
+    std::printf(
+        "stitched: stitch and pan layers %.3f ms, live camera layers %.3f ms each (variants %.2f / %.2f / "
+        "%.2f ms: still, stitch input changing, pictures live)\n",
         stitchMean[1] - stitchMean[0], (stitchMean[2] - stitchMean[1]) / kCells, stitchMean[0], stitchMean[1],
         stitchMean[2]);
 
@@ -329,8 +333,10 @@ int bench(const QString& pictures, const QString& hostDir)
         elapsed += t;
     }
     const Figures f = figures(during);
-    std::printf("400 ms cross-fade: %zu frames, mean %.2f ms, worst %.2f ms (grid p95 %.2f ms, preview p95 %.2f ms)\n",
-        during.size(), f.mean, *std::max_element(during.begin(), during.end()), grid.first.p95, preview.first.p95);
+    std::printf("400 ms cross-fade: %zu frames, mean %.2f ms, worst %.2f ms (grid p95 %.2f ms, preview p95 "
+                "%.2f ms)\n",
+        during.size(), f.mean, *std::max_element(during.begin(), during.end()), grid.first.p95,
+        preview.first.p95);
     return 0;
 }
 
@@ -360,7 +366,8 @@ bool childMemory(const char* kind, const QString& pictures, long* at10, long* at
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--memory"), QString::fromLatin1(kind), pictures });
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--memory"), QString::fromLatin1(kind), pictures });
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         return false;
     const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).split(' ');
@@ -388,7 +395,8 @@ int main(int argc, char** argv)
     if (bench(pictures, hostDir) != 0)
         return 1;
     long ours10 = 0, ours50 = 0, plain10 = 0, plain50 = 0;
-    if (!childMemory("ours", pictures, &ours10, &ours50) || !childMemory("plain", pictures, &plain10, &plain50)) {
+    if (!childMemory("ours", pictures, &ours10, &ours50)
+        || !childMemory("plain", pictures, &plain10, &plain50)) {
         std::fprintf(stderr, "a memory run failed\n");
         return 1;
     }
