@@ -96,7 +96,11 @@ Window {
 }
 )";
 
-const char* const kPlainGrid = R"(
+// Plain Image items showing the cameras' pictures: `count` cells of `cellHeight` (325 wide)
+// in four columns, centred.
+QByteArray plainDocument(int count, int cellHeight)
+{
+    return QStringLiteral(R"(
 import QtQuick 2.5
 import QtQuick.Window 2.2
 Window {
@@ -105,31 +109,18 @@ Window {
     function step(i) {}
     Grid {
         columns: 4
-        anchors.horizontalCenter: parent.horizontalCenter
-        Repeater {
-            model: 8
-            Image { width: 325; height: 325; source: "file://" + pictures + "/camera" + index + ".png" }
-        }
-    }
-}
-)";
-
-const char* const kPlainStitched = R"(
-import QtQuick 2.5
-import QtQuick.Window 2.2
-Window {
-    property string pictures
-    width: 1300; height: 720; color: "black"
-    function step(i) {}
-    Row {
         anchors.centerIn: parent
         Repeater {
-            model: 4
-            Image { width: 325; height: 650; source: "file://" + pictures + "/camera" + index + ".png" }
+            model: %1
+            Image { width: 325; height: %2; source: "file://" + pictures + "/camera" + index + ".png" }
         }
     }
 }
-)";
+)")
+        .arg(count)
+        .arg(cellHeight)
+        .toUtf8();
+}
 
 // One shown window, driven one step per swapped frame; keeps each frame's time.
 class Driver {
@@ -240,6 +231,19 @@ Figures alone(Driver& driver, const std::function<void(double)>& before = {})
     return figures(times);
 }
 
+// Both windows in turns; prints their figures and returns ours.
+Figures beside(
+    const char* what, const char* peer, std::unique_ptr<Driver> ours, std::unique_ptr<Driver> plain)
+{
+    if (!ours->ok() || !plain->ok())
+        return { 0, 0 };
+    const auto both = inTurns(*ours, *plain);
+    std::printf("%s: mean %.2f ms, p95 %.2f ms; %s: mean %.2f ms, p95 %.2f ms; ratio %.2f (p95 %.2f)\n", what,
+        both.first.mean, both.first.p95, peer, both.second.mean, both.second.p95,
+        both.first.mean / both.second.mean, both.first.p95 / both.second.p95);
+    return both.first;
+}
+
 const char* const kAllOn = "enableGrid: true; underExposureToggled: true; overExposureToggled: true; "
                            "middleExposureToggled: true\n";
 
@@ -251,18 +255,8 @@ int bench(const QString& pictures, const QString& hostDir)
     };
 
     // The grid of viewfinders.
-    auto ours = make(hostScene(kAllOn));
-    auto plain = make(kPlainGrid);
-    if (!ours->ok() || !plain->ok())
-        return 1;
-    const auto grid = inTurns(*ours, *plain);
-    std::printf(
-        "viewfinders, every aid and the grid: mean %.2f ms, p95 %.2f ms; plain grid of Images: mean %.2f ms, "
-        "p95 %.2f ms; ratio %.2f (p95 %.2f)\n",
-        grid.first.mean, grid.first.p95, grid.second.mean, grid.second.p95,
-        grid.first.mean / grid.second.mean, grid.first.p95 / grid.second.p95);
-    ours.reset();
-    plain.reset();
+    const Figures grid = beside("viewfinders, every aid and the grid", "plain grid of Images",
+        make(hostScene(kAllOn)), make(plainDocument(8, 325)));
 
     // Each pass left out in turn: the live layers (pictures not drawn again), the aids, the grid.
     const Variant passes[] = {
@@ -287,16 +281,8 @@ int bench(const QString& pictures, const QString& hostDir)
         = "enableGrid: true; underExposureToggled: true; overExposureToggled: true; "
           "middleExposureToggled: true\n"
           "Component.onCompleted: { enableStitchPreview(); enableStitchPreviewHighlights() }\n";
-    ours = make(hostScene(stitched));
-    plain = make(kPlainStitched);
-    const auto preview = inTurns(*ours, *plain);
-    std::printf(
-        "stitched preview, every aid, grid and seams: mean %.2f ms, p95 %.2f ms; four Images: mean %.2f ms, "
-        "p95 %.2f ms; ratio %.2f (p95 %.2f)\n",
-        preview.first.mean, preview.first.p95, preview.second.mean, preview.second.p95,
-        preview.first.mean / preview.second.mean, preview.first.p95 / preview.second.p95);
-    ours.reset();
-    plain.reset();
+    const Figures preview = beside("stitched preview, every aid, grid and seams", "four Images",
+        make(hostScene(stitched)), make(plainDocument(4, 650)));
 
     double stitchMean[3] = {};
     for (int v = 0; v < 3; ++v) {
@@ -335,8 +321,7 @@ int bench(const QString& pictures, const QString& hostDir)
     const Figures f = figures(during);
     std::printf("400 ms cross-fade: %zu frames, mean %.2f ms, worst %.2f ms (grid p95 %.2f ms, preview p95 "
                 "%.2f ms)\n",
-        during.size(), f.mean, *std::max_element(during.begin(), during.end()), grid.first.p95,
-        preview.first.p95);
+        during.size(), f.mean, *std::max_element(during.begin(), during.end()), grid.p95, preview.p95);
     return 0;
 }
 
@@ -347,7 +332,7 @@ int memoryRun(bool ours, const QString& pictures, const QString& hostDir)
     long at10 = 0;
     for (int cycle = 1; cycle <= 50; ++cycle) {
         {
-            Driver driver(engine, ours ? hostScene(kAllOn) : QByteArray(kPlainGrid), pictures, hostDir);
+            Driver driver(engine, ours ? hostScene(kAllOn) : plainDocument(8, 325), pictures, hostDir);
             if (!driver.ok())
                 return 1;
             driver.run(3, nullptr);
