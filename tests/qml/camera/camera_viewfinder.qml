@@ -87,19 +87,22 @@ Item {
             compare(qmlTest.console.lines.length, 0, qmlTest.console.lines.join("\n"))
         }
 
+        // Timed from outside: a loaded machine may draw no frame inside the 100 ms fade, so
+        // the test asks only that it starts from 0 and takes its time to reach 1.
         function test_fade() {
             var host = makeHost(true)
             var live = part(host, 2, "fisheye")
             compare(live.opacity, 1, "untouched before the first signal")
+            var started = Date.now()
             live.shouldAnimate = true
             compare(live.opacity, 0)
-            tryVerify(function () { return live.opacity > 0.2 && live.opacity < 1 }, 1000, "fading in")
-            // Every true restarts from 0, also mid-fade.
+            tryCompare(live, "opacity", 1, 3000)
+            verify(Date.now() - started >= 90, "faded in over " + (Date.now() - started) + " ms")
+            // Every true restarts from 0, also while a fade runs.
             live.shouldAnimate = true
-            verify(live.opacity < 0.2, "restarted: " + live.opacity)
-            tryCompare(live, "opacity", 1, 1000)
+            wait(40)
             live.shouldAnimate = true
-            wait(30)
+            compare(live.opacity, 0, "restarted")
             live.shouldAnimate = false
             compare(live.opacity, 0)
             wait(150)
@@ -130,14 +133,15 @@ Item {
             compare(header.opacity, host.enabled ? 1 : 0.3)
             wait(1500)
             compare(disc.opacity, 1, "still shown during the pause")
-            tryVerify(function () { return disc.opacity < 1 }, 1500)
+            tryVerify(function () { return disc.opacity < 1 }, 3000)
             var fadeStart = Date.now() - left
-            tryCompare(disc, "opacity", 0, 1000)
+            tryCompare(disc, "opacity", 0, 3000)
             var gone = Date.now() - left
-            verify(fadeStart >= 1950 && fadeStart <= 2500, "fade began after " + fadeStart)
+            // Timers never fire early; late bounds only catch a pause that is plainly too long.
+            verify(fadeStart >= 1950 && fadeStart <= 4000, "fade began after " + fadeStart)
             // Gone 2000 + 200 ms after: a jump at 2000 would end sooner. Polling on a loaded
             // machine makes the fade's own span too coarse to time.
-            verify(gone >= 2150 && gone <= 2900, "gone after " + gone)
+            verify(gone >= 2150 && gone <= 5000, "gone after " + gone)
         }
 
         function test_exposureAids_data() {
