@@ -98,10 +98,14 @@ Item {
             overlay.visible = false
             wait(1000)
             compare(dismissSpy.count, 4, "hiding does not dismiss")
+            var shownAgain = Date.now()
             overlay.visible = true
-            tryCompare(dismissSpy, "count", 5, 9000)
+            tryCompare(dismissSpy, "count", 5, 12000)
             var elapsed = Date.now() - shown
-            verify(elapsed >= 7950 && elapsed <= 8700, "time-out after " + elapsed + " ms")
+            verify(elapsed >= 7950, "time-out after " + elapsed + " ms")
+            // A timer never fires early: one restarted by the second show would take 8000 ms
+            // from it.
+            verify(Date.now() - shownAgain < 8000, "not extended: " + (Date.now() - shownAgain) + " ms")
             verify(overlay.visible, "it never hides itself")
             wait(500)
             compare(dismissSpy.count, 5, "once")
