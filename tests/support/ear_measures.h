@@ -23,8 +23,8 @@ inline double levelDifferenceDb(const std::vector<float>& left, const std::vecto
 }
 
 // Interaural coherence of the components between loHz and hiHz.
-inline double interauralCoherence(
-    const std::vector<float>& left, const std::vector<float>& right, double rate, double loHz, double hiHz = 20000)
+inline double interauralCoherence(const std::vector<float>& left, const std::vector<float>& right,
+    double rate, double loHz, double hiHz = 20000)
 {
     size_t n = 1;
     while (n < 2 * left.size())

@@ -67,8 +67,8 @@ inline std::vector<SpacChannel> spacArray(int channels)
 
 // frame size (16), reserved (8), time slots (16), band count (16), band triples, group count (8),
 // per group its channel count (8) and channel triples.
-inline std::vector<uint8_t> spacConfigPayload(int frameSize, int timeSlots, const std::vector<SpacBand>& bands,
-    const std::vector<std::vector<SpacChannel>>& groups)
+inline std::vector<uint8_t> spacConfigPayload(int frameSize, int timeSlots,
+    const std::vector<SpacBand>& bands, const std::vector<std::vector<SpacChannel>>& groups)
 {
     PayloadWriter w;
     w.u16(unsigned(frameSize));
@@ -128,7 +128,8 @@ inline std::vector<uint8_t> spacSamplePayload(const std::vector<std::vector<Spac
 // The same entry in every band of `slots` time slots.
 inline std::vector<uint8_t> spacSamplePayload(const SpacEntry& e, int slots = 1)
 {
-    return spacSamplePayload(std::vector<std::vector<SpacEntry>>(size_t(slots), std::vector<SpacEntry>(kSpatialBands, e)));
+    return spacSamplePayload(
+        std::vector<std::vector<SpacEntry>>(size_t(slots), std::vector<SpacEntry>(kSpatialBands, e)));
 }
 
 } // namespace vexotest

@@ -128,7 +128,8 @@ bool SampleFormatScaler::convert(const void* source, void* destination, size_t c
             writeInt16(out + 2 * i, int16_t(uint16_t(in[3 * i] << 8 | in[3 * i + 1])));
     } else if (m_input == SampleFormatInt24 && m_output == SampleFormatFloat) {
         for (size_t i = 0; i < count; ++i) {
-            const uint32_t u = uint32_t(in[3 * i]) << 24 | uint32_t(in[3 * i + 1]) << 16 | uint32_t(in[3 * i + 2]) << 8;
+            const uint32_t u
+                = uint32_t(in[3 * i]) << 24 | uint32_t(in[3 * i + 1]) << 16 | uint32_t(in[3 * i + 2]) << 8;
             writeFloat(out + 4 * i, float(int32_t(u)) * iInt32);
         }
     } else if (m_input == SampleFormatInt16 && m_output == SampleFormatFloat) {

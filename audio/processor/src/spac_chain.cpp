@@ -58,7 +58,8 @@ bool loadTables(SpacChain& c)
 {
     const int v = c.speakers;
     std::vector<float> azimuths(static_cast<size_t>(v)), elevations(static_cast<size_t>(v));
-    if (ReadHrtfFilters(c.hrtf->leftFilters, c.hrtf->rightFilters, kHrtfBins, v, azimuths.data(), elevations.data())
+    if (ReadHrtfFilters(
+            c.hrtf->leftFilters, c.hrtf->rightFilters, kHrtfBins, v, azimuths.data(), elevations.data())
         || ReadDecorrFilters(c.decorrelation->filters, kDecorrelatorBins, c.decorrelated)
         || ReadGainTables(c.synthesis->gainTable, v, kGainTableDirections))
         return false;

@@ -73,9 +73,8 @@ void SpacSynthesisProcessorLC::InitAlgorithms(int bands, int channels)
     if (!s || bands != kBands)
         return;
     // The record's arrays are the caller's copies: read no further than they reach.
-    if (s->bandUpperLimit.size() < size_t(kBands) || s->ambientGain.size() < size_t(kBands)
-        || channels < 0 || s->channelAzimuth.size() < size_t(channels)
-        || s->channelElevation.size() < size_t(channels))
+    if (s->bandUpperLimit.size() < size_t(kBands) || s->ambientGain.size() < size_t(kBands) || channels < 0
+        || s->channelAzimuth.size() < size_t(channels) || s->channelElevation.size() < size_t(channels))
         return;
     const ProcessorConfig& config = GetConfig();
     m_channels = channels;

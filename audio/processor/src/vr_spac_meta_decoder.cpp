@@ -213,7 +213,8 @@ int VRSpacMetaDecoder::setConfigMeta(const uint8_t* payload, int length)
         return -2;
     freeInternal();
     freeBoxes();
-    if (!createSpacBoxes(&m_sample, &m_box, &sizes) || m_reader->readConfigbox(m_box) != 0 || !usable(*m_box)) {
+    if (!createSpacBoxes(&m_sample, &m_box, &sizes) || m_reader->readConfigbox(m_box) != 0
+        || !usable(*m_box)) {
         freeBoxes();
         return -2;
     }

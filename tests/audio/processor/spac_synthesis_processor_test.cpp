@@ -74,7 +74,10 @@ struct Rig {
         if (withStatic)
             control()->SetStaticMetadata(staticOf(inputs));
     }
-    ISynthesisMetadataControl* control() { return ControlFactory().GetControl<ISynthesisMetadataControl>(p.get()); }
+    ISynthesisMetadataControl* control()
+    {
+        return ControlFactory().GetControl<ISynthesisMetadataControl>(p.get());
+    }
     // Frames of fresh noise with the same dynamic metadata; returns the ears and the last result.
     vexotest::Ears run(int frames, const DynamicMetadata& dynamic, int* result = nullptr)
     {
@@ -148,7 +151,8 @@ TEST(SpacSynthesisProcessors, MuteFadesTheFullChainAndCutsTheLowComplexityOne)
         ControlFactory().GetControl<IOutputChannelControl>(rig.p.get())->SetMute(true);
         const vexotest::Ears after = rig.run(12, d);
         const size_t frame = size_t(k.frame);
-        const double first = vexotest::energy(std::vector<float>(after.left.begin(), after.left.begin() + long(frame)));
+        const double first
+            = vexotest::energy(std::vector<float>(after.left.begin(), after.left.begin() + long(frame)));
         const double last = vexotest::energy(after.left, after.left.size() - frame);
         if (k.create == SpacSynthesisProcessor::Create)
             EXPECT_GT(first, 0.0) << "the chain's tails";

@@ -125,8 +125,8 @@ TEST(SpacMetaDecoder, BadConfigurationPayloadsAreRefused)
     std::vector<vexotest::SpacBand> bands = vexotest::spacBands();
     std::vector<std::vector<uint8_t>> payloads;
     payloads.push_back({});
-    payloads.push_back(spacConfigPayload(512, 1, std::vector<vexotest::SpacBand>(bands.begin(), bands.end() - 1),
-        { vexotest::spacArray(4) }));
+    payloads.push_back(spacConfigPayload(
+        512, 1, std::vector<vexotest::SpacBand>(bands.begin(), bands.end() - 1), { vexotest::spacArray(4) }));
     for (const float bad : { nan, 0.0f, -100.0f, std::numeric_limits<float>::infinity() }) {
         auto b = bands;
         b[7].upperHz = bad;
@@ -240,7 +240,8 @@ TEST(SampleFormatScaler, ConvertsByTheTable)
     uint8_t packed[6];
     SampleFormatScaler to24(3, 2);
     ASSERT_TRUE(to24.convert(floats, packed, 2));
-    EXPECT_EQ(std::vector<uint8_t>(packed, packed + 6), (std::vector<uint8_t> { 0x7F, 0xFF, 0xFF, 0x80, 0, 0 }));
+    EXPECT_EQ(
+        std::vector<uint8_t>(packed, packed + 6), (std::vector<uint8_t> { 0x7F, 0xFF, 0xFF, 0x80, 0, 0 }));
     float back[2];
     SampleFormatScaler from24(2, 3);
     ASSERT_TRUE(from24.convert(packed + 3, back, 1));
