@@ -196,6 +196,24 @@ TEST(SpacMetaDecoder, BadSamplePayloadsLeaveTheOutputAlone)
         ASSERT_TRUE(std::isfinite(v) && v != 7.0f);
 }
 
+// Channels without directions leave the full chain without a microphone selector: every frame is
+// refused with silence, and the refusal reaches the caller.
+TEST(SpacMetaDecoder, AProcessorThatCannotRenderIsReported)
+{
+    auto array = vexotest::spacArray(8);
+    for (auto& channel : array)
+        channel.distance = 0;
+    const std::vector<uint8_t> payload = spacConfigPayload(512, 1, vexotest::spacBands(), { array });
+    auto decoder = makeDecoder();
+    int frame = 0;
+    ASSERT_EQ(decoder->init(binaural(8, payload), frame), 0);
+    std::vector<float> in(512 * 8, 0.1f), out(512 * 2, 7.0f);
+    const std::vector<uint8_t> sample = spacSamplePayload({ 0.5f, 0.1f, 0.5f });
+    EXPECT_EQ(decoder->decode(in.data(), out.data(), sample.data(), int(sample.size())), -1);
+    for (float v : out)
+        ASSERT_EQ(v, 0.0f);
+}
+
 TEST(SpacMetaDecoder, LoudspeakerOutputNeedsAnIsoLayoutOfItsCount)
 {
     const struct {
