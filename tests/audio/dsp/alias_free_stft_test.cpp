@@ -50,19 +50,6 @@ struct Bank {
     AliasFreeSTFT* stft = nullptr;
 };
 
-// 10·log10 of the input's energy over the error's, output aligned `delay` samples late, from
-// sample `from` on.
-double snrDb(const std::vector<float>& in, const std::vector<float>& out, size_t delay, size_t from)
-{
-    double signal = 0, error = 0;
-    for (size_t t = from; t < out.size(); ++t) {
-        const double e = double(out[t]) - double(in[t - delay]);
-        signal += double(in[t - delay]) * in[t - delay];
-        error += e * e;
-    }
-    return 10 * std::log10(signal / error);
-}
-
 TEST(AliasFreeStft, AnalysisThenSynthesisIsAPureDelay)
 {
     const struct {
@@ -74,7 +61,7 @@ TEST(AliasFreeStft, AnalysisThenSynthesisIsAPureDelay)
         ASSERT_NE(bank.stft, nullptr);
         const std::vector<float> x = vexotest::randomSignal(size_t(c.hop) * 40, 7);
         const std::vector<float> y = bank.run(x);
-        const double snr = snrDb(x, y, size_t(c.latencyBlocks * c.hop), size_t(12 * c.hop));
+        const double snr = vexotest::delayedSnrDb(x, y, size_t(c.latencyBlocks * c.hop), size_t(12 * c.hop));
         std::printf("N %4d%s: round trip %.1f dB SNR at %d samples\n", c.hop, c.lowDelay ? " low delay" : "",
             snr, c.latencyBlocks * c.hop);
         EXPECT_GE(snr, 60.0);

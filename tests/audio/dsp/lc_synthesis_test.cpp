@@ -139,17 +139,6 @@ struct Chain {
     std::vector<float> left, right;
 };
 
-double snrDb(const std::vector<float>& in, const std::vector<float>& out, size_t delay, size_t from)
-{
-    double signal = 0, error = 0;
-    for (size_t t = from; t < out.size(); ++t) {
-        const double e = double(out[t]) - double(in[t - delay]);
-        signal += double(in[t - delay]) * in[t - delay];
-        error += e * e;
-    }
-    return 10 * std::log10(signal / error);
-}
-
 TEST(LcSynthesisRing, TheOutputLagsHalfAWindowPlusTheBank)
 {
     // Half the 4096-sample window, the 128-sample look-ahead delay, the hybrid stage's three
@@ -168,8 +157,8 @@ TEST(LcSynthesisRing, TheOutputLagsHalfAWindowPlusTheBank)
         const int32_t ears[] = { 0, 1 };
         for (size_t f = 0; f < 24; ++f)
             chain.frame(signals, f * size_t(frame), ears, chain.identity);
-        EXPECT_GE(snrDb(signals[0], chain.left, latency, latency + 2048), 60.0);
-        EXPECT_GE(snrDb(signals[1], chain.right, latency, latency + 2048), 60.0);
+        EXPECT_GE(vexotest::delayedSnrDb(signals[0], chain.left, latency, latency + 2048), 60.0);
+        EXPECT_GE(vexotest::delayedSnrDb(signals[1], chain.right, latency, latency + 2048), 60.0);
     }
 }
 

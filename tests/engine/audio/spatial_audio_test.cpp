@@ -263,14 +263,7 @@ struct SpatialRig {
     {
         renderer.setState(AudioState::Playing);
         renderer.setState(AudioState::EndOfInput);
-        std::vector<int16_t> out, chunk(1024);
-        audiotest::waitFor([&] {
-            size_t written = 0;
-            renderer.renderSamples(chunk.size(), chunk.data(), written, 0);
-            out.insert(out.end(), chunk.begin(), chunk.begin() + long(written));
-            return written == 0 && renderer.getState() == AudioState::Paused;
-        });
-        return out;
+        return audiotest::pullToTheEnd(renderer, renderer);
     }
 };
 
