@@ -58,7 +58,7 @@ void hybridFilterBankForward(HybridFilterBank* bank, DSPSplitComplex* spectra)
         const DSPSplitComplex& delayed = slots[slotBack(now, kDelay)];
         float* re = spectra[c].realp;
         float* im = spectra[c].imagp;
-        // Rebuilt from the spectrum three frames back: bins 5..N move up to 9..N + 4.
+        // Rebuilt from the bins of three frames back: bins 5..N move up to 9..N + 4.
         std::memcpy(re + 9, delayed.realp + 5, size_t(n - 4) * sizeof(float));
         std::memcpy(im + 9, delayed.imagp + 5, size_t(n - 4) * sizeof(float));
         re[0] = delayed.realp[0];
