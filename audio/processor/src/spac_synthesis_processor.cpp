@@ -135,7 +135,7 @@ int SpacSynthesisProcessor::DoProcess()
     m_listenerControl->GetYaw(yaw);
     m_listenerControl->GetPitch(pitch);
     m_listenerControl->GetRoll(roll);
-    // Muting silences the spectra, so the tails of the chain fade out.
+    // Muting zeroes every spectrum, so the tails of the chain fade out.
     const float g = float(double(kOutputScale) * gain);
 
     CommonSpacData* common = c.common;
