@@ -4,6 +4,8 @@
 
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
+#include <processor/mobile_analysis_processor.h>
+#include <processor/spac_analysis_processor.h>
 #include <processor/spac_processor.h>
 
 #include <atomic>
@@ -22,6 +24,8 @@ constexpr Registration kRegistry[] = {
     { Binaural, BinauralProcessor::Create },
     { Bypass, BypassProcessor::Create },
     { Spac, SpacProcessor::Create },
+    { SpacAnalysis, SpacAnalysisProcessor::Create },
+    { MobileAnalysis, MobileAnalysisProcessor::Create },
 };
 
 std::atomic<bool> g_registered { false };
