@@ -7,6 +7,8 @@
 #include <processor/mobile_analysis_processor.h>
 #include <processor/spac_analysis_processor.h>
 #include <processor/spac_processor.h>
+#include <processor/spac_synthesis_processor.h>
+#include <processor/spac_synthesis_processor_lc.h>
 
 #include <atomic>
 
@@ -25,7 +27,9 @@ constexpr Registration kRegistry[] = {
     { Bypass, BypassProcessor::Create },
     { Spac, SpacProcessor::Create },
     { SpacAnalysis, SpacAnalysisProcessor::Create },
+    { SpacSynthesis, SpacSynthesisProcessor::Create },
     { MobileAnalysis, MobileAnalysisProcessor::Create },
+    { SpacSynthesisLC, SpacSynthesisProcessorLC::Create },
 };
 
 std::atomic<bool> g_registered { false };
