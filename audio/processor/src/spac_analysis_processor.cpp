@@ -97,10 +97,11 @@ void SpacAnalysisProcessor::freeState()
 
 int SpacAnalysisProcessor::DoValidateConfig(const ProcessorConfig& c) const
 {
-    const bool device = c.deviceName == "trelk0" || c.deviceName == "trelk1" || c.deviceName == "trelk1AnalysisMicEq";
+    const bool device
+        = c.deviceName == "trelk0" || c.deviceName == "trelk1" || c.deviceName == "trelk1AnalysisMicEq";
     const bool outputs = c.outputChannelCount == kInputs || c.outputChannelCount == 2;
-    const bool ok = c.frameSize == kHop && c.sampleRate == kSampleRate && device && c.inputChannelCount == kInputs
-        && outputs && c.format == 1 && c.reserved == 0;
+    const bool ok = c.frameSize == kHop && c.sampleRate == kSampleRate && device
+        && c.inputChannelCount == kInputs && outputs && c.format == 1 && c.reserved == 0;
     return ok ? 0 : 1;
 }
 

@@ -153,14 +153,16 @@ int getMicPositions(const SpacEncoder* state, float* azimuths, float* elevations
     return 0;
 }
 
-void directionAnalysisMobile(SpacEncoder* state, SpatialMetaData* metadata, const float* const* channels, int count)
+void directionAnalysisMobile(
+    SpacEncoder* state, SpatialMetaData* metadata, const float* const* channels, int count)
 {
     if (!state || !metadata || !channels || (count != 3 && count != 4))
         return;
     int F[kSpacEncoderBands], L[kSpacEncoderBands], V[kSpacEncoderBands] = {};
     float C[kSpacEncoderBands], quantised[kSpacEncoderBands];
     if (count == 4)
-        spac_impl_spac_ana_4chan(channels[0], channels[1], channels[2], channels[3], state, F, L, quantised, V, C);
+        spac_impl_spac_ana_4chan(
+            channels[0], channels[1], channels[2], channels[3], state, F, L, quantised, V, C);
     else
         spac_impl_spac_ana(channels[0], channels[1], channels[2], state, F, L, quantised, C);
 
@@ -174,7 +176,9 @@ void directionAnalysisMobile(SpacEncoder* state, SpatialMetaData* metadata, cons
             metadata->azimuth[k] = metadata->elevation[k] = metadata->ratio[k] = 0.0f;
             continue;
         }
-        const float y = L[k] / lateral, z = V[k] / vertical;
+        // A positive vertical lag has the pair's first microphone (the tunings' lower one)
+        // hearing first: the source is below.
+        const float y = L[k] / lateral, z = -V[k] / vertical;
         const float x = std::sqrt(std::max(0.0f, 1.0f - y * y - z * z));
         float azimuth = std::atan2(y, x);
         if (F[k] == 0)

@@ -98,7 +98,8 @@ int spac_impl_Init_encoder(SpacEncoder** out, int type)
     e->lateralSpacing = t.mainSpacing * doubling;
     e->verticalSpacing = t.numMics == 4 ? t.verticalSpacing * doubling : 0.0f;
     e->fft = spac_impl_init_fft(kSpacEncoderFftSize, 1);
-    if (!e->fft || !spac_init_subband_shift(&e->shift, kShiftLags, kShiftBins, kSpacEncoderFftSize, t.lagStep)) {
+    if (!e->fft
+        || !spac_init_subband_shift(&e->shift, kShiftLags, kShiftBins, kSpacEncoderFftSize, t.lagStep)) {
         spac_impl_Close_encoder(e);
         std::fputs("Unable to create SPAC encoder data\n", stderr);
         return -1;

@@ -83,8 +83,8 @@ void setOddTrig(SpacFft* f, int radix)
 
 // y[k] = sum_j x[j]·e^(-i2πjk/r) for odd r from the half-sums u_j = x_j + x_(r-j) and
 // half-differences v_j = x_j - x_(r-j); x and y are strided views that must not overlap.
-void oddDft(const SpacFft* f, int r, const double* xr, const double* xi, int xs, double* yr, double* yi,
-    int ys)
+void oddDft(
+    const SpacFft* f, int r, const double* xr, const double* xi, int xs, double* yr, double* yi, int ys)
 {
     const int h = r / 2;
     double ur[kMaxRadix / 2 + 1], ui[kMaxRadix / 2 + 1], vr[kMaxRadix / 2 + 1], vi[kMaxRadix / 2 + 1];
@@ -193,9 +193,10 @@ void butterfly(SpacFft* f, int radix)
         return;
     case 10:
         setOddTrig(f, 5);
-        splitDft(5, kTurn10, wr, wi, [f](const double* xr, const double* xi, int xs, double* yr, double* yi, int ys) {
-            oddDft(f, 5, xr, xi, xs, yr, yi, ys);
-        });
+        splitDft(5, kTurn10, wr, wi,
+            [f](const double* xr, const double* xi, int xs, double* yr, double* yi, int ys) {
+                oddDft(f, 5, xr, xi, xs, yr, yi, ys);
+            });
         return;
     default: {
         setOddTrig(f, radix);

@@ -79,7 +79,8 @@ void spac_impl_lag_scan(SpacEncoder* e, const RotationTable& table, int lo, int 
 
 float crossAndSum(SpacEncoder* e, SplitView a, SplitView b, int lo, int hi)
 {
-    sigv_cpxmulvectors(a.re + lo, a.im + lo, b.re + lo, b.im + lo, e->crossRe + lo, e->crossIm + lo, hi - lo, 1);
+    sigv_cpxmulvectors(
+        a.re + lo, a.im + lo, b.re + lo, b.im + lo, e->crossRe + lo, e->crossIm + lo, hi - lo, 1);
     double sum = 0.0;
     for (int k = lo; k < hi; ++k)
         sum += e->crossRe[k];
@@ -165,8 +166,8 @@ int frontBackOffset(const SpacTuning& t, int lag, int band)
 
 } // namespace
 
-void correlation_diffsum(const float* xr, const float* xi, const float* c, const float* s, float* p, float* q,
-    int n)
+void correlation_diffsum(
+    const float* xr, const float* xi, const float* c, const float* s, float* p, float* q, int n)
 {
     double sp = 0.0, sq = 0.0;
     for (int k = 0; k < n; ++k) {
@@ -212,8 +213,9 @@ float spac_impl_lag_search(SpacEncoder* e, SplitView a, SplitView b, int lo, int
     maxLag = std::clamp(maxLag, 0, kSpacMaxLag);
     double energy = 1e-8;
     for (int k = lo; k < hi; ++k)
-        energy += 0.5 * (double(a.re[k]) * a.re[k] + double(a.im[k]) * a.im[k] + double(b.re[k]) * b.re[k]
-            + double(b.im[k]) * b.im[k]);
+        energy += 0.5
+            * (double(a.re[k]) * a.re[k] + double(a.im[k]) * a.im[k] + double(b.re[k]) * b.re[k]
+                + double(b.im[k]) * b.im[k]);
     const RotationTable& table = e->tuning.lagStep == 1.0f ? kOneSample : kHalfSample;
     float v = crossAndSum(e, a, b, lo, hi);
     if (weights)
@@ -245,8 +247,8 @@ void spac_impl_align_enc(SpacEncoder* e, int* L, float* C, float* quantised)
         const bool prior = k >= kFirstPriorBand;
         int lag = 0;
         float best = 0.0f;
-        const float inverseEnergy
-            = spac_impl_lag_search(e, a, b, row[k], row[k + 1], maxLag, prior ? weights : nullptr, values, &lag, &best);
+        const float inverseEnergy = spac_impl_lag_search(
+            e, a, b, row[k], row[k + 1], maxLag, prior ? weights : nullptr, values, &lag, &best);
         float c = best * inverseEnergy;
         if (prior) {
             // The prior only chooses the lag; the coherence is the unweighted value's. A weight of
@@ -278,7 +280,8 @@ void spac_impl_align_enc(SpacEncoder* e, int* L, float* C, float* quantised)
             e->midRe[bin] = 0.5f * (a.re[bin] + br);
             e->midIm[bin] = 0.5f * (a.im[bin] + bi);
         }
-    for (int bin = std::max<int>(row[aligned], 0); bin < row[kSpacEncoderBands] && bin < kSpacUsedBins; ++bin) {
+    for (int bin = std::max<int>(row[aligned], 0); bin < row[kSpacEncoderBands] && bin < kSpacUsedBins;
+         ++bin) {
         e->midRe[bin] = a.re[bin];
         e->midIm[bin] = a.im[bin];
     }
@@ -300,8 +303,8 @@ void spac_impl_ele_ana(SpacEncoder* e, int* V)
     for (int k = kFirstBand; k <= kLastBand; ++k) {
         int lag = 0;
         float best = 0.0f;
-        const float inverseEnergy = spac_impl_lag_search(
-            e, a, b, row[k], row[k + 1], maxLag, k >= kFirstPriorBand ? weights : nullptr, values, &lag, &best);
+        const float inverseEnergy = spac_impl_lag_search(e, a, b, row[k], row[k + 1], maxLag,
+            k >= kFirstPriorBand ? weights : nullptr, values, &lag, &best);
         V[k] = best * inverseEnergy < threshold(k) ? 0 : lag;
     }
 }

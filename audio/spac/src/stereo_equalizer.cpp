@@ -19,8 +19,8 @@ constexpr float kMaxGain = 2.0f;
 
 } // namespace
 
-void initStereEqualizerData(StereoEqualizerData** out, const FixedSpacData* fixed, int numBands, int numChannels,
-    int leftMic, int rightMic)
+void initStereEqualizerData(StereoEqualizerData** out, const FixedSpacData* fixed, int numBands,
+    int numChannels, int leftMic, int rightMic)
 {
     if (!out)
         return;

@@ -37,8 +37,9 @@ std::vector<float> ffmpegIir(const std::vector<float>& x)
     }
     const std::string filter = "aiir=zeros='" + coefficients(micEqIIR_TRELK1_B) + "':poles='"
         + coefficients(micEqIIR_TRELK1_A) + "':format=tf:process=d:precision=dbl:normalize=0";
-    if (!vexotest::runCommand({ "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "f32le",
-            "-ar", "48000", "-ac", "1", "-i", dir / "in.raw", "-af", filter, "-f", "f32le", dir / "out.raw" }))
+    if (!vexotest::runCommand(
+            { "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "48000",
+                "-ac", "1", "-i", dir / "in.raw", "-af", filter, "-f", "f32le", dir / "out.raw" }))
         return {};
     std::ifstream out(dir / "out.raw", std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());

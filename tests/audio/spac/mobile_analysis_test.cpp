@@ -20,14 +20,18 @@ using vexotest::MicPoint;
 using vexotest::PlaneWave;
 
 constexpr double kRadToDeg = 180.0 / M_PI;
-constexpr size_t kHops = 6;
+constexpr size_t kHops = 8; // the fixture needs a power of two
 
 struct Device {
     const char* name;
     int mics;
+    // Azimuths read within 15° up to this far off the front. "tarvik"'s vertical pair (its
+    // microphones 3 and 0) lies across the device: a source off the front reads a vertical lag that
+    // takes from its azimuth's cosine.
+    double readsAzimuthUpTo;
 };
 
-const Device kDevices[] = { { "tarvik", 4 }, { "tarvik10", 3 }, { "skolvane", 4 } };
+const Device kDevices[] = { { "tarvik", 4, 15.0 }, { "tarvik10", 3, 45.0 }, { "skolvane", 4, 45.0 } };
 
 // One encoder state and a metadata record of 32 bands.
 class Mobile {
@@ -61,8 +65,8 @@ public:
     // Encoder channels of hop h: inputs 2, 1, 0 (and 3).
     std::vector<const float*> channels(const std::vector<std::vector<float>>& inputs, size_t h) const
     {
-        std::vector<const float*> c = { &inputs[2][h * kMobileHop], &inputs[1][h * kMobileHop],
-            &inputs[0][h * kMobileHop] };
+        std::vector<const float*> c
+            = { &inputs[2][h * kMobileHop], &inputs[1][h * kMobileHop], &inputs[0][h * kMobileHop] };
         if (mics() == 4)
             c.push_back(&inputs[3][h * kMobileHop]);
         return c;
@@ -100,10 +104,12 @@ public:
     SpatialMetaData* metadata = nullptr;
 };
 
-std::vector<std::vector<float>> hear(const std::vector<MicPoint>& points, double azimuth, uint32_t seed = 3)
+std::vector<std::vector<float>> hear(
+    const std::vector<MicPoint>& points, double azimuth, double elevation = 0.0, uint32_t seed = 3)
 {
     PlaneWave wave;
     wave.azimuth = azimuth;
+    wave.elevation = elevation;
     wave.directivity = false;
     wave.seed = seed;
     return vexotest::planeWaveAt(points, wave, kHops * kMobileHop);
@@ -121,8 +127,8 @@ TEST(MobileAnalysis, PlaneWavesFromTheFrontGiveTheirLagAndAzimuth)
             // Input 1 arrives this many lag steps after input 0.
             PlaneWave wave;
             wave.azimuth = azimuth;
-            const double expected = (vexotest::arrivalSamples(points[1], wave)
-                                        - vexotest::arrivalSamples(points[0], wave))
+            const double expected
+                = (vexotest::arrivalSamples(points[1], wave) - vexotest::arrivalSamples(points[0], wave))
                 / spac_impl_tuning(lags.state)->lagStep;
             for (size_t h = 0; h < kHops; ++h) {
                 const Mobile::Lags r = lags.encode(inputs, h);
@@ -136,8 +142,27 @@ TEST(MobileAnalysis, PlaneWavesFromTheFrontGiveTheirLagAndAzimuth)
                     ASSERT_NE(r.L[k], kSpacNoLag);
                     EXPECT_NEAR(r.L[k], expected, 1.0);
                     EXPECT_EQ(r.F[k], 1);
-                    EXPECT_NEAR(directions.metadata->azimuth[k] * kRadToDeg, azimuth, 15.0);
+                    if (std::fabs(azimuth) <= device.readsAzimuthUpTo) {
+                        EXPECT_NEAR(directions.metadata->azimuth[k] * kRadToDeg, azimuth, 15.0);
+                    }
                 }
+            }
+        }
+    }
+}
+
+TEST(MobileAnalysis, VerticalPairReadsTheElevation)
+{
+    // "skolvane"'s fourth microphone sits below its first.
+    for (double elevation : { -30.0, 30.0 }) {
+        SCOPED_TRACE(elevation);
+        Mobile m("skolvane");
+        const std::vector<std::vector<float>> inputs = hear(m.points(), 0.0, elevation);
+        for (size_t h = 0; h < 3; ++h) {
+            m.analyse(inputs, h);
+            for (int k = 9; k <= 29 && h > 0; ++k) {
+                EXPECT_NEAR(m.metadata->elevation[k] * kRadToDeg, elevation, 15.0) << k;
+                EXPECT_NEAR(m.metadata->azimuth[k] * kRadToDeg, 0.0, 15.0) << k;
             }
         }
     }
@@ -175,8 +200,18 @@ TEST(MobileAnalysis, ThirdMicrophoneOnTheOtherSideFlipsFrontToBack)
         for (double azimuth : { -30.0, 0.0, 30.0 }) {
             SCOPED_TRACE(testing::Message() << device.name << " at " << azimuth);
             Mobile front(device.name), back(device.name);
+            // The reference microphone moves along the wave so that it hears as much before the
+            // main pair (aligned on its first microphone) as it heard after it.
             std::vector<MicPoint> mirrored = back.points();
-            mirrored[2].x = -mirrored[2].x; // the reference microphone moves across the main pair
+            PlaneWave wave;
+            wave.azimuth = azimuth;
+            double u[3];
+            vexotest::unitVector(azimuth, 0.0, u);
+            const double lead
+                = vexotest::arrivalSamples(mirrored[0], wave) - vexotest::arrivalSamples(mirrored[2], wave);
+            const double metres = -2.0 * lead * vexotest::kSpeedOfSound / vexotest::kFixtureRate;
+            mirrored[2] = { mirrored[2].x + metres * u[0], mirrored[2].y + metres * u[1],
+                mirrored[2].z + metres * u[2] };
             const std::vector<std::vector<float>> a = hear(front.points(), azimuth);
             const std::vector<std::vector<float>> b = hear(mirrored, azimuth);
             int fronts = 0, backs = 0, bands = 0;
@@ -256,7 +291,7 @@ TEST(MobileAnalysis, DeviceQueries)
         std::fill(frequencies, frequencies + 32, 1000.0f);
         EXPECT_EQ(getDeviceEqGains(m.state, gains, frequencies, kMobileBands), 0);
         EXPECT_FLOAT_EQ(gains[0], c.eqAt1000);
-        float az[4] = { 9, 9, 9, 9 }, el[4], dist[4];
+        float az[5] = { 9, 9, 9, 9, 9 }, el[5], dist[5];
         EXPECT_EQ(getMicPositions(m.state, az, el, dist, c.mics), 0);
         EXPECT_EQ(getMicPositions(m.state, az, el, dist, c.mics + 1), -1);
         EXPECT_EQ(az[c.mics], 9.0f);

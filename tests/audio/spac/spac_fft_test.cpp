@@ -44,7 +44,8 @@ std::vector<Complex> fftwDft(const std::vector<float>& re, const std::vector<flo
 }
 
 // Largest difference from the reference relative to the reference's peak.
-double relativeError(const std::vector<float>& re, const std::vector<float>& im, const std::vector<Complex>& ref)
+double relativeError(
+    const std::vector<float>& re, const std::vector<float>& im, const std::vector<Complex>& ref)
 {
     double peak = 0.0, worst = 0.0;
     for (size_t k = 0; k < ref.size(); ++k) {
@@ -64,7 +65,7 @@ TEST(SpacFft, AgreesWithDirectDftAndFftw)
         ASSERT_NE(fft, nullptr);
         const std::vector<float> re = vexotest::randomSignal(size_t(n), unsigned(n));
         const std::vector<float> im = vexotest::randomSignal(size_t(n), unsigned(n) + 1);
-        std::vector<float> outRe(size_t(n)), outIm(size_t(n));
+        std::vector<float> outRe(static_cast<size_t>(n)), outIm(static_cast<size_t>(n));
         spac_impl_mixed_radix_fft(fft, re.data(), im.data(), outRe.data(), outIm.data());
         EXPECT_LT(relativeError(outRe, outIm, directDft(re, im)), 1e-6);
         EXPECT_LT(relativeError(outRe, outIm, fftwDft(re, im)), 1e-6);
@@ -91,7 +92,7 @@ TEST(SpacFft, HandlesRunOnTwoThreadsAtOnce)
     const std::vector<float> x = vexotest::randomSignal(2048, 7);
     auto transformMany = [&x](int n, std::vector<float>* last) {
         SpacFft* fft = spac_impl_init_fft(n, 1);
-        std::vector<float> im(size_t(n));
+        std::vector<float> im(static_cast<size_t>(n));
         last->assign(size_t(n), 0.0f);
         for (int i = 0; i < 50; ++i)
             spac_impl_real_fft(fft, x.data(), last->data(), im.data());

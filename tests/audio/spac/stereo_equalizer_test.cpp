@@ -47,7 +47,8 @@ TEST(StereoEqualizer, PairTakesItsShareOfTheArrayEnergy)
     }
     std::vector<float> outRe[2] = { std::vector<float>(kBins), std::vector<float>(kBins) };
     std::vector<float> outIm[2] = { std::vector<float>(kBins), std::vector<float>(kBins) };
-    DSPSplitComplex outputs[2] = { { outRe[0].data(), outIm[0].data() }, { outRe[1].data(), outIm[1].data() } };
+    DSPSplitComplex outputs[2]
+        = { { outRe[0].data(), outIm[0].data() }, { outRe[1].data(), outIm[1].data() } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int b = 0; b < 32; ++b) {

@@ -7,6 +7,8 @@
 
 #include <processor/base_processor.h>
 
+#include <vdsp/vdsp.h>
+
 struct AnalysisData;
 struct CommonSpacData;
 struct FixedSpacData;

@@ -24,8 +24,10 @@ int getBandCenterFrequencies(const SpacEncoder* state, float* centres, int bands
 int getDeviceEqGains(const SpacEncoder* state, float* gains, const float* frequencies, int bands);
 // The first count microphones' azimuths, elevations (radians) and distances (metres); -1, with
 // nothing written, for a null state or a count above the device's microphones.
-int getMicPositions(const SpacEncoder* state, float* azimuths, float* elevations, float* distances, int count);
+int getMicPositions(
+    const SpacEncoder* state, float* azimuths, float* elevations, float* distances, int count);
 // One analysis of 1024 new samples per channel (3 or 4 channels, in the encoder's order) into the
 // metadata's first 32 azimuths, elevations and ratios. Every value written is finite. Audio
 // thread; allocates nothing.
-void directionAnalysisMobile(SpacEncoder* state, SpatialMetaData* metadata, const float* const* channels, int count);
+void directionAnalysisMobile(
+    SpacEncoder* state, SpatialMetaData* metadata, const float* const* channels, int count);

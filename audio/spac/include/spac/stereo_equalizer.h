@@ -19,8 +19,8 @@ struct StereoEqualizerData {
 
 // Bands from the fixed data's band limits (numBands at most the fixed data's). Null through out
 // for bad counts, microphones outside the array or on exhaustion.
-void initStereEqualizerData(StereoEqualizerData** out, const FixedSpacData* fixed, int numBands, int numChannels,
-    int leftMic, int rightMic);
+void initStereEqualizerData(StereoEqualizerData** out, const FixedSpacData* fixed, int numBands,
+    int numChannels, int leftMic, int rightMic);
 // Null is accepted.
 void freeStereoEqualizerData(StereoEqualizerData* data);
 // Writes the bins of every non-empty band of outputs[0] (left) and outputs[1] (right) from the
