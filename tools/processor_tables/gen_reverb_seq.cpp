@@ -21,8 +21,8 @@ void printFigures(const std::vector<float>& response)
 {
     const float* left = response.data();
     const float* right = left + kReverbResponseLength;
-    std::printf("first values: left %.4f %.4f %.4f, right %.4f %.4f %.4f\n", left[0], left[1], left[2], right[0],
-        right[1], right[2]);
+    std::printf("first values: left %.4f %.4f %.4f, right %.4f %.4f %.4f\n", left[0], left[1], left[2],
+        right[0], right[1], right[2]);
     std::printf("left RMS per %d samples:", kSegment);
     for (int s = 0; s < kReverbResponseLength / kSegment; ++s) {
         double sum = 0.0;

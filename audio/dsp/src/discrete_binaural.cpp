@@ -51,9 +51,10 @@ bool build(DiscreteBinaural* d)
         return false;
     hrtfInterpolatorGetEqualizationGains(d->interpolator, kBins, frequencies, d->eqGains);
     float bandGains[kDiscreteReverbBands];
-    hrtfInterpolatorGetEqualizationGains(d->interpolator, kDiscreteReverbBands, kDiscreteReverbBandHz, bandGains);
-    reverb_init(&d->reverb, d->sampleRate, kDiscreteReverbBands, kDiscreteReverbBandHz, kDiscreteReverbBandT60,
-        bandGains, kPredelayMs, 1, 2, d->frameSize, 1);
+    hrtfInterpolatorGetEqualizationGains(
+        d->interpolator, kDiscreteReverbBands, kDiscreteReverbBandHz, bandGains);
+    reverb_init(&d->reverb, d->sampleRate, kDiscreteReverbBands, kDiscreteReverbBandHz,
+        kDiscreteReverbBandT60, bandGains, kPredelayMs, 1, 2, d->frameSize, 1);
     if (!d->reverb)
         return false;
     // A source whose position is never set is heard flat and alike on both ears.
@@ -142,7 +143,8 @@ void discrete_binaural_set_position(
     DSPSplitComplex& rightStep = d->hrtfStep[2 * index + 1];
     for (int k = 0; k < kBins; ++k) {
         float lr, li, rr, ri;
-        hrtfInterpolatorGetHrtf(d->interpolator, k, &lr, &li, &rr, &ri, azimuth * kDegToRad, elevation * kDegToRad);
+        hrtfInterpolatorGetHrtf(
+            d->interpolator, k, &lr, &li, &rr, &ri, azimuth * kDegToRad, elevation * kDegToRad);
         const float g = d->eqGains[k] * directGain;
         leftStep.realp[k] = (g * lr - left.realp[k]) / steps;
         leftStep.imagp[k] = (g * li - left.imagp[k]) / steps;
@@ -152,7 +154,8 @@ void discrete_binaural_set_position(
     leftStep.imagp[kBins - 1] = rightStep.imagp[kBins - 1] = 0.0f;
 }
 
-void discrete_binaural_process(DiscreteBinaural* d, const float* const* inputs, int count, float* const* outputs)
+void discrete_binaural_process(
+    DiscreteBinaural* d, const float* const* inputs, int count, float* const* outputs)
 {
     count = std::clamp(count, 0, d->numInputs);
     d->filterBank->numInputs = count;

@@ -40,4 +40,3 @@ void hrtfInterpolatorGetEqualizationGains(
         }
     }
 }
-

@@ -104,7 +104,8 @@ void setCombGains(Reverb* r, int numBands, const float* hz, const float* t60s, c
         float t60 = 0.0f, gain = 0.0f;
         reverbParametersAt(float(k) * r->sampleRate / 256.0f, numBands, hz, t60s, gains, &t60, &gain);
         const double delay = double(r->segmentsPerRegion[regionOf(k)]) * kSegment;
-        r->combGains[k] = t60 > 0.0f ? float(std::pow(10.0, -3.0 * delay / (double(t60) * r->sampleRate))) : 0.0f;
+        r->combGains[k]
+            = t60 > 0.0f ? float(std::pow(10.0, -3.0 * delay / (double(t60) * r->sampleRate))) : 0.0f;
     }
 }
 
@@ -196,17 +197,18 @@ void convolve(Reverb* r, float* const* outputs)
 
 } // namespace
 
-int reverb_init(Reverb** out, int sampleRate, int numBands, const float* bandFrequencies, const float* bandT60,
-    const float* bandGains, float predelayMs, int numInputs, int numChannels, int frameSize,
-    int useStoredSequence)
+int reverb_init(Reverb** out, int sampleRate, int numBands, const float* bandFrequencies,
+    const float* bandT60, const float* bandGains, float predelayMs, int numInputs, int numChannels,
+    int frameSize, int useStoredSequence)
 {
     const int log2Size = log2Floor(frameSize);
     if (!out)
         return log2Size - kMinLog2;
     *out = nullptr;
     // Only whole powers of two make whole partitions and blocks.
-    if (!isPowerOfTwo(frameSize) || log2Size < kMinLog2 || log2Size > kMaxLog2 || sampleRate <= 0 || numInputs < 1
-        || numChannels < 1 || numChannels > kReverbMaxChannels || !bandFrequencies || !bandT60 || !bandGains)
+    if (!isPowerOfTwo(frameSize) || log2Size < kMinLog2 || log2Size > kMaxLog2 || sampleRate <= 0
+        || numInputs < 1 || numChannels < 1 || numChannels > kReverbMaxChannels || !bandFrequencies
+        || !bandT60 || !bandGains)
         return log2Size - kMinLog2;
     auto* r = allocZeroed<Reverb>(1);
     if (!r)
@@ -220,7 +222,8 @@ int reverb_init(Reverb** out, int sampleRate, int numBands, const float* bandFre
     r->frameSize = frameSize;
     r->numInputs = numInputs;
     r->numChannels = numChannels;
-    const double samples = predelayMs > 1000.0f ? double(sampleRate) : double(sampleRate) * predelayMs / 1000.0;
+    const double samples
+        = predelayMs > 1000.0f ? double(sampleRate) : double(sampleRate) * predelayMs / 1000.0;
     r->predelayLength = std::max(1, samples >= 1.0 ? int(samples) : 1);
     r->numPartitions = kReverbResponseLength / frameSize;
     r->outputScale = 0.5f / float(2 * frameSize);

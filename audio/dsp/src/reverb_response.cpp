@@ -58,9 +58,8 @@ void fill_buffer_binary_noise(float* buffer, int count, int seed)
         buffer[i] = double(rng()) * (1.0 / 4294967296.0) > 0.5 ? 1.0f : -1.0f;
 }
 
-void reverbParametersAt(
-    float f, int numBands, const float* bandFrequencies, const float* bandT60, const float* bandGains,
-    float* t60, float* gain)
+void reverbParametersAt(float f, int numBands, const float* bandFrequencies, const float* bandT60,
+    const float* bandGains, float* t60, float* gain)
 {
     int below = -1; // the last band whose frequency is below f
     for (int b = 0; b < numBands; ++b)
@@ -108,12 +107,14 @@ bool reverbGenerateResponse(float* response, int numChannels, int sampleRate, in
             for (int j = 0; j < kBands; ++j) {
                 std::fill(band.realp, band.realp + kBins, 0.0f);
                 std::fill(band.imagp, band.imagp + kBins, 0.0f);
-                std::copy(spectra[c].realp + kBandBins * j, spectra[c].realp + kBandBins * (j + 1), band.realp + kBandBins * j);
-                std::copy(spectra[c].imagp + kBandBins * j, spectra[c].imagp + kBandBins * (j + 1), band.imagp + kBandBins * j);
+                std::copy(spectra[c].realp + kBandBins * j, spectra[c].realp + kBandBins * (j + 1),
+                    band.realp + kBandBins * j);
+                std::copy(spectra[c].imagp + kBandBins * j, spectra[c].imagp + kBandBins * (j + 1),
+                    band.imagp + kBandBins * j);
                 ifftExecute(fft, band.realp, band.imagp, signal);
                 float t60 = 0.0f, gain = 0.0f;
-                reverbParametersAt(float(j) * sampleRate / 1024.0f, numBands, bandFrequencies, bandT60, bandGains,
-                    &t60, &gain);
+                reverbParametersAt(float(j) * sampleRate / 1024.0f, numBands, bandFrequencies, bandT60,
+                    bandGains, &t60, &gain);
                 const float d = decayPerSample(t60, sampleRate), d2 = d * d;
                 float w = gain;
                 for (int n = 0; n < kReverbResponseLength; n += 2) {

@@ -122,8 +122,8 @@ int BinauralProcessorLC::DoProcess()
 
     CommonBinauralData* c = m_common;
     rotateDirections(m_metadata, n, &c->yaw, yaw, pitch, roll);
-    computeDirAmbGains(m_metadata->ratio, m_metadata->distance, c->distanceEnabled, c->directGains, c->ambientGains,
-        m_decorrelatedChannels, n, getChannelGains(m_channelGains));
+    computeDirAmbGains(m_metadata->ratio, m_metadata->distance, c->distanceEnabled, c->directGains,
+        c->ambientGains, m_decorrelatedChannels, n, getChannelGains(m_channelGains));
     for (int i = 0; i < n; ++i)
         discrete_binaural_set_position(m_renderer, i, m_metadata->rotatedAzimuth[i] * kRadToDeg,
             m_metadata->rotatedElevation[i] * kRadToDeg, c->directGains[i] * kDirectScale,
@@ -157,7 +157,8 @@ void BinauralProcessorLC::SetChannelMute(int channel, bool mute)
     setChannelMute(m_channelGains, channel, int16_t(mute ? 1 : 0));
 }
 
-void BinauralProcessorLC::GetChannelPosition(int channel, double& azimuth, double& elevation, double& distance)
+void BinauralProcessorLC::GetChannelPosition(
+    int channel, double& azimuth, double& elevation, double& distance)
 {
     getSourcePosition(m_metadata, channel, azimuth, elevation, distance);
 }

@@ -18,7 +18,8 @@ void getSourcePosition(
     distance = d;
 }
 
-void setSourcePosition(SpatialMetaData* metadata, int channel, double azimuth, double elevation, double distance)
+void setSourcePosition(
+    SpatialMetaData* metadata, int channel, double azimuth, double elevation, double distance)
 {
     if (metadata)
         setChannelPosition(metadata, channel, float(azimuth), float(elevation), float(distance));

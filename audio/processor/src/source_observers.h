@@ -11,10 +11,11 @@ struct SpatialMetaData;
 namespace vrprocessor {
 
 // Degrees and distance of an input; the outputs stay untouched without a record.
-void getSourcePosition(const SpatialMetaData* metadata, int channel, double& azimuth, double& elevation,
-    double& distance);
+void getSourcePosition(
+    const SpatialMetaData* metadata, int channel, double& azimuth, double& elevation, double& distance);
 // Ignored without a record.
-void setSourcePosition(SpatialMetaData* metadata, int channel, double azimuth, double elevation, double distance);
+void setSourcePosition(
+    SpatialMetaData* metadata, int channel, double azimuth, double elevation, double distance);
 // Kind 0 makes the input's gains follow its distance; any other kind its ratio. Ignored without
 // the data or for a channel outside the inputs.
 void setSourceDistanceKind(CommonBinauralData* common, int channel, ChannelMetadata kind);

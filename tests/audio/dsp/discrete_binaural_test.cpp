@@ -48,7 +48,8 @@ struct Renderer {
 // Normalised cross-spectrum of the two channels between loHz and hiHz (their correlation there).
 double coherence(const float* left, const float* right, double loHz, double hiHz)
 {
-    std::vector<vexotest::Complexd> l(left, left + kReverbResponseLength), r(right, right + kReverbResponseLength);
+    std::vector<vexotest::Complexd> l(left, left + kReverbResponseLength),
+        r(right, right + kReverbResponseLength);
     vexotest::referenceFft(l, -1);
     vexotest::referenceFft(r, -1);
     double cross = 0, el = 0, er = 0;
@@ -138,8 +139,8 @@ TEST(Reverb, StaysSilentThroughThePredelay)
     std::fill(t60, t60 + kDiscreteReverbBands, 0.3f);
     std::fill(gains, gains + kDiscreteReverbBands, 1.0f);
     Reverb* reverb = nullptr;
-    EXPECT_EQ(reverb_init(&reverb, kRate, kDiscreteReverbBands, kDiscreteReverbBandHz, t60, gains, 40.0f, 1, 2,
-                  kFrame, 1),
+    EXPECT_EQ(reverb_init(&reverb, kRate, kDiscreteReverbBands, kDiscreteReverbBandHz, t60, gains, 40.0f, 1,
+                  2, kFrame, 1),
         2);
     ASSERT_TRUE(reverb);
     std::vector<float> in(kFrame), left(8 * kFrame), right(8 * kFrame);
@@ -234,8 +235,8 @@ TEST(DiscreteBinaural, OnlyPowersOfTwoFrom128To4096BuildARenderer)
         Renderer r(2, frame);
         EXPECT_EQ(r.d, nullptr);
         Reverb* reverb = reinterpret_cast<Reverb*>(&frame);
-        reverb_init(&reverb, kRate, kDiscreteReverbBands, kDiscreteReverbBandHz, kDiscreteReverbBandT60, gains,
-            40.0f, 1, 2, frame, 1);
+        reverb_init(&reverb, kRate, kDiscreteReverbBands, kDiscreteReverbBandHz, kDiscreteReverbBandT60,
+            gains, 40.0f, 1, 2, frame, 1);
         EXPECT_EQ(reverb, nullptr);
     }
     for (int frame : { 128, 1024, 4096 }) {

@@ -55,7 +55,8 @@ Ears renderExact(vrprocessor::IProcessor* p, const std::vector<std::vector<float
         std::vector<const void*> in;
         for (const auto& channel : inputs) {
             buffers.emplace_back(new float[size_t(frame)]);
-            std::copy(channel.begin() + long(f) * frame, channel.begin() + long(f + 1) * frame, buffers.back().get());
+            std::copy(channel.begin() + long(f) * frame, channel.begin() + long(f + 1) * frame,
+                buffers.back().get());
             in.push_back(buffers.back().get());
         }
         std::unique_ptr<float[]> out(new float[2 * size_t(frame)]);

@@ -64,9 +64,9 @@ struct Reverb {
 // decay (T60, s) and level of each frequency. With useStoredSequence the response is
 // defaultReverbSeq, otherwise generated from the bands. Null through out for any other shape or
 // on exhaustion. Returns floor(log2(B + 0.5)) - 7.
-int reverb_init(Reverb** out, int sampleRate, int numBands, const float* bandFrequencies, const float* bandT60,
-    const float* bandGains, float predelayMs, int numInputs, int numChannels, int frameSize,
-    int useStoredSequence);
+int reverb_init(Reverb** out, int sampleRate, int numBands, const float* bandFrequencies,
+    const float* bandT60, const float* bandGains, float predelayMs, int numInputs, int numChannels,
+    int frameSize, int useStoredSequence);
 // One frame: the numInputs inputs (B samples each) in, numChannels outputs written (not added).
 // Audio thread; allocates nothing.
 void reverb_process(Reverb* reverb, const float* const* inputs, float* const* outputs);

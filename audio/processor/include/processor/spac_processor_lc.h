@@ -54,7 +54,8 @@ private:
     void Reset();
     void freeState();
     bool buildState(const ProcessorConfig& config);
-    bool buildCompact(const ProcessorConfig& config, float* limits, float* azimuths, float* elevations, float* eq);
+    bool buildCompact(
+        const ProcessorConfig& config, float* limits, float* azimuths, float* elevations, float* eq);
     void analyseCompact(int frames);
 
     CommonSpacData* m_common = nullptr;
