@@ -4,10 +4,12 @@
 #include "binaural_render.h"
 
 #include "support/plane_wave.h"
+#include "support/spac_payload.h"
 
 #include <processor/control_factory.h>
 #include <processor/mobile_analysis_processor.h>
 #include <processor/spac_analysis_processor.h>
+#include <processor/vr_decoder.h>
 
 #include <spac/mic_eq_iir.h>
 #include <spac/mobile_analysis.h>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,7 +94,7 @@ std::vector<std::vector<float>> arrayWave(const char* device, double azimuth, do
     PlaneWave wave;
     wave.azimuth = azimuth;
     wave.elevation = elevation;
-    return vexotest::inputOrder(array, vexotest::planeWaveSlots(array, wave, 8 * kFrame));
+    return vexotest::inputOrder(array, vexotest::planeWaveSlots(array, wave, 16 * kFrame));
 }
 
 TEST(SpacAnalysisProcessor, PlaneWavesReadTheirDirectionInBandsFiveToThirty)
@@ -139,6 +142,59 @@ TEST(SpacAnalysisProcessor, StereoPairCarriesThePreviousFramesAnalysis)
             EXPECT_EQ(d->ratio[0][b], previous.ratio[0][b]);
         }
         previous = *metadataOf(eight.get())->GetDynamicMetadata();
+    }
+}
+
+// The analysis's metadata written as payloads and decoded again drives the synthesis of its own
+// microphone signals: the wave comes out on its side.
+TEST(SpacAnalysisProcessor, PayloadRoundTripRendersTheWaveOnItsSide)
+{
+    for (double azimuth : { 70.0, -70.0 }) {
+        SCOPED_TRACE(azimuth);
+        ProcessorPtr analysis = make<SpacAnalysisProcessor>(analysisConfig("trelk1", 8));
+        ASSERT_TRUE(analysis);
+        const metadatacontrol::StaticMetadata& s = *metadataOf(analysis.get())->GetStaticMetadata();
+        std::vector<vexotest::SpacBand> bands;
+        for (size_t b = 0; b < size_t(s.bandCount); ++b)
+            bands.push_back({ s.bandUpperLimit[b], s.ambientGain[b], s.directGain[b] });
+        std::vector<vexotest::SpacChannel> channels;
+        for (size_t c = 0; c < size_t(s.channelCount); ++c)
+            channels.push_back({ s.channelAzimuth[c], s.channelElevation[c], s.channelDistance[c] });
+        const std::vector<uint8_t> config = vexotest::spacConfigPayload(kFrame, 1, bands, { channels });
+
+        std::unique_ptr<vraudio::VRDecoder> decoder(vraudio::VRDecoder::create(vraudio::DecodingModeSpacMetadata));
+        ASSERT_TRUE(decoder);
+        vraudio::DecoderConfig c;
+        c.sampleRate = vexotest::kRate;
+        c.inputChannelCount = 8;
+        c.outputChannelCount = 2;
+        c.payload = config.data();
+        c.payloadLength = int(config.size());
+        int frameSize = 0;
+        ASSERT_EQ(decoder->init(c, frameSize), 0);
+        ASSERT_EQ(frameSize, kFrame);
+
+        const auto inputs = arrayWave("trelk1", azimuth, 0.0);
+        vexotest::Ears ears;
+        std::vector<float> out(2 * kFrame);
+        for (size_t f = 0; f < inputs[0].size() / kFrame; ++f) {
+            const std::vector<float> microphones = runFrame(analysis.get(), inputs, f);
+            const metadatacontrol::DynamicMetadata& d = *metadataOf(analysis.get())->GetDynamicMetadata();
+            std::vector<vexotest::SpacEntry> entries;
+            for (size_t b = 0; b < 32; ++b)
+                entries.push_back({ d.azimuth[0][b], d.elevation[0][b], d.ratio[0][b] });
+            const std::vector<uint8_t> sample = vexotest::spacSamplePayload({ entries });
+            ASSERT_EQ(decoder->decode(microphones.data(), out.data(), sample.data(), int(sample.size())), 0);
+            for (size_t k = 0; k < size_t(kFrame); ++k) {
+                ears.left.push_back(out[2 * k]);
+                ears.right.push_back(out[2 * k + 1]);
+            }
+        }
+        const double ild = vexotest::ild(ears, 6 * kFrame);
+        if (azimuth > 0)
+            EXPECT_GE(ild, 3.0);
+        else
+            EXPECT_LE(ild, -3.0);
     }
 }
 
