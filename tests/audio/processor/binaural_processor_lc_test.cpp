@@ -4,10 +4,12 @@
 
 #include <processor/binaural_processor_lc.h>
 #include <processor/control_factory.h>
+#include <vexoaudioprocessor/spatial_processor.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,10 +28,10 @@ ProcessorPtr makeLC(const ProcessorConfig& config)
     return p;
 }
 
-// Five channels of which only `active` carries pink noise.
-std::vector<std::vector<float>> oneChannel(int active, size_t frames)
+// Channels (five unless told) of which only `active` carries pink noise.
+std::vector<std::vector<float>> oneChannel(int active, size_t frames, size_t channels = 5)
 {
-    std::vector<std::vector<float>> inputs(5, std::vector<float>(frames * kFrame));
+    std::vector<std::vector<float>> inputs(channels, std::vector<float>(frames * kFrame));
     inputs[size_t(active)] = pinkNoise(frames * kFrame, 4);
     return inputs;
 }
@@ -59,6 +61,46 @@ TEST(BinauralProcessorLC, ChannelsLandOnTheirSideAndTurnWithTheListener)
         EXPECT_GE(d, c.minIld);
         EXPECT_LE(d, c.maxIld);
     }
+}
+
+// Through the public API: an object stream of the low-complexity variant, one object on the left.
+TEST(BinauralProcessorLC, ObjectStreamsPlayThroughTheApi)
+{
+    using namespace vexoaudioprocessor;
+    ASSERT_EQ(SpatialProcessorInit(), Ok);
+    std::unique_ptr<ISpatialProcessor, void (*)(ISpatialProcessor*)> api(
+        CreateProcessor(), [](ISpatialProcessor* p) { p->DestroyProcessor(); });
+    SpatialProcessorConfig config;
+    config.playbackMode = PlaybackHeadphonesTracked;
+    config.inputChannelCount = 3;
+    config.outputChannelCount = 2;
+    config.frameSize = kFrame;
+    config.sampleRate = kRate;
+    ASSERT_EQ(api->Init(config), Ok);
+    IStream* stream = api->CreateStream();
+    StreamConfig s;
+    s.inputType = InputObjects;
+    s.channelCount = 3;
+    s.SetDeviceName("binauralprocessorlc");
+    ASSERT_EQ(stream->Init(s), Ok);
+    stream->CreateInputPositionControl()->SetChannelPosition(1, 90, 0, 1);
+    const auto inputs = oneChannel(1, 32, 3);
+    Ears ears;
+    std::vector<float> out(2 * kFrame);
+    std::vector<const void*> in(3);
+    const void* outs[] = { out.data() };
+    for (size_t f = 0; f < 32; ++f) {
+        for (size_t i = 0; i < 3; ++i)
+            in[i] = inputs[i].data() + f * kFrame;
+        stream->SetInputBuffer(in.data());
+        api->SetOutputBuffer(outs);
+        ASSERT_EQ(api->Process(), Ok);
+        for (size_t k = 0; k < size_t(kFrame); ++k) {
+            ears.left.push_back(out[2 * k]);
+            ears.right.push_back(out[2 * k + 1]);
+        }
+    }
+    EXPECT_GE(ild(ears, kSettle), 6.0);
 }
 
 TEST(BinauralProcessorLC, MuteWritesExactZerosAtOnce)

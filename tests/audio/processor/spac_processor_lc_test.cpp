@@ -6,6 +6,7 @@
 #include "support/plane_wave.h"
 
 #include <processor/spac_processor_lc.h>
+#include <vexoaudioprocessor/spatial_processor.h>
 
 #include <spac/mobile_analysis.h>
 #include <spac/spac_encoder.h>
@@ -111,6 +112,58 @@ TEST(SpacProcessorLC, SourcesReachTheEarOnTheirSide)
             else
                 EXPECT_LE(d, -3.0);
         }
+}
+
+// Through the public API: a compact device's stream (named or by its identifier) on tracked
+// headphones, at both frame sizes.
+TEST(SpacProcessorLC, CompactDeviceStreamsPlayThroughTheApi)
+{
+    using namespace vexoaudioprocessor;
+    struct Case {
+        const char* device;
+        const char* tuning;
+        int channels, frame;
+    };
+    const Case cases[] = {
+        { "tarvik", "tarvik", 4, 512 },
+        { "E5A09F13-6C74-4B8E-A2D0-91F7C3B6E42D", "tarvik10", 3, 1024 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        ASSERT_EQ(SpatialProcessorInit(), Ok);
+        std::unique_ptr<ISpatialProcessor, void (*)(ISpatialProcessor*)> api(
+            CreateProcessor(), [](ISpatialProcessor* p) { p->DestroyProcessor(); });
+        SpatialProcessorConfig config;
+        config.playbackMode = PlaybackHeadphonesTracked;
+        config.inputChannelCount = c.channels;
+        config.outputChannelCount = 2;
+        config.frameSize = c.frame;
+        config.sampleRate = kRate;
+        ASSERT_EQ(api->Init(config), Ok);
+        IStream* stream = api->CreateStream();
+        StreamConfig s;
+        s.inputType = InputMicrophoneArray;
+        s.channelCount = c.channels;
+        s.SetDeviceName(c.device);
+        ASSERT_EQ(stream->Init(s), Ok);
+        const auto inputs = waveAt(c.tuning, 70.0);
+        Ears ears;
+        std::vector<float> out(2 * size_t(c.frame));
+        std::vector<const void*> in(size_t(c.channels));
+        const void* outs[] = { out.data() };
+        for (size_t f = 0; f < kSamples / size_t(c.frame); ++f) {
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = inputs[i].data() + f * size_t(c.frame);
+            stream->SetInputBuffer(in.data());
+            api->SetOutputBuffer(outs);
+            ASSERT_EQ(api->Process(), Ok);
+            for (size_t k = 0; k < size_t(c.frame); ++k) {
+                ears.left.push_back(out[2 * k]);
+                ears.right.push_back(out[2 * k + 1]);
+            }
+        }
+        EXPECT_GE(ild(ears, kSamples / 2), 3.0);
+    }
 }
 
 TEST(SpacProcessorLC, RefusesWhatItCannotAnalyse)
