@@ -242,6 +242,11 @@ void runPasses(SpacFft* f)
                     const int idx = base + k * done;
                     const int w = j * k * step;
                     const double xr = re[idx], xi = im[idx];
+                    if (w == 0) {
+                        f->workRe[k] = xr;
+                        f->workIm[k] = xi;
+                        continue;
+                    }
                     f->workRe[k] = xr * f->twiddleRe[w] - xi * f->twiddleIm[w];
                     f->workIm[k] = xr * f->twiddleIm[w] + xi * f->twiddleRe[w];
                 }

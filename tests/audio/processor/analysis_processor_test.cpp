@@ -162,7 +162,8 @@ TEST(SpacAnalysisProcessor, PayloadRoundTripRendersTheWaveOnItsSide)
             channels.push_back({ s.channelAzimuth[c], s.channelElevation[c], s.channelDistance[c] });
         const std::vector<uint8_t> config = vexotest::spacConfigPayload(kFrame, 1, bands, { channels });
 
-        std::unique_ptr<vraudio::VRDecoder> decoder(vraudio::VRDecoder::create(vraudio::DecodingModeSpacMetadata));
+        std::unique_ptr<vraudio::VRDecoder> decoder(
+            vraudio::VRDecoder::create(vraudio::DecodingModeSpacMetadata));
         ASSERT_TRUE(decoder);
         vraudio::DecoderConfig c;
         c.sampleRate = vexotest::kRate;
