@@ -3,6 +3,7 @@
 // renderer's parts; then the compact-device encoder's FFT at 2048 points beside FFTW's double
 // transforms of that size.
 #include "binaural_render.h"
+#include "frame_timing.h"
 
 #include <processor/binaural_processor_lc.h>
 
@@ -22,46 +23,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace vexotest;
+using vexobench::bestPerCall;
 
 constexpr int kFrames = 256;
 constexpr double kFrameUs = 512.0 / 48000.0 * 1e6;
 constexpr double kGoalUs = 107.0; // 1 % of a core
-
-double microseconds(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-// Best per-call time over three passes of `count` calls.
-template <typename F> double bestPerCall(int count, F&& call)
-{
-    double best = 1e30;
-    for (int pass = 0; pass < 3; ++pass) {
-        const auto start = Clock::now();
-        for (int i = 0; i < count; ++i)
-            call(i);
-        best = std::min(best, microseconds(start) / count);
-    }
-    return best;
-}
-
-double processorPerFrame(vrprocessor::IProcessor* p, const std::vector<std::vector<float>>& in)
-{
-    std::vector<float> out(2 * kFrame);
-    std::vector<const void*> inputs(in.size());
-    const void* outs[] = { out.data() };
-    vrprocessor::IListenerControl* listener = p->GetListenerControl();
-    return bestPerCall(kFrames, [&](int f) {
-        for (size_t c = 0; c < in.size(); ++c)
-            inputs[c] = in[c].data() + size_t(f) * kFrame;
-        listener->SetYaw(double(f % 360));
-        p->SetInputBuffer(inputs.data());
-        p->SetOutputBuffer(outs);
-        p->Process();
-    });
-}
 
 // The renderer's parts on their own states: every source's new position, then a whole frame, then
 // the reverb alone.
@@ -150,11 +117,11 @@ int main()
             ProcessorPtr p(vrprocessor::BinauralProcessorLC::Create());
             if (!p || p->Init(binauralConfig(layout.channels)) != 0)
                 return 1;
-            lc = std::min(lc, processorPerFrame(p.get(), in));
+            lc = std::min(lc, vexobench::processorPerFrame(p.get(), in, kFrames));
             ProcessorPtr b = makeBinaural(layout.channels);
             if (!b)
                 return 1;
-            full = std::min(full, processorPerFrame(b.get(), in));
+            full = std::min(full, vexobench::processorPerFrame(b.get(), in, kFrames));
         }
         std::printf("%s: BinauralProcessorLC %.1f us per frame (%.2f%% of a core; goal %.0f us: %s), "
                     "BinauralProcessor %.1f us, ratio %.2f\n",

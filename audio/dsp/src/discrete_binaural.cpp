@@ -7,6 +7,8 @@
 #include <dsp/kernel_alloc.h>
 #include <dsp/reverb.h>
 
+#include "dsp_vector.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -92,21 +94,6 @@ void glide(DiscreteBinaural* d, int input)
     }
 }
 
-// out += x · h over the bins (complex).
-void multiplyAdd(const DSPSplitComplex& x, const DSPSplitComplex& h, DSPSplitComplex& out)
-{
-    const float* __restrict xr = x.realp;
-    const float* __restrict xi = x.imagp;
-    const float* __restrict hr = h.realp;
-    const float* __restrict hi = h.imagp;
-    float* __restrict outR = out.realp;
-    float* __restrict outI = out.imagp;
-    for (int k = 0; k < kBins; ++k) {
-        outR[k] += xr[k] * hr[k] - xi[k] * hi[k];
-        outI[k] += xr[k] * hi[k] + xi[k] * hr[k];
-    }
-}
-
 } // namespace
 
 void discrete_binaural_init(DiscreteBinaural** out, int sampleRate, int frameSize, int numInputs)
@@ -173,8 +160,8 @@ void discrete_binaural_process(
         for (int i = 0; i < count; ++i) {
             if (d->moving[i] != 0.0f)
                 glide(d, i);
-            multiplyAdd(d->inputSpectra[i], d->hrtfCurrent[2 * i], d->outputSpectra[0]);
-            multiplyAdd(d->inputSpectra[i], d->hrtfCurrent[2 * i + 1], d->outputSpectra[1]);
+            complexMultiplyAccumulate(d->inputSpectra[i], d->hrtfCurrent[2 * i], d->outputSpectra[0], kBins);
+            complexMultiplyAccumulate(d->inputSpectra[i], d->hrtfCurrent[2 * i + 1], d->outputSpectra[1], kBins);
         }
         aliasFreeSTFTinverse(d->filterBank, d->outputSpectra, d->outputBlocks);
         for (int ear = 0; ear < 2; ++ear)

@@ -221,7 +221,7 @@ int SpacAnalysisProcessor::DoProcess()
     const float gain = float(1.0 * outputGain);
 
     prepareInputs(frames);
-    // The mute silences the spectra the analysis (and the stereo pair) read, not the pass-through.
+    // The mute silences what the analysis (and the stereo pair) reads, not the pass-through.
     stft(m_stft, m_common->inputSpectra, n, mute ? 1 : 0, nullptr);
     if (outputs == 2) {
         analyseStereo(gain, out, frames);
@@ -239,7 +239,7 @@ void SpacAnalysisProcessor::analyseStereo(float gain, float* out, int frames)
 {
     SpatialMetaData* analysed = m_pair[m_pairIndex];
     directionAnalysis(m_analysis, analysed, m_fixed, m_common->inputSpectra);
-    // Bins outside the bands (Nyquist) stay silent: the inverse STFT used the spectra as work space.
+    // Bins outside the bands (Nyquist) stay silent: the inverse STFT used its input as work space.
     for (int c = 0; c < 2; ++c) {
         std::memset(m_outSpectra[c].realp, 0, kBins * sizeof(float));
         std::memset(m_outSpectra[c].imagp, 0, kBins * sizeof(float));
