@@ -195,7 +195,7 @@ ovrTrackingState trackingOf(const Script& script, unsigned frame)
     t.HeadPose.ThePose.Orientation = yawQuat(yawOfFrame(script, frame));
     t.HeadPose.TimeInSeconds = midpointOf(frame);
     if (connectedNow(script))
-        t.StatusFlags = ovrStatus_HmdConnected | (script.tracked ? ovrStatus_OrientationTracked : 0u);
+        t.StatusFlags = ovrStatus_HmdConnected | (script.tracked ? unsigned(ovrStatus_OrientationTracked) : 0u);
     return t;
 }
 
