@@ -28,6 +28,8 @@ inline QGuiApplication& guiApp()
     static int argc = 1;
     static char name[] = "app_hmd_test";
     static char* argv[] = { name, nullptr };
+    // No session bus: Qt would start one, and libdbus keeps a buffer to the end (a leak report).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     // Never destroyed: Qt's OpenGL thread storage is gone by the time statics are.
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     return *app;
