@@ -56,21 +56,8 @@ protected:
 
 TEST_F(HmdDevice, WithoutARuntimeNothingOpensOrReachesIt)
 {
-    FakeHmdSession notLibrary;
-    const std::string text = notLibrary.dir() + "/libtext.so";
-    std::ofstream(text) << "not a library\n";
-    struct Case {
-        const char* tag;
-        std::string path;
-        std::string script;
-    };
-    const Case cases[] = {
-        { "absent", notLibrary.dir() + "/missing.so", "" },
-        { "not a library", text, "" },
-        { "a call missing", VEXO_FAKE_HMD_PARTIAL, "" },
-        { "refuses to initialise", VEXO_FAKE_HMD, "runtime 0\n" },
-    };
-    for (const Case& c : cases) {
+    FakeHmdSession folder;
+    for (const FakeHmdSession::Missing& c : folder.missingRuntimes()) {
         SCOPED_TRACE(c.tag);
         FakeHmdSession fake(c.script, c.path);
         HmdDiscovery discovery;

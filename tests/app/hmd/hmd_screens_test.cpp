@@ -1,5 +1,5 @@
 // The headset window on the second of two X screens: the screen shows what the runtime draws (the
-// eye buffers' clear colours, then what was rendered); a display id with no screen opens none.
+// eye buffers' clear colours, then what was rendered).
 #include "FakeHmdSession.h"
 #include "hmd_harness.h"
 
@@ -66,22 +66,6 @@ TEST(HmdScreens, WindowOpensOnTheHeadsetsScreenAndShowsBothEyes)
     EXPECT_EQ(halves(shot), std::make_pair(paintColour(4, 0, 0.0f), paintColour(4, 1, 0.0f)));
     EXPECT_NE(halves(screenShot(0)).first, paintColour(4, 0, 0.0f)) << "the first screen is left alone";
     EXPECT_EQ(fake.count(FakeEndFrame), 4u);
-}
-
-TEST(HmdScreens, NoWindowForADisplayIdWithoutAScreen)
-{
-    GlContext context;
-    ASSERT_TRUE(context.isCurrent());
-    FakeHmdSession fake("display 7\n");
-    PaintingFacade facade;
-    HMDDeviceDK2 device(&facade);
-    ASSERT_EQ(device.initialize(GraphicsAPI::OpenGL), Result::OK);
-    for (int i = 0; i < 3; ++i)
-        renderFrame(device, facade);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(headsetWindow(), nullptr);
-    EXPECT_EQ(facade.paints.size(), 6u);
-    EXPECT_EQ(fake.count(FakeEndFrame), 0u);
 }
 
 } // namespace

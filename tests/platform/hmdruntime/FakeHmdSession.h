@@ -72,6 +72,25 @@ public:
     size_t count(FakeHmdCallId id) const { return calls(id).size(); }
     int overlaps() const { return m_overlaps ? m_overlaps() : -1; }
 
+    // Runtimes that must count as none: absent, not a library, lacking a call, refusing to
+    // initialise. The text file is made in this session's folder.
+    struct Missing {
+        const char* tag;
+        std::string path;
+        std::string script;
+    };
+    std::vector<Missing> missingRuntimes() const
+    {
+        const std::string text = m_dir + "/libtext.so";
+        std::ofstream(text) << "not a library\n";
+        return {
+            { "absent", m_dir + "/missing.so", "" },
+            { "not a library", text, "" },
+            { "a call missing", VEXO_FAKE_HMD_PARTIAL, "" },
+            { "refuses to initialise", VEXO_FAKE_HMD, "runtime 0\n" },
+        };
+    }
+
 private:
     std::string m_dir;
     std::string m_script;

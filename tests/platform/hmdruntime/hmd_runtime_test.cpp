@@ -28,22 +28,8 @@ void expectAnswersAsMissing()
 
 TEST(HmdRuntime, MissingBrokenOrRefusingRuntimeIsNone)
 {
-    FakeHmdSession notLibrary;
-    const std::string text = notLibrary.dir() + "/libtext.so";
-    std::ofstream(text) << "not a library\n";
-    struct Case {
-        const char* tag;
-        std::string path;
-        std::string script;
-        size_t initializeCalls;
-    };
-    const Case cases[] = {
-        { "absent", notLibrary.dir() + "/missing.so", "", 0 },
-        { "not a library", text, "", 0 },
-        { "a call missing", VEXO_FAKE_HMD_PARTIAL, "", 0 },
-        { "refuses to initialise", VEXO_FAKE_HMD, "runtime 0\n", 1 },
-    };
-    for (const Case& c : cases) {
+    FakeHmdSession folder;
+    for (const FakeHmdSession::Missing& c : folder.missingRuntimes()) {
         SCOPED_TRACE(c.tag);
         FakeHmdSession fake(c.script, c.path);
         ASSERT_TRUE(fake.loaded());
@@ -53,8 +39,9 @@ TEST(HmdRuntime, MissingBrokenOrRefusingRuntimeIsNone)
         EXPECT_EQ(Runtime::users(), 0);
         EXPECT_NE(Runtime::loadError(), "");
         expectAnswersAsMissing();
-        EXPECT_EQ(fake.count(FakeInitialize), c.initializeCalls);
-        EXPECT_EQ(fake.calls().size(), c.initializeCalls) << "nothing else reaches the runtime";
+        const size_t refused = c.script.empty() ? 0 : 1;
+        EXPECT_EQ(fake.count(FakeInitialize), refused);
+        EXPECT_EQ(fake.calls().size(), refused) << "nothing else reaches the runtime";
     }
 }
 
