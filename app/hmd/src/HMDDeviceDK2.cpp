@@ -9,8 +9,10 @@ namespace VEXO {
 using hmdruntime::Runtime;
 
 namespace {
-constexpr unsigned kTrackingCaps = ovrTrackingCap_Orientation | ovrTrackingCap_MagYawCorrection | ovrTrackingCap_Position;
-constexpr unsigned kDistortionCaps = ovrDistortionCap_TimeWarp | ovrDistortionCap_Vignette | ovrDistortionCap_Overdrive;
+constexpr unsigned kTrackingCaps
+    = ovrTrackingCap_Orientation | ovrTrackingCap_MagYawCorrection | ovrTrackingCap_Position;
+constexpr unsigned kDistortionCaps
+    = ovrDistortionCap_TimeWarp | ovrDistortionCap_Vignette | ovrDistortionCap_Overdrive;
 constexpr unsigned kHmdCaps = ovrHmdCap_LowPersistence | ovrHmdCap_DynamicPrediction;
 } // namespace
 
@@ -57,7 +59,8 @@ Result HMDDeviceDK2::initialize(GraphicsAPI api)
     ovr.config.Header.BackBufferSize = ovr.hmd->Resolution;
     ovr.config.Header.Multisample = 0;
     Runtime::configureTracking(ovr.hmd, kTrackingCaps, 0);
-    Runtime::configureRendering(ovr.hmd, ovr.config, kDistortionCaps, ovr.hmd->DefaultEyeFov, ovr.eyeRenderDesc);
+    Runtime::configureRendering(
+        ovr.hmd, ovr.config, kDistortionCaps, ovr.hmd->DefaultEyeFov, ovr.eyeRenderDesc);
     Runtime::setEnabledCaps(ovr.hmd, kHmdCaps);
     VexoGLWindowDeactivate(ovr.window);
 

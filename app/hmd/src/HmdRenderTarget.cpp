@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QOpenGLContext>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -91,7 +92,8 @@ bool HMDDeviceDK2::RenderTarget::initialize(OVRState& ovr, IVexoPlayer* facade, 
         gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.w, size.h);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
         gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0);
-        gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[i]);
+        gl->glFramebufferRenderbuffer(
+            GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[i]);
         if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             complete = false;
             break;
@@ -103,7 +105,8 @@ bool HMDDeviceDK2::RenderTarget::initialize(OVRState& ovr, IVexoPlayer* facade, 
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl->glFlush();
         if (player)
-            nativeHandles[i] = player->createNativeRenderTarget(&framebuffers[i], uint16_t(size.w), uint16_t(size.h));
+            nativeHandles[i]
+                = player->createNativeRenderTarget(&framebuffers[i], uint16_t(size.w), uint16_t(size.h));
     }
     if (!complete) {
         qWarning("Headset eye frame buffer of %d x %d incomplete", size.w, size.h);

@@ -77,7 +77,8 @@ VexoHmdWindow* VexoGLWindowCreate(int displayId)
     record->link = std::make_shared<WindowLink>();
     record->context = context;
     QMetaObject::invokeMethod(
-        app, [link = record->link, displayId, format = context->format()] { openWindow(link, displayId, format); },
+        app,
+        [link = record->link, displayId, format = context->format()] { openWindow(link, displayId, format); },
         Qt::QueuedConnection);
     return record;
 }
@@ -120,6 +121,7 @@ void VexoGLWindowClose(VexoHmdWindow* record)
         return;
     record->link->closed = true;
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [link = record->link] { closeWindow(link); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [link = record->link] { closeWindow(link); }, Qt::QueuedConnection);
     delete record;
 }

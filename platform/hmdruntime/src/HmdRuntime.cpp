@@ -45,11 +45,11 @@ bool load(Shared& s)
         }
         Table table;
         bool complete = true;
-#define HMDRUNTIME_RESOLVE(name, result, params)                                                         \
-    table.name = reinterpret_cast<result(*) params>(::dlsym(library, #name));                            \
-    if (!table.name) {                                                                                   \
-        complete = false;                                                                                \
-        s.loadError += path + ": no " #name "; ";                                                        \
+#define HMDRUNTIME_RESOLVE(name, result, params)                                                             \
+    table.name = reinterpret_cast<result(*) params>(::dlsym(library, #name));                                \
+    if (!table.name) {                                                                                       \
+        complete = false;                                                                                    \
+        s.loadError += path + ": no " #name "; ";                                                            \
     }
         HMDRUNTIME_CALLS(HMDRUNTIME_RESOLVE)
 #undef HMDRUNTIME_RESOLVE
@@ -167,7 +167,8 @@ ovrSizei Runtime::fovTextureSize(ovrHmd hmd, int eye, ovrFovPort fov, float pixe
 
 ovrMatrix4f Runtime::projection(ovrFovPort fov, float znear, float zfar, unsigned flags)
 {
-    return locked(ovrMatrix4f {}, [&](const Table& t) { return t.ovrMatrix4f_Projection(fov, znear, zfar, flags); });
+    return locked(
+        ovrMatrix4f {}, [&](const Table& t) { return t.ovrMatrix4f_Projection(fov, znear, zfar, flags); });
 }
 
 ovrFrameTiming Runtime::beginFrame(ovrHmd hmd, unsigned frameIndex)
@@ -188,7 +189,8 @@ ovrTrackingState Runtime::trackingState(ovrHmd hmd, double absTime)
 {
     if (!hmd)
         return ovrTrackingState {};
-    return locked(ovrTrackingState {}, [&](const Table& t) { return t.ovrHmd_GetTrackingState(hmd, absTime); });
+    return locked(
+        ovrTrackingState {}, [&](const Table& t) { return t.ovrHmd_GetTrackingState(hmd, absTime); });
 }
 
 bool Runtime::hswDisplayed(ovrHmd hmd)

@@ -175,7 +175,8 @@ TEST_F(HmdDevice, EyeSurfacesTakeTheRuntimesProjectionAndEyeOffset)
     // What the runtime is told when opening.
     const auto args = [&](FakeHmdCallId id) {
         const auto calls = fake.calls(id);
-        return calls.empty() ? std::vector<unsigned> {} : std::vector<unsigned>(calls[0].args, calls[0].args + 4);
+        return calls.empty() ? std::vector<unsigned> {}
+                             : std::vector<unsigned>(calls[0].args, calls[0].args + 4);
     };
     EXPECT_EQ(args(FakeConfigureTracking), (std::vector<unsigned> { 0x70, 0, 0, 0 }));
     EXPECT_EQ(args(FakeConfigureRendering), (std::vector<unsigned> { 1, 1280, 800, 0x8A }));
@@ -309,7 +310,8 @@ TEST_F(HmdDevice, UnplugWhileRenderingReleasesEverythingOnTheRenderThread)
         // Plugged in again, a device that still asks the runtime finds it but does not reopen it.
         fake.writeScript("");
         renderFrame(device, facade);
-        EXPECT_EQ(device.getState(), discoveryHolds ? HMDDeviceDK2::HeadsetFound : HMDDeviceDK2::RuntimeMissing);
+        EXPECT_EQ(
+            device.getState(), discoveryHolds ? HMDDeviceDK2::HeadsetFound : HMDDeviceDK2::RuntimeMissing);
         if (discoveryHolds) {
             EXPECT_EQ(device.initialize(GraphicsAPI::OpenGL), Result::OK);
             EXPECT_EQ(device.getState(), HMDDeviceDK2::Connected);

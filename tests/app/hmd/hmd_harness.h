@@ -7,11 +7,11 @@
 #include <hmd/HMDDeviceDK2.h>
 #include <vexo/IVexoPlayer.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QWindow>
 
@@ -96,10 +96,7 @@ public:
         ++created;
         return handle;
     }
-    void destroyNativeRenderTarget(uint32_t handle) override
-    {
-        destroyed += targets.erase(handle) ? 1 : 0;
-    }
+    void destroyNativeRenderTarget(uint32_t handle) override { destroyed += targets.erase(handle) ? 1 : 0; }
     void* getNativeRenderTargetHandle(uint32_t handle) override
     {
         auto it = targets.find(handle);

@@ -128,7 +128,8 @@ TEST_P(HmdQuickLoop, RendersSubmitsAndSurvivesUnplugging)
     auto item = std::make_unique<HeadsetItem>();
     item->setParentItem(window->contentItem());
     item->setSize(QSizeF(320, 160));
-    QObject::connect(window.get(), &QQuickWindow::sceneGraphInvalidated, window.get(),
+    QObject::connect(
+        window.get(), &QQuickWindow::sceneGraphInvalidated, window.get(),
         [item = item.get()] { item->release(); }, Qt::DirectConnection);
     window->show();
 

@@ -61,7 +61,8 @@ struct FakeHmdCall {
 
 // The fake's fixed description: each eye's default field of view and offset from the head.
 namespace fakehmd {
-constexpr float kFov[2][4] = { { 1.33f, 1.25f, 1.06f, 0.92f }, { 1.33f, 1.25f, 0.92f, 1.06f } }; // up down left right
+constexpr float kFov[2][4]
+    = { { 1.33f, 1.25f, 1.06f, 0.92f }, { 1.33f, 1.25f, 0.92f, 1.06f } }; // up down left right
 constexpr float kEyeOffset[2][3] = { { -0.032f, 0.001f, 0.002f }, { 0.031f, -0.003f, 0.004f } };
 } // namespace fakehmd
 

@@ -6,8 +6,8 @@
 #include <hmdruntime/OvrApi.h>
 
 #define GL_GLEXT_PROTOTYPES
-#include <GL/glx.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -48,7 +48,10 @@ struct FileStamp {
     ino_t inode = 0;
     long long mtimeNs = -1;
     off_t size = -1;
-    bool operator==(const FileStamp& o) const { return inode == o.inode && mtimeNs == o.mtimeNs && size == o.size; }
+    bool operator==(const FileStamp& o) const
+    {
+        return inode == o.inode && mtimeNs == o.mtimeNs && size == o.size;
+    }
 };
 
 struct State {
@@ -118,7 +121,7 @@ void refreshScript(State& s)
 {
     const char* path = std::getenv("VEXO_FAKE_HMD_SCRIPT");
     FileStamp stamp;
-    struct stat st {};
+    struct stat st { };
     if (path && ::stat(path, &st) == 0)
         stamp = { st.st_ino, (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size };
     if (stamp == s.stamp)
@@ -195,7 +198,8 @@ ovrTrackingState trackingOf(const Script& script, unsigned frame)
     t.HeadPose.ThePose.Orientation = yawQuat(yawOfFrame(script, frame));
     t.HeadPose.TimeInSeconds = midpointOf(frame);
     if (connectedNow(script))
-        t.StatusFlags = ovrStatus_HmdConnected | (script.tracked ? unsigned(ovrStatus_OrientationTracked) : 0u);
+        t.StatusFlags
+            = ovrStatus_HmdConnected | (script.tracked ? unsigned(ovrStatus_OrientationTracked) : 0u);
     return t;
 }
 
@@ -208,8 +212,8 @@ uint32_t readCentre(GLuint texture, const ovrRecti& viewport)
     uint8_t px[4] = {};
     if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(viewport.Pos.x + viewport.Size.w / 2, viewport.Pos.y + viewport.Size.h / 2, 1, 1, GL_RGBA,
-            GL_UNSIGNED_BYTE, px);
+        glReadPixels(viewport.Pos.x + viewport.Size.w / 2, viewport.Pos.y + viewport.Size.h / 2, 1, 1,
+            GL_RGBA, GL_UNSIGNED_BYTE, px);
     }
     glDeleteFramebuffers(1, &fbo);
     return uint32_t(px[0]) << 24 | uint32_t(px[1]) << 16 | uint32_t(px[2]) << 8 | px[3];
@@ -326,7 +330,8 @@ ovrSizei ovrHmd_GetFovTextureSize(ovrHmd, int eye, ovrFovPort, float pixelsPerDi
     c.record().args[0] = unsigned(eye);
     c.record().values[0] = pixelsPerDisplayPixel;
     const int* size = c.s().script.eye;
-    return { int(std::lround(size[0] * pixelsPerDisplayPixel)), int(std::lround(size[1] * pixelsPerDisplayPixel)) };
+    return { int(std::lround(size[0] * pixelsPerDisplayPixel)),
+        int(std::lround(size[1] * pixelsPerDisplayPixel)) };
 }
 
 // A frustum through the four tangents; z in -1..1 for OpenGL's clip range, else 0..1; a left-handed

@@ -123,25 +123,26 @@ enum {
 
 // Every call the viewer makes: X(name, result, (parameters)). The loader resolves each by name; a
 // runtime lacking any of them counts as missing.
-#define HMDRUNTIME_CALLS(X)                                                                              \
-    X(ovr_Initialize, ovrBool, (const void* params))                                                     \
-    X(ovr_Shutdown, void, (void))                                                                        \
-    X(ovrHmd_Detect, int, (void))                                                                        \
-    X(ovrHmd_Create, ovrHmd, (int index))                                                                \
-    X(ovrHmd_Destroy, void, (ovrHmd hmd))                                                                \
-    X(ovrHmd_ConfigureTracking, ovrBool, (ovrHmd hmd, unsigned supportedCaps, unsigned requiredCaps))    \
-    X(ovrHmd_ConfigureRendering, ovrBool,                                                                \
-        (ovrHmd hmd, const ovrRenderAPIConfig* config, unsigned distortionCaps,                          \
-            const ovrFovPort eyeFovIn[2], ovrEyeRenderDesc eyeRenderDescOut[2]))                         \
-    X(ovrHmd_SetEnabledCaps, void, (ovrHmd hmd, unsigned hmdCaps))                                       \
-    X(ovrHmd_GetFovTextureSize, ovrSizei, (ovrHmd hmd, int eye, ovrFovPort fov, float pixelsPerDisplayPixel)) \
-    X(ovrMatrix4f_Projection, ovrMatrix4f, (ovrFovPort fov, float znear, float zfar, unsigned flags))    \
-    X(ovrHmd_BeginFrame, ovrFrameTiming, (ovrHmd hmd, unsigned frameIndex))                              \
-    X(ovrHmd_GetEyePoses, void,                                                                          \
-        (ovrHmd hmd, unsigned frameIndex, const ovrVector3f hmdToEyeViewOffset[2], ovrPosef outEyePoses[2], \
-            ovrTrackingState* outTrackingState))                                                         \
-    X(ovrHmd_GetTrackingState, ovrTrackingState, (ovrHmd hmd, double absTime))                           \
-    X(ovrHmd_GetHSWDisplayState, void, (ovrHmd hmd, ovrHSWDisplayState* state))                          \
-    X(ovrHmd_DismissHSWDisplay, ovrBool, (ovrHmd hmd))                                                   \
-    X(ovrHmd_EndFrame, void, (ovrHmd hmd, const ovrPosef renderPose[2], const ovrTexture eyeTexture[2]))  \
+#define HMDRUNTIME_CALLS(X)                                                                                  \
+    X(ovr_Initialize, ovrBool, (const void* params))                                                         \
+    X(ovr_Shutdown, void, (void))                                                                            \
+    X(ovrHmd_Detect, int, (void))                                                                            \
+    X(ovrHmd_Create, ovrHmd, (int index))                                                                    \
+    X(ovrHmd_Destroy, void, (ovrHmd hmd))                                                                    \
+    X(ovrHmd_ConfigureTracking, ovrBool, (ovrHmd hmd, unsigned supportedCaps, unsigned requiredCaps))        \
+    X(ovrHmd_ConfigureRendering, ovrBool,                                                                    \
+        (ovrHmd hmd, const ovrRenderAPIConfig* config, unsigned distortionCaps,                              \
+            const ovrFovPort eyeFovIn[2], ovrEyeRenderDesc eyeRenderDescOut[2]))                             \
+    X(ovrHmd_SetEnabledCaps, void, (ovrHmd hmd, unsigned hmdCaps))                                           \
+    X(ovrHmd_GetFovTextureSize, ovrSizei,                                                                    \
+        (ovrHmd hmd, int eye, ovrFovPort fov, float pixelsPerDisplayPixel))                                  \
+    X(ovrMatrix4f_Projection, ovrMatrix4f, (ovrFovPort fov, float znear, float zfar, unsigned flags))        \
+    X(ovrHmd_BeginFrame, ovrFrameTiming, (ovrHmd hmd, unsigned frameIndex))                                  \
+    X(ovrHmd_GetEyePoses, void,                                                                              \
+        (ovrHmd hmd, unsigned frameIndex, const ovrVector3f hmdToEyeViewOffset[2], ovrPosef outEyePoses[2],  \
+            ovrTrackingState* outTrackingState))                                                             \
+    X(ovrHmd_GetTrackingState, ovrTrackingState, (ovrHmd hmd, double absTime))                               \
+    X(ovrHmd_GetHSWDisplayState, void, (ovrHmd hmd, ovrHSWDisplayState * state))                             \
+    X(ovrHmd_DismissHSWDisplay, ovrBool, (ovrHmd hmd))                                                       \
+    X(ovrHmd_EndFrame, void, (ovrHmd hmd, const ovrPosef renderPose[2], const ovrTexture eyeTexture[2]))     \
     X(ovrHmd_RecenterPose, void, (ovrHmd hmd))
