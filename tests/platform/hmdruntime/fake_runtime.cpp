@@ -6,8 +6,10 @@
 #include <hmdruntime/OvrApi.h>
 
 #define GL_GLEXT_PROTOTYPES
-#include <GL/glext.h>
 #include <GL/glx.h>
+// After gl.h, which glx.h brings.
+#include <GL/glext.h>
+
 #include <pthread.h>
 #include <sys/stat.h>
 
