@@ -297,24 +297,29 @@ public:
 TEST(VideoStream, ActivationGetsADecoderOrFailsWithoutOne)
 {
     kvrtest::MemorySystemScope engine;
-    KVR::VideoStream stream(avcFormat(1));
     const KVR::VideoDecoder::Maker previous = KVR::VideoDecoder::setMaker(nullptr);
-    EXPECT_EQ(stream.activate(), KVR::UNKNOWN_ERROR);
-    EXPECT_FALSE(stream.isActive());
-    EXPECT_EQ(stream.getDecoder(), nullptr);
-    EXPECT_FALSE(stream.isEoF());
+    {
+        KVR::VideoStream stream(avcFormat(1));
+        EXPECT_EQ(stream.activate(), KVR::UNKNOWN_ERROR);
+        EXPECT_FALSE(stream.isActive());
+        EXPECT_EQ(stream.getDecoder(), nullptr);
+        EXPECT_FALSE(stream.isEoF());
 
-    KVR::VideoDecoder::setMaker(&FakeDecoder::make);
-    EXPECT_EQ(stream.activate(), KVR::OK);
-    EXPECT_TRUE(stream.isActive());
-    EXPECT_EQ(FakeDecoder::live, 1);
-    EXPECT_TRUE(stream.isEoF()); // the decoder's answer
-    EXPECT_EQ(stream.activate(), KVR::OK); // keeps its decoder
-    EXPECT_EQ(FakeDecoder::live, 1);
-    EXPECT_EQ(stream.deactivate(), KVR::OK);
+        KVR::VideoDecoder::setMaker(&FakeDecoder::make);
+        EXPECT_EQ(stream.activate(), KVR::OK);
+        EXPECT_TRUE(stream.isActive());
+        EXPECT_EQ(FakeDecoder::live, 1);
+        EXPECT_TRUE(stream.isEoF()); // the decoder's answer
+        EXPECT_EQ(stream.activate(), KVR::OK); // keeps its decoder
+        EXPECT_EQ(FakeDecoder::live, 1);
+        EXPECT_EQ(stream.deactivate(), KVR::OK);
+        EXPECT_FALSE(stream.isActive());
+        EXPECT_EQ(FakeDecoder::live, 1); // retired until the pool is released
+        EXPECT_EQ(stream.activate(), KVR::OK);
+        EXPECT_EQ(FakeDecoder::live, 2);
+    }
+    KVR::VideoDecoder::releaseDecoders();
     EXPECT_EQ(FakeDecoder::live, 0);
-    EXPECT_FALSE(stream.isActive());
-    EXPECT_EQ(stream.activate(), KVR::OK);
     KVR::VideoDecoder::setMaker(previous);
 }
 
