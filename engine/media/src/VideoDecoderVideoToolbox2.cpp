@@ -243,11 +243,18 @@ bool VideoDecoderVideoToolbox2::isBuffering()
     if (m_bufferingDone)
         return false;
     size_t cached = 0;
+    bool full = false;
     {
         MutexLock lock(m_frameCacheLock, true);
         cached = m_frameCache.size();
     }
-    if (cached >= BufferingFrames || m_inputEnd) {
+    {
+        MutexLock lock(m_freeLock, true);
+        full = m_texturesReady && m_free.empty();
+    }
+    // The session holds back the pictures it reorders, so the cache of a stream with B-frames
+    // may never reach BufferingFrames: every buffer in use ends buffering too.
+    if (cached >= BufferingFrames || full || m_inputEnd) {
         m_bufferingDone = true;
         return false;
     }
