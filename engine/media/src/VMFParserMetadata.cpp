@@ -200,13 +200,21 @@ bool VMFParser::readKVRVideoMetadata(VideoStream* stream)
     bool read = m_reader->getTrackSampleData(
                     metadata->getTrackId(), sample.itemId, reinterpret_cast<char*>(buffer), size, true)
         == VMF::OK;
-    // A package short of its type, or one source too many, fails the read: defaults apply.
+    // Every package must fit and every source find a place before any is taken: a package short
+    // of its type, or one source too many, fails the whole read, and the defaults apply.
+    uint64_t end = 0;
+    for (uint64_t i = 0; read && i < entries.size; ++i) {
+        read = size - end >= 2
+            && size - end >= MetadataParser::kvrPackageLength(uint16_t(buffer[end] << 8 | buffer[end + 1]));
+        if (read)
+            end += MetadataParser::kvrPackageLength(uint16_t(buffer[end] << 8 | buffer[end + 1]));
+    }
+    read = read && stream->getSources().getSize() + entries.size <= MaxSourcesPerStream;
     uint64_t offset = 0;
     for (uint64_t i = 0; read && i < entries.size; ++i) {
         const uint8_t sourceId = uint8_t(entries[i] & 0xFF);
         uint64_t consumed = 0;
-        read = offset <= size
-            && m_metadata.parseKVRMetadataPackage(sourceId, buffer + offset, size - offset, consumed)
+        read = m_metadata.parseKVRMetadataPackage(sourceId, buffer + offset, size - offset, consumed)
             && stream->addSource(sourceId);
         offset += consumed;
     }

@@ -15,8 +15,8 @@ namespace {
 // An alternate whose format serves the viewport start..end.
 KVR::VideoStream* alternate(float start, float end)
 {
-    KVR::MediaFormat* format
-        = KVR::newStream<KVR::MediaFormat>(uint32_t(VMF::IsVideoTrack), VMF::FourCC("avc1"), &KVR::MIMETYPE_VIDEO_AVC);
+    KVR::MediaFormat* format = KVR::newStream<KVR::MediaFormat>(
+        uint32_t(VMF::IsVideoTrack), VMF::FourCC("avc1"), &KVR::MIMETYPE_VIDEO_AVC);
     format->setOptimizedViewport(start, end);
     return KVR::newStream<KVR::VideoStream>(format);
 }
@@ -47,8 +47,8 @@ TEST(AltGroup, TheAlternateOfAYawIsTheFirstWhoseViewportHoldsIt)
     const struct {
         float yaw;
         int32_t index;
-    } cases[] = { { 0.0f, 0 }, { 44.9f, 0 }, { 315.0f, 0 }, { 359.9f, 0 }, { 45.0f, 3 }, { 134.9f, 3 }, { 135.0f, 2 },
-        { 314.9f, 1 }, { 225.0f, 1 } };
+    } cases[] = { { 0.0f, 0 }, { 44.9f, 0 }, { 315.0f, 0 }, { 359.9f, 0 }, { 45.0f, 3 }, { 134.9f, 3 },
+        { 135.0f, 2 }, { 314.9f, 1 }, { 225.0f, 1 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.yaw);
         EXPECT_EQ(indexOf(group, group.findStream(c.yaw)), c.index);

@@ -67,15 +67,11 @@ private:
     KVR::VideoDecoder::Maker m_previous;
 };
 
-// The engine's memory system and one stream manager; the end destroys the streams, the manager,
-// every pooled decoder and the memory system, in that order.
+// The engine's memory system and a stream manager (made again after close); the end destroys the
+// streams, the manager, every pooled decoder and the memory system, in that order.
 class ManagerScope {
 public:
-    ManagerScope()
-    {
-        KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE);
-        m_manager = new KVR::MediaStreamManager();
-    }
+    ManagerScope() { KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE); }
     ~ManagerScope()
     {
         close();
@@ -84,8 +80,13 @@ public:
     ManagerScope(const ManagerScope&) = delete;
     ManagerScope& operator=(const ManagerScope&) = delete;
 
-    KVR::MediaStreamManager& manager() { return *m_manager; }
-    KVR::Error open(const KVR::FixedString<1024>& uri) { return m_manager->openInput(uri); }
+    KVR::MediaStreamManager& manager()
+    {
+        if (!m_manager)
+            m_manager = new KVR::MediaStreamManager();
+        return *m_manager;
+    }
+    KVR::Error open(const KVR::FixedString<1024>& uri) { return manager().openInput(uri); }
     // Ends the movie: streams, manager and decoders.
     void close()
     {
