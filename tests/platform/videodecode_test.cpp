@@ -151,65 +151,77 @@ SessionPtr open(const videodecode::SessionConfig& config)
     return SessionPtr(session);
 }
 
+// Submits every sample of the movie and waits for the session to deliver the last picture.
+std::vector<Outputs::Output> decodeAll(
+    const videodecode::SessionConfig& config, const std::vector<Sample>& samples)
+{
+    Outputs& outputs = *static_cast<Outputs*>(config.reference);
+    SessionPtr session = open(config);
+    if (!session)
+        return {};
+    for (const Sample& sample : samples)
+        EXPECT_EQ(submit(session.get(), sample), videodecode::Ok);
+    // The last frames come out only once the end of input is known.
+    EXPECT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
+    return outputs.take();
+}
+
 TEST(VideoDecode, PicturesInPresentationOrderEqualFfmpegsDecode)
 {
-    const Movie movie = demux(media("plain.mp4"));
-    ASSERT_FALSE(movie.samples.empty());
-    const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(media("plain.mp4"));
-    ASSERT_EQ(reference.size(), movie.samples.size());
+    const struct {
+        const char* file;
+        int width; // of the session
+        std::vector<std::string> filters; // that give ffmpeg's frames that size
+    } cases[] = {
+        { "plain.mp4", 384, {} },
+        // Pixels twice as wide as high: the track header's 768 x 192 is the size to show.
+        { "wide_sar.mp4", 768, { "-vf", "scale=768:192:flags=bilinear" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Movie movie = demux(media(c.file));
+        ASSERT_FALSE(movie.samples.empty());
+        const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(media(c.file), 0, c.filters);
+        ASSERT_EQ(reference.size(), movie.samples.size());
+        Outputs outputs;
+        videodecode::SessionConfig config = configFor(movie, outputs);
+        config.width = c.width;
+        const std::vector<Outputs::Output> out = decodeAll(config, movie.samples);
+        ASSERT_EQ(out.size(), reference.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            EXPECT_FALSE(out[i].dropped);
+            EXPECT_EQ(out[i].width, c.width);
+            EXPECT_EQ(out[i].height, 192);
+            EXPECT_EQ(out[i].md5, reference[i]);
+            if (i > 0) {
+                EXPECT_GT(out[i].time, out[i - 1].time);
+            }
+        }
+    }
+}
 
+TEST(VideoDecode, ADrainedSessionDecodesAgainFromASyncSample)
+{
+    const Movie movie = demux(media("plain.mp4"));
+    ASSERT_GE(movie.samples.size(), 15u);
+    const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(media("plain.mp4"));
+    // The first group of pictures twice, with a drain after each.
+    std::vector<Sample> twice(movie.samples.begin(), movie.samples.begin() + 15);
+    twice.insert(twice.end(), movie.samples.begin(), movie.samples.begin() + 15);
     Outputs outputs;
     SessionPtr session = open(configFor(movie, outputs));
     ASSERT_TRUE(session);
-    for (const Sample& sample : movie.samples)
-        ASSERT_EQ(submit(session.get(), sample), videodecode::Ok);
-    // The last frames come out only once the end of input is known.
-    ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
-
-    const std::vector<Outputs::Output> out = outputs.take();
-    ASSERT_EQ(out.size(), reference.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        EXPECT_FALSE(out[i].dropped);
-        EXPECT_EQ(out[i].width, 384);
-        EXPECT_EQ(out[i].height, 192);
-        EXPECT_EQ(out[i].md5, reference[i]);
-        if (i > 0) {
-            EXPECT_GT(out[i].time, out[i - 1].time);
+    for (size_t i = 0; i < twice.size(); ++i) {
+        ASSERT_EQ(submit(session.get(), twice[i]), videodecode::Ok);
+        if (i == 14 || i == 29) {
+            ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
         }
     }
-
-    // After a drain the session takes the stream again from its first sync sample.
-    for (size_t i = 0; i < 15; ++i)
-        ASSERT_EQ(submit(session.get(), movie.samples[i]), videodecode::Ok);
-    ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
-    const std::vector<Outputs::Output> again = outputs.take();
-    ASSERT_EQ(again.size(), reference.size() + 15);
-    for (size_t i = 0; i < 15; ++i)
-        EXPECT_EQ(again[reference.size() + i].md5, reference[i]) << i;
-}
-
-TEST(VideoDecode, PicturesOfAnotherSizeAreScaledToTheSessionSize)
-{
-    // Pixels twice as wide as high: the track header's 768 x 192 is the size to show.
-    const Movie movie = demux(media("wide_sar.mp4"));
-    ASSERT_EQ(movie.width, 384);
-    const std::vector<std::string> reference
-        = vexotest::ffmpegFrameMd5s(media("wide_sar.mp4"), 0, { "-vf", "scale=768:192:flags=bilinear" });
-    Outputs outputs;
-    videodecode::SessionConfig config = configFor(movie, outputs);
-    config.width = 768;
-    SessionPtr session = open(config);
-    ASSERT_TRUE(session);
-    for (const Sample& sample : movie.samples)
-        ASSERT_EQ(submit(session.get(), sample), videodecode::Ok);
-    ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
     const std::vector<Outputs::Output> out = outputs.take();
-    ASSERT_EQ(out.size(), reference.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-        EXPECT_EQ(out[i].width, 768);
-        EXPECT_EQ(out[i].md5, reference[i]) << i;
-    }
+    ASSERT_EQ(out.size(), 30u);
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(out[i].md5, reference[i % 15]) << i;
 }
 
 // Every sample the session accepted is answered exactly once, whatever ends its decode.

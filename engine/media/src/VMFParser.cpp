@@ -82,6 +82,18 @@ VMFParser::~VMFParser()
     m_streamer.close();
 }
 
+bool VMFParser::makeTracks()
+{
+    if (m_tracks)
+        return true;
+    void* block
+        = m_allocator ? m_allocator->Allocate(sizeof(VMF::DynArray<VMF::TrackInformation>), 8) : nullptr;
+    if (!block)
+        return false;
+    m_tracks = new (block) VMF::DynArray<VMF::TrackInformation>();
+    return true;
+}
+
 void VMFParser::freeTracks()
 {
     deleteObject(m_allocator, m_tracks);
@@ -152,11 +164,8 @@ Error VMFParser::createStreams(AudioList& audio, VideoList& video, FileFormatTyp
 {
     m_fileFormat = format;
     freeTracks();
-    void* block
-        = m_allocator ? m_allocator->Allocate(sizeof(VMF::DynArray<VMF::TrackInformation>), 8) : nullptr;
-    if (!block)
+    if (!makeTracks())
         return OUT_OF_MEMORY;
-    m_tracks = new (block) VMF::DynArray<VMF::TrackInformation>();
     if (m_reader->getTrackInformations(*m_tracks) != VMF::OK)
         return INVALID_ARGUMENT;
 

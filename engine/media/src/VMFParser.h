@@ -112,6 +112,8 @@ private:
     // Moves stream to its first sample at or after timeMs; false (unmoved) when there is none.
     bool moveToTime(MediaStream* stream, uint32_t timeMs);
     const VMF::TrackInformation* findTrack(uint32_t trackId) const;
+    // An empty track list when there is none; false when memory runs out.
+    bool makeTracks();
     void freeTracks();
 
     MemoryAllocator* m_allocator;

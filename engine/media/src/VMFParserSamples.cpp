@@ -4,8 +4,6 @@
 #include <kvr/Clock.h>
 #include <kvr/MutexLock.h>
 
-#include <new>
-
 namespace KVR {
 
 namespace {
@@ -214,13 +212,8 @@ Error VMFParser::updateStreams(AudioList& audio, VideoList& video)
         entry->updateTrack(nullptr);
     for (AudioStream* entry : audio)
         entry->setTrack(nullptr);
-    if (!m_tracks) {
-        void* block
-            = m_allocator ? m_allocator->Allocate(sizeof(VMF::DynArray<VMF::TrackInformation>), 8) : nullptr;
-        if (!block)
-            return OUT_OF_MEMORY;
-        m_tracks = new (block) VMF::DynArray<VMF::TrackInformation>();
-    }
+    if (!makeTracks())
+        return OUT_OF_MEMORY;
     if (m_reader->getTrackInformations(*m_tracks) != VMF::OK)
         return TRACK_UPDATE_FAILED;
     for (VMF::TrackInformation& track : *m_tracks) {

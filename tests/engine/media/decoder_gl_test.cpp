@@ -25,28 +25,15 @@ using mediatest::mediaUri;
 
 class DecoderOnGL : public kvrtest::GLBackendTest {
 protected:
-    void SetUp() override
-    {
-        GLBackendTest::SetUp();
-        m_manager = new KVR::MediaStreamManager();
-    }
     void TearDown() override
     {
-        close();
+        m_movie.close();
         GLBackendTest::TearDown();
-    }
-    void close()
-    {
-        if (!m_manager)
-            return;
-        m_manager->resetStreams();
-        delete m_manager;
-        m_manager = nullptr;
-        KVR::VideoDecoder::releaseDecoders();
     }
 
     KVR::VideoStream* open(const char* file)
     {
+        m_manager = &m_movie.manager();
         EXPECT_EQ(m_manager->openInput(mediaUri(file)), KVR::OK);
         if (m_manager->getVideoStreams().isEmpty())
             return nullptr;
@@ -127,6 +114,8 @@ protected:
         return times;
     }
 
+    // The memory system is the OpenGL host's.
+    mediatest::ManagerScope m_movie { false };
     KVR::MediaStreamManager* m_manager = nullptr;
     KVR::VideoStream* m_stream = nullptr;
     KVR::VideoDecoder* m_decoder = nullptr;
@@ -236,7 +225,7 @@ TEST_F(DecoderOnGL, ADecoderEndedOffTheRenderThreadLeavesItsTexturesToIt)
     ASSERT_TRUE(glIsTexture(luma));
 
     // The provider ends on the thread that stopped it.
-    std::thread([this] { close(); }).join();
+    std::thread([this] { m_movie.close(); }).join();
     EXPECT_TRUE(glIsTexture(luma));
     // The render thread's next call deletes them.
     KVR::DecoderTextures::deleteOrphans();

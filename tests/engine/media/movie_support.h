@@ -26,7 +26,8 @@ inline KVR::FixedString<1024> mediaUri(const std::string& name)
     return fileUri(mediaDir() + "/" + name);
 }
 
-// Takes every packet and shows nothing; made for H.264 formats only, as the platform decoder.
+// Takes every packet, shows nothing and has shown its last frame; made for H.264 formats only, as
+// the platform decoder.
 class FakeVideoDecoder : public KVR::VideoDecoder {
 public:
     static inline std::atomic<int> live { 0 };
@@ -35,7 +36,7 @@ public:
     void reset() override { }
     bool addMediaPacket(KVR::VMFMediaPacket*) override { return true; }
     void setInputEOS() override { }
-    bool isOutputEOS() override { return false; }
+    bool isOutputEOS() override { return true; }
     bool discardFrame(int64_t) override { return false; }
     void updateFrameCache(int64_t) override { }
     bool isByteStreamHeadersMode() override { return false; }
@@ -67,15 +68,22 @@ private:
     KVR::VideoDecoder::Maker m_previous;
 };
 
-// The engine's memory system and a stream manager (made again after close); the end destroys the
-// streams, the manager, every pooled decoder and the memory system, in that order.
+// A stream manager (made again after close) and, unless someone else keeps it, the engine's memory
+// system; the end destroys the streams, the manager, every pooled decoder and the memory system,
+// in that order.
 class ManagerScope {
 public:
-    ManagerScope() { KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE); }
+    explicit ManagerScope(bool ownMemory = true)
+        : m_ownMemory(ownMemory)
+    {
+        if (m_ownMemory)
+            KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE);
+    }
     ~ManagerScope()
     {
         close();
-        KVR::MemorySystem::Destroy();
+        if (m_ownMemory)
+            KVR::MemorySystem::Destroy();
     }
     ManagerScope(const ManagerScope&) = delete;
     ManagerScope& operator=(const ManagerScope&) = delete;
@@ -99,6 +107,7 @@ public:
     }
 
 private:
+    bool m_ownMemory;
     KVR::MediaStreamManager* m_manager = nullptr;
 };
 
