@@ -191,6 +191,16 @@ TEST_F(BuiltMovie, AMetadataTrackNobodyTakesStillUsesAStreamId)
     EXPECT_TRUE(packet->isReferenceFrame());
 }
 
+TEST_F(BuiltMovie, SamplesWithoutDurationGiveNoFrameRate)
+{
+    TrackSpec still = videoTrack(1);
+    still.durations = { { 6, 0 } };
+    ASSERT_EQ(open("still.mp4", movieFile({ still })), KVR::OK);
+    const KVR::MediaFormat* format = manager().getVideoStreams()[0]->getFormat();
+    EXPECT_EQ(format->frameRate(), 0.0f);
+    EXPECT_EQ(format->durationUs(), 0);
+}
+
 TEST_F(BuiltMovie, TheSuitesPackageNamesSourcesAndStreams)
 {
     // One image source (id 5, stream 0) and one audio source (id 6, stream 1), little-endian.
