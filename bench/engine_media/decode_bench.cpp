@@ -121,7 +121,8 @@ Run ourRun(const std::string& path)
             decoder->updateFrameCache(shown);
             ++run.frames;
         } else {
-            std::this_thread::yield();
+            // The frame is still being decoded: wait as a render thread would, without spinning.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
     glFinish();
