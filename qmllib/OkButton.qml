@@ -70,9 +70,9 @@ Item {
         objectName: "led"
         width: 6
         height: 6
-        anchors.right: parent.right
+        anchors.right: itemRoot.right
         anchors.rightMargin: 16
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenter: itemRoot.verticalCenter
         source: itemRoot.led
         visible: itemRoot.isToggle
     }

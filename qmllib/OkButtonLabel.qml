@@ -9,6 +9,8 @@ Item {
 
     property real moveOffset: -17
     property real permanentOffset: -2
+    // The animation revertLabel: inside the function of that name, the name is the function.
+    property alias __revertAnimation: revertLabel
 
     // Slides `label` in from above and keeps it.
     function updateLabel(label) {
@@ -26,13 +28,12 @@ Item {
         swapLabel.start()
     }
 
-    // Slides back up to the lower line, now showing `label`. Inside this document the name
-    // revertLabel is the animation; owners reach this function as rootItem.revertLabel().
+    // Slides back up to the lower line, now showing `label`.
     function revertLabel(label) {
         if (newButtonLabel.text === label)
             return
         originalButtonLabel.text = label
-        revertLabel.start()
+        __revertAnimation.start()
     }
 
     width: parent ? parent.width : 0

@@ -19,8 +19,8 @@ Item {
         objectName: "iconClose"
         width: 26
         height: 26
-        anchors.top: parent.top
-        anchors.right: parent.right
+        anchors.top: itemRoot.top
+        anchors.right: itemRoot.right
         source: "images/icon-dialog-close.png"
     }
 

@@ -20,10 +20,10 @@ Rectangle {
     border.color: Style.color.foregroundBright
 
     Column {
-        objectName: "dialogColumn"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.right: parent.right
+        id: dialogColumn
+        anchors.left: itemRoot.left
+        anchors.top: itemRoot.top
+        anchors.right: itemRoot.right
         anchors.leftMargin: Style.margin.dialogPaddingLeft
         anchors.topMargin: Style.margin.dialogPaddingTop
         anchors.rightMargin: Style.margin.dialogPaddingRight
@@ -41,18 +41,18 @@ Rectangle {
         }
 
         Item {
-            width: parent.width
+            width: dialogColumn.width
             height: 50
         }
 
         Column {
             id: content
             objectName: "content"
-            width: parent.width
+            width: dialogColumn.width
         }
 
         Item {
-            width: parent.width
+            width: dialogColumn.width
             height: Style.margin.dialogPaddingBottom
         }
     }
@@ -61,8 +61,8 @@ Rectangle {
     OkCloseButton {
         id: closeButton
         objectName: "closeButton"
-        anchors.top: parent.top
-        anchors.right: parent.right
+        anchors.top: itemRoot.top
+        anchors.right: itemRoot.right
         anchors.topMargin: 14
         anchors.rightMargin: 14
         onClicked: itemRoot.visible = false

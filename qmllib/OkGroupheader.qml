@@ -62,8 +62,8 @@ Item {
     Text {
         id: titleLabel
         objectName: "titleLabel"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
+        anchors.horizontalCenter: itemRoot.horizontalCenter
+        anchors.top: itemRoot.top
         anchors.topMargin: 3
         text: itemRoot.label
         color: itemRoot.isOpen ? Style.color.foregroundBrightT : Style.color.foregroundT
@@ -78,7 +78,7 @@ Item {
         objectName: "statusIndicator"
         width: 20
         height: 2
-        anchors.right: parent.right
+        anchors.right: itemRoot.right
         anchors.top: separator.bottom
         visible: itemRoot.hasIndicator
     }
@@ -86,8 +86,8 @@ Item {
     OkStatusLabel {
         id: statusLabel
         objectName: "statusLabel"
-        anchors.right: parent.right
-        anchors.top: parent.top
+        anchors.right: itemRoot.right
+        anchors.top: itemRoot.top
         anchors.topMargin: 2
         width: itemRoot.width
         visible: !itemRoot.hasIndicator
@@ -113,7 +113,7 @@ Item {
         id: content
         objectName: "content"
         width: itemRoot.width
-        anchors.top: parent.top
+        anchors.top: itemRoot.top
         anchors.topMargin: 30 + itemRoot.topMargin
         visible: itemRoot.state === "open"
     }

@@ -18,9 +18,9 @@ Item {
     Text {
         id: listGroupheaderLabel
         objectName: "listGroupheaderLabel"
-        anchors.left: parent.left
+        anchors.left: itemRoot.left
         anchors.leftMargin: 8
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenter: itemRoot.verticalCenter
         anchors.verticalCenterOffset: 1
         text: itemRoot.label
         color: Style.color.foregroundT

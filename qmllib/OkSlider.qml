@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import "qrc:/TembraStyles"
+import "okreadout.js" as Readout
 
 // Slider panel of the older widget set: caption, large value and unit above a rail. It
 // shows the value it is given and takes no input; the handle never moves.
@@ -43,7 +44,7 @@ Item {
         Text {
             id: sliderLabel
             objectName: "sliderLabel"
-            anchors.left: parent.left
+            anchors.left: sliderText.left
             anchors.leftMargin: 3
             anchors.baseline: sliderValue.baseline
             text: itemRoot.label
@@ -56,9 +57,9 @@ Item {
         Text {
             id: sliderValue
             objectName: "sliderValue"
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.top: parent.top
-            text: itemRoot.value.toFixed(itemRoot.decimals)
+            anchors.horizontalCenter: sliderText.horizontalCenter
+            anchors.top: sliderText.top
+            text: Readout.fixedText(itemRoot.value, itemRoot.decimals)
             color: Style.color.foregroundT
             font.pixelSize: 50
             font.family: TembraFonts.lightHeadline.name
@@ -68,7 +69,7 @@ Item {
         Text {
             id: sliderUnit
             objectName: "sliderUnit"
-            anchors.right: parent.right
+            anchors.right: sliderText.right
             anchors.rightMargin: 3
             anchors.baseline: sliderValue.baseline
             text: itemRoot.units

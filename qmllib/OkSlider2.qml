@@ -39,9 +39,9 @@ Rectangle {
         objectName: "sliderRail"
         // The side anchors supersede this width.
         width: itemRoot.width - itemRoot.height
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.verticalCenter: itemRoot.verticalCenter
+        anchors.left: itemRoot.left
+        anchors.right: itemRoot.right
         anchors.leftMargin: (itemRoot.height - height) * 0.5
         anchors.rightMargin: (itemRoot.height - height) * 0.5
         source: itemRoot.isOverlay ? "images/slider-overlay-rail-12.png" : "images/slider-rail-12.png"
@@ -51,7 +51,7 @@ Rectangle {
         Image {
             id: sliderOldValue
             objectName: "sliderOldValue"
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenter: sliderRail.verticalCenter
             source: itemRoot.isOverlay ? "images/slider-overlay-value-new.png" : "images/slider-value-old.png"
             visible: handleArea.pressed
         }
@@ -62,7 +62,7 @@ Rectangle {
         objectName: "handle"
         width: 44
         height: 44
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenter: itemRoot.verticalCenter
         Drag.active: handleArea.drag.active
 
         // Only drag steps write the value, not the placement at completion.

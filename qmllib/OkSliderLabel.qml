@@ -19,8 +19,8 @@ Rectangle {
     Text {
         id: labelCenter
         objectName: "labelCenter"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
+        anchors.horizontalCenter: itemRoot.horizontalCenter
+        anchors.top: itemRoot.top
         color: itemRoot.isOverlay ? Style.color.foregroundBrightT : Style.color.foregroundT
         font.pixelSize: 10
         font.family: TembraFonts.regularText.name
@@ -30,7 +30,7 @@ Rectangle {
     Text {
         id: labelLeft
         objectName: "labelLeft"
-        anchors.left: parent.left
+        anchors.left: itemRoot.left
         anchors.leftMargin: 18
         anchors.baseline: labelCenter.baseline
         color: itemRoot.isOverlay ? Style.color.foregroundBrightT : Style.color.foregroundMediumT
@@ -41,7 +41,7 @@ Rectangle {
     Text {
         id: labelRight
         objectName: "labelRight"
-        anchors.right: parent.right
+        anchors.right: itemRoot.right
         anchors.rightMargin: 18
         anchors.baseline: labelCenter.baseline
         color: itemRoot.isOverlay ? Style.color.foregroundBrightT : Style.color.foregroundMediumT

@@ -1,6 +1,7 @@
 import QtQuick 2.4
 import "qrc:/"
 import "qrc:/TembraStyles"
+import "okreadout.js" as Readout
 
 // The value readout of OkSlider on its own: caption, large value and unit, with a highlight
 // behind the value while the pointer is over it. Nothing here edits the value.
@@ -37,7 +38,7 @@ Rectangle {
     Text {
         id: sliderLabel
         objectName: "sliderLabel"
-        anchors.left: parent.left
+        anchors.left: itemRoot.left
         anchors.leftMargin: 18
         anchors.baseline: sliderValue.baseline
         color: itemRoot.isOverlay ? Style.color.foregroundBrightT : Style.color.foregroundT
@@ -49,9 +50,9 @@ Rectangle {
     Text {
         id: sliderValue
         objectName: "sliderValue"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        text: itemRoot.value.toFixed(itemRoot.decimals)
+        anchors.horizontalCenter: itemRoot.horizontalCenter
+        anchors.top: itemRoot.top
+        text: Readout.fixedText(itemRoot.value, itemRoot.decimals)
         color: itemRoot.isOverlay ? Style.color.foregroundBrightT : Style.color.foregroundT
         font.pixelSize: 50
         font.family: TembraFonts.lightHeadline.name
@@ -61,7 +62,7 @@ Rectangle {
     Text {
         id: sliderUnits
         objectName: "sliderUnits"
-        anchors.right: parent.right
+        anchors.right: itemRoot.right
         anchors.rightMargin: 18
         anchors.baseline: sliderValue.baseline
         color: itemRoot.isOverlay ? Style.color.foregroundBrightT : Style.color.foregroundT

@@ -27,13 +27,13 @@ Item {
         Column {
             id: content
             objectName: "content"
-            anchors.right: parent.right
+            anchors.right: textFrame.right
             y: -16
 
             Text {
                 id: newStatusLabel
                 objectName: "newStatusLabel"
-                anchors.right: parent.right
+                anchors.right: content.right
                 text: ""
                 color: Style.color.foreground
                 font.pixelSize: 8
@@ -44,7 +44,7 @@ Item {
             Text {
                 id: originalStatusLabel
                 objectName: "originalStatusLabel"
-                anchors.right: parent.right
+                anchors.right: content.right
                 text: ""
                 color: Style.color.foreground
                 font.pixelSize: 8

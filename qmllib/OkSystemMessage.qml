@@ -19,8 +19,8 @@ Item {
     Image {
         id: icon
         objectName: "icon"
-        anchors.left: parent.left
-        anchors.top: parent.top
+        anchors.left: rootItem.left
+        anchors.top: rootItem.top
         anchors.leftMargin: 12
         anchors.topMargin: 3
         source: "images/icon-notification-warning-16.png"
@@ -29,7 +29,7 @@ Item {
     Text {
         id: titleLabel
         objectName: "titleLabel"
-        anchors.top: parent.top
+        anchors.top: rootItem.top
         anchors.left: icon.right
         anchors.leftMargin: 12
         text: rootItem.title

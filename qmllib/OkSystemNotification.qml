@@ -68,8 +68,8 @@ Item {
     OkCloseButton {
         id: closeButton
         objectName: "closeButton"
-        anchors.top: parent.top
-        anchors.right: parent.right
+        anchors.top: rootItem.top
+        anchors.right: rootItem.right
         opacity: 0
         visible: rootItem.isModal && rootItem.isOpen
         onClicked: rootItem.hide()
@@ -91,7 +91,7 @@ Item {
         Text {
             id: notificationTitle
             objectName: "notificationTitle"
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.horizontalCenter: content.horizontalCenter
             text: rootItem.title
             color: Style.color.foregroundBrightT
             font.family: TembraFonts.lightHeadline.name
@@ -109,7 +109,7 @@ Item {
         Image {
             id: notificationIcon
             objectName: "notificationIcon"
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.horizontalCenter: content.horizontalCenter
             source: rootItem.icon
         }
 
@@ -122,7 +122,7 @@ Item {
         Text {
             id: notificationSubtitle
             objectName: "notificationSubtitle"
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.horizontalCenter: content.horizontalCenter
             text: rootItem.subtitle
             color: Style.color.foregroundBrightT
             font.family: TembraFonts.lightText.name
