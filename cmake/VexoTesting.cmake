@@ -3,12 +3,13 @@ include(GoogleTest)
 
 set(VEXO_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/media CACHE PATH "Where tools/make_test_media.sh writes")
 
-# vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [JACK] [LABELS ...])
+# vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [JACK] [LABELS ...] [LOCKS ...])
 #  MEDIA   : the tests read files made by tools/make_test_media.sh (env VEXO_TEST_MEDIA)
 #  DISPLAY : the tests need the shared Xvfb server (run through tests/support/with_display.sh)
 #  JACK    : the tests need the shared JACK server (JACK_DEFAULT_SERVER, tests/support/with_jack.sh)
+#  LOCKS   : resources the tests hold alone (e.g. vexo_dev_log for a syslog daemon on /dev/log)
 function(vexo_add_gtest name)
-  cmake_parse_arguments(T "MEDIA;DISPLAY;JACK" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "MEDIA;DISPLAY;JACK" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # gtest_discover_tests cannot pass a list through ENVIRONMENT, so the environment
@@ -33,11 +34,11 @@ function(vexo_add_gtest name)
   # Discovery cannot carry list-valued properties, so they are set by a second file that
   # ctest reads after the discovered test list.
   # Tests on the one JACK server run one at a time: each listens to every port on it.
-  set(locks "")
+  set(locks ${T_LOCKS})
   if(T_JACK)
-    set(locks vexo_jackd)
+    list(APPEND locks vexo_jackd)
   endif()
-  if(fixtures OR T_LABELS)
+  if(fixtures OR T_LABELS OR locks)
     set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(WRITE ${props}
       "if(${name}_TESTS)\n"

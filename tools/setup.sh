@@ -6,7 +6,7 @@ set -eu
 # jackd2 must come in the same transaction as librtmidi-dev, or it swaps
 # out the JACK library rtmidi was built against and removes librtmidi-dev.
 PACKAGES="
-  cmake ninja-build ccache clang lld libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+  cmake ninja-build ccache procps clang lld libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev qtdeclarative5-dev qml-module-qtquick2 qml-module-qtquick-window2
   qml-module-qtquick-controls qml-module-qtquick-dialogs qml-module-qtquick-privatewidgets
   qml-module-qtquick-layouts qml-module-qtgraphicaleffects qml-module-qttest qml-module-qtqml-models2

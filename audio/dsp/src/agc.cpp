@@ -2,7 +2,7 @@
 #include <dsp/agc.h>
 
 #include "agc_tables.h"
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 
 #include <algorithm>
 #include <cassert>

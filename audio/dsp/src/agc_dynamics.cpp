@@ -2,7 +2,7 @@
 // gain updates that the next frame's band gains start from.
 #include <dsp/agc.h>
 
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 
 #include <algorithm>
 #include <cassert>

@@ -3,7 +3,7 @@
 
 #include <dsp/decorrelation.h>
 
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 
 #include <algorithm>
 #include <cassert>

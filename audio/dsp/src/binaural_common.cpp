@@ -1,7 +1,7 @@
 // Shared buffers of the binaural chain and the direct/ambient split.
 #include <dsp/binaural_common.h>
 
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 
 #include <algorithm>
 #include <cassert>

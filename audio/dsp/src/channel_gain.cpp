@@ -1,7 +1,7 @@
 // Per-channel gain and mute table.
 #include <dsp/channel_gain.h>
 
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 
 #include <cassert>
 #include <cstdlib>

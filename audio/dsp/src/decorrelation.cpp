@@ -4,7 +4,7 @@
 
 #include <dsp/spatial_metadata.h>
 
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 #include "dsp_vector.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Air-absorption low-pass of distant sources by table lookup.
 #include <dsp/distance_lowpass.h>
 
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 
 #include <cassert>
 #include <cmath>

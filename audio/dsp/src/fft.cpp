@@ -1,7 +1,7 @@
 // Real FFT wrapper over the vDSP-style packed split transform.
 #include <dsp/fft.h>
 
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 
 #include <cassert>
 #include <cstdlib>

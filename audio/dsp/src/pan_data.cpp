@@ -2,7 +2,9 @@
 // renormalisation of the triplet gains at low frequencies.
 #include <dsp/pan_data.h>
 
-#include "dsp_alloc.h"
+#include <dsp/band_tables.h>
+
+#include <dsp/kernel_alloc.h>
 
 #include <algorithm>
 #include <cassert>
@@ -14,14 +16,8 @@ using namespace dsp_internal;
 
 namespace {
 
-constexpr int kBands = 32;
-constexpr int kNormBands = 15;
-constexpr int32_t kBandLimits[kBands] = { 1, 2, 3, 4, 5, 7, 9, 11, 13, 16, 19, 22, 26, 31, 36, 42, 49, 56, 65,
-    75, 87, 100, 115, 133, 152, 175, 201, 231, 264, 303, 347, 512 };
-constexpr float kNormExponents[kNormBands] = { 1.0045f, 1.0138f, 1.0277f, 1.0462f, 1.0683f, 1.1247f, 1.1936f,
-    1.2714f, 1.3535f, 1.4803f, 1.6669f, 1.8032f, 1.9070f, 1.9653f, 1.9874f };
-constexpr float kNormInverseExponents[kNormBands] = { 0.9956f, 0.9864f, 0.9730f, 0.9558f, 0.9360f, 0.8891f,
-    0.8378f, 0.7866f, 0.7388f, 0.6756f, 0.5999f, 0.5546f, 0.5244f, 0.5088f, 0.5032f };
+constexpr int kBands = kSpatialBands;
+constexpr const int32_t* kBandLimits = kSpatialBandLimits;
 
 // Truncation of an index that may be out of any range: NaN reads as 0, and values beyond int
 // are limited first so the cast is defined.

@@ -1,7 +1,7 @@
 // Spatial metadata records, default loudspeaker layouts and listener rotation of directions.
 #include <dsp/spatial_metadata.h>
 
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 
 #include <vdsp/vdsp.h>
 

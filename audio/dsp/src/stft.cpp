@@ -1,7 +1,7 @@
 // STFT analysis and overlap-add synthesis with sine windows over the FFT wrapper.
 #include <dsp/stft.h>
 
-#include "dsp_alloc.h"
+#include <dsp/kernel_alloc.h>
 #include "dsp_vector.h"
 
 #include <algorithm>

@@ -4,6 +4,9 @@
 
 #include <processor/processor_tables.h>
 
+#include "kernel_release.h"
+#include "meta_traces.h"
+
 #include <dsp/agc.h>
 #include <dsp/amb_synth.h>
 #include <dsp/binaural_common.h>
@@ -32,39 +35,11 @@ constexpr int kBands = 32;
 constexpr int kNormBands = 15;
 constexpr int kDecorrelationFft = 4096;
 constexpr float kOutputScale = 0.5f;
-constexpr char kMetaTraceType = 'm';
-constexpr uint32_t kFramesPerSecond = 94;
-
-template <typename T> void release(T*& state, void (*free)(T*))
-{
-    free(state);
-    state = nullptr;
-}
-
-int openMetaTraces(FIO_GROUP* group)
-{
-    // Item i is input i; the count is traced once per item like the angles.
-    auto* metadata = static_cast<SpatialMetaData*>(group->objects[size_t(group->item)]);
-    const int i = group->item;
-    struct Trace {
-        const char* suffix;
-        float* data;
-    } const traces[] = {
-        { ".azi.wav", metadata->azimuth + i },
-        { ".ele.wav", metadata->elevation + i },
-        { ".rotatedAzi.wav", metadata->rotatedAzimuth + i },
-        { ".rotatedEle.wav", metadata->rotatedElevation + i },
-    };
-    for (const Trace& t : traces)
-        if (int r = group->open(kMetaTraceType, t.suffix, t.data, 1, kFramesPerSecond, group->value))
-            return r;
-    return 0;
-}
 
 int openInputCountTrace(FIO_GROUP* group)
 {
     auto* count = static_cast<int32_t*>(group->objects[size_t(group->item)]);
-    return group->open(kMetaTraceType, ".inputchannels.wav", count, 1, kFramesPerSecond, group->value);
+    return group->open(kMetaTraceType, ".inputchannels.wav", count, 1, kMetaTraceRate, group->value);
 }
 
 } // namespace
@@ -244,8 +219,7 @@ void BinauralProcessor::AddTraces(FIO_TRACE* trace)
         return;
     AddAgcTraces(m_agc, trace);
     trace->add(".meta", kMetaTraceType, openInputCountTrace, { &m_traceInputCount }, FIO_MODE_WRITE);
-    trace->add(".meta", kMetaTraceType, openMetaTraces,
-        std::vector<void*>(size_t(m_traceInputCount), m_metadata), FIO_MODE_WRITE);
+    addDirectionTraces(trace, m_metadata, m_traceInputCount);
 }
 
 void BinauralProcessor::GetChannelGain(int channel, double& gain) const

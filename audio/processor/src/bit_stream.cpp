@@ -15,7 +15,7 @@ void nextByte(bs_state* bs)
     bs->bytesAdvanced++;
 }
 
-}  // namespace
+} // namespace
 
 int bs_init(bs_state* bs, const uint8_t* buffer, int length)
 {

@@ -4,6 +4,7 @@
 
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
+#include <processor/spac_processor.h>
 
 #include <atomic>
 
@@ -20,6 +21,7 @@ struct Registration {
 constexpr Registration kRegistry[] = {
     { Binaural, BinauralProcessor::Create },
     { Bypass, BypassProcessor::Create },
+    { Spac, SpacProcessor::Create },
 };
 
 std::atomic<bool> g_registered { false };

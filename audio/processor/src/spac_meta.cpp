@@ -13,7 +13,7 @@ uint32_t* zeroedWords(int count)
     return static_cast<uint32_t*>(std::calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(uint32_t)));
 }
 
-}  // namespace
+} // namespace
 
 bool createSpacConfigBox(SPACConfigBox** out, const SPACConfigBox* sizes)
 {
@@ -35,8 +35,8 @@ bool createSpacConfigBox(SPACConfigBox** out, const SPACConfigBox* sizes)
     box->channelAzimuth = zeroedWords(box->channels);
     box->channelElevation = zeroedWords(box->channels);
     box->channelDistance = zeroedWords(box->channels);
-    if (!box->bandUpper || !box->bandAmbientGain || !box->bandDirectGain || !box->channelAzimuth ||
-        !box->channelElevation || !box->channelDistance) {
+    if (!box->bandUpper || !box->bandAmbientGain || !box->bandDirectGain || !box->channelAzimuth
+        || !box->channelElevation || !box->channelDistance) {
         freeSpacConfigBox(box);
         return false;
     }
@@ -48,8 +48,8 @@ bool createSpacConfigBox(SPACConfigBox** out, const SPACConfigBox* sizes)
 bool createSpacSample(SPACSample** out, int bands, int timeSlots)
 {
     *out = nullptr;
-    if (bands < 1 || bands > 32767 || timeSlots < 1 || timeSlots > 32767 ||
-        static_cast<long long>(bands) * timeSlots > kSpacMaxSampleEntries) {
+    if (bands < 1 || bands > 32767 || timeSlots < 1 || timeSlots > 32767
+        || static_cast<long long>(bands) * timeSlots > kSpacMaxSampleEntries) {
         return false;
     }
     auto* sample = static_cast<SPACSample*>(std::calloc(1, sizeof(SPACSample)));
@@ -116,4 +116,4 @@ void freeSpacSample(SPACSample* sample)
     std::free(sample);
 }
 
-}  // namespace vraudio
+} // namespace vraudio

@@ -5,10 +5,10 @@ namespace vraudiometa {
 
 namespace {
 
-constexpr int kBandBits = 96;     // three 32-bit floats per band
-constexpr int kChannelBits = 96;  // three 32-bit floats per channel
+constexpr int kBandBits = 96; // three 32-bit floats per band
+constexpr int kChannelBits = 96; // three 32-bit floats per channel
 
-}  // namespace
+} // namespace
 
 VRSpacMetaReader::VRSpacMetaReader()
 {
@@ -109,7 +109,7 @@ int VRSpacMetaReader::readSamplebox(vraudio::SPACSample* sample, const vraudio::
     }
     const int slots = box->timeSlots < sample->timeSlots ? box->timeSlots : sample->timeSlots;
     if (slots != box->timeSlots || sample->totalValues != 3 * box->bands * box->timeSlots) {
-        return -2;  // the sample was not made for this configuration
+        return -2; // the sample was not made for this configuration
     }
     for (int t = 0; t < slots; ++t) {
         uint32_t* row = sample->rows[t];
@@ -123,4 +123,4 @@ int VRSpacMetaReader::readSamplebox(vraudio::SPACSample* sample, const vraudio::
     return finish();
 }
 
-}  // namespace vraudiometa
+} // namespace vraudiometa

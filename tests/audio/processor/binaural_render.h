@@ -1,4 +1,4 @@
-// Drives the binaural processor through the processor interface and measures what reaches the
+// Drives the headphone processors through the processor interface and measures what reaches the
 // ears: broadband level difference, and the time difference from the 100-1500 Hz
 // cross-correlation peak. Tests only.
 #pragma once
@@ -62,6 +62,14 @@ inline vrprocessor::ProcessorConfig binauralConfig(int inputs)
     c.reserved = 0;
     c.frameSize = kFrame;
     c.sampleRate = kRate;
+    return c;
+}
+
+// The eight-microphone camera array ("trelk0" or "trelk1") for the parametric processor.
+inline vrprocessor::ProcessorConfig spacConfig(const char* device)
+{
+    vrprocessor::ProcessorConfig c = binauralConfig(8);
+    c.deviceName = device;
     return c;
 }
 

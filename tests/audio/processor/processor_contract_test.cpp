@@ -5,6 +5,7 @@
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
 #include <processor/control_factory.h>
+#include <processor/spac_processor.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,8 @@ const ProcessorKind kProcessors[] = {
             c.deviceName = "binauralprocessorlc";
             return c;
         } },
+    { "Spac", SpacProcessor::Create, [] { return vexotest::spacConfig("trelk1"); },
+        [] { return vexotest::spacConfig("trelk1AnalysisMicEq"); } },
 };
 
 class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {

@@ -3,6 +3,7 @@
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
 #include <processor/processor_factory.h>
+#include <processor/spac_processor.h>
 #include <vexoaudioprocessor/spatial_processor.h>
 
 #include <gtest/gtest.h>
@@ -44,8 +45,8 @@ TEST(ProcessorFactory, RegisteredKindsAndRefusedNumbers)
         bool created;
     };
     // Only the kinds built so far exist; the rest create nothing until they come.
-    const Case cases[] = { { -1, false }, { 0, true }, { 1, true }, { 2, false }, { 3, false }, { 13, false },
-        { 14, false }, { 1000, false } };
+    const Case cases[] = { { -1, false }, { 0, true }, { 1, true }, { 2, false }, { 3, true }, { 4, false },
+        { 13, false }, { 14, false }, { 1000, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         std::unique_ptr<IProcessor> p(ProcessorFactory().CreateProcessor(ProcessorType(c.type)));
@@ -53,6 +54,8 @@ TEST(ProcessorFactory, RegisteredKindsAndRefusedNumbers)
     }
     std::unique_ptr<IProcessor> binaural(ProcessorFactory().CreateProcessor(Binaural));
     EXPECT_NE(dynamic_cast<BinauralProcessor*>(binaural.get()), nullptr);
+    std::unique_ptr<IProcessor> spac(ProcessorFactory().CreateProcessor(Spac));
+    EXPECT_NE(dynamic_cast<SpacProcessor*>(spac.get()), nullptr);
 }
 
 TEST(ProcessorFactory, EachCallMakesAnIndependentProcessorThatOutlivesTheFactory)

@@ -1,5 +1,5 @@
-// Zeroed heap storage for the kernel records; every helper returns null on exhaustion and every
-// release helper accepts null.
+// Zeroed heap storage for the kernel records of the DSP and parametric layers; every helper
+// returns null on exhaustion and every release helper accepts null.
 #pragma once
 
 #include <vdsp/vdsp.h>

@@ -1,0 +1,235 @@
+// The removal script on fake installations under a temporary root (its root line rewritten):
+// what each word removes, every refusal leaving everything as it was, and canaries outside the
+// root that links inside the suite point at.
+#include "suite_fixture.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QMap>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace suite_fixture;
+
+// Path → type, mode and content (or link target) of everything under a folder, links unfollowed.
+QMap<QString, QString> listing(const QString& folder)
+{
+    QMap<QString, QString> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QString value = QString::number(info.permissions(), 16);
+        if (info.isSymLink())
+            value += " link " + info.symLinkTarget();
+        else if (info.isDir())
+            value += " folder";
+        else
+            value += " " + QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha1).toHex();
+        entries.insert(path.mid(folder.size()), value);
+    }
+    return entries;
+}
+
+// What differs between two listings, one line per path.
+QStringList changes(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    QStringList lines;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (!after.contains(it.key()))
+            lines << "gone: " + it.key();
+        else if (after.value(it.key()) != it.value())
+            lines << "changed: " + it.key() + " " + it.value() + " -> " + after.value(it.key());
+    }
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key()))
+            lines << "new: " + it.key();
+    }
+    return lines;
+}
+
+class RemovalScript : public ::testing::Test {
+public:
+    void SetUp() override { build(); }
+
+    // Everything under the temporary folder made again from nothing.
+    void rebuild()
+    {
+        ASSERT_TRUE(QDir(temp.path()).removeRecursively() && QDir().mkpath(temp.path()));
+        build();
+    }
+
+    void build()
+    {
+        // The installed script, with its root line moved to the temporary root.
+        QList<QByteArray> lines = readFile(VEXO_UNINSTALL_SCRIPT).split('\n');
+        ASSERT_EQ(lines.count("root=''"), 1) << "the script has one root line";
+        lines[lines.indexOf("root=''")] = "root='" + QFile::encodeName(root) + "'";
+        ASSERT_TRUE(writeFile(script, lines.join('\n'), kExecutable));
+
+        for (const char* key : { "stowfs", "corvane", "tellis", "vistel", "resources" }) {
+            const QString folder = suite(key);
+            ASSERT_TRUE(writeFile(folder + "/Contents/file.txt", key));
+            ASSERT_TRUE(writeFile(folder + "/Contents/deep/er/data.bin", QByteArray(5000, 'x')));
+            // Links inside point outside the root: removing them must not follow them.
+            ASSERT_TRUE(QFile::link(canaryFolder, folder + "/link-to-folder"));
+            ASSERT_TRUE(QFile::link(canaryFolder + "/canary.txt", folder + "/Contents/link-to-file"));
+        }
+        ASSERT_TRUE(writeFile(canaryFolder + "/canary.txt", "alive"));
+        ASSERT_TRUE(writeFile(canaryFolder + "/inner/more.txt", "alive too"));
+        ASSERT_TRUE(writeFile(root + "/usr/lib/other/keep.so", "not ours"));
+        ASSERT_TRUE(QDir().mkpath(log));
+    }
+
+    QString suite(const QString& key) const
+    {
+        if (key == "stowfs")
+            return root + VexoSuite::stowfsPath();
+        if (key == "resources")
+            return root + VexoSuite::suitePrefix() + "/VEXO Uninstaller";
+        return root + VexoSuite::applicationFolder(*VexoSuite::application(bundleIdentifierOf(key)));
+    }
+
+    // Runs the script with words, as root would through the elevator, directly or by program.
+    int run(const QStringList& words, const QStringList& program = {}, const QProcessEnvironment& extra = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
+        environment.insert("FAKE_ELEVATOR_LOG", log);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        const QStringList command = program + QStringList(script) + words;
+        process.start(command.first(), command.mid(1));
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    }
+
+    TempRoot temp;
+    const QString root = temp / "root";
+    const QString script = temp / "uninstall_vexo.sh";
+    const QString canaryFolder = temp / "canary";
+    const QString log = temp / "log";
+};
+
+TEST_F(RemovalScript, RemovesTheNamedFoldersAndNothingElse)
+{
+    struct Case {
+        QStringList words;
+        QStringList absent; // installed no more beforehand
+        QStringList removedFolders; // relative to the root
+    };
+    const QString prefix = VexoSuite::suitePrefix();
+    const QString stowfsParent = QFileInfo(VexoSuite::stowfsPath()).path();
+    const Case cases[] = {
+        { { "vistel" }, {}, { prefix + "/VEXO Vistel" } },
+        { { "stowfs", "tellis" }, {}, { VexoSuite::stowfsPath(), prefix + "/VEXO Tellis" } },
+        { { "tellis", "resources" }, {}, { prefix + "/VEXO Tellis", prefix + "/VEXO Uninstaller" } },
+        { { "corvane" }, { "corvane" }, {} },
+        { { "stowfs", "corvane", "tellis", "vistel", "resources" }, {}, { prefix, stowfsParent } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        ASSERT_NO_FATAL_FAILURE(rebuild());
+        for (const QString& key : c.absent)
+            ASSERT_TRUE(QDir(suite(key)).removeRecursively());
+        QMap<QString, QString> expected = listing(temp.path());
+        for (const QString& folder : c.removedFolders) {
+            for (auto it = expected.begin(); it != expected.end();) {
+                const QString path = it.key().mid(QStringLiteral("/root").size());
+                it = path == folder || path.startsWith(folder + "/") ? expected.erase(it) : std::next(it);
+            }
+        }
+        EXPECT_EQ(run(c.words), 0);
+        EXPECT_EQ(changes(expected, listing(temp.path())), QStringList());
+    }
+}
+
+TEST_F(RemovalScript, RefusesAndRemovesNothing)
+{
+    struct Case {
+        const char* tag;
+        QStringList words;
+        std::function<bool(RemovalScript&)> arrange;
+    };
+    const auto none = [](RemovalScript&) { return true; };
+    const auto outsideFolder = [](RemovalScript& t, const QString& key) {
+        return QDir(t.suite(key)).removeRecursively() && QFile::link(t.canaryFolder, t.suite(key));
+    };
+    const Case cases[] = {
+        { "no word", {}, none },
+        { "out of order", { "vistel", "tellis" }, none },
+        { "repeated", { "tellis", "tellis" }, none },
+        { "unknown", { "stowfs", "everything" }, none },
+        { "shell syntax", { "tellis;", "rm" }, none },
+        { "an option", { "--", "vistel" }, none },
+        { "a component is a link", { "stowfs", "vistel" },
+            [&](RemovalScript& t) { return outsideFolder(t, "vistel"); } },
+        { "a component is a file", { "tellis" },
+            [](RemovalScript& t) {
+                return QDir(t.suite("tellis")).removeRecursively() && writeFile(t.suite("tellis"), "file");
+            } },
+        { "the prefix is reached through a link", { "corvane" },
+            [](RemovalScript& t) {
+                const QString opt = t.root + "/opt";
+                return QFile::rename(opt, t.temp / "real-opt") && QFile::link(t.temp / "real-opt", opt);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        ASSERT_NO_FATAL_FAILURE(rebuild());
+        ASSERT_TRUE(c.arrange(*this));
+        const QMap<QString, QString> before = listing(temp.path());
+        EXPECT_EQ(run(c.words), 1);
+        EXPECT_EQ(changes(before, listing(temp.path())), QStringList());
+    }
+}
+
+TEST_F(RemovalScript, RefusesAFolderSwappedForALinkBeforeItRuns)
+{
+    const QMap<QString, QString> canaries = listing(canaryFolder);
+    QProcessEnvironment swap;
+    swap.insert("FAKE_ELEVATOR_SWAP", suite("vistel") + "=" + canaryFolder);
+    EXPECT_EQ(run({ "stowfs", "vistel" }, { VEXO_FAKE_ELEVATOR, "--disable-internal-agent" }, swap), 1);
+    EXPECT_EQ(changes(canaries, listing(canaryFolder)), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(suite("stowfs") + "/Contents/file.txt")) << "checked before anything goes";
+    EXPECT_TRUE(QFileInfo::exists(suite("vistel") + ".swapped/Contents/file.txt"));
+}
+
+TEST_F(RemovalScript, ReportsAFailureAsTwoAndNeverAsTheElevatorsOwnStatus)
+{
+    // A failing command's 127 (not found) must not read as "no prompt possible".
+    QList<QByteArray> lines = readFile(script).split('\n');
+    const int trap = lines.indexOf("trap 'exit 2' HUP INT TERM");
+    ASSERT_GT(trap, 0);
+    lines.insert(trap + 1, "no-such-command-anywhere");
+    ASSERT_TRUE(writeFile(temp / "failing.sh", lines.join('\n'), kExecutable));
+    QProcess failing;
+    failing.setProcessChannelMode(QProcess::ForwardedChannels);
+    failing.start(temp / "failing.sh", { "vistel" });
+    ASSERT_TRUE(failing.waitForFinished(30000));
+    EXPECT_EQ(failing.exitCode(), 2);
+
+    if (::getuid() != 0) {
+        std::printf("skipped without root: a removal that fails part-way\n");
+        return;
+    }
+    // As another user, the script cannot remove a folder root owns inside the component.
+    ASSERT_TRUE(writeFile(suite("vistel") + "/Contents/locked/file", "root's"));
+    ASSERT_EQ(::chown(QFile::encodeName(suite("vistel")), 65534, 65534), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(suite("vistel") + "/Contents"), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()), 0755), 0);
+    EXPECT_EQ(
+        run({ "vistel" }, { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" }), 2);
+    EXPECT_TRUE(QFileInfo::exists(suite("vistel") + "/Contents/locked/file"));
+}
+
+} // namespace
