@@ -32,10 +32,14 @@ Item {
             toggled = false
     }
 
-    // Leaves the group it was in before joining another, so it never sits in two.
+    // Leaves the group it was in before joining another, so it never sits in two. Leaving
+    // switches a current member off: its state is kept and taken into the new group.
     onExclusiveGroupChanged: {
-        if (_boundGroup)
+        if (_boundGroup) {
+            var wasOn = toggled
             _boundGroup.unbindCheckable(itemRoot)
+            toggled = wasOn
+        }
         _boundGroup = exclusiveGroup
         if (exclusiveGroup)
             exclusiveGroup.bindCheckable(itemRoot)

@@ -14,16 +14,18 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include "resident_memory.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+using vexobench::settledResidentKiB;
 
 const char* const kContent = R"(
     Column {
@@ -47,15 +49,6 @@ QByteArray stock()
     return QByteArray("import QtQuick 2.5\nimport QtQuick.Controls 1.4\n"
                       "ApplicationWindow { title: \"Bench\"; width: 440; height: 200\n")
         + kContent + "}\n";
-}
-
-long residentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Creates a window, shows it and waits for its first swapped frame; returns the
@@ -94,14 +87,6 @@ void medianShows(QQmlComponent& ours, QQmlComponent& stock, int count, double* o
     std::sort(b.begin(), b.end());
     *oursMs = a[a.size() / 2];
     *stockMs = b[b.size() / 2];
-}
-
-// Resident memory once freed blocks have gone back to the system, so that the figure
-// follows what is still in use rather than what the allocator keeps at hand.
-long settledResidentKiB()
-{
-    malloc_trim(0);
-    return residentKiB();
 }
 
 long growthKiB(QQmlComponent& component, int cycles)

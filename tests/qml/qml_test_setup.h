@@ -4,16 +4,19 @@
 #pragma once
 
 #include "console_recorder.h"
+#include "guide_helper_spy.h"
 #include "window_properties_stand_in.h"
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
 class QQmlEngine;
 class QQuickItem;
+class QQuickWindow;
 class QWindow;
 
 class QmlTestSetup : public QObject {
@@ -25,6 +28,7 @@ class QmlTestSetup : public QObject {
     Q_PROPERTY(WindowPropertiesStandIn* windowPropertiesStandIn READ windowPropertiesStandIn CONSTANT)
     // Where tests leave their screenshots, inside the build tree (VEXO_QML_SHOTS).
     Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
+    Q_PROPERTY(GuideHelperSpy* guideHelperSpy READ guideHelperSpy CONSTANT)
 
 public:
     explicit QmlTestSetup(QObject* parent = nullptr);
@@ -32,6 +36,7 @@ public:
     QString glFormat() const { return m_glFormat; }
     ConsoleRecorder* console() const { return m_console; }
     WindowPropertiesStandIn* windowPropertiesStandIn() const { return m_windowProperties; }
+    GuideHelperSpy* guideHelperSpy() const { return m_guideHelper; }
     QString shotDir() const;
 
     // Publishes the stand-in as "windowProperties", or leaves the name undefined.
@@ -42,6 +47,35 @@ public:
     Q_INVOKABLE QColor grabPixel(QQuickItem* item, int x, int y) const;
     // Runs a program (no shell) and returns { exitCode, output } with its standard output.
     Q_INVOKABLE QVariantMap run(const QString& program, const QStringList& arguments) const;
+    // Sends a wheel event at (x, y) of the item, with a pixel distance as a touchpad gives it
+    // and an angle in eighths of a degree as a wheel gives it (QtTest sends angles only).
+    // Returns whether an item took it.
+    Q_INVOKABLE bool sendWheel(QQuickItem* item, qreal x, qreal y, const QPointF& pixelDelta,
+        const QPointF& angleDelta, int buttons = 0) const;
+    // Saves what the window shows of the item (its bounding rectangle in the scene) as a
+    // picture file; false when the item has no window or the file cannot be written.
+    Q_INVOKABLE bool saveItemShot(QQuickItem* item, const QString& path) const;
+    // ImageMagick's count of pixels differing by more than fuzzPercent between two
+    // pictures of one size, or -1 when they cannot be compared.
+    Q_INVOKABLE int imageDifference(const QString& first, const QString& second, double fuzzPercent) const;
+
+    // Publishes "guideHelper" as the spy ("spy") or as null ("null"); a test file that never
+    // calls this leaves the name unresolvable.
+    Q_INVOKABLE void publishGuideHelper(const QString& how);
+    // The addresses handed to the desktop's URL opener since the last clear, oldest first
+    // (a fake xdg-open put first on PATH records them).
+    Q_INVOKABLE QStringList openedUrls() const;
+    Q_INVOKABLE void clearOpenedUrls();
+    // A key event delivered to an item and on to its parents until one accepts it, as the
+    // window does for its focus item, without the window having to be active.
+    Q_INVOKABLE bool sendKey(QQuickItem* item, int key, bool press, bool autoRepeat = false);
+    // Renders a shown window (Qt's own scene-graph grab) over mid grey and saves it as PNG;
+    // false on failure. Windows with an alpha channel read black from Xvfb's screen.
+    Q_INVOKABLE bool saveWindow(QQuickWindow* window, const QString& path) const;
+    // Colours ("#rrggbb") of a rectangle of a picture file, row by row; empty if unreadable.
+    Q_INVOKABLE QStringList imagePixels(const QString& path, int x, int y, int width, int height) const;
+    // Debian's common licence texts, repeated or cut to about minimumBytes of UTF-8.
+    Q_INVOKABLE QString licenceText(int minimumBytes) const;
 
 public slots:
     void applicationAvailable();
@@ -52,5 +86,6 @@ private:
     QString m_glFormat;
     ConsoleRecorder* m_console = nullptr;
     WindowPropertiesStandIn* m_windowProperties = nullptr;
+    GuideHelperSpy* m_guideHelper = nullptr;
     QPointer<QQmlEngine> m_engine;
 };
