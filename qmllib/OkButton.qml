@@ -80,6 +80,7 @@ Item {
     // The area keeps the pointer from press to release, so a release outside still clicks.
     MouseArea {
         id: mousearea
+        objectName: "mousearea"
         anchors.fill: parent
         hoverEnabled: true
         enabled: itemRoot.opacity !== 0

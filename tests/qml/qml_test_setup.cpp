@@ -202,6 +202,8 @@ QStringList QmlTestSetup::imagePixels(const QString& path, int x, int y, int wid
 QString QmlTestSetup::licenceText(int minimumBytes) const
 {
     return vexotest::commonLicences(minimumBytes);
+}
+
 bool QmlTestSetup::sendWheel(QQuickItem* item, qreal x, qreal y, const QPointF& pixelDelta,
     const QPointF& angleDelta, int buttons) const
 {

@@ -27,6 +27,7 @@ Flow {
     GalleryCell {
         name: "ok-button-pressed"
         pressOn: "control"
+        pressedArea: "mousearea"
         OkButton { objectName: "control"; width: parent.width; anchors.centerIn: parent; text: "Stop" }
     }
     GalleryCell {
@@ -73,6 +74,7 @@ Flow {
     GalleryCell {
         name: "ok-slider2-pressed"
         pressOn: "handle"
+        pressedArea: "handleArea"
         OkSlider2 { objectName: "control"; width: parent.width; anchors.centerIn: parent }
     }
     GalleryCell {
