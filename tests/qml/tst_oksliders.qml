@@ -73,10 +73,10 @@ Item {
 
         // Drags the handle from its centre, pixel by pixel, until it stands at x (the handle
         // trails the pointer by the drag threshold) or the pointer has gone `limit` pixels.
-        function dragTo(s, x, limit) {
+        function dragTo(s, x, limit, stepSize) {
             var handle = part(s, "handle")
             var start = handle.mapToItem(root, 22, 22)
-            var step = x < handle.x ? -1 : 1
+            var step = (x < handle.x ? -1 : 1) * (stepSize || 1)
             mousePress(root, start.x, start.y)
             var moved = 0
             while (handle.x !== x && Math.abs(moved) < limit) {
@@ -95,8 +95,13 @@ Item {
             compare(s.value, 50)
             compare(s.valuePercentage, 25)
             compare(part(s, "sliderOldValue").x, 56)
-            // Past the end the drag stops at the limit: exactly max, no clamping of its own.
-            dragTo(s, 1000, 300)
+        }
+
+        // Past the end the drag stops at the limit: exactly max, no clamping of its own.
+        function test_slider2DragPastTheEnd() {
+            var s = createTemporaryObject(slider2Component, root, { max: 200 })
+            var handle = part(s, "handle")
+            dragTo(s, 1000, 300, 5)
             compare(handle.x, 200)
             compare(s.value, 200)
         }
