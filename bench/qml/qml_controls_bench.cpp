@@ -313,7 +313,7 @@ int benchScene(const Scene& scene)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    // The older buttons log every blink they start, as the programs' own rules would hide.
+    // The older buttons log every blink they start: 50 lines a step would swamp the figures.
     QLoggingCategory::setFilterRules(QStringLiteral("qml.debug=false"));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--memory")) {
