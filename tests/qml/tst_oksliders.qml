@@ -71,18 +71,22 @@ Item {
                                           + "\nvalue: 10\nvaluePercentage:40"), 1, qmlTest.console.lines[0])
         }
 
-        // Drags the handle from its centre, pixel by pixel, until it stands at x (the handle
-        // trails the pointer by the drag threshold) or the pointer has gone `limit` pixels.
-        function dragTo(s, x, limit, stepSize) {
+        // Drags the handle from its centre to x: small steps until the drag starts, then one
+        // move that makes up the handle's lag behind the pointer (the drag threshold). Few
+        // events, so another window taking the focus on the shared display rarely ends a drag.
+        function dragTo(s, x) {
             var handle = part(s, "handle")
             var start = handle.mapToItem(root, 22, 22)
-            var step = (x < handle.x ? -1 : 1) * (stepSize || 1)
+            var from = handle.x
+            var step = x < from ? -2 : 2
             mousePress(root, start.x, start.y)
             var moved = 0
-            while (handle.x !== x && Math.abs(moved) < limit) {
+            while (handle.x === from && Math.abs(moved) < 100) {
                 moved += step
                 mouseMove(root, start.x + moved, start.y, 1)
             }
+            moved = x - from + moved - (handle.x - from)
+            mouseMove(root, start.x + moved, start.y, 1)
             mouseRelease(root, start.x + moved, start.y)
         }
 
@@ -90,7 +94,7 @@ Item {
             var s = createTemporaryObject(slider2Component, root, { max: 200 })
             var handle = part(s, "handle")
             compare(handle.x, 100)
-            dragTo(s, 50, 150)
+            dragTo(s, 50)
             compare(handle.x, 50)
             compare(s.value, 50)
             compare(s.valuePercentage, 25)
@@ -101,7 +105,7 @@ Item {
         function test_slider2DragPastTheEnd() {
             var s = createTemporaryObject(slider2Component, root, { max: 200 })
             var handle = part(s, "handle")
-            dragTo(s, 1000, 300, 5)
+            dragTo(s, 1000)
             compare(handle.x, 200)
             compare(s.value, 200)
         }
