@@ -45,9 +45,6 @@ TembraMessageDialog {
         Repeater {
             id: uninstallList
 
-            // Rows made so far: itemsChecked() reads it, so the count follows the rows that
-            // exist (itemAt() alone is no dependency, and the rows come after the buttons).
-            property int _rowsMade: 0
             // Any application, checked or not: all of them are asked to quit.
             readonly property bool applicationsRunning: _anyRunning()
 
@@ -69,7 +66,7 @@ TembraMessageDialog {
             function itemsChecked() {
                 var model = _model()
                 var checked = 0
-                for (var i = 0; model && i < model.count && i < _rowsMade; ++i) {
+                for (var i = 0; model && i < model.count; ++i) {
                     var row = uninstallList.itemAt(i)
                     if (row && row.checkbox.checked)
                         ++checked
@@ -79,9 +76,6 @@ TembraMessageDialog {
 
             objectName: "uninstallList"
             model: _model()
-
-            onItemAdded: ++_rowsMade
-            onItemRemoved: --_rowsMade
 
             Item {
                 id: row
