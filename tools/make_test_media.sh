@@ -56,6 +56,8 @@ if [ ! -f "$stamp" ]; then
   ff -i plain.mp4 -itsoffset 0.5 -i plain.mp4 -map 0:v -map 1:a -c copy -copyts edit_delayed.mp4
   ff $V $A -t 3 $H264 $AAC -movflags +negative_cts_offsets negative_cts.mp4
   ff -i plain.mp4 -c copy -f ismv plain.ismv
+  # Two sound tracks of one movie, which ffmpeg puts in one alternate group.
+  ff -i plain.mp4 -map 0:v -map 0:a -map 0:a -c copy two_audio.mp4
 
   # A HEIF still with a thumbnail, for the meta box and its items.
   ff -f lavfi -i testsrc2=size=256x128 -frames:v 1 still.png
@@ -114,6 +116,8 @@ fi
 if [ $bench -eq 1 ] && [ ! -f "$bstamp" ]; then
   # Two hours of stereo sound for decoder and reader benchmarks.
   ff $A -t 7200 -c:a aac -b:a 128k long_audio_2h.m4a
+  # The same sound in fragments of 2 s, for the reader benchmark.
+  ff -i long_audio_2h.m4a -c copy -movflags empty_moov+default_base_moof -frag_duration 2000000 long_audio_2h_frag.m4a
   # A two-hour movie (about 215k video and 340k audio samples) for the movie box benchmark.
   ff -stream_loop -1 -i plain.mp4 -t 7200 -c copy long_movie_2h.mp4
   # A minute and a half of 5.1 sound for the audio renderer benchmark.

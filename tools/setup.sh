@@ -14,7 +14,7 @@ PACKAGES="
   libfftw3-dev libmysofa-dev libspatialaudio-dev jackd2 libjack-jackd2-dev librtmidi-dev
   ffmpeg faad libheif-examples xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-lato
   libgl1-mesa-dri libegl1 libegl-dev libgl-dev busybox pkg-config
-  python3 openssl curl openbox
+  python3 openssl curl openbox qml-module-qtquick-controls2
 "
 
 SUDO=""

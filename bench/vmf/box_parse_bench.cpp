@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     std::ifstream file(path, std::ios::binary);
     std::vector<uint8_t> whole((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (whole.size() < 1000) {
-        std::fprintf(stderr, "cannot read %s (make it with tools/make_test_media.sh --bench)\n", path.c_str());
+        std::fprintf(
+            stderr, "cannot read %s (make it with tools/make_test_media.sh --bench)\n", path.c_str());
         return 1;
     }
 
@@ -67,7 +68,8 @@ int main(int argc, char** argv)
             break;
         }
         if (type == fourCC("moof")) {
-            fragments.insert(fragments.end(), whole.begin() + long(start), whole.begin() + long(start + size));
+            fragments.insert(
+                fragments.end(), whole.begin() + long(start), whole.begin() + long(start + size));
         } else if (type == fourCC("moov")) {
             BitStream movie(whole.data() + start, size);
             movie.skipBytes(8);
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
         uint64_t sum = 0;
         // Sample-flag shaped fields: 4, 2, 2, 2, 2, 3, 1, 16 bits per 32-bit word.
         while (fields.getRemainingBytes() >= 4) {
-            for (uint32_t width : {4u, 2u, 2u, 2u, 2u, 3u, 1u, 16u}) {
+            for (uint32_t width : { 4u, 2u, 2u, 2u, 2u, 3u, 1u, 16u }) {
                 sum += fields.readBits(width);
             }
         }

@@ -5,14 +5,11 @@
 //   vmf_movie_open_bench [FILE]   default: $VEXO_TEST_MEDIA/long_movie_2h.mp4
 // Make the file with: tools/make_test_media.sh --bench build/media
 #include "bench_support.h"
+#include "libav_open.h"
 #include "tests/vmf/boxes/track_samples.h"
 
 #include "vmf/boxes/MovieBox.h"
 #include "vmf/reader/base/CustomAllocator.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <algorithm>
 #include <chrono>
@@ -109,17 +106,6 @@ uint64_t openWithBoxes(const std::string& path)
     return samples;
 }
 
-bool openWithLibavformat(const std::string& path)
-{
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) != 0) {
-        return false;
-    }
-    const bool found = avformat_find_stream_info(context, nullptr) >= 0;
-    avformat_close_input(&context);
-    return found;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,7 +113,8 @@ int main(int argc, char** argv)
     const std::string path = inputPath(argc, argv, "long_movie_2h.mp4");
     av_log_set_level(AV_LOG_ERROR);
     if (!openWithLibavformat(path)) {
-        std::fprintf(stderr, "cannot open %s (make it with tools/make_test_media.sh --bench)\n", path.c_str());
+        std::fprintf(
+            stderr, "cannot open %s (make it with tools/make_test_media.sh --bench)\n", path.c_str());
         return 1;
     }
 

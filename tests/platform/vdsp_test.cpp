@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,42 @@ TEST(VdspFft, ConcurrentSetupsAreDeterministic)
         t.join();
     for (const auto& r : results)
         EXPECT_EQ(r, expected);
+}
+
+// Cache-line aligned arrays are transformed in place of the layer's own work arrays, others are
+// copied: both give the very same values, leave the input alone and round-trip to 2N·x.
+TEST(VdspFft, RealTransformsGiveTheSameValuesForAlignedAndUnalignedArrays)
+{
+    for (vDSP_Length log2n : { 8, 10 }) {
+        SCOPED_TRACE(log2n);
+        const size_t n = size_t(1) << log2n, bins = n / 2 + 1;
+        const std::vector<float> x = randomSignal(n, 30 + unsigned(log2n));
+        // One storage, two views: at a cache line, and one float past it.
+        std::vector<float> storage(2 * n + 64);
+        float* base = storage.data();
+        while (reinterpret_cast<uintptr_t>(base) % 64 != 0)
+            ++base;
+        float* views[] = { base, base + 1 };
+        FFTSetup setup = vDSP_create_fftsetup(log2n, kFFTRadix2);
+        ASSERT_NE(setup, nullptr);
+        std::vector<float> re[2], im[2], back[2];
+        for (int v = 0; v < 2; ++v) {
+            std::copy(x.begin(), x.end(), views[v]);
+            re[v].assign(bins, 0.0f);
+            im[v].assign(bins, 0.0f);
+            vexo_fft_forward_real(setup, views[v], re[v].data(), im[v].data());
+            EXPECT_TRUE(std::equal(x.begin(), x.end(), views[v]));
+            std::fill(views[v], views[v] + n, 0.0f);
+            vexo_fft_inverse_real(setup, re[v].data(), im[v].data(), views[v]);
+            back[v].assign(views[v], views[v] + n);
+        }
+        vDSP_destroy_fftsetup(setup);
+        EXPECT_EQ(re[0], re[1]);
+        EXPECT_EQ(im[0], im[1]);
+        EXPECT_EQ(back[0], back[1]);
+        for (size_t k = 0; k < n; ++k)
+            EXPECT_NEAR(back[0][k], 2.0 * double(n) * x[k], 1e-4 * double(n)) << k;
+    }
 }
 
 TEST(VdspFft, RefusesWhatItCannotPlan)

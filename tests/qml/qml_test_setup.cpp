@@ -1,5 +1,6 @@
 #include "qml_test_setup.h"
 
+#include "capture_device_stand_in.h"
 #include "common_licences.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cstring>
@@ -81,6 +84,7 @@ void QmlTestSetup::applicationAvailable()
         format.setProfile(QSurfaceFormat::CoreProfile);
         QSurfaceFormat::setDefaultFormat(format);
     }
+    CaptureDeviceStandIn::registerModule();
 }
 
 void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
@@ -198,6 +202,46 @@ QStringList QmlTestSetup::imagePixels(const QString& path, int x, int y, int wid
 QString QmlTestSetup::licenceText(int minimumBytes) const
 {
     return vexotest::commonLicences(minimumBytes);
+}
+
+bool QmlTestSetup::sendWheel(QQuickItem* item, qreal x, qreal y, const QPointF& pixelDelta,
+    const QPointF& angleDelta, int buttons) const
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window)
+        return false;
+    const QPointF scene = item->mapToScene(QPointF(x, y));
+    QWheelEvent event(scene, window->mapToGlobal(scene.toPoint()), pixelDelta.toPoint(), angleDelta.toPoint(),
+        Qt::MouseButtons(buttons), Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+    return event.isAccepted();
+}
+
+bool QmlTestSetup::saveItemShot(QQuickItem* item, const QString& path) const
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window)
+        return false;
+    const QImage shot = window->grabWindow();
+    const QRect rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return shot.copy(rect.intersected(shot.rect())).save(path);
+}
+
+int QmlTestSetup::imageDifference(const QString& first, const QString& second, double fuzzPercent) const
+{
+    QProcess process;
+    // compare writes its figure to the error channel and exits 1 when the pictures differ.
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("compare"),
+        { QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+            QString::number(fuzzPercent) + QLatin1Char('%'), first, second, QStringLiteral("null:") });
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() > 1)
+        return -1;
+    bool ok = false;
+    const double pixels = QString::fromLocal8Bit(process.readAll()).trimmed().toDouble(&ok);
+    return ok ? int(pixels) : -1;
 }
 
 void QmlTestSetup::cleanupTestCase()

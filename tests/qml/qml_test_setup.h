@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
@@ -46,6 +47,17 @@ public:
     Q_INVOKABLE QColor grabPixel(QQuickItem* item, int x, int y) const;
     // Runs a program (no shell) and returns { exitCode, output } with its standard output.
     Q_INVOKABLE QVariantMap run(const QString& program, const QStringList& arguments) const;
+    // Sends a wheel event at (x, y) of the item, with a pixel distance as a touchpad gives it
+    // and an angle in eighths of a degree as a wheel gives it (QtTest sends angles only).
+    // Returns whether an item took it.
+    Q_INVOKABLE bool sendWheel(QQuickItem* item, qreal x, qreal y, const QPointF& pixelDelta,
+        const QPointF& angleDelta, int buttons = 0) const;
+    // Saves what the window shows of the item (its bounding rectangle in the scene) as a
+    // picture file; false when the item has no window or the file cannot be written.
+    Q_INVOKABLE bool saveItemShot(QQuickItem* item, const QString& path) const;
+    // ImageMagick's count of pixels differing by more than fuzzPercent between two
+    // pictures of one size, or -1 when they cannot be compared.
+    Q_INVOKABLE int imageDifference(const QString& first, const QString& second, double fuzzPercent) const;
 
     // Publishes "guideHelper" as the spy ("spy") or as null ("null"); a test file that never
     // calls this leaves the name unresolvable.

@@ -11,20 +11,8 @@ namespace {
 constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
 
-// Hostile durations saturate instead of overflowing.
-int64_t addTimes(int64_t a, int64_t b)
-{
-    if (b > 0 && a > kMaxTime - b) {
-        return kMaxTime;
-    }
-    if (b < 0 && a < kMinTime - b) {
-        return kMinTime;
-    }
-    return a + b;
-}
-
 // t * 1000 / timeScale, truncated toward zero, saturating.
-int64_t toMilliseconds(int64_t t, uint32_t timeScale)
+int64_t millisecondsOf(int64_t t, uint32_t timeScale)
 {
     // Common case, one table entry per sample: t * 1000 is exact in a double, so the double
     // quotient is within one of the integer one and a check corrects it.
@@ -60,10 +48,12 @@ const VMF::Vector<CompositionOffsetBox::EntryVersion0> kNoUnsignedOffsets;
 const VMF::Vector<CompositionOffsetBox::EntryVersion1> kNoSignedOffsets;
 
 // Walks a list of (sample count, value) runs one sample at a time.
-template <class Entries>
-class RunCursor {
+template <class Entries> class RunCursor {
 public:
-    explicit RunCursor(const Entries& entries) : mEntries(entries) {}
+    explicit RunCursor(const Entries& entries)
+        : mEntries(entries)
+    {
+    }
     // The value of the next sample; the caller asks for no more samples than the runs hold.
     auto next()
     {
@@ -83,6 +73,35 @@ private:
 
 } // namespace
 
+int64_t DecodePts::toMilliseconds(int64_t mediaTime, uint32_t timeScale)
+{
+    return millisecondsOf(mediaTime, timeScale);
+}
+
+int64_t DecodePts::addTimes(int64_t a, int64_t b)
+{
+    if (b > 0 && a > kMaxTime - b) {
+        return kMaxTime;
+    }
+    if (b < 0 && a < kMinTime - b) {
+        return kMinTime;
+    }
+    return a + b;
+}
+
+int64_t DecodePts::movieToMediaUnits(uint64_t duration, uint32_t movieTimeScale, uint32_t mediaTimeScale)
+{
+    if (movieTimeScale == 0 || mediaTimeScale == 0) {
+        return clampToTime(duration);
+    }
+    const uint64_t whole = duration / movieTimeScale;
+    const uint64_t rest = duration % movieTimeScale;
+    if (whole > uint64_t(kMaxTime) / mediaTimeScale) {
+        return kMaxTime;
+    }
+    return clampToTime(whole * mediaTimeScale + rest * mediaTimeScale / movieTimeScale);
+}
+
 void DecodePts::setEditListBox(const EditListBox* box, uint32_t movieTimeScale, uint32_t mediaTimeScale)
 {
     mEditListBox = box;
@@ -92,15 +111,7 @@ void DecodePts::setEditListBox(const EditListBox* box, uint32_t movieTimeScale, 
 
 int64_t DecodePts::toMediaUnits(uint64_t movieDuration) const
 {
-    if (mMovieTimeScale == 0 || mMediaTimeScale == 0) {
-        return clampToTime(movieDuration);
-    }
-    const uint64_t whole = movieDuration / mMovieTimeScale;
-    const uint64_t rest = movieDuration % mMovieTimeScale;
-    if (whole > uint64_t(kMaxTime) / mMediaTimeScale) {
-        return kMaxTime;
-    }
-    return clampToTime(whole * mMediaTimeScale + rest * mMediaTimeScale / mMovieTimeScale);
+    return movieToMediaUnits(movieDuration, mMovieTimeScale, mMediaTimeScale);
 }
 
 bool DecodePts::unpack()
@@ -131,7 +142,7 @@ bool DecodePts::unpack()
                     = signedOffsets ? int64_t(signedOffsetRuns.next()) : int64_t(unsignedOffsets.next());
                 mediaTime = addTimes(decodeTime, offset);
             }
-            mMediaTimes.append({mediaTime, index});
+            mMediaTimes.append({ mediaTime, index });
             decodeTime = addTimes(decodeTime, entry.sampleDelta);
         }
     }
@@ -151,31 +162,21 @@ void DecodePts::applyEditList()
         return;
     }
     mPresentationTimes.reserve(mPresentationTimes.storedCount() + mMediaTimes.storedCount());
-    const bool version1 = mEditListBox->getVersion() == 1;
     for (uint32_t i = 0; i < mEditListBox->getEntryCount(); ++i) {
-        int64_t mediaTime = 0;
-        uint64_t segmentDuration = 0;
-        int16_t rate = 0;
-        if (version1) {
-            const EditListBox::EntryVersion1& entry = mEditListBox->getEntriesVersion1()[i];
-            mediaTime = entry.mediaTime;
-            segmentDuration = entry.segmentDuration;
-            rate = entry.mediaRateInteger;
-        } else {
-            const EditListBox::EntryVersion0& entry = mEditListBox->getEntriesVersion0()[i];
-            mediaTime = entry.mediaTime;
-            segmentDuration = entry.segmentDuration;
-            rate = entry.mediaRateInteger;
-        }
+        const EditListBox::Entry entry = mEditListBox->getEntry(i);
+        const int64_t mediaTime = entry.mediaTime;
+        const uint64_t segmentDuration = entry.segmentDuration;
+        const int16_t rate = entry.mediaRateInteger;
         const int64_t duration = toMediaUnits(segmentDuration);
         if (mediaTime == -1) {
             mCursor = addTimes(mCursor, duration);
         } else if (rate == 0) {
             // Dwell: one sample shown for the whole segment.
             auto found = mMediaTimes.find(mediaTime);
-            const uint64_t index = found != mMediaTimes.end() ? found->second : std::prev(mMediaTimes.end())->second;
+            const uint64_t index
+                = found != mMediaTimes.end() ? found->second : std::prev(mMediaTimes.end())->second;
             requirePresentationRoom(1);
-            mPresentationTimes.append({mCursor, index});
+            mPresentationTimes.append({ mCursor, index });
             mCursor = addTimes(mCursor, duration);
         } else if (mediaTime >= 0) {
             applyNormalEdit(mediaTime, duration);
@@ -205,11 +206,11 @@ void DecodePts::applyNormalEdit(int64_t start, int64_t duration)
     requirePresentationRoom(uint64_t(stop - entry) + 1);
     // The edit begins inside the sample before the first one it contains: that one is shown first.
     if (entry != stop && entry != first && entry->first != start) {
-        mPresentationTimes.append({mCursor, std::prev(entry)->second});
+        mPresentationTimes.append({ mCursor, std::prev(entry)->second });
         mCursor = addTimes(mCursor, entry->first - start);
     }
     for (; entry != stop; ++entry) {
-        mPresentationTimes.append({mCursor, entry->second});
+        mPresentationTimes.append({ mCursor, entry->second });
         const auto next = std::next(entry);
         const int64_t until = next == last ? end : std::min(next->first, end);
         mCursor = addTimes(mCursor, until - entry->first);
@@ -219,14 +220,15 @@ void DecodePts::applyNormalEdit(int64_t start, int64_t duration)
 void DecodePts::unpackTrackRun()
 {
     const VMF::Vector<SampleDetails>& samples = mTrackRunBox->getSampleDetails();
-    const bool hasOffsets = (mTrackRunBox->getFlags() & TrackRunBox::SampleCompositionTimeOffsetsPresent) != 0;
+    const bool hasOffsets
+        = (mTrackRunBox->getFlags() & TrackRunBox::SampleCompositionTimeOffsetsPresent) != 0;
     const bool signedOffsets = mTrackRunBox->getVersion() == 1;
     mMediaTimes.reserve(mMediaTimes.storedCount() + samples.size());
     int64_t decodeTime = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const uint32_t stored = samples[i].sampleCompositionTimeOffset;
         const int64_t offset = !hasOffsets ? 0 : signedOffsets ? int64_t(int32_t(stored)) : int64_t(stored);
-        mMediaTimes.append({addTimes(decodeTime, offset), i});
+        mMediaTimes.append({ addTimes(decodeTime, offset), i });
         decodeTime = addTimes(decodeTime, samples[i].sampleDuration);
     }
     mPresentationTimes = mMediaTimes;
@@ -240,7 +242,7 @@ DecodePts::PresentationTimes DecodePts::getTime(uint32_t timeScale)
     PresentationTimes result;
     result.reserve(mPresentationTimes.size());
     for (const auto& entry : mPresentationTimes) {
-        result.append({toMilliseconds(entry.first, timeScale), entry.second});
+        result.append({ millisecondsOf(entry.first, timeScale), entry.second });
     }
     return result;
 }
@@ -256,6 +258,7 @@ void DecodePts::getTimeTrackRun(uint32_t timeScale, int64_t baseOffset, Presenta
     }
     target.reserve(target.storedCount() + mPresentationTimes.size());
     for (const auto& entry : mPresentationTimes) {
-        target.append({toMilliseconds(addTimes(entry.first, baseOffset), timeScale), firstIndex + entry.second});
+        target.append(
+            { millisecondsOf(addTimes(entry.first, baseOffset), timeScale), firstIndex + entry.second });
     }
 }

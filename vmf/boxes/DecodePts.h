@@ -45,6 +45,15 @@ public:
     // Presentation time in media units after the last edit.
     int64_t getCursor() const { return mCursor; }
 
+    // A media time in milliseconds as the tables give it: truncated toward zero, saturating.
+    // The time scale must not be 0.
+    static int64_t toMilliseconds(int64_t mediaTime, uint32_t timeScale);
+    // a + b, saturating: hostile durations never wrap.
+    static int64_t addTimes(int64_t a, int64_t b);
+    // An edit duration in the movie time scale as media units, truncated and saturating; a time
+    // scale of 0 leaves it as it stands.
+    static int64_t movieToMediaUnits(uint64_t duration, uint32_t movieTimeScale, uint32_t mediaTimeScale);
+
 private:
     void applyEditList();
     void applyNormalEdit(int64_t mediaTime, int64_t duration);

@@ -22,8 +22,25 @@ public:
 
     EditListBox();
 
+    // One entry of either version in the wider form.
+    struct Entry {
+        uint64_t segmentDuration = 0;
+        int64_t mediaTime = 0;
+        int16_t mediaRateInteger = 0;
+    };
+
     // Entries of the list matching the version. RuntimeError for a version other than 0 and 1.
     uint32_t getEntryCount() const;
+    // Entry index (below getEntryCount) of the list matching the version.
+    Entry getEntry(uint32_t index) const
+    {
+        if (getVersion() == 1) {
+            const EntryVersion1& entry = mEntriesVersion1[index];
+            return { entry.segmentDuration, entry.mediaTime, entry.mediaRateInteger };
+        }
+        const EntryVersion0& entry = mEntriesVersion0[index];
+        return { entry.segmentDuration, entry.mediaTime, entry.mediaRateInteger };
+    }
     const VMF::Vector<EntryVersion0>& getEntriesVersion0() const { return mEntriesVersion0; }
     const VMF::Vector<EntryVersion1>& getEntriesVersion1() const { return mEntriesVersion1; }
 

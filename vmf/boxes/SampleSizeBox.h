@@ -13,6 +13,10 @@ public:
     // One size per sample; a constant size is expanded into the list at the first call.
     // RuntimeError when a constant size would expand beyond kMaxTrackSampleCount samples.
     VMF::Vector<uint32_t> getEntrySize();
+    // The sizes as stored: empty for a constant size, which nothing expands here.
+    const VMF::Vector<uint32_t>& getStoredEntrySizes() const { return mEntrySizes; }
+    // Moves the stored sizes out, leaving none; for a caller that is done with the box.
+    VMF::Vector<uint32_t> takeStoredEntrySizes() { return std::move(mEntrySizes); }
 
     void writeBox(BitStream& stream) override;
     // Appends to the sizes already read.

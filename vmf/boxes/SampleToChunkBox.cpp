@@ -4,7 +4,10 @@
 #include "vmf/boxes/TimeToSampleBox.h"
 #include "vmf/reader/base/Exceptions.h"
 
-SampleToChunkBox::SampleToChunkBox() : FullBox(fourCC("stsc"), 0, 0) {}
+SampleToChunkBox::SampleToChunkBox()
+    : FullBox(fourCC("stsc"), 0, 0)
+{
+}
 
 void SampleToChunkBox::parseBox(BitStream& stream)
 {
@@ -18,7 +21,8 @@ void SampleToChunkBox::parseBox(BitStream& stream)
         entry.firstChunk = BitStream::bigEndian32(bytes);
         entry.samplesPerChunk = BitStream::bigEndian32(bytes + 4);
         if (mSampleCountLimit >= 0 && entry.samplesPerChunk > mSampleCountLimit) {
-            throw RuntimeError("SampleToChunkBox::parseBox samplesPerChunk is larger than total number of samples");
+            throw RuntimeError(
+                "SampleToChunkBox::parseBox samplesPerChunk is larger than total number of samples");
         }
         entry.sampleDescriptionIndex = BitStream::bigEndian32(bytes + 8);
         mEntries.push_back(entry);
@@ -43,7 +47,8 @@ uint32_t SampleToChunkBox::runLength(std::size_t index, uint32_t chunkCount) con
     if (index + 1 < mEntries.size()) {
         const uint32_t next = mEntries[index + 1].firstChunk;
         if (next <= first) {
-            throw RuntimeError("Invalid first_chunk value in SampleToChunkBox entry. Must be greater than previous");
+            throw RuntimeError(
+                "Invalid first_chunk value in SampleToChunkBox entry. Must be greater than previous");
         }
         return next - first;
     }
@@ -75,6 +80,7 @@ uint64_t SampleToChunkBox::countSamples(uint32_t chunkCount) const
 void SampleToChunkBox::decodeEntries(uint32_t chunkCount)
 {
     mDecodedEntries.clear();
+    mDecodePending = false;
     if (chunkCount == 0 || mEntries.empty()) {
         return;
     }
@@ -89,42 +95,62 @@ void SampleToChunkBox::decodeEntries(uint32_t chunkCount)
         const uint32_t chunks = runLength(i, chunkCount);
         total += uint64_t(chunks) * entry.samplesPerChunk;
         if (total > limit) {
-            throw RuntimeError("SampleToChunkBox::parseBox samplesPerChunk is larger than total number of samples");
+            throw RuntimeError(
+                "SampleToChunkBox::parseBox samplesPerChunk is larger than total number of samples");
         }
     }
-    // The runs were checked above, so the chunk numbers below stay within the chunk count.
-    mDecodedEntries.reserve(total);
+    // The runs were checked above; the list is made when first asked for.
+    mDecodedChunkCount = chunkCount;
+    mDecodedTotal = total;
+    mDecodePending = true;
+}
+
+const VMF::Vector<SampleToChunkBox::DecodedEntry>& SampleToChunkBox::getDecodedEntries() const
+{
+    if (!mDecodePending) {
+        return mDecodedEntries;
+    }
+    mDecodePending = false;
+    mDecodedEntries.reserve(mDecodedTotal);
+    // decodeEntries held the total to the limit and the chunk numbers to the chunk count.
     for (std::size_t i = 0; i < mEntries.size(); ++i) {
         const Entry& entry = mEntries[i];
-        const uint64_t endChunk = i + 1 < mEntries.size() ? mEntries[i + 1].firstChunk : uint64_t(chunkCount) + 1;
+        const uint64_t endChunk
+            = i + 1 < mEntries.size() ? mEntries[i + 1].firstChunk : uint64_t(mDecodedChunkCount) + 1;
         for (uint64_t chunk = entry.firstChunk; chunk < endChunk; ++chunk) {
             for (uint32_t k = 0; k < entry.samplesPerChunk; ++k) {
                 mDecodedEntries.push_back(
-                    {static_cast<uint32_t>(chunk), entry.samplesPerChunk, entry.sampleDescriptionIndex});
+                    { static_cast<uint32_t>(chunk), entry.samplesPerChunk, entry.sampleDescriptionIndex });
             }
         }
     }
+    return mDecodedEntries;
 }
 
 bool SampleToChunkBox::getSampleDescriptionIndex(uint32_t sampleIndex, uint32_t& index) const
 {
-    if (sampleIndex >= mDecodedEntries.size()) {
+    const VMF::Vector<DecodedEntry>& decoded = getDecodedEntries();
+    if (sampleIndex >= decoded.size()) {
         return false;
     }
-    index = mDecodedEntries[sampleIndex].sampleDescriptionIndex;
+    index = decoded[sampleIndex].sampleDescriptionIndex;
     return true;
 }
 
 bool SampleToChunkBox::getSampleChunkIndex(uint32_t sampleIndex, uint32_t& chunkIndex) const
 {
-    if (sampleIndex >= mDecodedEntries.size()) {
+    const VMF::Vector<DecodedEntry>& decoded = getDecodedEntries();
+    if (sampleIndex >= decoded.size()) {
         return false;
     }
-    chunkIndex = mDecodedEntries[sampleIndex].chunkIndex;
+    chunkIndex = decoded[sampleIndex].chunkIndex;
     return true;
 }
 
-ChunkOffsetBox::ChunkOffsetBox() : FullBox(fourCC("stco"), 0, 0) {}
+ChunkOffsetBox::ChunkOffsetBox()
+    : FullBox(fourCC("stco"), 0, 0)
+{
+}
 
 void ChunkOffsetBox::parseBox(BitStream& stream)
 {
@@ -135,8 +161,8 @@ void ChunkOffsetBox::parseBox(BitStream& stream)
     const uint8_t* bytes = stream.readBytesInPlace(uint64_t(count) * (wide ? 8 : 4));
     mChunkOffsets.reserve(mChunkOffsets.size() + count);
     for (uint32_t i = 0; i < count; ++i) {
-        mChunkOffsets.push_back(
-            wide ? BitStream::bigEndian64(bytes + 8 * uint64_t(i)) : BitStream::bigEndian32(bytes + 4 * uint64_t(i)));
+        mChunkOffsets.push_back(wide ? BitStream::bigEndian64(bytes + 8 * uint64_t(i))
+                                     : BitStream::bigEndian32(bytes + 4 * uint64_t(i)));
     }
 }
 

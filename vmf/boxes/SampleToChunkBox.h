@@ -26,14 +26,15 @@ public:
     // 1 and strictly increasing, the last one lies beyond chunkCount + 1, or the total reaches
     // 2^32; std::out_of_range when there are chunks but no entries.
     uint64_t countSamples(uint32_t chunkCount) const;
-    // Rebuilds the per-sample list; the same errors as countSamples, and RuntimeError when the
-    // samples exceed the limit (or kMaxTrackSampleCount without one).
+    // Makes the per-sample list for chunkCount chunks (built on its first use); the same errors
+    // as countSamples, and RuntimeError when the samples exceed the limit (or
+    // kMaxTrackSampleCount without one).
     void decodeEntries(uint32_t chunkCount);
     // False when the 0-based sample index is past the decoded list.
     bool getSampleDescriptionIndex(uint32_t sampleIndex, uint32_t& index) const;
     bool getSampleChunkIndex(uint32_t sampleIndex, uint32_t& chunkIndex) const;
     const VMF::Vector<Entry>& getEntries() const { return mEntries; }
-    const VMF::Vector<DecodedEntry>& getDecodedEntries() const { return mDecodedEntries; }
+    const VMF::Vector<DecodedEntry>& getDecodedEntries() const;
 
     void writeBox(BitStream& stream) override;
     // Appends to the entries already read.
@@ -44,7 +45,11 @@ private:
     uint32_t runLength(std::size_t index, uint32_t chunkCount) const;
 
     VMF::Vector<Entry> mEntries;
-    VMF::Vector<DecodedEntry> mDecodedEntries;
+    // The per-sample list, made from the entries when first asked for.
+    mutable VMF::Vector<DecodedEntry> mDecodedEntries;
+    mutable bool mDecodePending = false;
+    uint32_t mDecodedChunkCount = 0;
+    uint64_t mDecodedTotal = 0;
     int64_t mSampleCountLimit = -1;
 };
 

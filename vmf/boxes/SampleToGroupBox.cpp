@@ -29,11 +29,21 @@ private:
 
 } // namespace
 
-SampleToGroupBox::SampleToGroupBox() : FullBox(fourCC("sbgp"), 0, 0) {}
+SampleToGroupBox::SampleToGroupBox()
+    : FullBox(fourCC("sbgp"), 0, 0)
+{
+}
 
 uint32_t SampleToGroupBox::getSampleGroupDescriptionIndex(uint32_t sampleIndex) const
 {
-    return sampleIndex < mSampleIndexes.size() ? mSampleIndexes[sampleIndex] : 0;
+    uint64_t first = 0;
+    for (const Entry& entry : mEntries) {
+        if (sampleIndex < first + entry.sampleCount) {
+            return entry.groupDescriptionIndex;
+        }
+        first += entry.sampleCount;
+    }
+    return 0;
 }
 
 void SampleToGroupBox::parseBox(BitStream& stream)
@@ -62,11 +72,7 @@ void SampleToGroupBox::parseBox(BitStream& stream)
         entry.groupDescriptionIndex = stream.read32Bits();
         mEntries.push_back(entry);
     }
-    mSampleIndexes.clear();
-    mSampleIndexes.reserve(total);
-    for (const Entry& entry : mEntries) {
-        mSampleIndexes.insert(mSampleIndexes.end(), entry.sampleCount, entry.groupDescriptionIndex);
-    }
+    mSampleCount = static_cast<uint32_t>(total);
 }
 
 void SampleToGroupBox::writeBox(BitStream& stream)
@@ -111,7 +117,10 @@ void DirectReferenceSampleListEntry::writeEntry(BitStream& stream)
     }
 }
 
-SampleGroupDescriptionBox::SampleGroupDescriptionBox() : FullBox(fourCC("sgpd"), 0, 0) {}
+SampleGroupDescriptionBox::SampleGroupDescriptionBox()
+    : FullBox(fourCC("sgpd"), 0, 0)
+{
+}
 
 const SampleGroupEntry* SampleGroupDescriptionBox::getEntry(std::size_t index) const
 {
@@ -130,7 +139,8 @@ void SampleGroupDescriptionBox::parseBox(BitStream& stream)
     const bool lengthPerEntry = version1 && mDefaultLength == 0;
     // Entries without a length field still take at least a byte each.
     const uint32_t minimumEntryBytes = lengthPerEntry ? 4 : std::max<uint32_t>(mDefaultLength, 1);
-    requireEntryBytes(stream, count, minimumEntryBytes, "SampleGroupDescriptionBox::parseBox entry count exceeds the box");
+    requireEntryBytes(
+        stream, count, minimumEntryBytes, "SampleGroupDescriptionBox::parseBox entry count exceeds the box");
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t length = lengthPerEntry ? stream.read32Bits() : mDefaultLength;
         BitStream entryStream;

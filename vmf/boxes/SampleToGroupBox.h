@@ -1,4 +1,4 @@
-// Sample groups: the sample-to-group map "sbgp" (expanded to one index per sample) and the
+// Sample groups: the sample-to-group map "sbgp" (runs of samples) and the
 // sample group description "sgpd" with the direct reference samples list entry "refs".
 #pragma once
 
@@ -17,12 +17,13 @@ public:
     uint32_t getGroupingTypeParameter() const { return mGroupingTypeParameter; }
     // 0 past the end of the per-sample list.
     uint32_t getSampleGroupDescriptionIndex(uint32_t sampleIndex) const;
-    uint32_t getNumberOfSamples() const { return static_cast<uint32_t>(mSampleIndexes.size()); }
+    uint32_t getNumberOfSamples() const { return mSampleCount; }
+    const VMF::Vector<Entry>& getEntries() const { return mEntries; }
 
     // RuntimeError for a box without entries.
     void writeBox(BitStream& stream) override;
     // RuntimeError without entries, or when the entries cover more than kMaxTrackSampleCount
-    // samples (checked before the per-sample list is built).
+    // samples.
     void parseBox(BitStream& stream) override;
 
 private:
@@ -30,7 +31,7 @@ private:
     uint32_t mEntryCount = 0;
     uint32_t mGroupingTypeParameter = 0;
     VMF::Vector<Entry> mEntries;
-    VMF::Vector<uint32_t> mSampleIndexes;
+    uint32_t mSampleCount = 0;
 };
 
 class SampleGroupEntry {

@@ -16,6 +16,8 @@ public:
 
     explicit SegmentIndexBox(uint8_t version = 0);
 
+    // The track the index describes.
+    uint32_t getReferenceId() const { return mReferenceId; }
     uint32_t getTimescale() const { return mTimescale; }
     uint64_t getEarliestPresentationTime() const { return mEarliestPresentationTime; }
     uint64_t getFirstOffset() const { return mFirstOffset; }

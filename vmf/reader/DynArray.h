@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace VMF {
 
 // Storage: one block holding an unsigned 64-bit element count followed by the elements;
 // `elements` points just past the count. New elements are zero-filled. Elements that hold
 // arrays themselves are copied deeply by their own assignment.
-template <class T>
-struct DynArray {
+template <class T> struct DynArray {
     uint64_t size = 0;
     T* elements = nullptr;
 
@@ -43,7 +43,39 @@ struct DynArray {
         return *this;
     }
 
+    DynArray(DynArray&& other) noexcept
+        : size(other.size)
+        , elements(other.elements)
+    {
+        other.size = 0;
+        other.elements = nullptr;
+    }
+
+    // Takes the other's block over; the block held before is released first.
+    DynArray& operator=(DynArray&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            size = other.size;
+            elements = other.elements;
+            other.size = 0;
+            other.elements = nullptr;
+        }
+        return *this;
+    }
+
     ~DynArray() { release(); }
+
+    // For the library only: count elements of a trivial type left unwritten, for a caller that
+    // writes every one of them.
+    static DynArray uninitialized(uint64_t count)
+    {
+        static_assert(std::is_trivially_destructible<T>::value && std::is_standard_layout<T>::value,
+            "only plain elements may start unwritten");
+        DynArray array;
+        array.allocateBlock(count, false);
+        return array;
+    }
 
     T& operator[](uint64_t index) { return elements[index]; }
     const T& operator[](uint64_t index) const { return elements[index]; }
@@ -56,7 +88,7 @@ private:
     static constexpr uint64_t kHeader = sizeof(uint64_t);
     static_assert(alignof(T) <= kHeader, "elements follow an 8-byte count word");
 
-    void allocateBlock(uint64_t count)
+    void allocateBlock(uint64_t count, bool zeroed = true)
     {
         // A hostile count must not wrap the byte size into a small block.
         if (count > (UINT64_MAX - kHeader) / sizeof(T)) {
@@ -64,11 +96,16 @@ private:
         }
         uint64_t bytes = kHeader + count * sizeof(T);
         void* block = customAllocate(bytes);
-        std::memset(block, 0, static_cast<std::size_t>(bytes));
+        if (zeroed) {
+            std::memset(block, 0, static_cast<std::size_t>(bytes));
+        }
         std::memcpy(block, &count, sizeof(count));
         T* first = reinterpret_cast<T*>(static_cast<unsigned char*>(block) + kHeader);
-        for (uint64_t i = 0; i < count; ++i) {
-            new (first + i) T();
+        // Zero bytes already are a value of a trivial type.
+        if (!std::is_trivially_default_constructible<T>::value) {
+            for (uint64_t i = 0; i < count; ++i) {
+                new (first + i) T();
+            }
         }
         elements = first;
         size = count;
@@ -80,8 +117,10 @@ private:
             unsigned char* block = reinterpret_cast<unsigned char*>(elements) - kHeader;
             uint64_t count = 0;
             std::memcpy(&count, block, sizeof(count));
-            for (uint64_t i = 0; i < count; ++i) {
-                elements[i].~T();
+            if (!std::is_trivially_destructible<T>::value) {
+                for (uint64_t i = 0; i < count; ++i) {
+                    elements[i].~T();
+                }
             }
             customFree(block);
         }

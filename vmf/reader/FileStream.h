@@ -1,4 +1,5 @@
-// The reader's own byte stream over a C file, used by initialize with a file name.
+// The reader's own byte stream over a C file, used by initialize with a file name, with a
+// buffer of 8192 bytes of its own.
 #pragma once
 
 #include "vmf/reader/StreamInterface.h"
@@ -23,10 +24,17 @@ public:
     int64_t size() override;
 
 private:
+    // Fills the buffer with the bytes from the position on; false when none could be read.
+    bool fill();
+
     std::FILE* mFile = nullptr;
     int64_t mPosition = 0;
     int64_t mSize = -1;
+    // The bytes [mBufferStart, mBufferStart + mBufferLength) of the file. Reads are served from
+    // here, so that the walk's short reads and seeks back within one buffer cost no system call.
     char mBuffer[8192];
+    int64_t mBufferStart = 0;
+    int64_t mBufferLength = 0;
 };
 
 } // namespace VMF

@@ -3,7 +3,8 @@
 
 namespace VMF {
 
-StreamReader::StreamReader(StreamInterface* stream) : mStream(stream)
+StreamReader::StreamReader(StreamInterface* stream)
+    : mStream(stream)
 {
     mFailed = mStream == nullptr || !mStream->absoluteSeek(0);
 }

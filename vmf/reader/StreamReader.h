@@ -27,6 +27,7 @@ public:
     void clearFlags();
     bool good() const { return !mFailed; }
     bool eof() const { return mEndOfFile; }
+    StreamInterface* stream() const { return mStream; }
 
 private:
     StreamInterface* mStream;

@@ -30,7 +30,11 @@ enum ReaderErrorCode : int32_t {
 // exposes it as VMFFileReaderImpl::FileReaderException.
 class FileReaderException : public Exception {
 public:
-    explicit FileReaderException(int32_t code, const char* text = "") : errorCode(code), message(text) {}
+    explicit FileReaderException(int32_t code, const char* text = "")
+        : errorCode(code)
+        , message(text)
+    {
+    }
     // The message when there is one, else the text of codes 1 to 12, else "Unspecified error.".
     const char* what() const noexcept override;
     int32_t getErrorCode() const { return errorCode; }

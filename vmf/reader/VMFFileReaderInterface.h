@@ -32,7 +32,8 @@ public:
 
     virtual int32_t getMajorBrand(FourCC& majorBrand, uint32_t initSegmentOrSegmentId) = 0;
     virtual int32_t getMinorVersion(uint32_t& minorVersion, uint32_t initSegmentOrSegmentId) = 0;
-    virtual int32_t getCompatibleBrands(DynArray<FourCC>& compatibleBrands, uint32_t initSegmentOrSegmentId) = 0;
+    virtual int32_t getCompatibleBrands(DynArray<FourCC>& compatibleBrands, uint32_t initSegmentOrSegmentId)
+        = 0;
     virtual int32_t getFileFeatures(uint32_t& fileFeatures, uint32_t initSegmentId) = 0;
     virtual int32_t getTrackInformations(DynArray<TrackInformation>& trackInfos) = 0;
     virtual int32_t getDisplayWidth(uint32_t trackId, uint32_t& displayWidth) = 0;
@@ -45,15 +46,17 @@ public:
         = 0;
     virtual int32_t getSampleEntryType(uint32_t trackId, uint32_t sampleId, FourCC& sampleEntryType) = 0;
     // bufferSize is in/out: 14 writes back the size needed.
-    virtual int32_t getTrackSampleData(uint32_t trackId, uint32_t sampleId, char* buffer, uint32_t& bufferSize,
-        bool videoByteStreamHeaders)
+    virtual int32_t getTrackSampleData(
+        uint32_t trackId, uint32_t sampleId, char* buffer, uint32_t& bufferSize, bool videoByteStreamHeaders)
         = 0;
     virtual int32_t getDecoderConfiguration(
         uint32_t trackId, uint32_t sampleId, DynArray<DecoderSpecificInfo>& decoderInfos)
         = 0;
     virtual int32_t getTrackTimestamps(uint32_t trackId, DynArray<TimestampIDPair>& timestamps) = 0;
-    virtual int32_t getTimestampsOfSample(uint32_t trackId, uint32_t sampleId, DynArray<uint32_t>& timestamps) = 0;
-    virtual int32_t getTrackTimestampsInSampleOrder(uint32_t trackId, DynArray<TimestampIDPair>& timestamps) = 0;
+    virtual int32_t getTimestampsOfSample(uint32_t trackId, uint32_t sampleId, DynArray<uint32_t>& timestamps)
+        = 0;
+    virtual int32_t getTrackTimestampsInSampleOrder(uint32_t trackId, DynArray<TimestampIDPair>& timestamps)
+        = 0;
     virtual int32_t getSyncSampleId(
         uint32_t trackId, uint32_t sampleId, SeekDirection direction, uint32_t& syncSampleId)
         = 0;

@@ -10,7 +10,7 @@ namespace VMF {
 
 // A four-character code as text: four characters in file order and a terminating zero.
 struct FourCC {
-    char value[5] = {0, 0, 0, 0, 0};
+    char value[5] = { 0, 0, 0, 0, 0 };
 
     FourCC() = default;
     // From a 32-bit code whose most significant byte is the first character.
@@ -37,7 +37,7 @@ struct FourCC {
 
 struct TimestampIDPair {
     uint32_t timeStamp; // presentation time, milliseconds
-    uint32_t itemId;    // sample id presented at that time
+    uint32_t itemId; // sample id presented at that time
 };
 
 struct TypeToTrackIDs {
@@ -48,7 +48,7 @@ struct TypeToTrackIDs {
 // Values of SampleInformation::sampleType.
 enum SampleType : uint32_t {
     OUTPUT_NON_REFERENCE_FRAME = 0, // not a sync sample
-    OUTPUT_REFERENCE_FRAME = 1,     // sync sample (every audio and metadata sample)
+    OUTPUT_REFERENCE_FRAME = 1, // sync sample (every audio and metadata sample)
     NON_OUTPUT_REFERENCE_FRAME = 2, // decoded but not output
 };
 
@@ -56,7 +56,7 @@ struct SampleInformation {
     uint32_t sampleId;
     FourCC sampleEntryType;
     uint32_t sampleDescriptionIndex; // 1-based
-    uint32_t sampleType;             // SampleType
+    uint32_t sampleType; // SampleType
     uint32_t segmentId;
     uint32_t earliestTimestamp; // milliseconds; 0 when the sample has none
 };
@@ -94,9 +94,9 @@ enum FileFeature : uint32_t {
 
 // Argument of getTrackSampleListByType.
 enum SampleListType : uint32_t {
-    ReferenceFrames = 0,    // samples of type 1
+    ReferenceFrames = 0, // samples of type 1
     NonReferenceFrames = 1, // samples of type 0
-    NonOutputFrames = 2,    // samples of type 2
+    NonOutputFrames = 2, // samples of type 2
     OutputFramesInPresentationOrder = 3,
     AllSamplesInDecodingOrder = 4,
 };
@@ -110,7 +110,7 @@ enum SeekDirection : uint32_t {
 struct TrackInformation {
     uint32_t trackId; // initialization segment id in the upper 16 bits
     uint32_t alternateGroupId;
-    uint32_t features;   // TrackFeature bits
+    uint32_t features; // TrackFeature bits
     uint32_t vrFeatures; // TrackVRFeature bits
     DynArray<char> trackURI; // text and its terminating zero, counted in size
     DynArray<uint32_t> alternateTrackIds;
@@ -144,7 +144,7 @@ struct ChannelLayout {
 // Content of a channel layout box of an audio sample entry.
 struct chnlProperty {
     uint8_t streamStructure; // 1: channel structured
-    uint8_t definedLayout;   // 0: listed speaker by speaker
+    uint8_t definedLayout; // 0: listed speaker by speaker
     uint64_t omittedChannelsMap;
     uint8_t objectCount;
     uint16_t channelCount;
@@ -169,9 +169,9 @@ struct SpatialAudioProperty {
 struct SegmentInformation {
     uint32_t segmentId; // 1-based position in the index
     uint32_t earliestPresentationTime; // milliseconds
-    uint32_t duration;                 // milliseconds
-    uint64_t startDataOffset;          // bytes
-    uint32_t dataSize;                 // bytes
+    uint32_t duration; // milliseconds
+    uint64_t startDataOffset; // bytes
+    uint32_t dataSize; // bytes
     uint8_t startsWithSAP;
     uint8_t sapType;
 };

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 using namespace dsp_internal;
 
@@ -33,21 +35,41 @@ constexpr float kSlowRaise = 1.0873f, kSlowStartupRaise = 1.3621f, kSlowStartupM
 // Clips to [-1, 1]; NaN becomes silence rather than passing on.
 float clipUnit(float v)
 {
-    if (v > 1.0f)
-        return 1.0f;
-    if (v < -1.0f)
-        return -1.0f;
-    return v == v ? v : 0.0f;
+    // Selections rather than branches, so the loops over it run on vectors.
+    float c = v > 1.0f ? 1.0f : v;
+    c = c < -1.0f ? -1.0f : c;
+    return c == c ? c : 0.0f;
+}
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// Largest magnitude of a limiter block; NaN samples are passed over. Four independent lanes so
+// the loop runs on vectors; the maximum is the same in any order.
+float blockPeak(const float* x)
+{
+    static_assert(kAgcLimiterBlock % 4 == 0, "whole vectors");
+    const Int4 magnitude = { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+    Float4 lanes = {};
+    for (int k = 0; k < kAgcLimiterBlock; k += 4) {
+        Float4 v;
+        std::memcpy(&v, x + k, sizeof(v));
+        const Float4 a = (Float4)((Int4)v & magnitude);
+        // Greater-than is false for NaN, which so never wins.
+        const Int4 larger = a > lanes;
+        lanes = (Float4)(((Int4)a & larger) | ((Int4)lanes & ~larger));
+    }
+    float peak = 0.0f;
+    for (int j = 0; j < 4; ++j)
+        peak = std::max(peak, lanes[j]);
+    return peak;
 }
 
 void limitBlock(AgcLimiterData* l, float* const* channels, int count, int offset, float scale)
 {
     float loudest = 0.0f;
     for (int c = 0; c < count; ++c) {
-        float peak = 0.0f;
-        for (int k = 0; k < kAgcLimiterBlock; ++k)
-            peak = std::max(peak, std::fabs(channels[c][offset + k]));
-        peak *= scale;
+        const float peak = blockPeak(channels[c] + offset) * scale;
         l->peaks[c] = std::max(l->peaks[c], peak);
         loudest = std::max(loudest, peak);
     }

@@ -36,29 +36,18 @@ void fillTargetMap(int32_t* map, int count, int virtualLoudspeakers)
 void preparePartitions(DecorrData* d)
 {
     const int hop = d->hop, n = 2 * hop;
-    // ifftExecute gives F·h from a plain DFT; the partition transforms carry 2 each for input and
-    // filter and the inverse another n.
-    const float scale = float(1.0 / (double(d->fftSize) * 4.0 * double(n)));
+    // The partition transforms carry 2 each for input and filter and the inverse another n.
+    const float scale = float(1.0 / (4.0 * double(n)));
     // Partitions past the longest filter's last tap are zero for every filter: never summed.
     d->activePartitions = 0;
     for (int i = 0; i < d->decorrelators; ++i) {
-        std::memcpy(d->work.realp, d->filters[i].realp, size_t(d->fftSize / 2 + 1) * sizeof(float));
-        std::memcpy(d->work.imagp, d->filters[i].imagp, size_t(d->fftSize / 2 + 1) * sizeof(float));
-        ifftExecute(d->fft, d->work.realp, d->work.imagp, d->time);
-        // Taps below a millionth of the peak are the rounding of the stored spectrum.
-        float peak = 0.0f;
-        for (int k = 0; k < d->fftSize; ++k)
-            peak = std::max(peak, std::fabs(d->time[k]));
-        for (int k = 0; k < d->fftSize; ++k)
-            if (std::fabs(d->time[k]) < 1e-6f * peak)
-                d->time[k] = 0.0f;
+        const int last = decorrelatorResponse(d, i, d->time);
+        if (last >= 0)
+            d->activePartitions = std::max(d->activePartitions, last / hop + 1);
         for (int p = 0; p < d->partitionCount; ++p) {
             std::memset(d->frame, 0, size_t(n) * sizeof(float));
-            for (int k = 0; k < hop && p * hop + k < d->fftSize; ++k) {
+            for (int k = 0; k < hop && p * hop + k < d->fftSize; ++k)
                 d->frame[k] = d->time[p * hop + k] * scale;
-                if (d->frame[k] != 0.0f)
-                    d->activePartitions = std::max(d->activePartitions, p + 1);
-            }
             DSPSplitComplex& part = d->partitions[i * d->partitionCount + p];
             fftExecute(d->partitionFft, d->frame, part.realp, part.imagp);
         }
@@ -150,6 +139,29 @@ void decorrelateAndAdd(DecorrData* d, float** outputs, float** inputs)
         }
         std::memcpy(overlap, d->time + hop, size_t(hop) * sizeof(float));
     }
+}
+
+int decorrelatorResponse(DecorrData* d, int i, float* taps)
+{
+    const size_t bins = size_t(d->fftSize / 2 + 1);
+    std::memcpy(d->work.realp, d->filters[i].realp, bins * sizeof(float));
+    std::memcpy(d->work.imagp, d->filters[i].imagp, bins * sizeof(float));
+    ifftExecute(d->fft, d->work.realp, d->work.imagp, taps);
+    // The inverse gives F times the response; F is a power of two, so the division is exact.
+    const float inverse = 1.0f / float(d->fftSize);
+    float peak = 0.0f;
+    for (int k = 0; k < d->fftSize; ++k) {
+        taps[k] *= inverse;
+        peak = std::max(peak, std::fabs(taps[k]));
+    }
+    int last = -1;
+    for (int k = 0; k < d->fftSize; ++k) {
+        if (std::fabs(taps[k]) < 1e-6f * peak)
+            taps[k] = 0.0f;
+        else
+            last = k;
+    }
+    return last;
 }
 
 void freeDecorrData(DecorrData* d)

@@ -29,7 +29,8 @@ inline bool isSilent(const float* x, int n)
 }
 
 // acc += a·b over n complex values in split form.
-inline void complexMultiplyAccumulate(const DSPSplitComplex& a, const DSPSplitComplex& b, DSPSplitComplex& acc, int n)
+inline void complexMultiplyAccumulate(
+    const DSPSplitComplex& a, const DSPSplitComplex& b, DSPSplitComplex& acc, int n)
 {
     const float* __restrict ar = a.realp;
     const float* __restrict ai = a.imagp;

@@ -79,6 +79,13 @@ int panDirectionIndex(float azimuth, float elevation, int numDirections)
     return k < 0 || k >= numDirections ? 0 : int(k);
 }
 
+int panDirectionSpeakers(PanData* d, int k, const int32_t** speakers, const float** norms)
+{
+    const int active = prepareDirection(d, k, norms);
+    *speakers = d->activeSpeakers;
+    return active;
+}
+
 void initPanData(
     PanData** out, int numSpeakers, int fftSize, int numBands, int numNormBands, int numDirections)
 {

@@ -3,24 +3,15 @@
 
 #include <dsp/kernel_alloc.h>
 #include "dsp_vector.h"
+#include "sine_window.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 
 using namespace dsp_internal;
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
-
-// sin(π·n/N): the angle as a single-precision quotient, its sine in double precision.
-double sineWindowValue(int n, int size)
-{
-    const float angle = static_cast<float>(n) * kPi / static_cast<float>(size);
-    return std::sin(static_cast<double>(angle));
-}
 
 bool validSizes(int n, int hop, int channels)
 {

@@ -1,5 +1,5 @@
 // Binaural processor: rotation, STFT, direct/ambient split, distance low-pass, gain control,
-// panning and ambient spreading, inverse STFT, decorrelation and HRTF conversion per frame.
+// then panning, ambient spreading, decorrelation and HRTFs straight into the ears per frame.
 #include <processor/binaural_processor.h>
 
 #include <processor/processor_tables.h>
@@ -10,6 +10,7 @@
 #include <dsp/agc.h>
 #include <dsp/amb_synth.h>
 #include <dsp/binaural_common.h>
+#include <dsp/binaural_ears.h>
 #include <dsp/channel_gain.h>
 #include <dsp/conv_to_bin.h>
 #include <dsp/decorrelation.h>
@@ -78,7 +79,7 @@ void BinauralProcessor::freeState()
     release(m_decorrelation, freeDecorrData);
     release(m_ambient, freeAmbSynthData);
     release(m_stft, freeSTFT);
-    release(m_istft, freeISTFT);
+    release(m_ears, freeBinauralEarsData);
     release(m_hrtf, freeConvToBinData);
     release(m_lowpass, freeDistanceLowpassFilter);
     release(m_agc, freeAgc);
@@ -111,7 +112,6 @@ bool BinauralProcessor::buildState(const ProcessorConfig& config)
 {
     const int n = config.inputChannelCount, v = m_virtualLoudspeakers, d = m_decorrelatedChannels;
     initSTFT(&m_stft, kFftSize, kHop, n);
-    initISTFT(&m_istft, kFftSize, kHop, v, d);
     initCommonBinauralData(&m_common, n, v, kFftSize, kHop, d);
     initChannelGainData(&m_channelGains, n);
     initSpatialMetaData(&m_metadata, n);
@@ -120,7 +120,8 @@ bool BinauralProcessor::buildState(const ProcessorConfig& config)
     initDecorrData(&m_decorrelation, kHop, kDecorrelationFft, d, 1);
     initConvToBinData(&m_hrtf, v, kFftSize, kHop);
     initDistanceLowpassFilter(&m_lowpass, kFftSize, config.sampleRate);
-    if (!m_stft || !m_istft || !m_common || !m_channelGains || !m_metadata || !m_pan || !m_ambient
+    initBinauralEarsData(&m_ears, n, d, kFftSize, kHop, kDecorrelationFft);
+    if (!m_stft || !m_ears || !m_common || !m_channelGains || !m_metadata || !m_pan || !m_ambient
         || !m_decorrelation || !m_hrtf || !m_lowpass)
         return false;
     initAgc(&m_agc, kFftSize, kHop, config.sampleRate, n, config.outputChannelCount, kBands,
@@ -136,6 +137,8 @@ bool BinauralProcessor::buildState(const ProcessorConfig& config)
         return false;
     computeFixedSpatialMetaData(m_metadata, n);
     computeFixedAmbSynthData(m_ambient, m_decorrelation, d, azimuths.data(), elevations.data());
+    if (prepareBinauralEars(m_ears, m_pan, m_hrtf, m_ambient, m_decorrelation))
+        return false;
     m_traceInputCount = n;
     return true;
 }
@@ -190,14 +193,9 @@ int BinauralProcessor::DoProcess()
     applyDistanceLowpassFilter(m_lowpass, c->inputSpectra, m_metadata->distance, c->distanceEnabled, n);
     ProcessAgcBinaural(m_agc, c->inputSpectra, m_pan->bandLimits, c->directGains, c->ambientGains,
         m_metadata->rotatedAzimuth, float(gain), m_outputScale);
-    panSources(m_pan, c->inputSpectra, n, c->speakerSpectra, m_metadata->rotatedAzimuth,
-        m_metadata->rotatedElevation, c->directGains, m_agc->bandGains);
-    synthesizeAmbient(m_ambient, c->inputSpectra, n, c->ambientSpectra, m_metadata->x, m_metadata->y,
-        m_metadata->z, c->ambientGains, m_agc->bandGains, m_pan->bandLimits, m_pan->numBands);
-    istft(m_istft, c->speakerSpectra, c->speakerSignals, m_virtualLoudspeakers, c->ambientSpectra,
-        c->ambientSignals, m_decorrelatedChannels);
-    decorrelateAndAdd(m_decorrelation, c->speakerSignals, c->ambientSignals);
-    convertToBinaural(m_hrtf, c->speakerSignals, c->leftOut, c->rightOut);
+    const EarSources sources { c->inputSpectra, n, m_metadata->rotatedAzimuth, m_metadata->rotatedElevation,
+        m_metadata->x, m_metadata->y, m_metadata->z, c->directGains, c->ambientGains, m_agc->bandGains };
+    renderBinauralEars(m_ears, sources, c->leftOut, c->rightOut);
     if (mode != 3)
         ProcessAgc2(m_agc, c->leftOut, c->rightOut, frames);
     writeOutput(c->leftOut, c->rightOut, frames);

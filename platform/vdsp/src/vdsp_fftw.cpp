@@ -5,6 +5,8 @@
 #include <fftw3.h>
 
 #include <cassert>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -53,9 +55,24 @@ void releaseSetup(OpaqueFFTSetup* setup)
         if (setup->inverse)
             fftwf_destroy_plan(setup->inverse);
     }
-    fftwf_free(setup->time);
-    fftwf_free(setup->spectrum);
+    std::free(setup->time);
+    std::free(setup->spectrum);
     delete setup;
+}
+
+// Cache-line aligned work arrays: a caller's array of the same alignment can take their place in
+// a plan (FFTW requires the alignment it planned with).
+constexpr uintptr_t kAlignment = 64;
+
+template <typename T> T* allocAligned(size_t count)
+{
+    void* p = nullptr;
+    return posix_memalign(&p, kAlignment, count * sizeof(T)) == 0 ? static_cast<T*>(p) : nullptr;
+}
+
+bool aligned(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p) % kAlignment == 0;
 }
 
 void forwardPacked(OpaqueFFTSetup* s, float* __restrict re, float* __restrict im)
@@ -96,6 +113,70 @@ void inversePacked(OpaqueFFTSetup* s, float* __restrict re, float* __restrict im
     }
 }
 
+// FFTW's interleaved half spectrum to split form with the forward factor 2, and split form back
+// to interleaved, on the widest vectors the processor has (chosen when the library loads).
+__attribute__((always_inline)) inline void splitScaled(
+    const float* __restrict bins, float* __restrict re, float* __restrict im, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        re[k] = 2.0f * bins[2 * k];
+        im[k] = 2.0f * bins[2 * k + 1];
+    }
+}
+
+__attribute__((always_inline)) inline void interleaveBins(
+    const float* __restrict re, const float* __restrict im, float* __restrict bins, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        bins[2 * k] = re[k];
+        bins[2 * k + 1] = im[k];
+    }
+}
+
+struct SpectrumLoops {
+    void (*split)(const float*, float*, float*, size_t);
+    void (*interleave)(const float*, const float*, float*, size_t);
+};
+
+void splitPlain(const float* bins, float* re, float* im, size_t count)
+{
+    splitScaled(bins, re, im, count);
+}
+
+void interleavePlain(const float* re, const float* im, float* bins, size_t count)
+{
+    interleaveBins(re, im, bins, count);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void splitAvx512(const float* bins, float* re, float* im, size_t count)
+{
+    splitScaled(bins, re, im, count);
+}
+
+__attribute__((target("avx512f"))) void interleaveAvx512(
+    const float* re, const float* im, float* bins, size_t count)
+{
+    interleaveBins(re, im, bins, count);
+}
+#endif
+
+// The plain loops until the library's initialisation picks wider ones, so even a transform made
+// during another library's initialisation runs.
+SpectrumLoops activeSpectrumLoops = { splitPlain, interleavePlain };
+
+bool chooseSpectrumLoops()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        activeSpectrumLoops = { splitAvx512, interleaveAvx512 };
+#endif
+    return true;
+}
+
+const bool spectrumLoopsChosen = chooseSpectrumLoops();
+
 } // namespace
 
 FFTSetup vDSP_create_fftsetup(vDSP_Length log2n, FFTRadix radix)
@@ -108,8 +189,8 @@ FFTSetup vDSP_create_fftsetup(vDSP_Length log2n, FFTRadix radix)
     const int n = 1 << log2n;
     setup->log2n = log2n;
     setup->half = static_cast<size_t>(n) / 2;
-    setup->time = fftwf_alloc_real(static_cast<size_t>(n));
-    setup->spectrum = fftwf_alloc_complex(setup->half + 1);
+    setup->time = allocAligned<float>(static_cast<size_t>(n));
+    setup->spectrum = allocAligned<fftwf_complex>(setup->half + 1);
     if (!setup->time || !setup->spectrum) {
         releaseSetup(setup);
         return nullptr;
@@ -149,13 +230,14 @@ void vDSP_fft_zrip(
 void vexo_fft_forward_real(FFTSetup setup, const float* input, float* __restrict re, float* __restrict im)
 {
     const size_t half = setup->half;
-    std::memcpy(setup->time, input, 2 * half * sizeof(float));
-    fftwf_execute(setup->forward);
-    const float* __restrict bins = reinterpret_cast<const float*>(setup->spectrum);
-    for (size_t k = 0; k <= half; ++k) {
-        re[k] = 2.0f * bins[2 * k];
-        im[k] = 2.0f * bins[2 * k + 1];
+    // The real-to-complex plan leaves its input untouched, so an aligned input is read in place.
+    if (aligned(input)) {
+        fftwf_execute_dft_r2c(setup->forward, const_cast<float*>(input), setup->spectrum);
+    } else {
+        std::memcpy(setup->time, input, 2 * half * sizeof(float));
+        fftwf_execute(setup->forward);
     }
+    activeSpectrumLoops.split(reinterpret_cast<const float*>(setup->spectrum), re, im, half + 1);
     im[0] = 0.0f;
     im[half] = 0.0f;
 }
@@ -164,13 +246,14 @@ void vexo_fft_inverse_real(
     FFTSetup setup, const float* __restrict re, const float* __restrict im, float* output)
 {
     const size_t half = setup->half;
-    float* __restrict bins = reinterpret_cast<float*>(setup->spectrum);
-    for (size_t k = 0; k <= half; ++k) {
-        bins[2 * k] = re[k];
-        bins[2 * k + 1] = im[k];
-    }
+    float* bins = reinterpret_cast<float*>(setup->spectrum);
+    activeSpectrumLoops.interleave(re, im, bins, half + 1);
     bins[1] = 0.0f;
     bins[2 * half + 1] = 0.0f;
+    if (aligned(output)) {
+        fftwf_execute_dft_c2r(setup->inverse, setup->spectrum, output);
+        return;
+    }
     fftwf_execute(setup->inverse);
     std::memcpy(output, setup->time, 2 * half * sizeof(float));
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -173,6 +174,26 @@ TEST(Agc, LimiterBlockSequence)
     EXPECT_EQ(a[256], 4.0f);
     EXPECT_EQ(a[299], 4.0f);
     freeAgcLimiter(l);
+}
+
+// The block peak is the largest magnitude wherever it lies; a NaN sample neither counts nor passes.
+TEST(Agc, LimiterPeakWherever)
+{
+    for (int at : { 0, 1, 127, 254, 255 }) {
+        SCOPED_TRACE(at);
+        AgcLimiterData* l = nullptr;
+        initAgcLimiter(&l, kRate, 1);
+        ASSERT_NE(l, nullptr);
+        std::vector<float> a(256, 0.25f);
+        a[size_t(at)] = -0.75f;
+        a[size_t((at + 100) % 256)] = std::numeric_limits<float>::quiet_NaN();
+        float* channels[] = { a.data() };
+        ProcessAgcLimiter(l, channels, 256, 1.0f);
+        EXPECT_EQ(l->peaks[0], 0.75f);
+        EXPECT_EQ(a[size_t((at + 100) % 256)], 0.0f);
+        EXPECT_EQ(a[size_t(at)], -0.75f);
+        freeAgcLimiter(l);
+    }
 }
 
 // From its faded-down start the fast gain rises by 2.3356 per frame for 7 frames, then by 1.5936

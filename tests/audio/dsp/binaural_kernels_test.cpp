@@ -1,7 +1,9 @@
 // Binaural rendering kernels: direct/ambient split, distance low-pass, direction index, panning
-// with band renormalisation and cardioid ambient spreading.
+// with band renormalisation, cardioid ambient spreading and the ear renderer's refusals.
 #include <dsp/amb_synth.h>
 #include <dsp/binaural_common.h>
+#include <dsp/binaural_ears.h>
+#include <dsp/conv_to_bin.h>
 #include <dsp/decorrelation.h>
 #include <dsp/distance_lowpass.h>
 #include <dsp/pan_data.h>
@@ -243,6 +245,61 @@ TEST(CommonBinauralData, SizesAndRefusals)
     EXPECT_EQ(pan, nullptr);
     freeCommonBinauralData(nullptr);
     freePanData(nullptr);
+}
+
+TEST(BinauralEars, RefusesSizesAndTablesItCannotRender)
+{
+    struct Sizes {
+        const char* label;
+        int inputs, ambient, n, hop, decorrelatorFft;
+    };
+    const Sizes refused[] = {
+        { "1000 points", 5, 12, 1000, 500, 4000 },
+        { "hop not half", 5, 12, 1024, 256, 4096 },
+        { "decorrelator size not whole hops", 5, 12, 1024, 512, 4000 },
+        { "decorrelator shorter than a hop", 5, 12, 1024, 512, 256 },
+        { "negative inputs", -1, 12, 1024, 512, 4096 },
+    };
+    for (const Sizes& c : refused) {
+        SCOPED_TRACE(c.label);
+        BinauralEarsData* d = nullptr;
+        initBinauralEarsData(&d, c.inputs, c.ambient, c.n, c.hop, c.decorrelatorFft);
+        EXPECT_EQ(d, nullptr);
+    }
+    freeBinauralEarsData(nullptr);
+
+    // Tables whose sizes or targets do not fit the record are refused too.
+    PanData* pan = nullptr;
+    AmbSynthData* amb = nullptr;
+    initPanData(&pan, 36, 1024, 32, 15, 6660);
+    initAmbSynthData(&amb, 1024, 12);
+    struct Tables {
+        const char* label;
+        int loudspeakers, hrtfHop, decorrelatorFft;
+        int expected;
+    };
+    const Tables tables[] = {
+        { "matching", 36, 512, 4096, 0 },
+        { "targets past the loudspeakers", 12, 512, 4096, 1 },
+        { "HRTFs of another hop", 36, 256, 4096, 1 },
+        { "decorrelators longer than the record", 36, 512, 8192, 1 },
+    };
+    for (const Tables& t : tables) {
+        SCOPED_TRACE(t.label);
+        BinauralEarsData* d = nullptr;
+        ConvToBinData* hrtf = nullptr;
+        DecorrData* decorr = nullptr;
+        initBinauralEarsData(&d, 5, 12, 1024, 512, 4096);
+        initConvToBinData(&hrtf, t.loudspeakers, 2 * t.hrtfHop, t.hrtfHop);
+        initDecorrData(&decorr, 512, t.decorrelatorFft, 12, 1);
+        ASSERT_TRUE(d && hrtf && decorr && pan && amb);
+        EXPECT_EQ(prepareBinauralEars(d, pan, hrtf, amb, decorr), t.expected);
+        freeBinauralEarsData(d);
+        freeConvToBinData(hrtf);
+        freeDecorrData(decorr);
+    }
+    freePanData(pan);
+    freeAmbSynthData(amb);
 }
 
 } // namespace

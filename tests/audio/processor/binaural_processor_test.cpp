@@ -1,5 +1,6 @@
 // The binaural processor: configurations it refuses, direction cues against the measured set,
 // surround layouts, listener rotation, gains, mutes, distance and gain-control modes.
+#include "binaural_reference_chain.h"
 #include "binaural_render.h"
 #include "sofa_reference.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -22,6 +24,7 @@ using vrprocessor::ControlFactory;
 using vrprocessor::IAgcControl;
 using vrprocessor::IInputChannelControl;
 using vrprocessor::IInputSpatialControl;
+using vrprocessor::IListenerControl;
 using vrprocessor::IOutputChannelControl;
 
 constexpr size_t kSettle = 12 * kFrame; // past the STFT delay and the decorrelator tails
@@ -197,6 +200,95 @@ TEST(BinauralProcessor, TurningTheListenerTurnsTheSources)
         SCOPED_TRACE(c.azimuth);
         const Ears turned = renderAt(c.azimuth, c.yaw), same = renderAt(c.sameAzimuth, c.sameYaw);
         EXPECT_LE(largestDifference(turned, same), 1e-4 * peak(same));
+    }
+}
+
+// The processor renders straight into the ears; it must equal the chain of separate kernels it
+// replaces while sources move and turn, gains, mutes and distance change and gain control works.
+TEST(BinauralProcessor, EqualsTheChainOfSeparateKernels)
+{
+    struct Case {
+        int inputs;
+        int agcMode;
+    };
+    const Case cases[] = { { 5, 0 }, { 5, 3 }, { 14, 1 }, { 1, 0 } };
+    constexpr int kBlocks = 48;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputs << " inputs, gain control mode " << c.agcMode);
+        ProcessorPtr p = makeBinaural(c.inputs);
+        ASSERT_TRUE(p);
+        ReferenceChain reference(c.inputs);
+        ControlFactory f;
+        IInputChannelControl* input = f.GetControl<IInputChannelControl>(p.get());
+        IInputSpatialControl* spatial = f.GetControl<IInputSpatialControl>(p.get());
+        IListenerControl* listener = f.GetControl<IListenerControl>(p.get());
+        IOutputChannelControl* output = f.GetControl<IOutputChannelControl>(p.get());
+        f.GetControl<IAgcControl>(p.get())->SetMode(c.agcMode);
+        output->SetGain(0.7);
+        const int last = c.inputs - 1;
+        spatial->SetChannelPosition(0, 30, 35, 0);
+        reference.setPosition(0, 30, 35, 0, false);
+        spatial->SetChannelMetadata(last, vrprocessor::ChannelMetadataPositionWithDistance);
+        spatial->SetChannelPosition(last, -70, -20, 3);
+        reference.setPosition(last, -70, -20, 3, true);
+
+        std::vector<std::vector<float>> signals;
+        for (int i = 0; i < c.inputs; ++i) {
+            signals.push_back(pinkNoise(size_t(kBlocks) * kFrame, uint32_t(40 + i)));
+            if (c.agcMode != 0)
+                for (float& v : signals.back())
+                    v *= 8.0f; // gives the gain control work
+        }
+        std::vector<float> out(2 * kFrame), left(kFrame), right(kFrame);
+        std::vector<const void*> in(size_t(c.inputs));
+        std::vector<const float*> refIn(size_t(c.inputs));
+        const void* outs[] = { out.data() };
+        double largest = 0, loudest = 0;
+        for (int b = 0; b < kBlocks; ++b) {
+            ChainControls controls;
+            controls.agcMode = c.agcMode;
+            controls.outputGain = 0.7;
+            // Turning steps across the pan grid, a still stretch, then small steps every third block.
+            const bool turning = b < 20;
+            controls.yaw = turning ? 7.3 * b : b < 28 ? 140.0 : 140.0 + 0.4 * ((b - 28) / 3);
+            controls.pitch = turning ? 12.0 * std::sin(b / 5.0) : 5.0;
+            controls.roll = turning ? 8.0 * std::cos(b / 7.0) : -3.0;
+            controls.outputMute = b >= 36 && b < 39;
+            listener->SetYaw(controls.yaw);
+            listener->SetPitch(controls.pitch);
+            listener->SetRoll(controls.roll);
+            output->SetMute(controls.outputMute);
+            const int other = std::min(1, last);
+            if (b == 8) {
+                input->SetChannelGain(other, 0.5);
+                reference.setGain(other, 0.5);
+            }
+            if (b == 12 || b == 17) {
+                input->SetChannelMute(last, b == 12);
+                reference.setMute(last, b == 12);
+            }
+            if (b == 24 || b == 30) {
+                input->SetChannelGain(0, b == 24 ? 0.0 : 1.0);
+                reference.setGain(0, b == 24 ? 0.0 : 1.0);
+            }
+            for (int i = 0; i < c.inputs; ++i) {
+                in[size_t(i)] = refIn[size_t(i)] = signals[size_t(i)].data() + size_t(b) * kFrame;
+            }
+            p->SetInputBuffer(in.data());
+            p->SetOutputBuffer(outs);
+            ASSERT_EQ(p->Process(), 0);
+            reference.process(refIn, controls, left.data(), right.data());
+            for (int k = 0; k < kFrame; ++k) {
+                largest = std::max({ largest, double(std::fabs(out[size_t(2 * k)] - left[size_t(k)])),
+                    double(std::fabs(out[size_t(2 * k + 1)] - right[size_t(k)])) });
+                loudest = std::max(
+                    { loudest, double(std::fabs(left[size_t(k)])), double(std::fabs(right[size_t(k)])) });
+            }
+        }
+        std::printf("%2d inputs, mode %d: largest difference %.3g, peak %.3g\n", c.inputs, c.agcMode, largest,
+            loudest);
+        EXPECT_GT(loudest, 0.05);
+        EXPECT_LE(largest, 1e-5);
     }
 }
 

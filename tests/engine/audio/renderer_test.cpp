@@ -426,7 +426,8 @@ TEST(AudioRendererSurround, EachChannelSoundsFromItsLoudspeaker)
 }
 
 // A head turned round puts the front left loudspeaker behind on the right: the blocks processed
-// before the turn keep the old sides, every later one has the new.
+// before the turn (at most the post-processor's ring of 16, depending on how far its thread ran
+// ahead) keep the old sides, every later one has the new.
 TEST(AudioRendererSurround, TurningTheHeadRoundSwapsTheEars)
 {
     const audiotest::AacClip& clip = surroundClip("FL", 1.5);
@@ -443,13 +444,18 @@ TEST(AudioRendererSurround, TurningTheHeadRoundSwapsTheEars)
     EXPECT_GT(ears(before, 512 * 20, 512 * 40).ild(), 3.0);
 
     rig.renderer.setHeadTransform(KVR::Quaternion { 0.0f, 1.0f, 0.0f, 0.0f }); // yaw 180
-    const std::vector<int16_t> after = rig.pull(Block * 30);
-    ASSERT_EQ(after.size(), Block * 30);
-    for (size_t b = 4; b < 30; ++b) {
+    constexpr size_t After = 40;
+    const std::vector<int16_t> after = rig.pull(Block * After);
+    ASSERT_EQ(after.size(), Block * After);
+    size_t turn = 0;
+    while (turn < After && ears(after, 512 * turn, 512 * (turn + 1)).ild() >= -1.5)
+        ++turn;
+    EXPECT_LE(turn, 18u); // the ring's blocks, then one crossfading
+    for (size_t b = turn; b < After; ++b) {
         SCOPED_TRACE(b);
         EXPECT_LT(ears(after, 512 * b, 512 * (b + 1)).ild(), -1.5);
     }
-    EXPECT_LT(ears(after, 512 * 4, 512 * 30).ild(), -3.0);
+    EXPECT_LT(ears(after, 512 * 20, 512 * After).ild(), -3.0);
 }
 
 TEST(AudioRenderer, ObserversComeAndGo)

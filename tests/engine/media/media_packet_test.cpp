@@ -1,4 +1,5 @@
-// Media packets: fresh fields, buffer replacement, bounded data sizes and copies.
+// Media packets: fresh fields, buffer replacement (also when memory runs out), bounded data sizes and
+// copies.
 #include <kvr/VMFMediaPacket.h>
 
 #include "engine/core/test_allocator.h"
@@ -47,6 +48,25 @@ TEST(VMFMediaPacket, CopiesStayInsideTheData)
     EXPECT_EQ(out[0], '8');
     EXPECT_EQ(packet.copyTo(10, out, 5), 0u);
     EXPECT_EQ(packet.copyTo(11, out, 5), 0u);
+}
+
+TEST(VMFMediaPacket, AFailedResizeLeavesNoBuffer)
+{
+    kvrtest::CountingAllocator heap;
+    KVR::MemorySystem::Create(&heap, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE);
+    {
+        KVR::VMFMediaPacket packet(64, nullptr);
+        packet.setDataSize(32);
+        heap.failNextAllocation();
+        EXPECT_FALSE(packet.resizeBuffer(128));
+        EXPECT_EQ(packet.getCapacity(), 0u);
+        EXPECT_EQ(packet.getData(), nullptr);
+        packet.setDataSize(10);
+        EXPECT_EQ(packet.getDataSize(), 0u);
+        char out[4];
+        EXPECT_EQ(packet.copyTo(0, out, sizeof(out)), 0u);
+    }
+    KVR::MemorySystem::Destroy();
 }
 
 } // namespace

@@ -16,7 +16,7 @@ class CountingAllocator : public VMF::CustomAllocator {
 public:
     void* allocate(uint64_t count, uint64_t size) override
     {
-        calls.push_back({count, size});
+        calls.push_back({ count, size });
         return std::malloc(count * size == 0 ? 1 : count * size);
     }
     void free(void* block) override

@@ -86,15 +86,15 @@ TEST(FileReaderExceptionTest, TextsByCode)
         const char* text;
     };
     const Case cases[] = {
-        {1, "", "Unable to open input file."},
-        {5, "", "Invalid API method parameter."},
-        {11, "", "The item is unaccessible because it is protected."},
-        {12, "", "Reader not initialized. Call initialize() first."},
-        {0, "", "Unspecified error."},
-        {13, "", "Unspecified error."},
-        {14, "", "Unspecified error."},
-        {15, "", "Unspecified error."},
-        {5, "own text", "own text"},
+        { 1, "", "Unable to open input file." },
+        { 5, "", "Invalid API method parameter." },
+        { 11, "", "The item is unaccessible because it is protected." },
+        { 12, "", "Reader not initialized. Call initialize() first." },
+        { 0, "", "Unspecified error." },
+        { 13, "", "Unspecified error." },
+        { 14, "", "Unspecified error." },
+        { 15, "", "Unspecified error." },
+        { 5, "own text", "own text" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

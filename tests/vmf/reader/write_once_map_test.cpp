@@ -13,9 +13,9 @@ namespace {
 TEST(WriteOnceMapTest, FirstValueOfAKeyStays)
 {
     WriteOnceMap<uint32_t, char> map;
-    map.insert({5, 'a'});
-    map.insert({3, 'b'});
-    map.insert({5, 'c'});
+    map.insert({ 5, 'a' });
+    map.insert({ 3, 'b' });
+    map.insert({ 5, 'c' });
     EXPECT_TRUE(map.isUnsorted());
     EXPECT_EQ(map.at(5), 'a');
     ASSERT_EQ(map.size(), 2u);
@@ -23,8 +23,8 @@ TEST(WriteOnceMapTest, FirstValueOfAKeyStays)
     EXPECT_EQ(std::next(map.begin())->first, 5u);
 
     WriteOnceMap<uint32_t, char> equalLast;
-    equalLast.insert({1, 'x'});
-    equalLast.insert({1, 'y'});
+    equalLast.insert({ 1, 'x' });
+    equalLast.insert({ 1, 'y' });
     EXPECT_TRUE(equalLast.isUnsorted());
     EXPECT_EQ(equalLast.at(1), 'x');
 }
@@ -32,8 +32,8 @@ TEST(WriteOnceMapTest, FirstValueOfAKeyStays)
 TEST(WriteOnceMapTest, AscendingInsertsNeverSort)
 {
     WriteOnceMap<uint32_t, uint32_t> map;
-    for (uint32_t key : {1u, 2u, 3u}) {
-        map.insert({key, key * 10});
+    for (uint32_t key : { 1u, 2u, 3u }) {
+        map.insert({ key, key * 10 });
     }
     EXPECT_FALSE(map.isUnsorted());
     EXPECT_EQ(map.getSortCountdown(), 10000);
@@ -59,13 +59,13 @@ TEST(WriteOnceMapTest, MissingKeys)
 TEST(WriteOnceMapTest, CountdownForcesASort)
 {
     WriteOnceMap<uint32_t, uint32_t> map;
-    map.insert({100000, 0});
+    map.insert({ 100000, 0 });
     for (uint32_t i = 0; i < 10000; ++i) {
-        map.insert({20000 - i, i});
+        map.insert({ 20000 - i, i });
     }
     EXPECT_TRUE(map.isUnsorted());
     EXPECT_EQ(map.getSortCountdown(), 0);
-    map.insert({1, 1}); // the 10001st out-of-order insertion
+    map.insert({ 1, 1 }); // the 10001st out-of-order insertion
     EXPECT_FALSE(map.isUnsorted());
     EXPECT_EQ(map.getSortCountdown(), 10002 + 10000);
 }
@@ -73,14 +73,14 @@ TEST(WriteOnceMapTest, CountdownForcesASort)
 TEST(WriteOnceMapTest, KeyOrders)
 {
     WriteOnceMap<int64_t, uint64_t> times;
-    times.insert({0, 1});
-    times.insert({-40, 2});
+    times.insert({ 0, 1 });
+    times.insert({ -40, 2 });
     EXPECT_EQ(times.begin()->first, -40);
 
     WriteOnceMap<SampleDescriptionKey, uint32_t> keys;
-    keys.insert({{0, 2, 0}, 3});
-    keys.insert({{0, 1, 7}, 2});
-    keys.insert({{0, 1, 6}, 1});
+    keys.insert({ { 0, 2, 0 }, 3 });
+    keys.insert({ { 0, 1, 7 }, 2 });
+    keys.insert({ { 0, 1, 6 }, 1 });
     uint32_t expected = 1;
     for (const auto& entry : keys) {
         EXPECT_EQ(entry.second, expected++);
@@ -91,7 +91,7 @@ TEST(WriteOnceMapTest, SortsStablyAgainstAModel)
 {
     // Nearly ordered tables (sorted by moving entries a few places) and shuffled ones (sorted
     // by index): either way the first value written for a key stays.
-    for (uint32_t disorder : {2u, 3u, 1000000u}) {
+    for (uint32_t disorder : { 2u, 3u, 1000000u }) {
         SCOPED_TRACE(disorder);
         WriteOnceMap<int64_t, uint32_t> map;
         std::map<int64_t, uint32_t> model;
@@ -100,9 +100,9 @@ TEST(WriteOnceMapTest, SortsStablyAgainstAModel)
             state = state * 1103515245u + 12345u;
             const int64_t key = int64_t(i / 2) + int64_t((state >> 8) % disorder);
             if (i % 2 == 0) {
-                map.insert({key, i});
+                map.insert({ key, i });
             } else {
-                map.append({key, i});
+                map.append({ key, i });
             }
             model.emplace(key, i);
         }

@@ -47,3 +47,7 @@ void initDecorrData(DecorrData** out, int hop, int fftSize, int decorrelators, i
 // Audio thread; allocates nothing.
 void decorrelateAndAdd(DecorrData* data, float** outputs, float** inputs);
 void freeDecorrData(DecorrData* data);
+// Impulse response of decorrelator i as decorrelateAndAdd applies it (F taps; taps below a
+// millionth of its peak are the rounding of the stored spectrum and read 0) into taps; returns the
+// index of its last nonzero tap, -1 for none. Uses the record's work space: not while it processes.
+int decorrelatorResponse(DecorrData* data, int i, float* taps);

@@ -5,13 +5,23 @@
 #include <vdsp/vdsp.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace dsp_internal {
 
+// Cache-line aligned, so whole-vector loads of an array never straddle two lines.
 template <typename T> T* allocZeroed(size_t count)
 {
-    return static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
+    constexpr size_t kAlignment = 64;
+    const size_t n = count ? count : 1;
+    if (n > SIZE_MAX / sizeof(T))
+        return nullptr;
+    void* p = nullptr;
+    if (posix_memalign(&p, kAlignment, n * sizeof(T)) != 0)
+        return nullptr;
+    return static_cast<T*>(std::memset(p, 0, n * sizeof(T)));
 }
 
 // count arrays of length floats each, all zero; null if any allocation fails.

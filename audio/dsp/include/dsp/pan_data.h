@@ -32,6 +32,11 @@ constexpr int kPanCachedSpeakers = 8;
 // for a result outside 0..numDirections-1. A NaN angle reads as 0.
 int panDirectionIndex(float azimuth, float elevation, int numDirections);
 
+// Loudspeakers of direction k (0..numDirections-1) with a positive table gain, through speakers
+// (the record's scratch, valid until the next call), and the factors of its normalised bands
+// through norms; returns their count. Worked out once per direction as panSources does.
+int panDirectionSpeakers(PanData* data, int k, const int32_t** speakers, const float** norms);
+
 // Copies the 32 band limits (numBands must be 32 and fftSize/2 the last limit) and the 15
 // exponent pairs (numNormBands at most 15). The gain table is allocated, zeroed, for the caller
 // to fill. Null through out otherwise or on exhaustion.

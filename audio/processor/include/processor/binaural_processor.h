@@ -1,7 +1,8 @@
 // Headphone renderer of channel-based input: each input channel is a source with a direction
 // (and optionally a distance), panned onto 36 virtual loudspeakers and 12 decorrelated ambient
-// channels in the STFT domain, then turned into the ear pair with HRTFs. Follows the listener's
-// yaw, pitch and roll. 48 kHz, 512-sample frames, any number of inputs, 2 outputs.
+// channels in the STFT domain, then turned into the ear pair with HRTFs (rendered straight into
+// the ears: the loudspeaker signals are never formed). Follows the listener's yaw, pitch and
+// roll. 48 kHz, 512-sample frames, any number of inputs, 2 outputs.
 #pragma once
 
 #include <processor/base_processor.h>
@@ -10,12 +11,12 @@
 
 struct AgcData;
 struct AmbSynthData;
+struct BinauralEarsData;
 struct ChannelGainData;
 struct CommonBinauralData;
 struct ConvToBinData;
 struct DecorrData;
 struct DistanceLowpassFilter;
-struct ISTFTData;
 struct PanData;
 struct STFTData;
 struct SpatialMetaData;
@@ -73,10 +74,10 @@ private:
     STFTData* m_stft = nullptr;
     PanData* m_pan = nullptr;
     AmbSynthData* m_ambient = nullptr;
-    ISTFTData* m_istft = nullptr;
     DecorrData* m_decorrelation = nullptr;
     ConvToBinData* m_hrtf = nullptr;
     DistanceLowpassFilter* m_lowpass = nullptr;
+    BinauralEarsData* m_ears = nullptr;
     ChannelGainData* m_channelGains = nullptr;
     AgcData* m_agc = nullptr;
     int32_t m_traceInputCount = 0;

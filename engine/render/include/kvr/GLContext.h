@@ -30,6 +30,9 @@ public:
     // Records the bound draw frame buffer, 2D texture and renderbuffer and the given size (that of
     // the current viewport) as the default frame buffer. Needs the entry points; ignored without.
     static void createInternal(uint32_t width, uint32_t height);
+    // The current viewport's width and height (GL_VIEWPORT); false, both untouched, without the
+    // entry points.
+    static bool readViewportSize(uint32_t& width, uint32_t& height);
     // Null before the first createInternal.
     static const DefaultFramebuffer* getDefaultFramebuffer();
 

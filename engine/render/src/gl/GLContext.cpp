@@ -54,6 +54,17 @@ void GLContext::createInternal(uint32_t width, uint32_t height)
     s_defaultFramebufferTaken = true;
 }
 
+bool GLContext::readViewportSize(uint32_t& width, uint32_t& height)
+{
+    if (!s_functionsLoaded)
+        return false;
+    GLint viewport[4] = {};
+    gl.GetIntegerv(GL_VIEWPORT, viewport);
+    width = static_cast<uint32_t>(viewport[2] > 0 ? viewport[2] : 0);
+    height = static_cast<uint32_t>(viewport[3] > 0 ? viewport[3] : 0);
+    return true;
+}
+
 const GLContext::DefaultFramebuffer* GLContext::getDefaultFramebuffer()
 {
     return s_defaultFramebufferTaken ? &s_defaultFramebuffer : nullptr;

@@ -1,5 +1,6 @@
 // One demultiplexed sample with its times, pooled by the stream that made it. A packet is
 // touched by one thread at a time: the provider while it is filled, a decoder while it is read.
+// Final, with its accessors in line: a packet moves through several hands for every sample.
 #pragma once
 
 #include <kvr/MemoryAllocator.h>
@@ -10,7 +11,7 @@ namespace KVR {
 
 class VMFMediaPacketQueue;
 
-class VMFMediaPacket {
+class VMFMediaPacket final {
 public:
     // capacity: bytes of the buffer, allocated at once from the default heap allocator (when the
     // allocation fails the capacity is 0). metaQueue: the metadata packets of this sample's
@@ -24,27 +25,27 @@ public:
     // Replaces the buffer by one of size bytes; the data size becomes 0. False (capacity 0, no
     // buffer) when the allocation fails.
     virtual bool resizeBuffer(uint64_t size);
-    virtual uint8_t* getData();
-    virtual const uint8_t* getData() const;
-    virtual uint64_t getCapacity() const;
-    virtual uint64_t getDataSize() const;
+    virtual uint8_t* getData() { return m_buffer; }
+    virtual const uint8_t* getData() const { return m_buffer; }
+    virtual uint64_t getCapacity() const { return m_capacity; }
+    virtual uint64_t getDataSize() const { return m_dataSize; }
     // Valid bytes in the buffer; limited to the capacity.
-    virtual void setDataSize(uint64_t size);
-    virtual int32_t getTag() const;
-    virtual void setTag(int32_t tag);
-    virtual int64_t getReadTimeUs() const;
-    virtual void setReadTimeUs(int64_t timeUs);
-    virtual int64_t getDurationUs() const;
-    virtual void setDurationUs(int64_t durationUs);
-    virtual void setNewDecoderConfig(bool newConfig);
-    virtual bool hasNewDecoderConfig() const;
-    virtual void setIsReferenceFrame(bool reference);
-    virtual bool isReferenceFrame() const;
-    virtual int64_t getPresentationTimeUs() const;
-    virtual void setPresentationTimeUs(int64_t timeUs);
-    virtual uint32_t getSampleId() const;
-    virtual void setSampleId(uint32_t sampleId);
-    virtual VMFMediaPacketQueue* getMetaPacketsQueue() const;
+    virtual void setDataSize(uint64_t size) { m_dataSize = size <= m_capacity ? size : m_capacity; }
+    virtual int32_t getTag() const { return m_tag; }
+    virtual void setTag(int32_t tag) { m_tag = tag; }
+    virtual int64_t getReadTimeUs() const { return m_readTimeUs; }
+    virtual void setReadTimeUs(int64_t timeUs) { m_readTimeUs = timeUs; }
+    virtual int64_t getDurationUs() const { return m_durationUs; }
+    virtual void setDurationUs(int64_t durationUs) { m_durationUs = durationUs; }
+    virtual void setNewDecoderConfig(bool newConfig) { m_newDecoderConfig = newConfig; }
+    virtual bool hasNewDecoderConfig() const { return m_newDecoderConfig; }
+    virtual void setIsReferenceFrame(bool reference) { m_referenceFrame = reference; }
+    virtual bool isReferenceFrame() const { return m_referenceFrame; }
+    virtual int64_t getPresentationTimeUs() const { return m_presentationTimeUs; }
+    virtual void setPresentationTimeUs(int64_t timeUs) { m_presentationTimeUs = timeUs; }
+    virtual uint32_t getSampleId() const { return m_sampleId; }
+    virtual void setSampleId(uint32_t sampleId) { m_sampleId = sampleId; }
+    virtual VMFMediaPacketQueue* getMetaPacketsQueue() const { return m_metaQueue; }
     // Copies up to size bytes of the data from offset on into destination and returns how many;
     // 0 when offset is at or beyond the data size.
     virtual uint64_t copyTo(uint64_t offset, void* destination, uint64_t size) const;

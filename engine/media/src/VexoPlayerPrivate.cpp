@@ -1,0 +1,343 @@
+// Player facade: construction of the owned parts, forwarding and code conversion.
+#include "VexoPlayerPrivate.h"
+
+#include <kvr/Engine.h>
+#include <kvr/RenderBackend.h>
+#include <vexo/Conversions.h>
+#include <vexo/PlayerConversions.h>
+
+#include "LaunchLog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace VEXO {
+
+namespace {
+
+constexpr uint16_t kVersion[4] = { 1, 0, 1, 0 };
+// The facade version as text, shared by every facade's launch log.
+char s_versionText[32];
+
+} // namespace
+
+VexoPlayerPrivate::VexoPlayerPrivate(KVR::MemoryAllocator* allocator)
+    : m_allocator(allocator)
+{
+    m_provider = KVR::createVideoProvider();
+    if (m_provider)
+        m_provider->setObserver(this);
+    m_renderingManager = KVR::createRenderingManager();
+    m_audioRenderer = KVR::createAudioRenderer(this);
+    if (m_provider && m_audioRenderer)
+        m_provider->setAudioInputBuffer(m_audioRenderer->getAudioInputBuffer());
+    std::snprintf(s_versionText, sizeof(s_versionText), "%d.%d.%d", kVersion[0], kVersion[1], kVersion[2]);
+    void* block = m_allocator->Allocate(sizeof(KVR::LaunchLog), 8);
+    if (block)
+        m_launchLog = new (block) KVR::LaunchLog(s_versionText);
+}
+
+VexoPlayerPrivate::~VexoPlayerPrivate()
+{
+    if (m_launchLog) {
+        m_launchLog->~LaunchLog();
+        m_allocator->Free(m_launchLog);
+    }
+    // The provider feeds the audio renderer, and the renderer's thread reaches the output through
+    // this facade: both go before the output does.
+    KVR::destroyVideoProvider(m_provider);
+    m_provider = nullptr;
+    KVR::destroyAudioRenderer(m_audioRenderer);
+    m_audioRenderer = nullptr;
+    m_directRouting = false;
+    KVR::destroyAudioBackend(m_audioBackend.exchange(nullptr));
+    KVR::destroyRenderingManager(m_renderingManager);
+    m_renderingManager = nullptr;
+}
+
+bool VexoPlayerPrivate::isComplete() const
+{
+    return m_provider && m_renderingManager && m_audioRenderer && m_launchLog;
+}
+
+KVR::AudioBackend* VexoPlayerPrivate::routedBackend() const
+{
+    return m_directRouting ? m_audioBackend.load() : nullptr;
+}
+
+VersionNumber VexoPlayerPrivate::getVersionNumber()
+{
+    VersionNumber version;
+    version.major = kVersion[0];
+    version.minor = kVersion[1];
+    version.patch = kVersion[2];
+    version.build = kVersion[3];
+    return version;
+}
+
+IAudio* VexoPlayerPrivate::getAudio()
+{
+    return this;
+}
+
+IPlaybackControls* VexoPlayerPrivate::getPlaybackControls()
+{
+    return this;
+}
+
+IRenderer* VexoPlayerPrivate::getRenderer()
+{
+    return this;
+}
+
+uint32_t VexoPlayerPrivate::createNativeRenderTarget(void* nativeHandle, uint16_t width, uint16_t height)
+{
+    return m_renderingManager->createNativeRenderTarget(nativeHandle, width, height);
+}
+
+void VexoPlayerPrivate::destroyNativeRenderTarget(uint32_t handle)
+{
+    m_renderingManager->destroyNativeRenderTarget(handle);
+}
+
+void* VexoPlayerPrivate::getNativeRenderTargetHandle(uint32_t handle)
+{
+    return m_renderingManager->getNativeRenderTargetHandle(handle);
+}
+
+void VexoPlayerPrivate::prepareRenderFrame(const HMDHeadTransform& head)
+{
+    KVR::RenderBackend::activate();
+    m_renderingManager->prepareRenderFrame(convertHeadTransform(head));
+}
+
+void VexoPlayerPrivate::renderFrame(const HMDEyeSurface& surface)
+{
+    m_renderingManager->renderFrame(convertEyeSurface(surface));
+}
+
+void VexoPlayerPrivate::finishRenderFrame()
+{
+    m_renderingManager->finishRenderFrame();
+    KVR::RenderBackend::deactivate();
+}
+
+void VexoPlayerPrivate::setVideoPlaybackObserver(VideoPlaybackObserver* observer)
+{
+    m_playbackObserver = observer;
+}
+
+VideoPlaybackState VexoPlayerPrivate::getVideoPlaybackState()
+{
+    return convertVideoPlaybackState(m_provider->getState());
+}
+
+Result VexoPlayerPrivate::loadVideo(const char* path)
+{
+    if (!m_audioInitialized)
+        return Result::INVALID_STATE;
+    KVR::SourcePath source;
+    if (path) {
+        // Refused, not cut: a shortened path could name another file.
+        if (strnlen(path, KVR::SourcePath::getCapacity()) >= KVR::SourcePath::getCapacity())
+            return Result::INVALID_ARGUMENT;
+        source = path;
+    }
+    const KVR::Error result = m_provider->loadSource(source);
+    if (result == KVR::OK)
+        m_renderingManager->initialize(m_provider);
+    return convertResult(result);
+}
+
+Result VexoPlayerPrivate::play()
+{
+    if (KVR::AudioBackend* backend = routedBackend())
+        backend->play();
+    return convertResult(m_provider->start());
+}
+
+Result VexoPlayerPrivate::pause()
+{
+    if (KVR::AudioBackend* backend = routedBackend())
+        backend->pause();
+    return convertResult(m_provider->pause());
+}
+
+Result VexoPlayerPrivate::resume()
+{
+    if (KVR::AudioBackend* backend = routedBackend())
+        backend->play();
+    return convertResult(m_provider->resume());
+}
+
+Result VexoPlayerPrivate::stop()
+{
+    if (KVR::AudioBackend* backend = routedBackend())
+        backend->stop();
+    m_renderingManager->deinitialize();
+    return convertResult(m_provider->stop());
+}
+
+Result VexoPlayerPrivate::seekTo(uint64_t milliseconds)
+{
+    return convertResult(m_provider->seekToMs(milliseconds));
+}
+
+uint64_t VexoPlayerPrivate::elapsedTime()
+{
+    return m_provider->elapsedTimeMs();
+}
+
+uint64_t VexoPlayerPrivate::duration()
+{
+    return m_provider->durationMs();
+}
+
+Result VexoPlayerPrivate::initializeAudioWithDirectRouting()
+{
+    // A second set-up would leave the first output playing unowned.
+    if (m_audioInitialized)
+        return Result::INVALID_STATE;
+    KVR::AudioBackend* backend = m_audioBackend.load();
+    if (!backend) {
+        // A backend kept from an earlier refused set-up is used again.
+        backend = KVR::createAudioBackend();
+        if (!backend)
+            return Result::NOT_AVAILABLE;
+        m_audioBackend = backend;
+    }
+    const KVR::Error result
+        = m_audioRenderer->init(2, KVR::PlaybackMode::HeadphonesTracked, KVR::AudioOutputRange::Int16Scaled);
+    if (result == KVR::OK) {
+        backend->init(m_audioRenderer);
+        m_directRouting = true;
+        m_audioInitialized = true;
+    }
+    return convertResult(result);
+}
+
+Result VexoPlayerPrivate::initializeAudio(
+    AudioObserver* observer, int8_t channels, AudioPlaybackMode mode, AudioOutputRange range)
+{
+    if (!observer)
+        return Result::INVALID_ARGUMENT;
+    if (m_audioInitialized)
+        return Result::INVALID_STATE;
+    m_audioObserver = observer;
+    const KVR::Error result
+        = m_audioRenderer->init(channels, convertAudioPlaybackMode(mode), convertAudioOutputRange(range));
+    if (result == KVR::OK)
+        m_audioInitialized = true;
+    return convertResult(result);
+}
+
+Result VexoPlayerPrivate::resetAudio()
+{
+    // Unhooked before it goes, so the audio thread stops reaching it.
+    m_directRouting = false;
+    KVR::destroyAudioBackend(m_audioBackend.exchange(nullptr));
+    m_audioObserver = nullptr;
+    m_audioInitialized = false;
+    return convertResult(m_audioRenderer->reset());
+}
+
+Result VexoPlayerPrivate::setGain(float gain)
+{
+    if (!m_audioInitialized)
+        return Result::INVALID_STATE;
+    return m_audioRenderer->setGain(static_cast<double>(gain)) ? Result::OK : Result::NOT_CHANGED;
+}
+
+Result VexoPlayerPrivate::setAudioLatency(int64_t microseconds)
+{
+    if (!m_audioInitialized || m_directRouting)
+        return Result::INVALID_STATE;
+    return convertResult(m_audioRenderer->setAudioLatency(microseconds));
+}
+
+AudioResult VexoPlayerPrivate::renderSamples(size_t count, float* out, size_t& produced)
+{
+    if (!m_audioInitialized)
+        return AudioResult::NOT_READY;
+    if (m_directRouting)
+        return AudioResult::REFUSED;
+    return convertAudioResult(m_audioRenderer->renderSamples(count, out, produced, 0));
+}
+
+AudioResult VexoPlayerPrivate::renderSamples(size_t count, int16_t* out, size_t& produced)
+{
+    if (!m_audioInitialized || m_directRouting)
+        return AudioResult::REFUSED;
+    return convertAudioResult(m_audioRenderer->renderSamples(count, out, produced, 0));
+}
+
+void VexoPlayerPrivate::firstSamplesConsumed()
+{
+    if (m_audioInitialized && !m_directRouting)
+        m_audioRenderer->playbackStarted();
+}
+
+void VexoPlayerPrivate::setHeadTransform(const HMDHeadTransform& head)
+{
+    m_audioRenderer->setHeadTransform(convertQuaternion(head.orientation));
+}
+
+void VexoPlayerPrivate::onVideoProviderStateChanged(KVR::VideoProviderState state)
+{
+    if (state == KVR::VideoProviderState::Stopped) {
+        if (KVR::AudioBackend* backend = routedBackend())
+            backend->stop();
+    }
+    if (VideoPlaybackObserver* observer = m_playbackObserver.load())
+        observer->onVideoPlaybackStateChanged(convertVideoPlaybackState(state));
+}
+
+void VexoPlayerPrivate::onErrorOccurred(KVR::Error error)
+{
+    if (VideoPlaybackObserver* observer = m_playbackObserver.load())
+        observer->onErrorOccurred(convertResult(error));
+    if (KVR::AudioBackend* backend = routedBackend())
+        backend->onErrorOccurred(error);
+}
+
+void VexoPlayerPrivate::onRendererReady()
+{
+    if (KVR::AudioBackend* backend = routedBackend())
+        backend->onRendererReady();
+    else if (AudioObserver* observer = m_audioObserver.load())
+        observer->onRendererReady(m_audioRenderer->getInputSampleRate());
+}
+
+void VexoPlayerPrivate::onNewSamplesAvailable()
+{
+    if (KVR::AudioBackend* backend = routedBackend())
+        backend->onNewSamplesAvailable();
+    else if (AudioObserver* observer = m_audioObserver.load())
+        observer->onNewSamplesAvailable();
+}
+
+void VexoPlayerPrivate::onFlush()
+{
+    if (KVR::AudioBackend* backend = routedBackend())
+        backend->onFlush();
+    else if (AudioObserver* observer = m_audioObserver.load())
+        observer->onFlush();
+}
+
+int64_t VexoPlayerPrivate::onGetPlayedTimeUs()
+{
+    if (KVR::AudioBackend* backend = routedBackend())
+        return backend->onGetPlayedTimeUs();
+    if (AudioObserver* observer = m_audioObserver.load())
+        return observer->onGetPlayedTimeUs();
+    return 0;
+}
+
+void VexoPlayerPrivate::onRendererPaused()
+{
+    if (KVR::AudioBackend* backend = routedBackend())
+        backend->onRendererPaused();
+}
+
+} // namespace VEXO

@@ -1,0 +1,56 @@
+// A video stream's decoder: the provider thread hands it demultiplexed packets, the render thread
+// uploads the frame due at the clock time into textures the renderers sample. Decoders come from a
+// process-wide pool through createDecoder and go back through deleteDecoder.
+#pragma once
+
+#include <kvr/ImageSourceTexture.h>
+#include <kvr/MediaFormat.h>
+#include <kvr/VMFMediaPacket.h>
+
+#include <cstdint>
+
+namespace KVR {
+
+class VideoDecoder {
+public:
+    virtual ~VideoDecoder() = default;
+
+    // Provider thread.
+    // Drops every buffered picture and the upload state.
+    virtual void reset() = 0;
+    // True when the packet was taken (the caller keeps it otherwise).
+    virtual bool addMediaPacket(VMFMediaPacket* packet) = 0;
+    // No more packets will come.
+    virtual void setInputEOS() = 0;
+    // Provider and render thread: the last frame has been shown.
+    virtual bool isOutputEOS() = 0;
+    // Drops pictures up to timeUs; true when a decoded frame after it remains.
+    virtual bool discardFrame(int64_t timeUs) = 0;
+    // Recycles frames that were shown.
+    virtual void updateFrameCache(int64_t timeUs) = 0;
+    // False: packets carry NAL units behind 4-byte lengths.
+    virtual bool isByteStreamHeadersMode() = 0;
+    virtual bool isBuffering() = 0;
+
+    // Render thread, OpenGL context current.
+    // Uploads the frame due at timeUs when it is new; its time and duration come back.
+    virtual bool uploadTextures(int64_t timeUs, int64_t& presentationTimeUs, uint64_t& durationUs) = 0;
+    virtual ImageSourceTexture getSourceTexture() = 0;
+    virtual bool selectFrameForRendering(int64_t timeUs) = 0;
+
+    // A decoder for the format from the pool; null when the format cannot be decoded or the pool
+    // is used up.
+    static VideoDecoder* createDecoder(MediaFormat* format);
+    // Gives a decoder of createDecoder back to the pool; null is ignored.
+    static void deleteDecoder(VideoDecoder* decoder);
+    static void reserveDecoders();
+    // Destroys every decoder of the pool (the provider does so when it ends).
+    static void releaseDecoders();
+
+    // Makes one decoder from the default heap; null when it cannot.
+    using Maker = VideoDecoder* (*)(MediaFormat* format);
+    // Installs the maker createDecoder uses and returns the previous one (tests use fakes).
+    static Maker setMaker(Maker maker);
+};
+
+} // namespace KVR

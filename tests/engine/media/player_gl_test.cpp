@@ -1,0 +1,257 @@
+// The player facade with the real render backend, rendering manager, audio renderer and OpenAL output
+// on a surfaceless OpenGL 3.2 context: a movie made by ffmpeg loads into the scripted provider, its
+// frame (ffmpeg's NV12 test pattern) is drawn through the facade's renderer and compared with
+// ffmpeg's v360 view; the end of the movie loops from inside the observer; twice in one process and
+// with two facades alive.
+#include "player_support.h"
+#include "scene_support.h"
+#include "scripted_provider.h"
+
+#include "egl_context.h"
+#include "engine/render/gl_call_counter.h"
+#include "engine/render/gl_host.h"
+
+#include <kvr/Engine.h>
+#include <kvr/GLContext.h>
+#include <vexo/IVexoPlayer.h>
+
+#include <GL/glcorearb.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mediatest::PlaybackRecorder;
+using mediatest::ScriptedProvider;
+using VEXO::Result;
+using VEXO::VideoPlaybackState;
+
+constexpr int kEye = 1024;
+
+std::string moviePath(const char* name)
+{
+    const char* media = std::getenv("VEXO_TEST_MEDIA");
+    return std::string("file://") + (media ? media : "") + "/" + name;
+}
+
+// The application's side: its context and frame buffer, and an eye-sized target it draws into.
+class AppSurface {
+public:
+    AppSurface()
+    {
+        glGenFramebuffers(1, &m_host);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_host);
+        glGenRenderbuffers(4, m_buffers);
+        attach(m_buffers[0], m_buffers[1], 64, 32);
+        glViewport(0, 0, 64, 32);
+        glGenFramebuffers(1, &eye);
+        glBindFramebuffer(GL_FRAMEBUFFER, eye);
+        attach(m_buffers[2], m_buffers[3], kEye, kEye);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_host);
+    }
+    ~AppSurface()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &m_host);
+        glDeleteFramebuffers(1, &eye);
+        glDeleteRenderbuffers(4, m_buffers);
+    }
+
+    // Luma of the eye target, top row first.
+    std::vector<float> eyeLuma() const
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, eye);
+        std::vector<uint8_t> bottomUp(size_t(kEye) * kEye * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kEye, kEye, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_host);
+        std::vector<uint8_t> topDown(bottomUp.size());
+        const size_t row = size_t(kEye) * 4;
+        for (int y = 0; y < kEye; ++y)
+            std::copy_n(&bottomUp[size_t(kEye - 1 - y) * row], row, &topDown[size_t(y) * row]);
+        return scenetest::lumaOf(topDown);
+    }
+    void clearEye() const
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, eye);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_host);
+    }
+
+    GLuint eye = 0;
+
+private:
+    static void attach(GLuint color, GLuint depth, int width, int height)
+    {
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+
+    GLuint m_host = 0;
+    GLuint m_buffers[4] = {};
+};
+
+// One facade as the player item drives it: created, its eye target registered, audio routed to
+// the engine's output, a movie loaded into the scripted provider and played.
+class PlayerSession {
+public:
+    PlayerSession(const AppSurface& surface, const std::vector<uint8_t>& frame, int framesUntilEnd)
+    {
+        VEXO::PlatformParameters parameters;
+        player = VEXO::IVexoPlayer::create(VEXO::GraphicsAPI::OpenGL, &parameters);
+        if (!player)
+            return;
+        m_frame = std::make_unique<scenetest::NV12Frame>(2048, 1024, frame);
+        mediatest::Script script;
+        KVR::ImageSourceMetadata0 source;
+        source.lensKind = KVR::LensType::Equirectangular;
+        const float whole[4] = { 0, 0, 1, 1 };
+        std::copy_n(whole, 4, source.sourceRect);
+        script.sources.push_back(source);
+        script.textures[0] = m_frame->texture(0);
+        script.framesUntilEnd = framesUntilEnd;
+        ScriptedProvider::install(script);
+
+        GLuint name = surface.eye;
+        target = player->createNativeRenderTarget(&name, kEye, kEye);
+        player->getPlaybackControls()->setVideoPlaybackObserver(&recorder);
+        audio = player->getAudio()->initializeAudioWithDirectRouting();
+        load = player->getPlaybackControls()->loadVideo(moviePath("plain.mp4").c_str());
+        play = player->getPlaybackControls()->play();
+    }
+    ~PlayerSession()
+    {
+        if (!player)
+            return;
+        player->getPlaybackControls()->stop();
+        player->destroyNativeRenderTarget(target);
+        m_frame.reset();
+        VEXO::IVexoPlayer::destroy(player);
+        ScriptedProvider::uninstall();
+    }
+
+    void drawFrame()
+    {
+        VEXO::HMDHeadTransform head;
+        const KVR::Quaternion q = scenetest::viewOrientation(0, 0, 0);
+        head.orientation = { q.x, q.y, q.z, q.w };
+        VEXO::HMDEyeSurface surface;
+        surface.renderTarget = target;
+        surface.width = kEye;
+        surface.height = kEye;
+        surface.eye = 0;
+        const KVR::Matrix44 projection = scenetest::perspective(90.0f);
+        std::copy_n(projection.m, 16, surface.projectionMatrix);
+        const KVR::Matrix44 identity = KVR::Matrix44Identity;
+        std::copy_n(identity.m, 16, surface.eyeOffsetMatrix);
+        VEXO::IRenderer* renderer = player->getRenderer();
+        renderer->prepareRenderFrame(head);
+        renderer->renderFrame(surface);
+        renderer->finishRenderFrame();
+        player->getAudio()->setHeadTransform(head);
+    }
+
+    PlaybackRecorder recorder;
+    VEXO::IVexoPlayer* player = nullptr;
+    uint32_t target = 0;
+    Result audio = Result::UNKNOWN_ERROR;
+    Result load = Result::UNKNOWN_ERROR;
+    Result play = Result::UNKNOWN_ERROR;
+
+private:
+    std::unique_ptr<scenetest::NV12Frame> m_frame;
+};
+
+class PlayerOnGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_egl.isValid()) << m_egl.error();
+        ASSERT_TRUE(kvrtest::GLCallCounter::install());
+        m_surface = std::make_unique<AppSurface>();
+        m_frame = scenetest::readMedia("testsrc2_2048x1024.nv12");
+        m_reference = scenetest::readMedia("v360_e_0_0_0.gray");
+        ASSERT_EQ(m_frame.size(), size_t(2048) * 1024 * 3 / 2) << "made by tools/make_test_media.sh";
+        ASSERT_EQ(m_reference.size(), size_t(kEye) * kEye);
+    }
+    void TearDown() override { m_surface.reset(); }
+
+    // The eye drawn through the facade against ffmpeg's v360 view of the same frame.
+    double eyePsnr() const
+    {
+        return scenetest::psnr(m_surface->eyeLuma(), m_reference,
+            scenetest::panoramaMask(kEye, 90, scenetest::headRotation(0, 0, 0)));
+    }
+
+    // Plays one session until the movie has ended once and looped; returns the frame's PSNR.
+    void playThrough(PlayerSession& session)
+    {
+        ASSERT_NE(session.player, nullptr);
+        ASSERT_NE(session.target, 0u);
+        ASSERT_EQ(session.audio, Result::OK);
+        ASSERT_EQ(session.load, Result::OK);
+        ASSERT_EQ(session.play, Result::OK);
+        ASSERT_EQ(session.recorder.waitFor(VideoPlaybackState::PLAYING).state, VideoPlaybackState::PLAYING);
+        // At the end the application seeks to 0 and resumes from inside the callback.
+        VEXO::IPlaybackControls* controls = session.player->getPlaybackControls();
+        session.recorder.setOnState([controls](VideoPlaybackState state) {
+            if (state == VideoPlaybackState::END_OF_FILE) {
+                controls->seekTo(0);
+                controls->resume();
+            }
+        });
+        m_surface->clearEye();
+        for (int frame = 0; frame < 4; ++frame)
+            session.drawFrame();
+        const PlaybackRecorder::Event end = session.recorder.waitFor(VideoPlaybackState::END_OF_FILE);
+        EXPECT_EQ(end.state, VideoPlaybackState::END_OF_FILE);
+        EXPECT_EQ(end.thread, std::this_thread::get_id()); // found while preparing textures
+        EXPECT_EQ(session.recorder.events().back().state, VideoPlaybackState::PLAYING);
+        EXPECT_EQ(controls->getVideoPlaybackState(), VideoPlaybackState::PLAYING);
+        const double db = eyePsnr();
+        std::printf("[ facade   ] equirectangular frame through the facade: %.2f dB against v360\n", db);
+        EXPECT_GE(db, 40.0);
+        EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+    }
+
+    vexotest::EglContext m_egl;
+    std::unique_ptr<AppSurface> m_surface;
+    std::vector<uint8_t> m_frame;
+    std::vector<uint8_t> m_reference;
+};
+
+TEST_F(PlayerOnGL, PlaysThroughTheFacadeTwiceInOneProcess)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            PlayerSession session(*m_surface, m_frame, 2);
+            playThrough(session);
+        }
+        EXPECT_FALSE(KVR::isInitialized());
+    }
+}
+
+TEST_F(PlayerOnGL, TwoFacadesShareTheEngine)
+{
+    auto first = std::make_unique<PlayerSession>(*m_surface, m_frame, 2);
+    auto second = std::make_unique<PlayerSession>(*m_surface, m_frame, 2);
+    playThrough(*first);
+    first.reset();
+    EXPECT_TRUE(KVR::isInitialized());
+    playThrough(*second);
+    second.reset();
+    EXPECT_FALSE(KVR::isInitialized());
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// Hostile files: sizes, offsets and counts that would make the reader allocate without bound,
+// read outside its streams or divide by zero are refused with result 3.
+#include "movie_builder.h"
+#include "reader_support.h"
+
+#include "vmf/reader/base/CustomAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using VMF::DynArray;
+
+// The C heap, refusing blocks above a limit and remembering the largest one asked for.
+class LimitedAllocator : public VMF::CustomAllocator {
+public:
+    explicit LimitedAllocator(uint64_t limit)
+        : mLimit(limit)
+    {
+    }
+    void* allocate(uint64_t count, uint64_t size) override
+    {
+        if (size != 0 && count > UINT64_MAX / size) {
+            return nullptr;
+        }
+        largest = std::max(largest, count * size);
+        return count * size > mLimit ? nullptr : std::malloc(count * size);
+    }
+    void free(void* block) override { std::free(block); }
+    uint64_t largest = 0;
+
+private:
+    uint64_t mLimit;
+};
+
+class AllocatorScope {
+public:
+    explicit AllocatorScope(VMF::CustomAllocator* allocator)
+        : mPrevious(VMF::setCustomAllocator(allocator))
+    {
+    }
+    ~AllocatorScope() { VMF::setCustomAllocator(mPrevious); }
+
+private:
+    VMF::CustomAllocator* mPrevious;
+};
+
+Bytes rootHeader(const char (&type)[5], uint64_t size)
+{
+    BoxBytes b;
+    if (size > 0xFFFFFFFFu) {
+        b.u32(1).u32(fourCC(type)).u64(size);
+    } else {
+        b.u32(uint32_t(size)).u32(fourCC(type));
+    }
+    b.raw(Bytes(64, 0));
+    return b.bytes();
+}
+
+TEST(HostileFiles, RootBoxesAreBoundedBeforeAnythingIsAllocated)
+{
+    LimitedAllocator allocator(1 << 20);
+    AllocatorScope scope(&allocator);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool knownSize;
+    } rows[] = {
+        { "moov past a known end", rootHeader("moov", 1ull << 30), true },
+        { "moov ending past 2^63", rootHeader("moov", 0xFFFFFFFFFFFFFFF0ull), true },
+        { "unsized stream, moov over the cap", rootHeader("moov", 1ull << 30), false },
+        { "unsized stream, moov the heap refuses", rootHeader("moov", 100ull << 20), false },
+        { "unsized stream, moof the heap refuses", rootHeader("moof", 100ull << 20), false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        allocator.largest = 0;
+        ReaderPtr reader = makeReader();
+        MemoryStream stream(row.bytes, row.knownSize);
+        EXPECT_EQ(reader->initialize(&stream), 3);
+        EXPECT_LE(allocator.largest, 100ull << 20);
+    }
+    // Media data of a stream of unknown size is skipped, whatever its size.
+    ReaderPtr reader = makeReader();
+    MemoryStream mediaData(rootHeader("mdat", 1ull << 40), false);
+    EXPECT_EQ(reader->initialize(&mediaData), 0);
+}
+
+// The first stco entry of a movie built by movieFile set to offset.
+Bytes withChunkOffset(Bytes movie, uint32_t offset)
+{
+    auto at = std::search(movie.begin(), movie.end(), std::begin("stco"), std::end("stco") - 1);
+    const size_t field = size_t(at - movie.begin()) + 12;
+    for (int i = 0; i < 4; ++i) {
+        movie[field + i] = uint8_t(offset >> (24 - 8 * i));
+    }
+    return movie;
+}
+
+TEST(HostileFiles, EverySampleLiesInsideItsStream)
+{
+    TrackSpec video;
+    video.samples = samplesOf(1, 3, 10);
+    const Bytes movie = movieFile({ video });
+    const Bytes init = movieFile({ TrackSpec {} }, true);
+    auto fragmentWithOffset = [](int32_t offset) {
+        RunSpec run = runOf(samplesOf(1, 2));
+        run.dataOffsetOverride = offset;
+        return movieFragment(1, { trafOf(1, 0, { run }) });
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } rows[] = {
+        { "chunk past the end", withChunkOffset(movie, uint32_t(movie.size() - 15)) },
+        { "chunk far past the end", withChunkOffset(movie, 0xFFFFFFF0u) },
+        { "run past the end", concat({ init, fragmentWithOffset(4000) }) },
+        { "run before the start", concat({ init, fragmentWithOffset(-int32_t(init.size()) - 1) }) },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReaderPtr reader = makeReader();
+        MemoryStream stream(row.bytes);
+        EXPECT_EQ(reader->initialize(&stream), 3);
+    }
+    // A negative offset that stays inside the stream is taken.
+    ReaderPtr reader = makeReader();
+    MemoryStream stream(concat({ init, fragmentWithOffset(-8) }));
+    ASSERT_EQ(reader->initialize(&stream), 0);
+    const VMF::TrackSegmentInfo& table = implOf(reader).getSegments().at(0).tracks.at(1);
+    EXPECT_EQ(table.dataOffset(0), init.size() - 8);
+}
+
+// A track run of count samples with no per-sample fields: sizes and durations are the defaults.
+Bytes countOnlyFragment(uint32_t sequence, uint32_t count)
+{
+    BoxBytes b;
+    b.open("moof").openFull("mfhd", 0, 0).u32(sequence).close();
+    b.open("traf").openFull("tfhd", 0, 0x020000).u32(1).close();
+    b.openFull("trun", 0, 0).u32(count).close();
+    b.close().close();
+    return b.bytes();
+}
+
+TEST(HostileFiles, SamplesOfATrackAcrossSegmentsAreBounded)
+{
+    TrackSpec track;
+    track.entries = { avc1Entry() };
+    MemoryStream init(movieFile({ track }, true));
+    MemoryStream first(countOnlyFragment(1, 2100000));
+    MemoryStream second(countOnlyFragment(2, 2100000));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    ASSERT_EQ(reader->parseSegment(&first, 1, 11), 0);
+    EXPECT_EQ(reader->parseSegment(&second, 1, 12), 3);
+    // Once the first is dropped there is room again.
+    ASSERT_EQ(reader->invalidateSegment(11), 0);
+    EXPECT_EQ(reader->parseSegment(&second, 1, 12), 0);
+}
+
+TEST(HostileFiles, SampleDurationsDoNotOverflow)
+{
+    TrackSpec track;
+    track.samples = samplesOf(1, 2);
+    track.durations = { { 1, 4300000 }, { 1, 7 } };
+    MemoryStream stream(movieFile({ track }));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->initialize(&stream), 0);
+    uint32_t milliseconds = 0;
+    ASSERT_EQ(reader->getSampleDuration(1, 0, milliseconds), 0);
+    EXPECT_EQ(milliseconds, 4300000u);
+}
+
+TEST(HostileFiles, AFileStreamThatFailsLeavesNoSegmentReadingThroughIt)
+{
+    TrackSpec video;
+    video.samples = samplesOf(1, 2);
+    // A second file type box fails the walk and keeps the tables; the file stream goes.
+    BoxBytes fileType;
+    fileType.open("ftyp").text("isom", false).u32(0).close();
+    const Bytes movie = concat({ movieFile({ video }), fileType.bytes() });
+    const std::string path = ::testing::TempDir() + "/reader_hostile_two_ftyp.mp4";
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(movie.data(), 1, movie.size(), file);
+        std::fclose(file);
+    }
+    ReaderPtr reader = makeReader();
+    EXPECT_EQ(reader->initialize(path.c_str()), 3);
+    char buffer[16];
+    uint32_t size = sizeof(buffer);
+    EXPECT_EQ(reader->getTrackSampleData(1, 0, buffer, size, false), 3);
+    std::remove(path.c_str());
+}
+
+} // namespace

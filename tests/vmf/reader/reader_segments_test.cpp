@@ -1,0 +1,257 @@
+// Initialization segments and media segments in streams of their own: arrival order, time lines
+// without decode time boxes, segment indexes, invalidation and retries.
+#include "movie_builder.h"
+#include "reader_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using VMF::DynArray;
+
+TrackSpec emptyTrack(uint32_t id, const char* handler, uint32_t timeScale)
+{
+    TrackSpec track;
+    track.id = id;
+    track.handler = handler;
+    track.timeScale = timeScale;
+    if (track.handler == "soun") {
+        track.entries = { mp4aEntry() };
+    }
+    return track;
+}
+
+Bytes initSegment()
+{
+    return movieFile({ emptyTrack(1, "vide", 1000), emptyTrack(2, "soun", 48000) }, true);
+}
+
+Bytes segmentType()
+{
+    BoxBytes b;
+    b.open("styp").text("msdh", false).u32(0).text("msdh", false).text("msix", false).close();
+    return b.bytes();
+}
+
+Bytes segmentIndex(
+    uint32_t referenceId, uint32_t timeScale, uint32_t earliest, std::vector<uint32_t> sizes = { 100 })
+{
+    BoxBytes b;
+    b.openFull("sidx", 0, 0)
+        .u32(referenceId)
+        .u32(timeScale)
+        .u32(earliest)
+        .u32(16)
+        .u16(0)
+        .u16(uint16_t(sizes.size()));
+    for (uint32_t size : sizes) {
+        b.u32(size).u32(500).u32(0x90000000);
+    }
+    b.close();
+    return b.bytes();
+}
+
+// Segment number k (sequence k): three video samples of 100 ms and two sound samples of 1024.
+Bytes mediaSegment(uint32_t k, bool decodeTimes = true)
+{
+    auto time = [&](uint64_t t) { return decodeTimes ? std::optional<uint64_t>(t) : std::nullopt; };
+    return concat({ segmentType(),
+        movieFragment(k,
+            { trafOf(1, time(300ull * (k - 1)), { runOf(samplesOf(uint8_t(10 + k), 3, 7)) }),
+                trafOf(2, time(2048ull * (k - 1)), { runOf(samplesOf(uint8_t(20 + k), 2, 5), 1024) }) }) });
+}
+
+struct Sample {
+    Bytes bytes;
+    std::vector<uint32_t> times;
+    bool operator==(const Sample& other) const { return bytes == other.bytes && times == other.times; }
+};
+
+// Every sample of a track by id.
+std::map<uint32_t, Sample> samplesOfTrack(const ReaderPtr& reader, uint32_t track)
+{
+    std::map<uint32_t, Sample> samples;
+    DynArray<uint32_t> ids;
+    EXPECT_EQ(reader->getTrackSampleListByType(track, VMF::AllSamplesInDecodingOrder, ids), 0);
+    for (uint32_t id : ids) {
+        Sample& sample = samples[id];
+        sample.bytes.resize(64);
+        uint32_t size = 64;
+        EXPECT_EQ(
+            reader->getTrackSampleData(track, id, reinterpret_cast<char*>(sample.bytes.data()), size, false),
+            0);
+        sample.bytes.resize(size);
+        DynArray<uint32_t> times;
+        EXPECT_EQ(reader->getTimestampsOfSample(track, id, times), 0);
+        sample.times.assign(times.begin(), times.end());
+    }
+    return samples;
+}
+
+TEST(Segments, SampleIdsFollowSequenceOrderWhateverTheArrivalOrder)
+{
+    MemoryStream init(initSegment());
+    std::vector<MemoryStream> media;
+    for (uint32_t k = 1; k <= 3; ++k) {
+        media.emplace_back(mediaSegment(k));
+    }
+    ReaderPtr inOrder = makeReader();
+    ReaderPtr shuffled = makeReader();
+    ASSERT_EQ(inOrder->parseInitializationSegment(&init, 1), 0);
+    ASSERT_EQ(shuffled->parseInitializationSegment(&init, 1), 0);
+    for (uint32_t k : { 1, 2, 3 }) {
+        ASSERT_EQ(inOrder->parseSegment(&media[k - 1], 1, 10 + k), 0);
+    }
+    for (uint32_t k : { 3, 1, 2 }) {
+        ASSERT_EQ(shuffled->parseSegment(&media[k - 1], 1, 10 + k), 0);
+    }
+    for (uint32_t track : { 0x10001u, 0x10002u }) {
+        const std::map<uint32_t, Sample> expected = samplesOfTrack(inOrder, track);
+        ASSERT_EQ(expected.size(), track == 0x10001u ? 9u : 6u);
+        EXPECT_EQ(samplesOfTrack(shuffled, track), expected);
+    }
+    // Sample 4 of the video is the second of segment 2, at 400 ms; the sound starts at 0.
+    const std::map<uint32_t, Sample> video = samplesOfTrack(shuffled, 0x10001);
+    EXPECT_EQ(video.at(4).bytes, sampleBytes(12, 1, 7));
+    EXPECT_EQ(video.at(4).times, std::vector<uint32_t> { 400 });
+    DynArray<VMF::TrackInformation> tracks;
+    ASSERT_EQ(shuffled->getTrackInformations(tracks), 0);
+    ASSERT_EQ(tracks.size, 2u);
+    EXPECT_EQ(tracks[0].trackId, 0x10001u);
+    EXPECT_EQ(tracks[0].sampleProperties[4].segmentId, 12u);
+    EXPECT_EQ(tracks[0].sampleProperties[4].earliestTimestamp, 400u);
+    uint32_t sync = 0;
+    ASSERT_EQ(shuffled->getSyncSampleId(0x10001, 8, VMF::PREVIOUS, sync), 0);
+    EXPECT_EQ(sync, 8u);
+    VMF::FourCC brand;
+    ASSERT_EQ(shuffled->getMajorBrand(brand, 12), 0);
+    EXPECT_EQ(fourCCText(brand), "msdh");
+}
+
+TEST(Segments, WithoutDecodeTimesATrackContinuesWhereItsPrecedingSegmentEnded)
+{
+    MemoryStream init(initSegment());
+    MemoryStream first(mediaSegment(1, false));
+    MemoryStream second(mediaSegment(2, false));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    ASSERT_EQ(reader->parseSegment(&first, 1, 11), 0);
+    ASSERT_EQ(reader->parseSegment(&second, 1, 12), 0);
+    EXPECT_EQ(samplesOfTrack(reader, 0x10001).at(3).times, std::vector<uint32_t> { 300 });
+    EXPECT_EQ(samplesOfTrack(reader, 0x10002).at(2).times, std::vector<uint32_t> { 42 });
+}
+
+TEST(Segments, ASegmentIndexStartsOnlyTheTrackItReferences)
+{
+    MemoryStream init(initSegment());
+    // Track 2 at 2 s in a 1000 Hz index: 96000 in its own time scale. Track 1 has no index.
+    MemoryStream media(concat({ segmentIndex(2, 1000, 2000), mediaSegment(1, false) }));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    ASSERT_EQ(reader->parseSegment(&media, 1, 11), 0);
+    EXPECT_EQ(samplesOfTrack(reader, 0x10001).at(0).times, std::vector<uint32_t> { 0 });
+    EXPECT_EQ(samplesOfTrack(reader, 0x10002).at(0).times, std::vector<uint32_t> { 2000 });
+
+    MemoryStream broken(concat({ segmentIndex(2, 0, 2000), mediaSegment(2, false) }));
+    EXPECT_EQ(reader->parseSegment(&broken, 1, 12), 3);
+    EXPECT_EQ(implOf(reader).getSegments().count(12), 0u);
+}
+
+TEST(Segments, TheIndexOfAnInitializationSegment)
+{
+    const Bytes index = segmentIndex(1, 1000, 1500, { 100, 200, 300 });
+    MemoryStream init(concat({ initSegment(), index }));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    DynArray<VMF::SegmentInformation> segments;
+    ASSERT_EQ(reader->getSegmentIndex(1, segments), 0);
+    ASSERT_EQ(segments.size, 3u);
+    const uint64_t anchor = init.bytes().size();
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(segments[k].segmentId, k + 1);
+        EXPECT_EQ(segments[k].earliestPresentationTime, 1500 + 500 * k);
+        EXPECT_EQ(segments[k].duration, 500u);
+        EXPECT_EQ(segments[k].dataSize, 100 * (k + 1));
+        EXPECT_EQ(segments[k].startsWithSAP, 1);
+        EXPECT_EQ(segments[k].sapType, 1);
+    }
+    EXPECT_EQ(segments[0].startDataOffset, anchor + 16);
+    EXPECT_EQ(segments[2].startDataOffset, anchor + 16 + 300);
+    EXPECT_EQ(reader->getSegmentIndex(2, segments), 15);
+
+    MemoryStream zeroTimeScale(concat({ initSegment(), segmentIndex(1, 0, 0) }));
+    EXPECT_EQ(reader->parseInitializationSegment(&zeroTimeScale, 2), 3);
+}
+
+TEST(Segments, InvalidationAndRetries)
+{
+    MemoryStream init(initSegment());
+    MemoryStream media(mediaSegment(1));
+    MemoryStream empty({});
+    ReaderPtr reader = makeReader();
+    EXPECT_EQ(reader->parseSegment(&media, 1, 11), 15);
+    EXPECT_EQ(reader->parseInitializationSegment(&empty, 1), 3);
+    EXPECT_TRUE(implOf(reader).getSegments().empty());
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    EXPECT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    // A failed parse of an empty stream leaves nothing behind, so the retry reads.
+    EXPECT_EQ(reader->parseSegment(&empty, 1, 11), 3);
+    EXPECT_EQ(implOf(reader).getSegments().count(11), 0u);
+    ASSERT_EQ(reader->parseSegment(&media, 1, 11), 0);
+    EXPECT_EQ(reader->parseSegment(&media, 1, 11), 0);
+    EXPECT_EQ(samplesOfTrack(reader, 0x10001).size(), 3u);
+    EXPECT_EQ(reader->invalidateSegment(1), 15);
+    EXPECT_EQ(reader->invalidateSegment(11), 0);
+    DynArray<uint32_t> ids;
+    EXPECT_EQ(reader->getTrackSampleListByType(0x10001, VMF::AllSamplesInDecodingOrder, ids), 6);
+    uint32_t size = 0;
+    EXPECT_EQ(reader->getTrackSampleData(0x10001, 0, nullptr, size, false), 7);
+    EXPECT_EQ(reader->invalidateSegment(1), 0);
+    EXPECT_EQ(reader->invalidateSegment(1), 15);
+    EXPECT_EQ(reader->getTrackSampleData(0x10001, 0, nullptr, size, false), 6);
+}
+
+TEST(Segments, SamplesOfTwoSegmentsAtOneTime)
+{
+    MemoryStream init(initSegment());
+    MemoryStream first(movieFragment(1, { trafOf(1, 0, { runOf(samplesOf(1, 1)) }) }));
+    MemoryStream second(movieFragment(2, { trafOf(1, 0, { runOf(samplesOf(2, 1)) }) }));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    ASSERT_EQ(reader->parseSegment(&first, 1, 11), 0);
+    ASSERT_EQ(reader->parseSegment(&second, 1, 12), 0);
+    DynArray<VMF::TimestampIDPair> once;
+    ASSERT_EQ(reader->getTrackTimestamps(0x10001, once), 0);
+    ASSERT_EQ(once.size, 1u);
+    EXPECT_EQ(once[0].itemId, 0u);
+    DynArray<VMF::TimestampIDPair> both;
+    ASSERT_EQ(reader->getTrackTimestampsInSampleOrder(0x10001, both), 0);
+    EXPECT_EQ(both.size, 2u);
+}
+
+TEST(Segments, RunsThatGoBackInTime)
+{
+    MemoryStream init(initSegment());
+    // Fragment 2 starts before fragment 1 and shows its second sample at 1000 ms, where
+    // fragment 1 showed its first: the time given first stays.
+    MemoryStream media(concat({ movieFragment(1, { trafOf(1, 1000, { runOf(samplesOf(1, 2)) }) }),
+        movieFragment(2, { trafOf(1, 900, { runOf(samplesOf(2, 3)) }) }) }));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    ASSERT_EQ(reader->parseSegment(&media, 1, 11), 0);
+    const std::map<uint32_t, Sample> samples = samplesOfTrack(reader, 0x10001);
+    ASSERT_EQ(samples.size(), 5u);
+    const std::vector<std::vector<uint32_t>> expected = { { 1000 }, { 1100 }, { 900 }, {}, {} };
+    for (uint32_t id = 0; id < 5; ++id) {
+        EXPECT_EQ(samples.at(id).times, expected[id]) << id;
+    }
+    DynArray<VMF::TimestampIDPair> times;
+    ASSERT_EQ(reader->getTrackTimestamps(0x10001, times), 0);
+    ASSERT_EQ(times.size, 3u);
+    EXPECT_EQ(times[0].timeStamp, 900u);
+    EXPECT_EQ(times[0].itemId, 2u);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+// Samples that movie fragments add to a segment's tables, the order of segments by fragment
+// sequence numbers, and the time line of a track across segments.
+#include "vmf/reader/VMFFileReaderImpl.h"
+
+#include "vmf/boxes/DecodePts.h"
+#include "vmf/reader/base/Exceptions.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace VMF {
+
+namespace {
+
+constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
+
+using RunTimes = Vector<std::pair<int64_t, uint32_t>>;
+
+// Presentation times (milliseconds) of a run's samples by index within the run, in ascending
+// time: equal media times count once, and of times falling into one millisecond the earliest
+// shown stays.
+RunTimes runPresentationTimes(const TrackRunBox& run, int64_t firstDecodeTime, const TrackProperties& track)
+{
+    const Vector<SampleDetails>& samples = run.getSampleDetails();
+    const bool hasOffsets = (run.getFlags() & TrackRunBox::SampleCompositionTimeOffsetsPresent) != 0;
+    const bool signedOffsets = run.getVersion() == 1;
+    auto mediaTime = [&](std::size_t i, int64_t decodeTime) {
+        const uint32_t stored = samples[i].sampleCompositionTimeOffset;
+        const int64_t offset = !hasOffsets ? 0 : signedOffsets ? int64_t(int32_t(stored)) : int64_t(stored);
+        return DecodePts::addTimes(decodeTime, offset);
+    };
+    const RunEditList& edits = track.runEdits;
+    RunTimes times;
+    times.reserve(samples.size());
+    // The usual run: media times in decoding order and at most one edit that shows them.
+    const bool oneEdit = edits.present && edits.edits.size() == 1 && !edits.edits[0].dwell;
+    if (!edits.present || oneEdit) {
+        int64_t decodeTime = firstDecodeTime;
+        int64_t previous = 0;
+        bool ordered = true;
+        for (std::size_t i = 0; i < samples.size() && ordered; ++i) {
+            const int64_t time = mediaTime(i, decodeTime);
+            decodeTime = DecodePts::addTimes(decodeTime, samples[i].sampleDuration);
+            ordered = i == 0 || time >= previous;
+            if (i > 0 && time == previous) {
+                continue;
+            }
+            previous = time;
+            int64_t presented = time;
+            if (oneEdit) {
+                const RunEditList::Edit& edit = edits.edits[0];
+                if (time < edit.mediaStart || time >= edit.mediaEnd) {
+                    continue;
+                }
+                presented = DecodePts::addTimes(edit.presentationStart, time - edit.mediaStart);
+            }
+            const int64_t milliseconds = DecodePts::toMilliseconds(presented, track.timeScale);
+            if (times.empty() || milliseconds != times.back().first) {
+                times.emplace_back(milliseconds, uint32_t(i));
+            }
+        }
+        if (ordered) {
+            return times;
+        }
+        times.clear();
+    }
+    WriteOnceMap<int64_t, uint64_t> media;
+    media.reserve(samples.size());
+    int64_t decodeTime = firstDecodeTime;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        media.append({ mediaTime(i, decodeTime), i });
+        decodeTime = DecodePts::addTimes(decodeTime, samples[i].sampleDuration);
+    }
+    WriteOnceMap<int64_t, uint64_t> shown;
+    shown.reserve(samples.size());
+    for (const auto& [time, index] : media) {
+        if (!edits.present) {
+            shown.append({ DecodePts::toMilliseconds(time, track.timeScale), index });
+            continue;
+        }
+        for (const RunEditList::Edit& edit : edits.edits) {
+            if (edit.dwell ? time == edit.mediaStart : (time >= edit.mediaStart && time < edit.mediaEnd)) {
+                const int64_t presented = edit.dwell
+                    ? edit.presentationStart
+                    : DecodePts::addTimes(edit.presentationStart, time - edit.mediaStart);
+                shown.append({ DecodePts::toMilliseconds(presented, track.timeScale), index });
+            }
+        }
+    }
+    for (const auto& [time, index] : shown) {
+        times.emplace_back(time, uint32_t(index));
+    }
+    return times;
+}
+
+// Hands a run's times to its samples. While every run's times follow the ones before, they go
+// straight to the samples; otherwise all of this segment's wait in the table's presentation
+// times until the segment's data has been read, so that of times in one millisecond the
+// first given stays.
+void addRunTimes(TrackSegmentInfo& table, const RunTimes& times, uint32_t firstIndex)
+{
+    const bool inOrder = !times.empty() && times.front().first >= 0
+        && times.back().first <= int64_t(UINT32_MAX)
+        && (!table.hasRunTimes() || times.front().first > table.lastRunTime());
+    if (table.directRunTimes() && (times.empty() || inOrder)) {
+        for (const auto& [time, index] : times) {
+            table.addPresentationTime(index + firstIndex, static_cast<uint32_t>(time));
+        }
+        if (!times.empty()) {
+            table.noteRunTime(times.back().first);
+        }
+        return;
+    }
+    table.moveRunTimesToPending();
+    for (const auto& [time, index] : times) {
+        table.presentationTimes.insert({ time, uint64_t(index) + firstIndex });
+    }
+}
+
+// Appends a run's samples to the track's table (ids from runFirstId on), with their byte
+// ranges, which must lie inside the stream (limit: its size, or no limit when unknown).
+void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t dataOffset,
+    uint32_t descriptionIndex, uint32_t runFirstId, const TrackRunBox& run, uint64_t limit)
+{
+    const Vector<SampleDetails>& samples = run.getSampleDetails();
+    if (track.sampleTotal + samples.size() > VMFFileReaderImpl::kMaxTrackSamples) {
+        throw RuntimeError("VMFFileReaderImpl: track fragments hold more samples than a track may");
+    }
+    if (track.timeScale == 0) {
+        throw RuntimeError("DecodePts::getTimeTrackRun: timeScale == 0");
+    }
+    const int64_t firstDecodeTime
+        = table.nextDecodeTime > uint64_t(kMaxTime) ? kMaxTime : int64_t(table.nextDecodeTime);
+    const uint32_t firstIndex = runFirstId - table.firstSampleId;
+    const RunTimes times = runPresentationTimes(run, firstDecodeTime, track);
+    SampleKind kind;
+    kind.sampleEntryType = track.sampleEntryType;
+    kind.sampleDescriptionIndex = descriptionIndex;
+    kind.width = track.width;
+    kind.height = track.height;
+    uint64_t offset = dataOffset;
+    uint64_t total = 0;
+    for (const SampleDetails& sample : samples) {
+        if (offset > limit || sample.sampleSize > limit - offset) {
+            throw RuntimeError(
+                "VMFFileReaderImpl::readStream sample data offset outside of movie fragment data");
+        }
+        table.appendSample(
+            offset, sample.sampleSize, sample.sampleDuration, kind, !sample.sampleFlags.isNonSyncSample());
+        offset += sample.sampleSize;
+        total += sample.sampleDuration;
+    }
+    addRunTimes(table, times, firstIndex);
+    table.nextDecodeTime += total;
+    table.duration += total;
+    track.sampleTotal += samples.size();
+}
+
+} // namespace
+
+void VMFFileReaderImpl::registerFragmentSequence(uint32_t segmentId, uint32_t sequenceNumber)
+{
+    tablesChanged();
+    SegmentInfo& segment = segments[segmentId];
+    segment.sequenceNumbers.insert(sequenceNumber);
+    initSegments.at(segment.initSegmentId).segmentsBySequence.emplace(sequenceNumber, segmentId);
+}
+
+void VMFFileReaderImpl::addMovieFragment(
+    uint32_t segmentId, const MovieFragmentBox& box, const Map<uint32_t, uint64_t>* startTimes)
+{
+    SegmentInfo& segment = segments[segmentId];
+    registerFragmentSequence(segmentId, box.getMovieFragmentHeaderBox().getSequenceNumber());
+    InitSegmentInfo& init = initSegments.at(segment.initSegmentId);
+    const uint64_t limit = segment.streamSize > 0 ? uint64_t(segment.streamSize) : UINT64_MAX;
+    const uint64_t moofOffset = box.getMoofFirstByteOffset();
+    uint64_t previousEnd = 0;
+    bool firstFragment = true;
+    for (const TrackFragmentBox* fragment : box.getTrackFragmentBoxes()) {
+        const TrackFragmentHeaderBox& header = fragment->getTrackFragmentHeaderBox();
+        const uint32_t trackId = header.getTrackId();
+        TrackProperties& track = init.trackProperties.at(trackId);
+        if (segment.tracks.count(trackId) == 0) {
+            tablesChanged();
+        }
+        TrackSegmentInfo& table = segment.tracks[trackId];
+        const TrackFragmentBaseMediaDecodeTimeBox* decodeTime = fragment->getTrackFragmentDecodeTimeBox();
+        if (table.empty()) {
+            table.firstSampleId = findFirstSampleId(segmentId, trackId);
+            table.nextDecodeTime = startTimes != nullptr ? startTimes->at(trackId) : 0;
+        }
+        // The decode time box, when there is one, is where this fragment's samples start.
+        if (decodeTime != nullptr) {
+            table.nextDecodeTime = decodeTime->getBaseMediaDecodeTime();
+        }
+        const uint32_t flags = header.getFlags();
+        uint64_t base = previousEnd;
+        if (flags & TrackFragmentHeaderBox::BaseDataOffsetPresent) {
+            base = header.getBaseDataOffset();
+        } else if (firstFragment || (flags & TrackFragmentHeaderBox::DefaultBaseIsMoof)) {
+            base = moofOffset;
+        }
+        // A run without a data offset starts where the previous run of the fragment ended.
+        uint64_t runOffset = base;
+        for (const TrackRunBox* run : fragment->getTrackRunBoxes()) {
+            if (run->getFlags() & TrackRunBox::DataOffsetPresent) {
+                const int64_t offset = run->getDataOffset();
+                if (offset < 0 && uint64_t(-offset) > base) {
+                    throw RuntimeError("VMFFileReaderImpl: track run data before the start of the stream");
+                }
+                runOffset = offset < 0 ? base - uint64_t(-offset) : base + uint64_t(offset);
+                if (runOffset < base && offset > 0) {
+                    throw RuntimeError("VMFFileReaderImpl: track run data offset out of range");
+                }
+            }
+            appendTrackRun(table, track, runOffset, header.getSampleDescriptionIndex(), table.nextSampleId(),
+                *run, limit);
+            if (!table.empty()) {
+                runOffset = table.dataOffset(table.size() - 1) + table.dataSize(table.size() - 1);
+            }
+        }
+        if (!table.empty()) {
+            previousEnd = table.dataOffset(table.size() - 1) + table.dataSize(table.size() - 1);
+        }
+        firstFragment = false;
+    }
+}
+
+bool VMFFileReaderImpl::getPrecedingSegment(uint32_t segmentId, uint32_t& preceding)
+{
+    const SegmentInfo& segment = segments.at(segmentId);
+    const InitSegmentInfo& init = initSegments.at(segment.initSegmentId);
+    if (segment.sequenceNumbers.empty()) {
+        return false;
+    }
+    auto entry = init.segmentsBySequence.find(*segment.sequenceNumbers.begin());
+    if (entry == init.segmentsBySequence.end() || entry == init.segmentsBySequence.begin()) {
+        return false;
+    }
+    preceding = std::prev(entry)->second;
+    return true;
+}
+
+TrackSegmentInfo* VMFFileReaderImpl::findPrecedingTrackSegment(uint32_t trackId, uint32_t segmentId)
+{
+    uint32_t current = segmentId;
+    uint32_t preceding = 0;
+    while (getPrecedingSegment(current, preceding)) {
+        auto found = segments.find(preceding);
+        if (found == segments.end()) {
+            return nullptr;
+        }
+        auto track = found->second.tracks.find(trackId);
+        if (track != found->second.tracks.end()) {
+            return &track->second;
+        }
+        current = preceding;
+    }
+    return nullptr;
+}
+
+uint32_t VMFFileReaderImpl::findFirstSampleId(uint32_t segmentId, uint32_t trackId)
+{
+    uint32_t current = segmentId;
+    uint32_t preceding = 0;
+    while (getPrecedingSegment(current, preceding)) {
+        auto found = segments.find(preceding);
+        if (found == segments.end()) {
+            return 0;
+        }
+        auto track = found->second.tracks.find(trackId);
+        const uint32_t next = track != found->second.tracks.end() ? track->second.nextSampleId() : 0;
+        if (next != 0) {
+            return next;
+        }
+        current = preceding;
+    }
+    return 0;
+}
+
+void VMFFileReaderImpl::updateEndTime(uint32_t trackId, uint32_t segmentId)
+{
+    TrackSegmentInfo& table = segments.at(segmentId).tracks.at(trackId);
+    const TrackSegmentInfo* preceding = findPrecedingTrackSegment(trackId, segmentId);
+    // The track's own duration: other tracks count in other time scales.
+    const uint64_t end = table.duration + (preceding != nullptr ? preceding->endTime : 0);
+    if (end > table.endTime) {
+        table.endTime = end;
+    }
+}
+
+void VMFFileReaderImpl::distributePresentationTimes(uint32_t segmentId)
+{
+    for (auto& entry : segments.at(segmentId).tracks) {
+        TrackSegmentInfo& table = entry.second;
+        for (const auto& [time, index] : table.presentationTimes) {
+            if (index < table.timedCount()) {
+                continue;
+            }
+            if (index >= table.size()) {
+                throw std::out_of_range("presentation time of a missing sample");
+            }
+            table.addPresentationTime(static_cast<uint32_t>(index), static_cast<uint32_t>(time));
+        }
+        table.finishTimes();
+        table.presentationTimes = TrackSegmentInfo::PresentationTimes();
+        table.endRunTimes();
+    }
+}
+
+void VMFFileReaderImpl::renumberSamples(uint32_t initSegmentId)
+{
+    tablesChanged();
+    auto init = initSegments.find(initSegmentId);
+    if (init == initSegments.end()) {
+        return;
+    }
+    const Vector<SegmentInfo*>& order = segmentsOf(initSegmentId);
+    for (const auto& track : init->second.trackProperties) {
+        Set<const SegmentInfo*> visited;
+        bool started = false;
+        uint32_t next = 0;
+        for (SegmentInfo* segment : order) {
+            if (!visited.insert(segment).second) {
+                continue;
+            }
+            auto table = segment->tracks.find(track.first);
+            if (table == segment->tracks.end()) {
+                continue;
+            }
+            if (started) {
+                table->second.firstSampleId = next;
+            }
+            started = true;
+            next = table->second.nextSampleId();
+        }
+    }
+    tablesChanged();
+}
+
+} // namespace VMF

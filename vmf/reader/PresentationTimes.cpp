@@ -1,0 +1,270 @@
+// Presentation times of movie box tracks: the common timing computed in one pass over the
+// samples, anything else through DecodePts.
+#include "vmf/reader/PresentationTimes.h"
+
+#include "vmf/boxes/DecodePts.h"
+#include "vmf/reader/ReaderTables.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace VMF {
+
+namespace {
+
+// The one edit that shows media, with the presentation time it starts at.
+struct SingleEdit {
+    bool present = false;
+    int64_t start = 0;
+    int64_t end = 0;
+    int64_t presentationStart = 0;
+};
+
+// False when the list has a dwell or more than one edit that shows media.
+bool singleEdit(const EditListBox* list, uint32_t movieTimeScale, uint32_t mediaTimeScale, SingleEdit& edit)
+{
+    if (list == nullptr) {
+        return true;
+    }
+    int64_t cursor = 0;
+    for (uint32_t i = 0; i < list->getEntryCount(); ++i) {
+        const EditListBox::Entry entry = list->getEntry(i);
+        const int64_t mediaTime = entry.mediaTime;
+        const uint64_t segmentDuration = entry.segmentDuration;
+        const int16_t rate = entry.mediaRateInteger;
+        const int64_t duration
+            = DecodePts::movieToMediaUnits(segmentDuration, movieTimeScale, mediaTimeScale);
+        if (mediaTime == -1) {
+            cursor = DecodePts::addTimes(cursor, duration);
+        } else if (rate == 0) {
+            return false;
+        } else if (mediaTime >= 0) {
+            if (edit.present) {
+                return false;
+            }
+            edit.present = true;
+            edit.start = mediaTime;
+            edit.end = DecodePts::addTimes(mediaTime, duration);
+            edit.presentationStart = cursor;
+            cursor = DecodePts::addTimes(cursor, duration);
+        }
+    }
+    // Without an edit that shows media nothing is shown; the general path says so.
+    return edit.present || list->getEntryCount() == 0;
+}
+
+// Walks (media time, sample) in ascending media time, lowest sample first among equal times,
+// and adds each shown sample's time as DecodePts's tables would keep it.
+class TimeEmitter {
+public:
+    TimeEmitter(const SingleEdit& edit, bool edited, uint32_t timeScale, TrackSegmentInfo& samples,
+        TimesSummary& summary)
+        : mEdit(edit)
+        , mEdited(edited)
+        , mTimeScale(timeScale)
+        , mSamples(samples)
+        , mSummary(summary)
+    {
+    }
+
+    void next(int64_t media, uint32_t sample)
+    {
+        if (mHasPrevious && media == mPreviousMedia) {
+            return;
+        }
+        mHasPrevious = true;
+        mPreviousMedia = media;
+        if (!mEdited) {
+            emit(media, sample);
+            return;
+        }
+        if (media < mEdit.start) {
+            mHasBefore = true;
+            mBefore = sample;
+            return;
+        }
+        if (media >= mEdit.end) {
+            return;
+        }
+        if (!mInside) {
+            mInside = true;
+            // The edit begins inside the sample before the first one it contains: that one is
+            // shown first. Without one, the first sample the edit contains opens it.
+            mBase = media;
+            if (media != mEdit.start && mHasBefore) {
+                emit(mEdit.presentationStart, mBefore);
+                mBase = mEdit.start;
+            }
+        }
+        emit(DecodePts::addTimes(mEdit.presentationStart, media - mBase), sample);
+    }
+
+private:
+    // presentation * 1000 / time scale, truncated as DecodePts truncates; consecutive times a
+    // step apart that was seen before need no division.
+    int64_t milliseconds(int64_t presentation)
+    {
+        const int64_t step = presentation - mLastPresentation;
+        if (mHasLast && step >= 0 && presentation < (int64_t(1) << 40)) {
+            if (step != mStep) {
+                mStep = step;
+                mStepQuotient = uint64_t(step) * 1000 / mTimeScale;
+                mStepRemainder = uint64_t(step) * 1000 % mTimeScale;
+            }
+            mLastQuotient += mStepQuotient;
+            mLastRemainder += mStepRemainder;
+            if (mLastRemainder >= mTimeScale) {
+                mLastRemainder -= mTimeScale;
+                ++mLastQuotient;
+            }
+            mLastPresentation = presentation;
+            return int64_t(mLastQuotient);
+        }
+        mHasLast = presentation >= 0 && presentation < (int64_t(1) << 40);
+        if (mHasLast) {
+            mLastPresentation = presentation;
+            mLastQuotient = uint64_t(presentation) * 1000 / mTimeScale;
+            mLastRemainder = uint64_t(presentation) * 1000 % mTimeScale;
+            return int64_t(mLastQuotient);
+        }
+        return DecodePts::toMilliseconds(presentation, mTimeScale);
+    }
+
+    void emit(int64_t presentation, uint32_t sample)
+    {
+        const int64_t milliseconds = this->milliseconds(presentation);
+        if (mSummary.count > 0 && milliseconds == mSummary.greatest) {
+            return;
+        }
+        // Each sample comes here once at most: equal media times were passed over.
+        mSamples.addFirstPresentationTime(sample, static_cast<uint32_t>(milliseconds));
+        mSummary.greatest = milliseconds;
+        ++mSummary.count;
+    }
+
+    const SingleEdit& mEdit;
+    bool mEdited;
+    uint32_t mTimeScale;
+    TrackSegmentInfo& mSamples;
+    TimesSummary& mSummary;
+    bool mHasPrevious = false;
+    int64_t mPreviousMedia = 0;
+    bool mHasBefore = false;
+    uint32_t mBefore = 0;
+    bool mInside = false;
+    int64_t mBase = 0; // media time shown at the edit's start
+    // The last conversion to milliseconds as quotient and remainder, and the last step's.
+    bool mHasLast = false;
+    int64_t mLastPresentation = 0;
+    uint64_t mLastQuotient = 0;
+    uint64_t mLastRemainder = 0;
+    int64_t mStep = -1;
+    uint64_t mStepQuotient = 0;
+    uint64_t mStepRemainder = 0;
+};
+
+// Sorts (media time, sample) pairs that are nearly in order, as B-frames leave them.
+void sortNearlyOrdered(Vector<std::pair<int64_t, uint32_t>>& times)
+{
+    uint64_t budget = 8 * uint64_t(times.size()) + 64;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        if (!(times[i] < times[i - 1])) {
+            continue;
+        }
+        const auto moving = times[i];
+        std::size_t j = i;
+        while (j > 0 && moving < times[j - 1]) {
+            times[j] = times[j - 1];
+            --j;
+            if (budget-- == 0) {
+                times[j] = moving;
+                std::sort(times.begin(), times.end());
+                return;
+            }
+        }
+        times[j] = moving;
+    }
+}
+
+} // namespace
+
+bool addQuickPresentationTimes(const SampleTableBox& table, const EditListBox* edits, uint32_t movieTimeScale,
+    uint32_t mediaTimeScale, TrackSegmentInfo& samples, TimesSummary& summary)
+{
+    const TimeToSampleBox& decodeTimes = table.getTimeToSampleBox();
+    const std::shared_ptr<const CompositionOffsetBox> offsets = table.getCompositionOffsetBox();
+    const uint32_t count = decodeTimes.getSampleCount();
+    SingleEdit edit;
+    if (mediaTimeScale == 0 || count != samples.size() || count > kMaxTrackSampleCount
+        || !singleEdit(edits, movieTimeScale, mediaTimeScale, edit)
+        || (offsets && (offsets->getVersion() > 1 || offsets->getSampleCount() != count))) {
+        return false;
+    }
+    TimeEmitter emitter(edit, edits != nullptr, mediaTimeScale, samples, summary);
+    if (!offsets) {
+        int64_t decode = 0;
+        uint32_t sample = 0;
+        for (const TimeToSampleBox::Entry& entry : decodeTimes.getEntries()) {
+            for (uint32_t k = 0; k < entry.sampleCount; ++k, ++sample) {
+                emitter.next(decode, sample);
+                decode = DecodePts::addTimes(decode, entry.sampleDelta);
+            }
+        }
+    } else {
+        Vector<std::pair<int64_t, uint32_t>> media;
+        media.reserve(count);
+        const bool signedOffsets = offsets->getVersion() == 1;
+        const auto& unsignedRuns = offsets->getEntriesVersion0();
+        const auto& signedRuns = offsets->getEntriesVersion1();
+        std::size_t run = 0;
+        uint32_t used = 0;
+        int64_t decode = 0;
+        for (const TimeToSampleBox::Entry& entry : decodeTimes.getEntries()) {
+            for (uint32_t k = 0; k < entry.sampleCount; ++k) {
+                while (
+                    used == (signedOffsets ? signedRuns[run].sampleCount : unsignedRuns[run].sampleCount)) {
+                    ++run;
+                    used = 0;
+                }
+                ++used;
+                const int64_t offset = signedOffsets ? int64_t(signedRuns[run].sampleOffset)
+                                                     : int64_t(unsignedRuns[run].sampleOffset);
+                media.emplace_back(DecodePts::addTimes(decode, offset), static_cast<uint32_t>(media.size()));
+                decode = DecodePts::addTimes(decode, entry.sampleDelta);
+            }
+        }
+        sortNearlyOrdered(media);
+        for (const auto& [time, sample] : media) {
+            emitter.next(time, sample);
+        }
+    }
+    samples.finishTimes();
+    return true;
+}
+
+bool addDecodePtsPresentationTimes(const SampleTableBox& table, const EditListBox* edits,
+    uint32_t movieTimeScale, uint32_t mediaTimeScale, TrackSegmentInfo& samples, TimesSummary& summary)
+{
+    DecodePts pts;
+    pts.setTimeToSampleBox(&table.getTimeToSampleBox());
+    pts.setCompositionOffsetBox(table.getCompositionOffsetBox().get());
+    if (edits != nullptr) {
+        pts.setEditListBox(edits, movieTimeScale, mediaTimeScale);
+    }
+    if (!pts.unpack()) {
+        return false;
+    }
+    for (const auto& [time, index] : pts.getTime(mediaTimeScale)) {
+        if (index >= samples.size()) {
+            throw std::out_of_range("presentation time of a missing sample");
+        }
+        samples.addPresentationTime(static_cast<uint32_t>(index), static_cast<uint32_t>(time));
+        summary.greatest = time;
+        ++summary.count;
+    }
+    samples.finishTimes();
+    return true;
+}
+
+} // namespace VMF

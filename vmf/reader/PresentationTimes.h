@@ -1,0 +1,30 @@
+// Presentation times of a movie box track's samples, handed straight to its sample table.
+#pragma once
+
+#include "vmf/boxes/EditListBox.h"
+#include "vmf/boxes/SampleTableBox.h"
+#include "vmf/reader/TrackSegmentInfo.h"
+
+#include <cstdint>
+
+namespace VMF {
+
+// What the track duration estimate needs of the times.
+struct TimesSummary {
+    uint64_t count = 0; // (time, sample) entries kept
+    int64_t greatest = 0; // milliseconds; meaningful when count > 0
+};
+
+// The times DecodePts gives (decode times, composition offsets, the edit list, milliseconds
+// truncated, of samples in one millisecond the earliest shown), computed without its tables for
+// tracks with at most one edit that shows media at normal speed. False, with nothing added, for
+// every other track.
+bool addQuickPresentationTimes(const SampleTableBox& table, const EditListBox* edits, uint32_t movieTimeScale,
+    uint32_t mediaTimeScale, TrackSegmentInfo& samples, TimesSummary& summary);
+
+// The same through DecodePts, for any track. False when the composition offsets and the decode
+// times disagree; the boxes' errors pass through.
+bool addDecodePtsPresentationTimes(const SampleTableBox& table, const EditListBox* edits,
+    uint32_t movieTimeScale, uint32_t mediaTimeScale, TrackSegmentInfo& samples, TimesSummary& summary);
+
+} // namespace VMF

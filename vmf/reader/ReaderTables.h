@@ -1,0 +1,130 @@
+// What the reader keeps per initialization segment, per segment and per track: built once by
+// the walks, read by the queries.
+#pragma once
+
+#include "vmf/boxes/AudioSampleEntryBox.h"
+#include "vmf/boxes/FileTypeBox.h"
+#include "vmf/boxes/SPACConfigBox.h"
+#include "vmf/boxes/SampleFlags.h"
+#include "vmf/reader/DynArray.h"
+#include "vmf/reader/StreamReader.h"
+#include "vmf/reader/TrackSegmentInfo.h"
+#include "vmf/reader/VMFRecords.h"
+#include "vmf/reader/base/LibraryTypes.h"
+#include "vmf/reader/base/WriteOnceMap.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace VMF {
+
+// Decoder-specific information of one sample description, by DecoderSpecInfoType.
+using DecoderConfig = Map<uint32_t, Vector<uint8_t>>;
+
+// Width, height, horizontal and vertical offset, each as numerator then denominator.
+struct CleanApertureRecord {
+    uint32_t words[8] = {};
+};
+
+struct ChannelLayoutRecord {
+    uint8_t streamStructure = 0;
+    uint8_t definedLayout = 0;
+    uint64_t omittedChannelsMap = 0;
+    uint8_t objectCount = 0;
+    uint16_t channelCount = 0;
+    Vector<ChannelLayoutBox::ChannelLayout> layouts;
+};
+
+struct SpatialAudioRecord {
+    uint16_t configWord1 = 0;
+    uint16_t configWord2 = 0;
+    SPACConfigBox::PositionList positions;
+    Vector<SPACConfigBox::PositionList> positionGroups;
+};
+
+// Samples [first, end) of a sample group.
+struct IndexRange {
+    uint32_t first = 0;
+    uint32_t end = 0;
+};
+
+struct TrackInfo {
+    uint32_t alternateGroup = 0;
+    String trackUri; // always empty
+    Set<uint32_t> features; // TrackFeature values
+    Set<uint32_t> vrFeatures; // TrackVRFeature values
+    Vector<uint32_t> alternateTrackIds;
+    Map<uint32_t, Vector<uint32_t>> trackReferences;
+    Map<uint32_t, Vector<uint32_t>> trackGroups;
+    // The samples of each grouping type whose group description index is not 0, as ranges.
+    Map<uint32_t, Vector<IndexRange>> sampleGroups;
+};
+
+// A track's edit list as it maps the media times of track runs to presentation times.
+struct RunEditList {
+    struct Edit {
+        int64_t mediaStart = 0;
+        int64_t mediaEnd = 0; // open when equal to INT64_MAX
+        int64_t presentationStart = 0;
+        bool dwell = false;
+    };
+    bool present = false;
+    Vector<Edit> edits;
+};
+
+struct TrackProperties {
+    uint32_t timeScale = 0;
+    uint32_t width = 0; // track header, integer part
+    uint32_t height = 0; // track header, integer part
+    uint32_t sampleEntryType = 0;
+    WriteOnceMap<uint32_t, DecoderConfig> decoderConfigs;
+    WriteOnceMap<uint32_t, CleanApertureRecord> cleanApertures;
+    WriteOnceMap<uint32_t, ChannelLayoutRecord> channelLayouts;
+    WriteOnceMap<uint32_t, Vector<uint16_t>> vrVideoConfigs;
+    WriteOnceMap<uint32_t, SpatialAudioRecord> spatialAudioConfigs;
+    // Bytes of the NAL unit length fields of AVC and HEVC samples, by sample description index.
+    WriteOnceMap<uint32_t, uint8_t> nalLengthSizes;
+    RunEditList runEdits;
+    // Samples of the track in all segments of its initialization segment.
+    uint64_t sampleTotal = 0;
+};
+
+struct SegmentInfo {
+    uint32_t initSegmentId = 0;
+    uint32_t segmentId = 0;
+    UniquePtr<StreamReader> streamReader;
+    int64_t streamSize = 0;
+    SegmentTypeBox segmentTypeBox;
+    Map<uint32_t, TrackSegmentInfo> tracks;
+    Set<uint32_t> sequenceNumbers;
+};
+
+struct InitSegmentInfo {
+    Set<uint32_t> fileFeatures;
+    uint64_t fragmentDuration = 0;
+    // The movie fragments of this initialization segment's segments are bound to it.
+    Vector<SampleDefaults> trackExtends;
+    WriteOnceMap<uint32_t, TrackInfo> trackInfos;
+    FileTypeBox fileTypeBox;
+    Map<uint32_t, TrackProperties> trackProperties;
+    DynArray<SegmentInformation> segmentIndex;
+    Map<uint32_t, uint32_t> segmentsBySequence;
+};
+
+// time in time scale `from` as time scale `to` units, truncated, saturating; from must not be 0.
+inline uint64_t rescaleTime(uint64_t time, uint32_t from, uint32_t to)
+{
+    const uint64_t whole = time / from;
+    const uint64_t rest = time % from;
+    if (to != 0 && whole > UINT64_MAX / to) {
+        return UINT64_MAX;
+    }
+    const uint64_t head = whole * to;
+    const uint64_t tail = rest * to / from;
+    return tail > UINT64_MAX - head ? UINT64_MAX : head + tail;
+}
+
+// (initialization segment id, track id), ordered by the initialization segment first.
+using IdPair = std::pair<uint32_t, uint32_t>;
+
+} // namespace VMF

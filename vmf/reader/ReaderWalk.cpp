@@ -1,0 +1,400 @@
+// Reader lifecycle and the root walk of a whole file.
+#include "vmf/reader/VMFFileReaderImpl.h"
+
+#include "vmf/boxes/LogStream.h"
+
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace VMF {
+
+namespace {
+
+constexpr int64_t kMaxInt64 = std::numeric_limits<int64_t>::max();
+
+} // namespace
+
+VMFFileReaderInterface* VMFFileReaderInterface::create()
+{
+    try {
+        void* block = customAllocate(sizeof(VMFFileReaderImpl));
+        return new (block) VMFFileReaderImpl();
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+void VMFFileReaderInterface::destroy(VMFFileReaderInterface* reader)
+{
+    if (reader != nullptr) {
+        reader->~VMFFileReaderInterface();
+        customFree(reader);
+    }
+}
+
+VMFFileReaderImpl::~VMFFileReaderImpl() = default;
+
+int32_t VMFFileReaderImpl::initialize(const char* fileName)
+{
+    try {
+        UniquePtr<FileStream> stream = makeUnique<FileStream>(fileName);
+        dropOwnFileStream();
+        ownFileStream = std::move(stream);
+    } catch (const Exception&) {
+        return FILE_READ_ERROR;
+    }
+    const int32_t result = initialize(ownFileStream.get());
+    if (result != OK) {
+        dropOwnFileStream();
+    }
+    return result;
+}
+
+void VMFFileReaderImpl::dropOwnFileStream()
+{
+    if (!ownFileStream) {
+        return;
+    }
+    // No segment may keep reading through a stream that is gone.
+    for (auto& entry : segments) {
+        if (entry.second.streamReader && entry.second.streamReader->stream() == ownFileStream.get()) {
+            entry.second.streamReader.reset();
+        }
+    }
+    ownFileStream.reset();
+}
+
+int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
+{
+    try {
+        UniquePtr<StreamReader> reader = makeUnique<StreamReader>(stream);
+        if (!reader->good()) {
+            return FILE_OPEN_ERROR;
+        }
+        SegmentInfo& segment = segments[0];
+        segment.streamReader = std::move(reader);
+        segment.streamSize = segment.streamReader->size();
+        return readStream(0);
+    } catch (const Exception& error) {
+        logError() << "Error: " << error.what() << std::endl;
+    } catch (const std::exception& error) {
+        logError() << "Error: " << error.what() << std::endl;
+    }
+    return FILE_READ_ERROR;
+}
+
+void VMFFileReaderImpl::close()
+{
+    state = 0;
+    invalidateSegment(0);
+}
+
+void VMFFileReaderImpl::logBrands(const BrandBox& box)
+{
+    logInfo() << "Compatible brands found:" << std::endl;
+    if (box.checkCompatibleBrand("kvr1")) {
+        logInfo() << " [kvr1] " << std::endl;
+    }
+}
+
+void VMFFileReaderImpl::keepFileType(uint32_t initSegmentId, BitStream& box)
+{
+    FileTypeBox fileType;
+    fileType.parseBox(box);
+    logBrands(fileType);
+    initSegments[initSegmentId].fileTypeBox = fileType;
+}
+
+int32_t VMFFileReaderImpl::readStream(uint32_t id)
+{
+    tablesChanged();
+    state = 1;
+    SegmentInfo& segment = segments[id];
+    segment.initSegmentId = id;
+    StreamReader& reader = *segment.streamReader;
+    bool fileTypeSeen = false;
+    bool metaSeen = false;
+    bool movieSeen = false;
+    bool markerFound = false;
+    int32_t result = OK;
+    for (;;) {
+        if (result != OK) {
+            invalidateSegment(id);
+            return result;
+        }
+        if (reader.atEnd()) {
+            break;
+        }
+        FourCCInt type = 0;
+        uint64_t size = 0;
+        result = peekBoxHeader(id, type, size);
+        if (result != OK) {
+            continue;
+        }
+        BitStream box;
+        switch (type) {
+        case fourCC("ftyp"): {
+            if (fileTypeSeen) {
+                return FILE_READ_ERROR;
+            }
+            fileTypeSeen = true;
+            if ((result = readBox(id, box)) == OK) {
+                keepFileType(id, box);
+            }
+            break;
+        }
+        case fourCC("styp"):
+            if ((result = readBox(id, box)) == OK) {
+                SegmentTypeBox segmentType;
+                segmentType.parseBox(box);
+                logBrands(segmentType);
+            }
+            break;
+        case fourCC("sidx"):
+            if ((result = readBox(id, box)) == OK) {
+                SegmentIndexBox index(0);
+                index.parseBox(box);
+            }
+            break;
+        case fourCC("meta"):
+            if (metaSeen) {
+                return FILE_READ_ERROR;
+            }
+            metaSeen = true;
+            result = readBox(id, box);
+            break;
+        case fourCC("moov"):
+            if (movieSeen) {
+                return FILE_READ_ERROR;
+            }
+            movieSeen = true;
+            if ((result = readBox(id, box)) == OK) {
+                readMovieBox(id, id, box, markerFound);
+                registerFragmentSequence(id, 0);
+            }
+            break;
+        case fourCC("moof"): {
+            const int64_t firstByte = reader.tell();
+            if ((result = readBox(id, box)) == OK) {
+                readMovieFragment(id, id, box, firstByte, nullptr);
+            }
+            break;
+        }
+        case fourCC("mdat"):
+            result = skipBox(id);
+            break;
+        default:
+            logWarning() << "Skipping root level box of unknown type '" << fourCCToString(type) << "'"
+                         << std::endl;
+            result = skipBox(id);
+            break;
+        }
+    }
+    if (markerFound) {
+        initSegments[id].fileTypeBox.addCompatibleBrand("vxvs");
+    }
+    return endWalk(id, true);
+}
+
+int32_t VMFFileReaderImpl::endWalk(uint32_t segmentId, bool deriveFeatures)
+{
+    distributePresentationTimes(segmentId);
+    StreamReader& reader = *segments.at(segmentId).streamReader;
+    if (!reader.good() && !reader.eof()) {
+        return FILE_READ_ERROR;
+    }
+    reader.clearFlags();
+    if (deriveFeatures) {
+        deriveFileFeatures(initSegments[segmentId]);
+    }
+    state = 2;
+    return OK;
+}
+
+void VMFFileReaderImpl::readMovieBox(
+    uint32_t initSegmentId, uint32_t segmentId, BitStream& bitStream, bool& markerFound)
+{
+    MovieBox movie;
+    movie.parseBox(bitStream);
+    InitSegmentInfo& init = initSegments[initSegmentId];
+    init.fragmentDuration = 0;
+    init.trackExtends.clear();
+    if (movie.isMovieExtendsBoxPresent()) {
+        const MovieExtendsBox& extends = movie.getMovieExtendsBox();
+        if (extends.isMovieExtendsHeaderBoxPresent()) {
+            init.fragmentDuration = extends.getMovieExtendsHeaderBox().getFragmentDuration();
+        }
+        for (const TrackExtendsBox* trex : extends.getTrackExtendsBoxes()) {
+            init.trackExtends.push_back(trex->getFragmentSampleDefaults());
+        }
+    }
+    segments[segmentId].initSegmentId = initSegmentId;
+    WriteOnceMap<uint32_t, TrackInfo> infos = buildMovieTables(initSegmentId, segmentId, movie);
+    initSegments[initSegmentId].trackInfos = std::move(infos);
+    markerFound = movie.hasUserDataMarker();
+}
+
+void VMFFileReaderImpl::readMovieFragment(uint32_t initSegmentId, uint32_t segmentId, BitStream& bitStream,
+    int64_t firstByte, const Map<uint32_t, uint64_t>* startTimes)
+{
+    InitSegmentInfo& init = initSegments.at(initSegmentId);
+    MovieFragmentBox fragment(init.trackExtends);
+    fragment.setMoofFirstByteOffset(static_cast<uint64_t>(firstByte));
+    fragment.parseBox(bitStream);
+    addMovieFragment(segmentId, fragment, startTimes);
+}
+
+int32_t VMFFileReaderImpl::peekBoxHeader(uint32_t segmentId, FourCCInt& type, uint64_t& size)
+{
+    SegmentInfo& segment = segments.at(segmentId);
+    StreamReader& reader = *segment.streamReader;
+    const int64_t start = reader.tell();
+    auto readSize = [&reader](int bytes, uint64_t& value) {
+        value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            value = (value << 8) | reader.readByte();
+            if (!reader.good()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!readSize(4, size)) {
+        return FILE_READ_ERROR;
+    }
+    char text[4] = {};
+    reader.read(text, 4);
+    if (!reader.good()) {
+        return FILE_READ_ERROR;
+    }
+    type = (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16)
+        | (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+    if (size == 1 && !readSize(8, size)) {
+        return FILE_READ_ERROR;
+    }
+    // Size 0 (to the end of the file) is refused, and so is any end that would not fit.
+    if (size < 8 || size > uint64_t(kMaxInt64) || start < 0 || int64_t(size) > kMaxInt64 - start) {
+        return FILE_READ_ERROR;
+    }
+    if (segment.streamSize > 0
+        && (start > segment.streamSize || int64_t(size) > segment.streamSize - start)) {
+        return FILE_READ_ERROR;
+    }
+    if (reader.tell() != start) {
+        reader.seek(start);
+    }
+    return reader.good() ? OK : FILE_READ_ERROR;
+}
+
+int32_t VMFFileReaderImpl::readBox(uint32_t segmentId, BitStream& bitStream)
+{
+    FourCCInt type = 0;
+    uint64_t size = 0;
+    const int32_t result = peekBoxHeader(segmentId, type, size);
+    if (result != OK) {
+        return result;
+    }
+    SegmentInfo& segment = segments.at(segmentId);
+    if (segment.streamSize <= 0 && size > kMaxUnsizedRootBox) {
+        return FILE_READ_ERROR;
+    }
+    Vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const AllocationError&) {
+        return FILE_READ_ERROR;
+    }
+    segment.streamReader->read(reinterpret_cast<char*>(bytes.data()), static_cast<int64_t>(size));
+    if (!segment.streamReader->good()) {
+        return FILE_READ_ERROR;
+    }
+    bitStream = BitStream(std::move(bytes));
+    return OK;
+}
+
+int32_t VMFFileReaderImpl::skipBox(uint32_t segmentId)
+{
+    StreamReader& reader = *segments.at(segmentId).streamReader;
+    const int64_t start = reader.tell();
+    FourCCInt type = 0;
+    uint64_t size = 0;
+    const int32_t result = peekBoxHeader(segmentId, type, size);
+    if (result != OK) {
+        return result;
+    }
+    const int64_t end = start + int64_t(size);
+    if (reader.tell() != end) {
+        reader.seek(end);
+    }
+    return reader.good() ? OK : FILE_READ_ERROR;
+}
+
+int32_t VMFFileReaderImpl::invalidateSegment(uint32_t id)
+{
+    tablesChanged();
+    auto segment = segments.find(id);
+    auto init = initSegments.find(id);
+    const bool hadSegment = segment != segments.end();
+    const bool hadInit = init != initSegments.end();
+    if (hadInit) {
+        for (const auto& entry : segments) {
+            if (entry.first != id && entry.second.initSegmentId == id) {
+                return INVALID_SEGMENT;
+            }
+        }
+    }
+    if (hadSegment) {
+        auto owner = initSegments.find(segment->second.initSegmentId);
+        if (owner != initSegments.end()) {
+            // Only the numbers this segment brought; another segment's entry stays.
+            Map<uint32_t, uint32_t>& bySequence = owner->second.segmentsBySequence;
+            for (uint32_t number : segment->second.sequenceNumbers) {
+                auto entry = bySequence.find(number);
+                if (entry != bySequence.end() && entry->second == id) {
+                    bySequence.erase(entry);
+                }
+            }
+            for (const auto& track : segment->second.tracks) {
+                auto properties = owner->second.trackProperties.find(track.first);
+                if (properties != owner->second.trackProperties.end()) {
+                    uint64_t& total = properties->second.sampleTotal;
+                    total -= std::min<uint64_t>(total, track.second.size());
+                }
+            }
+            segments.erase(segment);
+        }
+    }
+    if (hadInit) {
+        for (const auto& track : init->second.trackProperties) {
+            idKinds.erase(IdPair(id, track.first));
+        }
+        initSegments.erase(init);
+    }
+    return (hadSegment || hadInit) ? OK : INVALID_SEGMENT;
+}
+
+void VMFFileReaderImpl::deriveFileFeatures(InitSegmentInfo& initSegment)
+{
+    initSegment.fileFeatures.clear();
+    for (auto& entry : initSegments) {
+        for (auto& track : entry.second.trackInfos) {
+            const TrackInfo& info = track.second;
+            if (info.features.count(HasAlternatives) != 0) {
+                initSegment.fileFeatures.insert(HasAlternateTracks);
+            }
+            if (info.vrFeatures.count(IsOrientationMetadataTrack) != 0) {
+                initSegment.fileFeatures.insert(HasOrientationTracks);
+            }
+            if (info.vrFeatures.count(HasVRVideoMetadata) != 0) {
+                initSegment.fileFeatures.insert(HasVRVideoTracks);
+            }
+            if (info.vrFeatures.count(HasAudioObjectMetadata) != 0
+                || info.vrFeatures.count(HasSpatialAudioMetadata) != 0) {
+                initSegment.fileFeatures.insert(HasSpatialAudioTracks);
+            }
+        }
+    }
+}
+
+} // namespace VMF

@@ -1,0 +1,242 @@
+// Initialization segments and media segments delivered in streams of their own, and the
+// segment index of a "sidx".
+#include "vmf/reader/VMFFileReaderImpl.h"
+
+#include "vmf/boxes/LogStream.h"
+#include "vmf/reader/base/Exceptions.h"
+
+#include <stdexcept>
+
+namespace VMF {
+
+bool VMFFileReaderImpl::attachStream(
+    uint32_t segmentId, StreamInterface* stream, bool createdSegment, uint32_t previousState)
+{
+    tablesChanged();
+    SegmentInfo& segment = segments[segmentId];
+    segment.streamReader = makeUnique<StreamReader>(stream);
+    if (!segment.streamReader->good() || segment.streamReader->atEnd()) {
+        state = previousState;
+        segment.streamReader.reset();
+        // A retry with a stream that holds data must find no entry in its way.
+        if (createdSegment) {
+            segments.erase(segmentId);
+        }
+        return false;
+    }
+    segment.streamSize = segment.streamReader->size();
+    return true;
+}
+
+int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, uint32_t id)
+{
+    if (initSegments.count(id) != 0) {
+        return OK;
+    }
+    const uint32_t previousState = state;
+    state = 1;
+    try {
+        const bool created = segments.count(id) == 0;
+        if (!attachStream(id, stream, created, previousState)) {
+            return FILE_READ_ERROR;
+        }
+        SegmentInfo& segment = segments.at(id);
+        segment.initSegmentId = id;
+        segment.segmentId = id;
+        StreamReader& reader = *segment.streamReader;
+        bool fileTypeSeen = false;
+        bool movieSeen = false;
+        bool markerFound = false;
+        int32_t result = OK;
+        while (result == OK && !reader.atEnd()) {
+            FourCCInt type = 0;
+            uint64_t size = 0;
+            if ((result = peekBoxHeader(id, type, size)) != OK) {
+                break;
+            }
+            BitStream box;
+            if (type == fourCC("ftyp")) {
+                if (fileTypeSeen) {
+                    result = FILE_READ_ERROR;
+                } else if ((result = readBox(id, box)) == OK) {
+                    fileTypeSeen = true;
+                    keepFileType(id, box);
+                }
+            } else if (type == fourCC("sidx")) {
+                if ((result = readBox(id, box)) == OK) {
+                    SegmentIndexBox index(0);
+                    index.parseBox(box);
+                    initSegments[id].segmentIndex = makeSegmentIndex(index, uint64_t(reader.tell()));
+                }
+            } else if (type == fourCC("moov")) {
+                if (movieSeen) {
+                    result = FILE_READ_ERROR;
+                } else if ((result = readBox(id, box)) == OK) {
+                    movieSeen = true;
+                    readMovieBox(id, id, box, markerFound);
+                }
+            } else {
+                if (type == fourCC("moof")) {
+                    logWarning() << "Skipping root level 'moof' box - not allowed in Initialization Segment"
+                                 << std::endl;
+                } else if (type != fourCC("mdat")) {
+                    logWarning() << "Skipping root level box of unknown type '" << fourCCToString(type) << "'"
+                                 << std::endl;
+                }
+                result = skipBox(id);
+            }
+        }
+        if (result != OK) {
+            invalidateSegment(id);
+            return result;
+        }
+        if (markerFound) {
+            initSegments[id].fileTypeBox.addCompatibleBrand("vxvs");
+        }
+        for (const auto& track : segment.tracks) {
+            updateEndTime(track.first, id);
+        }
+        return endWalk(id, true);
+    } catch (const Exception& error) {
+        logError() << "parseInitializationSegment Exception Error: " << error.what() << std::endl;
+    } catch (const std::exception& error) {
+        logError() << "parseInitializationSegment std::exception Error:: " << error.what() << std::endl;
+    }
+    invalidateSegment(id);
+    return FILE_READ_ERROR;
+}
+
+int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSegmentId, uint32_t segmentId)
+{
+    if (segments.count(segmentId) != 0) {
+        return initSegments.count(initSegmentId) != 0 ? OK : INVALID_SEGMENT;
+    }
+    auto init = initSegments.find(initSegmentId);
+    if (init == initSegments.end()) {
+        return INVALID_SEGMENT;
+    }
+    const uint32_t previousState = state;
+    state = 1;
+    try {
+        if (!attachStream(segmentId, stream, true, previousState)) {
+            return FILE_READ_ERROR;
+        }
+        SegmentInfo& segment = segments.at(segmentId);
+        segment.initSegmentId = initSegmentId;
+        segment.segmentId = segmentId;
+        StreamReader& reader = *segment.streamReader;
+        // A track's first decode time, when no "tfdt" gives it: its own "sidx", else the end of
+        // the preceding segment's samples of it.
+        Map<uint32_t, uint64_t> startTimes;
+        bool segmentTypeKept = false;
+        int32_t result = OK;
+        while (result == OK && !reader.atEnd()) {
+            FourCCInt type = 0;
+            uint64_t size = 0;
+            if ((result = peekBoxHeader(segmentId, type, size)) != OK) {
+                break;
+            }
+            BitStream box;
+            if (type == fourCC("styp")) {
+                if ((result = readBox(segmentId, box)) == OK) {
+                    SegmentTypeBox segmentType;
+                    segmentType.parseBox(box);
+                    if (!segmentTypeKept) {
+                        segment.segmentTypeBox = segmentType;
+                        segmentTypeKept = true;
+                    }
+                }
+            } else if (type == fourCC("sidx")) {
+                if ((result = readBox(segmentId, box)) == OK) {
+                    SegmentIndexBox index(0);
+                    index.parseBox(box);
+                    if (index.getTimescale() == 0) {
+                        throw RuntimeError("parseSegment: segment index with time scale 0");
+                    }
+                    auto track = init->second.trackProperties.find(index.getReferenceId());
+                    if (track != init->second.trackProperties.end() && startTimes.count(track->first) == 0) {
+                        startTimes[track->first] = rescaleTime(index.getEarliestPresentationTime(),
+                            index.getTimescale(), track->second.timeScale);
+                    }
+                }
+            } else if (type == fourCC("moof")) {
+                const int64_t firstByte = reader.tell();
+                if ((result = readBox(segmentId, box)) == OK) {
+                    MovieFragmentBox fragment(init->second.trackExtends);
+                    fragment.setMoofFirstByteOffset(static_cast<uint64_t>(firstByte));
+                    fragment.parseBox(box);
+                    // Known before the start times are taken, so that the preceding segment is found.
+                    registerFragmentSequence(
+                        segmentId, fragment.getMovieFragmentHeaderBox().getSequenceNumber());
+                    for (const auto& track : init->second.trackProperties) {
+                        if (startTimes.count(track.first) == 0) {
+                            const TrackSegmentInfo* preceding
+                                = findPrecedingTrackSegment(track.first, segmentId);
+                            startTimes[track.first] = preceding != nullptr ? preceding->endTime : 0;
+                        }
+                    }
+                    addMovieFragment(segmentId, fragment, &startTimes);
+                }
+            } else {
+                if (type != fourCC("mdat")) {
+                    logWarning() << "Skipping root level box of unknown type '" << fourCCToString(type) << "'"
+                                 << std::endl;
+                }
+                result = skipBox(segmentId);
+            }
+        }
+        if (result != OK) {
+            invalidateSegment(segmentId);
+            return result;
+        }
+        for (const auto& track : segment.tracks) {
+            updateEndTime(track.first, segmentId);
+        }
+        renumberSamples(initSegmentId);
+        return endWalk(segmentId, false);
+    } catch (const Exception& error) {
+        logError() << "parseSegment Exception Error: " << error.what() << std::endl;
+    } catch (const std::exception& error) {
+        logError() << "parseSegment std::exception Error:: " << error.what() << std::endl;
+    }
+    invalidateSegment(segmentId);
+    return FILE_READ_ERROR;
+}
+
+DynArray<SegmentInformation> VMFFileReaderImpl::makeSegmentIndex(const SegmentIndexBox& box, uint64_t anchor)
+{
+    const uint32_t timeScale = box.getTimescale();
+    if (timeScale == 0) {
+        throw RuntimeError("makeSegmentIndex: segment index with time scale 0");
+    }
+    const Vector<SegmentIndexBox::SegmentReference> references = box.getReferences();
+    DynArray<SegmentInformation> index(references.size());
+    uint64_t offset = box.getFirstOffset() + anchor;
+    uint64_t time = box.getEarliestPresentationTime();
+    for (std::size_t k = 0; k < references.size(); ++k) {
+        const SegmentIndexBox::SegmentReference& reference = references[k];
+        SegmentInformation& info = index[k];
+        info.segmentId = static_cast<uint32_t>(k + 1);
+        info.earliestPresentationTime = static_cast<uint32_t>(time * 1000 / timeScale);
+        info.duration = static_cast<uint32_t>(uint64_t(reference.subsegmentDuration) * 1000 / timeScale);
+        info.startDataOffset = offset;
+        info.dataSize = reference.referencedSize;
+        info.startsWithSAP = reference.startsWithSAP ? 1 : 0;
+        info.sapType = reference.sapType;
+        offset += reference.referencedSize;
+        time += reference.subsegmentDuration;
+    }
+    return index;
+}
+
+int32_t VMFFileReaderImpl::getSegmentIndex(uint32_t initSegmentId, DynArray<SegmentInformation>& segmentIndex)
+{
+    auto init = initSegments.find(initSegmentId);
+    if (init == initSegments.end()) {
+        return INVALID_SEGMENT;
+    }
+    segmentIndex = init->second.segmentIndex;
+    return OK;
+}
+
+} // namespace VMF
