@@ -53,6 +53,14 @@ Item {
             return list
         }
 
+        // The labels as drawn, which follow the texts after a slide.
+        function drawn(dialog) {
+            return buttons(dialog).map(function (b) {
+                var label = findChild(b, "textFrame")._activeLabel
+                return label ? label.text : ""
+            }).join("|")
+        }
+
         function key(dialog, key) {
             var item = findChild(dialog.contentItem, "dialogContents")
             qmlTest.sendKey(item, key, true)
@@ -95,6 +103,7 @@ Item {
             compare(s.ask.text, "Please close all VEXO applications before continuing")
             compare(s.ask.icon, s.ask.warningIcon)
             compare(buttons(s.ask).map(function (b) { return b.text }), ["Uninstall Later", "Close Apps and Continue"])
+            compare(drawn(s.ask), "Uninstall Later|Close Apps and Continue")
             verify(buttons(s.ask)[1].enabled)
             verify(s.dialog.visible)
             compare(uninstallManager.calls.length, 0)
@@ -121,6 +130,7 @@ Item {
             compare(uninstallManager.calls[0].keys, ["tellis", "vistel"])
             tryCompare(s.ask, "visible", data.open)
             compare(buttons(s.ask)[1].text, data.label)
+            tryVerify(function () { return drawn(s.ask) === "Uninstall Later|" + data.label }, 2000, drawn(s.ask))
             compare(buttons(s.ask)[1].enabled, data.enabled)
             verify(s.dialog.visible)
             if (data.open) {
