@@ -54,8 +54,8 @@ void FakeUninstallManager::install(const QVariantList& rows)
     m_rootWindow = nullptr;
     for (const QVariant& entry : rows) {
         const QVariantMap fields = entry.toMap();
-        auto* application = new FakeApplication(fields.value("key").toString(), fields.value("name").toString(),
-            row(fields.value("dependsOn").toString()));
+        auto* application = new FakeApplication(fields.value("key").toString(),
+            fields.value("name").toString(), row(fields.value("dependsOn").toString()));
         application->setRunning(fields.value("running").toBool());
         m_rows.append(application);
         m_model.addItem(application);

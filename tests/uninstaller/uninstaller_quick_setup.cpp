@@ -20,7 +20,8 @@ void UninstallerQuickSetup::clearQuitCount()
 void UninstallerQuickSetup::qmlEngineAvailable(QQmlEngine* engine)
 {
     QmlTestSetup::qmlEngineAvailable(engine);
-    static const int registered = qmlRegisterType<UninstallManager>("UninstallManager", 1, 0, "UninstallManager");
+    static const int registered
+        = qmlRegisterType<UninstallManager>("UninstallManager", 1, 0, "UninstallManager");
     Q_UNUSED(registered)
     engine->rootContext()->setContextProperty(QStringLiteral("uninstallManager"), m_manager);
     connect(engine, &QQmlEngine::quit, this, [this] {
