@@ -5,6 +5,8 @@
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
 #include <processor/spac_processor.h>
+#include <processor/spac_synthesis_processor.h>
+#include <processor/spac_synthesis_processor_lc.h>
 
 #include <atomic>
 
@@ -22,6 +24,8 @@ constexpr Registration kRegistry[] = {
     { Binaural, BinauralProcessor::Create },
     { Bypass, BypassProcessor::Create },
     { Spac, SpacProcessor::Create },
+    { SpacSynthesis, SpacSynthesisProcessor::Create },
+    { SpacSynthesisLC, SpacSynthesisProcessorLC::Create },
 };
 
 std::atomic<bool> g_registered { false };
