@@ -82,13 +82,19 @@ void FakeUninstallManager::record(const QString& slot, const QStringList& keys)
     emit callsChanged();
 }
 
-void FakeUninstallManager::uninstallApplications()
+QStringList FakeUninstallManager::keysOfRows(bool (FakeApplication::*test)() const) const
 {
     QStringList keys;
     for (const FakeApplication* application : qAsConst(m_rows)) {
-        if (application->uninstall())
+        if ((application->*test)())
             keys << application->key();
     }
+    return keys;
+}
+
+void FakeUninstallManager::uninstallApplications()
+{
+    const QStringList keys = keysOfRows(&FakeApplication::uninstall);
     record("uninstallApplications", keys);
     // As the manager does: nothing to remove, nothing reported.
     if (!keys.isEmpty())
@@ -97,11 +103,6 @@ void FakeUninstallManager::uninstallApplications()
 
 bool FakeUninstallManager::terminateRunningApplications()
 {
-    QStringList keys;
-    for (const FakeApplication* application : qAsConst(m_rows)) {
-        if (application->isRunning())
-            keys << application->key();
-    }
-    record("terminateRunningApplications", keys);
+    record("terminateRunningApplications", keysOfRows(&FakeApplication::isRunning));
     return m_terminateAnswer;
 }

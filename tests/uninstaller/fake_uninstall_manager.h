@@ -78,6 +78,8 @@ signals:
     void callsChanged();
 
 private:
+    // Keys of the rows, in search order, for which the test holds.
+    QStringList keysOfRows(bool (FakeApplication::*test)() const) const;
     void record(const QString& slot, const QStringList& keys);
     void removeRows();
 
