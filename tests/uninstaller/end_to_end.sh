@@ -157,11 +157,27 @@ press() {
     xdotool key "$2"
 }
 
-# A picture of the window as the X server holds it, once it has been drawn.
+# A picture of the window as the X server holds it, once it is drawn (the dialog's light
+# face inside its dark frame) and two grabs a moment apart agree: a loaded machine can take
+# a while over the first frames.
 shoot() {
     [ -n "$1" ] || { fail "no window for $2"; return; }
-    sleep 0.5
-    import -window "$1" "$shots/$2.png"
+    previous=""
+    i=0
+    while :; do
+        sleep 0.3
+        import -window "$1" "$shots/$2.png"
+        current=$(convert "$shots/$2.png" rgb:- | sha1sum)
+        if [ "$current" = "$previous" ] && rgb "$shots/$2.png" 1x1+30+30 | awk '{ exit !($1 > 200) }'; then
+            return
+        fi
+        previous=$current
+        i=$((i + 1))
+        if [ $i -gt 50 ]; then
+            fail "the picture $2 never settled"
+            return
+        fi
+    done
 }
 
 # The pixels of a rectangle (WxH+X+Y) of a picture, row by row, one "r g b" line each.

@@ -222,11 +222,17 @@ Item {
             uninstallManager.row("tellis").setRunning(true)
             verify(!storage.visible)
 
+            // Every step of the fade, with whether the mark was visible then.
+            var steps = []
+            var watch = function () { steps.push({ opacity: vistel.opacity, visible: vistel.visible }) }
+            vistel.opacityChanged.connect(watch)
             var start = Date.now()
             uninstallManager.row("vistel").setRunning(false)
-            tryVerify(function () { return vistel.opacity > 0.2 && vistel.opacity < 0.8 }, 1000, "fading")
-            verify(vistel.visible, "visible while it fades")
             tryCompare(vistel, "visible", false, 2000)
+            vistel.opacityChanged.disconnect(watch)
+            var between = steps.filter(function (s) { return s.opacity > 0 && s.opacity < 1 })
+            verify(between.length > 0, "fading")
+            verify(between.every(function (s) { return s.visible }), "visible while it fades")
             var took = Date.now() - start
             verify(took >= 300 && took <= 900, "faded out in " + took + " ms")
             compare(vistel.opacity, 0)
