@@ -3,8 +3,12 @@
 #include <processor/processor_factory.h>
 
 #include <processor/binaural_processor.h>
+#include <processor/binaural_processor_lc.h>
 #include <processor/bypass_processor.h>
+#include <processor/mobile_analysis_processor.h>
+#include <processor/spac_analysis_processor.h>
 #include <processor/spac_processor.h>
+#include <processor/spac_processor_lc.h>
 #include <processor/spac_synthesis_processor.h>
 #include <processor/spac_synthesis_processor_lc.h>
 
@@ -22,9 +26,13 @@ struct Registration {
 // The kinds built so far; any other number creates nothing.
 constexpr Registration kRegistry[] = {
     { Binaural, BinauralProcessor::Create },
+    { BinauralLC, BinauralProcessorLC::Create },
     { Bypass, BypassProcessor::Create },
     { Spac, SpacProcessor::Create },
+    { SpacLC, SpacProcessorLC::Create },
+    { SpacAnalysis, SpacAnalysisProcessor::Create },
     { SpacSynthesis, SpacSynthesisProcessor::Create },
+    { MobileAnalysis, MobileAnalysisProcessor::Create },
     { SpacSynthesisLC, SpacSynthesisProcessorLC::Create },
 };
 

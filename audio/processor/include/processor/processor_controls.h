@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+struct FixedSpacData;
+struct SpatialMetaData;
+
 namespace vrprocessor {
 
 // The overall gain and mute of a channel control, and one gain and mute per channel (the values
@@ -141,6 +144,12 @@ public:
     metadatacontrol::DynamicMetadata* GetDynamicMetadata() override { return m_dynamic.get(); }
     // Replaces both records by zeroed ones of the given counts; 0.
     int Init(int bandCount, int timeSlotCount, int channelCount);
+    // Band limits, the device's equaliser gains and the geometry of the microphones the static
+    // channels describe (the fixed data's micSlots), as far as the fixed data reaches; 0, or 1
+    // without a record or fixed data.
+    int UpdateStaticMetadata(const FixedSpacData* fixed);
+    // Every time slot gets the analysed azimuth, elevation and ratio of each band.
+    void UpdateDynamicMetadata(const SpatialMetaData* analysed);
 
 private:
     std::unique_ptr<metadatacontrol::StaticMetadata> m_static;
