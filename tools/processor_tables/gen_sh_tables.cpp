@@ -1,11 +1,15 @@
 // Generates the first-order SH-to-binaural filters into a C++ source file: per ear and per bin of
 // a 1024-point transform, the W, Y, Z, X spectra whose plane-wave mix best gives the SOFA set's
 // HRTFs over all its measured directions (weighted least squares, each direction weighted by its
-// share of the sphere, light regularisation). The gains are real and the same for every bin, so
-// each filter is a fixed mix of the set's responses: causal, as long as they are. Each is cut to
-// 513 taps (a 512-sample frame convolves without wrap in a 1024-point transform) and the whole
-// table scaled so that the left W filter reads 0.6668 at DC. The log gives the fit error per
-// octave and the checks of symmetry and of low-frequency agreement on the horizontal plane.
+// share of the sphere, light regularisation). Below 1 kHz the complex responses are fitted, so
+// the filters there are fixed mixes of the set's own responses; above 2 kHz, where first order
+// cannot follow the phase of a head's responses (a plain fit loses 8 dB and bends the level
+// differences), only the magnitudes are fitted, and between the two the fit turns over. The
+// lowest bins, which hold the measurement loudspeaker's roll-off, are continued from 187.5 Hz.
+// Each filter is cut to 513 taps (a 512-sample frame convolves without wrap in a 1024-point
+// transform) and the whole table scaled so that the left W filter reads 0.6668 at DC. The log
+// gives the fit errors per octave and the checks of symmetry and of low-frequency agreement on the
+// horizontal plane.
 // Usage: gen_sh_tables SOFA_FILE OUTPUT.cpp
 #include "table_writer.h"
 
@@ -44,6 +48,10 @@ constexpr int kLowestMeasuredBin = 4;
 // they add lies inside the 513 taps: a shorter delay puts half of it before time 0, where the cut
 // loses it.
 constexpr double kContinuationDelay = 192.0;
+// Between these bins (1 and 2 kHz) the fit turns from the complex responses to their magnitudes.
+constexpr int kMagnitudeFromBin = 21;
+constexpr int kMagnitudeOnlyBin = 43;
+constexpr int kMagnitudePasses = 10;
 
 struct Measurement {
     double azimuth, elevation; // degrees
@@ -201,6 +209,25 @@ std::array<Complex, 4> solve(std::array<Vec4, 4> g, std::array<Complex, 4> b)
 // filters[ear][channel][bin]
 using Filters = std::array<std::array<std::vector<Complex>, kChannels>, kEars>;
 
+Complex rendered(const Filters& f, int ear, const Vec4& gains, int k)
+{
+    Complex s = 0.0;
+    for (int j = 0; j < kChannels; ++j)
+        s += gains[size_t(j)] * f[size_t(ear)][size_t(j)][size_t(k)];
+    return s;
+}
+
+// 0 below kMagnitudeFromBin, rising as a half cosine to 1 at kMagnitudeOnlyBin.
+double magnitudeShare(int k)
+{
+    if (k <= kMagnitudeFromBin)
+        return 0.0;
+    if (k >= kMagnitudeOnlyBin)
+        return 1.0;
+    return 0.5
+        - 0.5 * std::cos(M_PI * (k - kMagnitudeFromBin) / double(kMagnitudeOnlyBin - kMagnitudeFromBin));
+}
+
 Filters fit(const std::vector<Measurement>& set)
 {
     std::array<Vec4, 4> g {};
@@ -216,13 +243,24 @@ Filters fit(const std::vector<Measurement>& set)
         for (auto& channel : f[size_t(ear)])
             channel.assign(kBins, 0.0);
         for (int k = 0; k < kBins; ++k) {
-            std::array<Complex, 4> b {};
-            for (const Measurement& d : set)
+            // Above the limit only the magnitudes are fitted: starting from the plain fit, each pass
+            // keeps the phase the filters give each direction and fits the set's magnitude with it.
+            const double share = magnitudeShare(k);
+            const int passes = share > 0.0 ? kMagnitudePasses : 0;
+            for (int pass = 0; pass <= passes; ++pass) {
+                std::array<Complex, 4> b {};
+                for (const Measurement& d : set) {
+                    Complex target = d.ear[ear][size_t(k)];
+                    if (pass > 0)
+                        target = (1.0 - share) * target
+                            + share * std::polar(std::abs(target), std::arg(rendered(f, ear, d.gains, k)));
+                    for (int i = 0; i < 4; ++i)
+                        b[size_t(i)] += d.weight * d.gains[size_t(i)] * target;
+                }
+                const auto x = solve(g, b);
                 for (int i = 0; i < 4; ++i)
-                    b[size_t(i)] += d.weight * d.gains[size_t(i)] * d.ear[ear][size_t(k)];
-            const auto x = solve(g, b);
-            for (int i = 0; i < 4; ++i)
-                f[size_t(ear)][size_t(i)][size_t(k)] = x[size_t(i)];
+                    f[size_t(ear)][size_t(i)][size_t(k)] = x[size_t(i)];
+            }
         }
     }
     return f;
@@ -255,32 +293,27 @@ void window(Filters& f)
     std::printf("energy beyond tap %d before the cut: at most %.2e of a filter's\n", kTaps, worst);
 }
 
-Complex rendered(const Filters& f, int ear, const Vec4& gains, int k)
-{
-    Complex s = 0.0;
-    for (int j = 0; j < kChannels; ++j)
-        s += gains[size_t(j)] * f[size_t(ear)][size_t(j)][size_t(k)];
-    return s;
-}
-
 void report(const Filters& f, const std::vector<Measurement>& set, double scale)
 {
     const double binHz = double(kSampleRate) / kFft;
-    std::printf("fit error per octave (weighted error energy over HRTF energy, both ears):\n");
+    std::printf("fit error per octave, weighted error energy over HRTF energy, both ears, of the responses "
+                "(of their magnitudes):\n");
     for (double centre = 62.5; centre < 20000.0; centre *= 2.0) {
-        double error = 0.0, total = 0.0;
+        double error = 0.0, magnitudeError = 0.0, total = 0.0;
         for (int k = 1; k < kBins; ++k) {
             const double hz = k * binHz;
             if (hz < centre / std::sqrt(2.0) || hz >= centre * std::sqrt(2.0))
                 continue;
             for (const Measurement& d : set)
                 for (int ear = 0; ear < kEars; ++ear) {
-                    const Complex h = d.ear[ear][size_t(k)];
-                    error += d.weight * std::norm(rendered(f, ear, d.gains, k) / scale - h);
+                    const Complex h = d.ear[ear][size_t(k)], r = rendered(f, ear, d.gains, k) / scale;
+                    error += d.weight * std::norm(r - h);
+                    magnitudeError += d.weight * std::pow(std::abs(r) - std::abs(h), 2);
                     total += d.weight * std::norm(h);
                 }
         }
-        std::printf("  %7.0f Hz: %6.1f dB\n", centre, 10.0 * std::log10(error / total));
+        std::printf("  %7.0f Hz: %6.1f dB (%6.1f dB)\n", centre, 10.0 * std::log10(error / total),
+            10.0 * std::log10(magnitudeError / total));
     }
     // Below 500 Hz on the horizontal plane: per bin, and the level of the whole band.
     double worst = 0.0, worstMeasured = 0.0, worstBand = 0.0;

@@ -4,6 +4,7 @@
 
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
+#include <processor/sh_binaural_processor.h>
 #include <processor/spac_processor.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@ constexpr Registration kRegistry[] = {
     { Binaural, BinauralProcessor::Create },
     { Bypass, BypassProcessor::Create },
     { Spac, SpacProcessor::Create },
+    { ShBinaural, ShBinauralProcessor::Create },
 };
 
 std::atomic<bool> g_registered { false };

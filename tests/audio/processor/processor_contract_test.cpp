@@ -5,6 +5,7 @@
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
 #include <processor/control_factory.h>
+#include <processor/sh_binaural_processor.h>
 #include <processor/spac_processor.h>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,8 @@ const ProcessorKind kProcessors[] = {
         } },
     { "Spac", SpacProcessor::Create, [] { return vexotest::spacConfig("trelk1"); },
         [] { return vexotest::spacConfig("trelk1AnalysisMicEq"); } },
+    { "ShBinaural", ShBinauralProcessor::Create, [] { return vexotest::binauralConfig(4); },
+        [] { return vexotest::binauralConfig(3); } },
 };
 
 class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {
