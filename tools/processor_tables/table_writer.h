@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 class TableWriter {
@@ -14,3 +16,9 @@ private:
     FILE* m_file;
     bool m_ok = true;
 };
+
+// Writes path through a temporary file renamed into place only when complete, so a failed run
+// never leaves a half table: the preamble text, then what body writes. False, with a message
+// naming the tool, on failure.
+bool writeTableFile(const char* tool, const std::string& path, const std::string& preamble,
+    const std::function<void(TableWriter&)>& body);

@@ -235,7 +235,11 @@ void SynthesisMetadataControl::SetStaticMetadata(const metadatacontrol::StaticMe
 
 void SynthesisMetadataControl::SetDynamicMetadata(const metadatacontrol::DynamicMetadata& metadata)
 {
-    m_dynamic = std::make_unique<metadatacontrol::DynamicMetadata>(metadata);
+    // Set every frame: the copy reuses the storage of the last one.
+    if (m_dynamic)
+        *m_dynamic = metadata;
+    else
+        m_dynamic = std::make_unique<metadatacontrol::DynamicMetadata>(metadata);
 }
 
 void SynthesisMetadataControl::SetObserver(ISynthesisMetadataControlObserver* observer)

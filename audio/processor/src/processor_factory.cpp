@@ -6,6 +6,8 @@
 #include <processor/bypass_processor.h>
 #include <processor/sh_binaural_processor.h>
 #include <processor/spac_processor.h>
+#include <processor/spac_synthesis_processor.h>
+#include <processor/spac_synthesis_processor_lc.h>
 
 #include <atomic>
 
@@ -23,6 +25,8 @@ constexpr Registration kRegistry[] = {
     { Binaural, BinauralProcessor::Create },
     { Bypass, BypassProcessor::Create },
     { Spac, SpacProcessor::Create },
+    { SpacSynthesis, SpacSynthesisProcessor::Create },
+    { SpacSynthesisLC, SpacSynthesisProcessorLC::Create },
     { ShBinaural, ShBinauralProcessor::Create },
 };
 

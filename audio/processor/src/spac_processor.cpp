@@ -7,21 +7,18 @@
 
 #include "kernel_release.h"
 #include "meta_traces.h"
+#include "spac_chain.h"
 
-#include <spac/ambient_channels.h>
 #include <spac/direction_analysis.h>
-#include <spac/gain_smoothing.h>
 #include <spac/spac_data.h>
 #include <spac/spatial_synthesis.h>
 
 #include <dsp/agc.h>
-#include <dsp/conv_to_bin.h>
-#include <dsp/decorrelation.h>
 #include <dsp/spatial_metadata.h>
 #include <dsp/stft.h>
 
 #include <cstring>
-#include <vector>
+#include <new>
 
 namespace vrprocessor {
 
@@ -29,19 +26,9 @@ namespace {
 
 constexpr int kFftSize = 1024;
 constexpr int kHop = 512;
-constexpr int kBins = kFftSize / 2 + 1;
 constexpr int kSampleRate = 48000;
 constexpr int kInputs = 8;
-constexpr int kMinInputs = 6;
-constexpr int kVirtualLoudspeakers = 36;
 constexpr int kBands = 32;
-constexpr int kNormBands = 15;
-constexpr int kDelays = 20;
-constexpr int kLowBands = 13;
-constexpr int kLowBins = 28;
-constexpr int kComponents = 4;
-constexpr int kRingSize = 9;
-constexpr int kDecorrelationFft = 4096;
 constexpr float kOutputScale = 0.7f;
 
 } // namespace
@@ -51,6 +38,8 @@ IProcessor* SpacProcessor::Create()
     SpacProcessor* processor = new SpacProcessor;
     return processor;
 }
+
+SpacProcessor::SpacProcessor() = default;
 
 SpacProcessor::~SpacProcessor()
 {
@@ -73,20 +62,9 @@ void SpacProcessor::Reset()
 
 void SpacProcessor::freeState()
 {
-    release(m_stft, freeSTFT);
-    release(m_istft, freeISTFT);
-    // The selector lives in the fixed data: released before it.
-    unInitMicSelectorForSpac(m_fixed);
-    release(m_metadata, freeSpatialMetaData);
-    release(m_hrtf, freeConvToBinData);
-    release(m_synthesis, freeSpatialSynthData);
-    release(m_fixed, freeFixedSpatialData);
-    release(m_ambient, freeAmbChData);
-    release(m_decorrelation, freeDecorrData);
-    release(m_analysis, freeAnalysisData);
+    if (m_chain)
+        freeSpacChain(*m_chain);
     release(m_agc, freeAgc);
-    release(m_common, freeCommonSpacData);
-    release(m_smoothing, freeGainSmoothData);
 }
 
 int SpacProcessor::DoValidateConfig(const ProcessorConfig& c) const
@@ -101,72 +79,29 @@ int SpacProcessor::DoInit(const ProcessorConfig& config)
 {
     // A second Init rebuilds everything; nothing of the first may leak.
     freeState();
-    m_outputScale = kOutputScale;
-    m_virtualLoudspeakers = kVirtualLoudspeakers;
-    if (config.inputChannelCount < kMinInputs)
+    if (!m_chain)
+        m_chain.reset(new (std::nothrow) SpacChain);
+    if (!m_chain)
         return 1;
-    m_decorrelatedChannels = config.inputChannelCount >= kInputs ? 8 : 6;
-    if (!buildState(config)) {
+    SpacChain& c = *m_chain;
+    m_outputScale = kOutputScale;
+    if (!buildSpacChain(c, config.inputChannelCount, cDevType2iDevType(config.deviceName.c_str())))
+        return 1;
+    m_virtualLoudspeakers = c.speakers;
+    m_decorrelatedChannels = c.decorrelated;
+    initAgc(&m_agc, kFftSize, kHop, config.sampleRate, config.inputChannelCount, config.outputChannelCount,
+        kBands, c.fixed->bandLimits, 0);
+    if (!m_agc) {
         freeState();
         return 1;
     }
     return 0;
 }
 
-bool SpacProcessor::buildState(const ProcessorConfig& config)
-{
-    const int n = config.inputChannelCount, v = m_virtualLoudspeakers, d = m_decorrelatedChannels;
-    const int device = cDevType2iDevType(config.deviceName.c_str());
-    initSTFT(&m_stft, kFftSize, kHop, n);
-    initISTFT(&m_istft, kFftSize, kHop, v, d);
-    initCommonSpacData(&m_common, n, v, kFftSize, kHop, d, kBands);
-    initSpatialSynthData(&m_synthesis, v, d, n, kBands, kNormBands, kBins, true, true, device);
-    initFixedSpatialData(&m_fixed, kBands, n, v, kDelays, kFftSize, device);
-    initAnalysisData(&m_analysis, n, kBands, kBins, kLowBands, kLowBins, device, kComponents);
-    if (!m_stft || !m_istft || !m_common || !m_synthesis || !m_fixed || !m_analysis)
-        return false;
-    initAgc(&m_agc, kFftSize, kHop, config.sampleRate, n, config.outputChannelCount, kBands,
-        m_fixed->bandLimits, 0);
-    initGainSmoothData(&m_smoothing, kBands);
-    initAmbChData(&m_ambient, d / 2, kRingSize, device);
-    initSpatialMetaData(&m_metadata, kBands);
-    initDecorrData(&m_decorrelation, kHop, kDecorrelationFft, d, 1);
-    initConvToBinData(&m_hrtf, v, kFftSize, kHop);
-    if (!m_agc || !m_smoothing || !m_ambient || !m_metadata || !m_decorrelation || !m_hrtf)
-        return false;
-
-    std::vector<float> azimuths(static_cast<size_t>(v)), elevations(static_cast<size_t>(v));
-    if (ReadHrtfFilters(
-            m_hrtf->leftFilters, m_hrtf->rightFilters, kHrtfBins, v, azimuths.data(), elevations.data())
-        || ReadDecorrFilters(m_decorrelation->filters, kDecorrelatorBins, d)
-        || ReadGainTables(m_synthesis->gainTable, v, kGainTableDirections))
-        return false;
-    computeFixedAmbChData(m_ambient, azimuths.data());
-    selectAmbientCh(m_ambient, m_decorrelation->targetMap, m_decorrelation->previousTargetMap,
-        m_decorrelation->changeFlags, m_common->yaw);
-    selectMicsForAmbientInBinaural(m_ambient, m_fixed, m_synthesis);
-    // Analysis and synthesis look up the selector every frame: no frame runs without it.
-    return initMicSelectorForSpac(m_fixed) == 0;
-}
-
 void SpacProcessor::SetInputBuffer(const void** channels)
 {
-    if (!m_stft || !m_fixed || !channels)
-        return;
-    const int n = GetConfig().inputChannelCount;
-    for (int i = 0; i < n && i < m_fixed->numMics; ++i) {
-        const int slot = m_fixed->micOrder[i];
-        if (slot >= 0 && slot < m_stft->channels)
-            m_stft->input[slot] = static_cast<float*>(const_cast<void*>(channels[i]));
-    }
-}
-
-bool SpacProcessor::inputsReady() const
-{
-    for (int i = 0; i < m_stft->channels; ++i)
-        if (!m_stft->input[i])
-            return false;
-    return true;
+    if (m_chain)
+        setSpacInputs(*m_chain, channels, GetConfig().inputChannelCount);
 }
 
 int SpacProcessor::DoProcess()
@@ -176,7 +111,8 @@ int SpacProcessor::DoProcess()
     if (!m_outputBuffers || !m_outputBuffers[0])
         return 1;
     float* out = static_cast<float*>(const_cast<void*>(m_outputBuffers[0]));
-    if (!inputsReady()) {
+    SpacChain& c = *m_chain;
+    if (!spacInputsReady(c)) {
         std::memset(out, 0, size_t(frames) * 2 * sizeof(float));
         return 1;
     }
@@ -192,39 +128,31 @@ int SpacProcessor::DoProcess()
     // A mode change reconfigures the gain control before this frame's analysis.
     const int mode = agcInternalMode(publicMode);
     if (mode != m_agc->mode)
-        InitAgcMode(m_agc, m_fixed->bandLimits, 0, mode);
+        InitAgcMode(m_agc, c.fixed->bandLimits, 0, mode);
 
-    CommonSpacData* c = m_common;
-    SpatialMetaData* md = m_metadata;
-    DecorrData* dc = m_decorrelation;
-    stft(m_stft, c->inputSpectra, n, mute ? 1 : 0, nullptr);
-    directionAnalysis(m_analysis, md, m_fixed, c->inputSpectra);
-    rotateDirections(md, kBands, &c->yaw, yaw, pitch, roll);
-    ProcessAgc(m_agc, m_analysis->micBandPower, m_synthesis->micEq, md->rotatedAzimuth, m_synthesis->agcGains,
+    CommonSpacData* common = c.common;
+    SpatialMetaData* md = c.metadata;
+    stft(c.stft, common->inputSpectra, n, mute ? 1 : 0, nullptr);
+    directionAnalysis(c.analysis, md, c.fixed, common->inputSpectra);
+    rotateDirections(md, kBands, &common->yaw, yaw, pitch, roll);
+    ProcessAgc(m_agc, c.analysis->micBandPower, c.synthesis->micEq, md->rotatedAzimuth, c.synthesis->agcGains,
         float(gain), m_outputScale);
-    setGainSmoothing(m_smoothing, md, c->newGainWeight, c->oldGainWeight, c->yaw);
-    selectAmbientCh(m_ambient, dc->targetMap, dc->previousTargetMap, dc->changeFlags, c->yaw);
-    spatialSynth(m_synthesis, md, m_fixed, c->inputSpectra, c->newGainWeight, c->oldGainWeight,
-        c->speakerSpectra, c->ambientSpectra, dc->targetMap);
-    istft(m_istft, c->speakerSpectra, c->speakerSignals, m_virtualLoudspeakers, c->ambientSpectra,
-        c->ambientSignals, m_decorrelatedChannels);
-    decorrelateAndAdd(dc, c->speakerSignals, c->ambientSignals);
-    convertToBinaural(m_hrtf, c->speakerSignals, c->leftOut, c->rightOut);
+    synthesiseSpacFrame(c);
     if (mode != 3)
-        ProcessAgc2(m_agc, c->leftOut, c->rightOut, frames);
+        ProcessAgc2(m_agc, common->leftOut, common->rightOut, frames);
     for (int k = 0; k < frames; ++k) {
-        out[2 * k] = c->leftOut[k];
-        out[2 * k + 1] = c->rightOut[k];
+        out[2 * k] = common->leftOut[k];
+        out[2 * k + 1] = common->rightOut[k];
     }
     return 0;
 }
 
 void SpacProcessor::AddTraces(FIO_TRACE* trace)
 {
-    if (!trace || !m_agc || !m_metadata)
+    if (!trace || !m_agc || !m_chain || !m_chain->metadata)
         return;
     AddAgcTraces(m_agc, trace);
-    addDirectionTraces(trace, m_metadata, kBands);
+    addDirectionTraces(trace, m_chain->metadata, kBands);
 }
 
 } // namespace vrprocessor

@@ -34,12 +34,13 @@ template <typename T> void destroyPart(MemoryAllocator* allocator, T*& part)
 
 bool AudioRendererPrivate::partsExist()
 {
-    return m_postProcessor || m_aacDecoder || m_sampleBuffer || m_thread;
+    return m_postProcessor || m_aacDecoder || m_vexoDecoder || m_sampleBuffer || m_thread;
 }
 
 // Steps shared by the initialisations: drop the earlier stream, then a sample buffer with this
-// renderer as its player, the audio thread (created, not started) and the post-processor.
-Error AudioRendererPrivate::createParts(uint8_t streamId)
+// renderer as its player, the audio thread (created, not started) and, for PCM and AAC, the
+// post-processor.
+Error AudioRendererPrivate::createParts(uint8_t streamId, bool postProcessing)
 {
     if (streamId >= 2)
         return NOT_AVAILABLE;
@@ -51,8 +52,9 @@ Error AudioRendererPrivate::createParts(uint8_t streamId)
     m_sampleBuffer = createPart<AudioSampleBuffer>(m_allocator);
     void* raw = m_allocator->Allocate(sizeof(AudioThread), alignof(AudioThread));
     m_thread = raw ? new (raw) AudioThread(this) : nullptr;
-    m_postProcessor = createPart<AudioPostProcessor>(m_allocator);
-    if (!m_sampleBuffer || !m_thread || !m_postProcessor)
+    if (postProcessing)
+        m_postProcessor = createPart<AudioPostProcessor>(m_allocator);
+    if (!m_sampleBuffer || !m_thread || (postProcessing && !m_postProcessor))
         return OUT_OF_MEMORY;
     m_sampleBuffer->addPlayer(this);
     m_running = true;
@@ -62,7 +64,7 @@ Error AudioRendererPrivate::createParts(uint8_t streamId)
 
 Error AudioRendererPrivate::initializeForEncodedInput(uint8_t streamId, uint8_t* config, size_t configSize)
 {
-    Error result = createParts(streamId);
+    Error result = createParts(streamId, true);
     if (result != OK)
         return result;
     {
@@ -88,7 +90,7 @@ Error AudioRendererPrivate::initializeForEncodedInput(uint8_t streamId, uint8_t*
 
 Error AudioRendererPrivate::initializePCM(uint8_t streamId, uint32_t channels, uint32_t sampleRate)
 {
-    Error result = createParts(streamId);
+    Error result = createParts(streamId, true);
     if (result != OK)
         return result;
     m_endOfInput = false;
@@ -106,17 +108,40 @@ Error AudioRendererPrivate::initializePCM(uint8_t streamId, uint32_t channels, u
     return OK;
 }
 
-Error AudioRendererPrivate::initializeForVexoInput(uint8_t streamId, uint8_t*, size_t, uint8_t*, size_t)
+Error AudioRendererPrivate::initializeForVexoInput(uint8_t streamId, uint8_t* aacConfig, size_t aacConfigSize,
+    uint8_t* spatialConfig, size_t spatialConfigSize)
 {
-    if (streamId < 2) {
-        if (m_ready && m_observer)
-            m_observer->onFlush();
-        if (partsExist())
-            resetInstance();
+    Error result = createParts(streamId, false);
+    if (result != OK)
+        return result;
+    startThread();
+    {
+        MutexLock parts(m_partsLock, true);
+        m_vexoDecoder = createPart<VexoAudioDecoder>(m_allocator);
     }
-    LogDispatcher::logError(kTag, "spatial-audio streams are not played in this build");
-    notifyAudioError(NOT_AVAILABLE);
-    return NOT_AVAILABLE;
+    if (!m_vexoDecoder)
+        return OUT_OF_MEMORY;
+    int16_t channels = 0;
+    int32_t rate = 0;
+    const int aacSize = aacConfigSize > size_t(INT_MAX) ? INT_MAX : int(aacConfigSize);
+    const int spatialSize = spatialConfigSize > size_t(INT_MAX) ? INT_MAX : int(spatialConfigSize);
+    result = m_vexoDecoder->init(aacConfig, aacSize, spatialConfig, spatialSize, channels, rate, m_mode,
+        m_outputChannels, m_range, false);
+    // A refused stream stays silent and says so; it never becomes ready.
+    if (result != OK) {
+        notifyAudioError(result);
+        return result;
+    }
+    m_inputChannels = channels;
+    m_sampleRate = rate;
+    m_vexoDecoder->setGain(m_gain);
+    m_endOfInput = false;
+    m_drained = false;
+    m_inputKind = SpatialInput;
+    m_ready = true;
+    if (m_observer)
+        m_observer->onRendererReady();
+    return OK;
 }
 
 Error AudioRendererPrivate::initializeForNoAudio()
@@ -144,7 +169,12 @@ Error AudioRendererPrivate::write(uint8_t streamId, VMFMediaPacket* packet)
         return INVALID_ARGUMENT;
     m_drained = false;
     m_lastStreamId = streamId;
-    if (m_inputKind == AACInput && m_aacDecoder) {
+    if (m_inputKind == SpatialInput && m_vexoDecoder) {
+        const Error result = m_vexoDecoder->write(packet);
+        if (result != OK)
+            return result == INVALID_ARGUMENT ? result : BUFFER_FULL;
+        addPending(PendingSpatial, 1);
+    } else if (m_inputKind == AACInput && m_aacDecoder) {
         const Error result = m_aacDecoder->writeData(packet->getData(), size_t(packet->getDataSize()));
         if (result == INVALID_ARGUMENT)
             return result;
@@ -189,6 +219,7 @@ void AudioRendererPrivate::resetInstance()
         m_ready = false;
         destroyPart(m_allocator, m_postProcessor);
         destroyPart(m_allocator, m_aacDecoder);
+        destroyPart(m_allocator, m_vexoDecoder);
         destroyPart(m_allocator, m_sampleBuffer);
         destroyPart(m_allocator, m_thread);
     }
@@ -248,6 +279,29 @@ bool AudioRendererPrivate::processNextPCMFrame()
     return true;
 }
 
+// Decodes and renders the oldest spatial-audio packet; false when there was none. A packet that
+// fails still takes its place in the output (silence of the last frame's length) and is reported.
+bool AudioRendererPrivate::processNextVexoFrame()
+{
+    if (!m_vexoDecoder->hasInput()) {
+        endOfInputOrStarved();
+        return false;
+    }
+    int samples = 0;
+    const Error result = m_vexoDecoder->decode(samples);
+    if (result == DECODE_FAILED)
+        return false;
+    addPending(PendingSpatial, -1);
+    if (result != OK)
+        notifyAudioError(result);
+    if (samples > 0) {
+        uint64_t unset = 0;
+        m_frameSize.compare_exchange_strong(unset, uint64_t(samples));
+        notifyNewSamples();
+    }
+    return true;
+}
+
 // Drops what is queued, buffered and processed, and reports it all as consumed.
 void AudioRendererPrivate::doFlush()
 {
@@ -263,6 +317,9 @@ void AudioRendererPrivate::doFlush()
         const size_t processed = m_postProcessor->getNrProcessedSamples();
         m_postProcessor->flush();
         reportConsumed(m_postProcessor->convert2InputSampleCount(processed));
+    } else if (m_vexoDecoder) {
+        reportConsumed(m_vexoDecoder->getNrProcessedSamples());
+        notifySamplesConsumed(m_vexoDecoder->flush());
     }
     if (m_observer)
         m_observer->onFlush();

@@ -7,6 +7,7 @@
 #include <kvr/MutexLock.h>
 
 #include <new>
+#include <type_traits>
 
 namespace KVR {
 
@@ -68,12 +69,22 @@ AudioReturnValue AudioRendererPrivate::pull(size_t count, Sample* out, size_t& w
     AudioReturnValue result = AudioReturnValue::NoSamples;
     {
         MutexLock parts(m_partsLock, true);
-        if (!m_initialized || !m_ready || !m_postProcessor)
+        if (!m_initialized || !m_ready)
             return AudioReturnValue::NotReady;
         size_t got = 0;
-        if (m_postProcessor->getNextProcessed(out, count, got) && got > 0) {
-            result = AudioReturnValue::Rendered;
-            played = m_postProcessor->convert2InputSampleCount(got);
+        if (m_postProcessor) {
+            if (m_postProcessor->getNextProcessed(out, count, got) && got > 0) {
+                result = AudioReturnValue::Rendered;
+                played = m_postProcessor->convert2InputSampleCount(got);
+            }
+        } else if (m_vexoDecoder && std::is_same<Sample, int16_t>::value) {
+            // The spatial-audio decoder renders 16-bit samples only; they count as they are.
+            if (m_vexoDecoder->getNextProcessed(reinterpret_cast<int16_t*>(out), count, got) && got > 0) {
+                result = AudioReturnValue::Rendered;
+                played = got;
+            }
+        } else {
+            return AudioReturnValue::NotReady;
         }
         written = got;
     }
@@ -108,6 +119,8 @@ bool AudioRendererPrivate::setGain(double gain)
     m_gain = gain;
     if (m_postProcessor)
         m_postProcessor->setGain(gain);
+    else if (m_vexoDecoder)
+        m_vexoDecoder->setGain(gain);
     return true;
 }
 
@@ -155,11 +168,16 @@ void AudioRendererPrivate::setHeadTransform(const Quaternion& orientation)
     MutexLock parts(m_partsLock, true);
     if (m_postProcessor)
         m_postProcessor->onHeadtransformUpdated(orientation);
+    else if (m_vexoDecoder)
+        m_vexoDecoder->onHeadtransformUpdated(orientation);
 }
 
 void AudioRendererPrivate::onMetadataAvailable()
 {
     const int32_t kind = m_inputKind;
+    // A spatial-audio stream is ready from its initialisation on; its metadata changes nothing.
+    if (kind == SpatialInput)
+        return;
     if (!m_initialized || !m_postProcessor || kind == NoInput) {
         notifyAudioError(NOT_INITIALIZED);
         return;
@@ -297,7 +315,17 @@ void AudioRendererPrivate::threadLoop()
 // One pass while playing; true when it did nothing.
 bool AudioRendererPrivate::playingPass()
 {
-    if (!m_ready || !m_initialized || !m_postProcessor || !m_sampleBuffer)
+    if (!m_ready || !m_initialized)
+        return true;
+    if (m_inputKind == SpatialInput && m_vexoDecoder) {
+        // At most three rendered frames wait for the output.
+        if (m_vexoDecoder->processedCount() > 2) {
+            notifyNewSamples();
+            return true;
+        }
+        return !processNextVexoFrame();
+    }
+    if (!m_postProcessor || !m_sampleBuffer)
         return true;
     bool idle = true;
     if (m_sampleBuffer->hasData() && m_postProcessor->processedCount() <= 3) {
@@ -316,12 +344,19 @@ bool AudioRendererPrivate::playingPass()
     return idle;
 }
 
+size_t AudioRendererPrivate::processedWaiting()
+{
+    if (m_postProcessor)
+        return m_postProcessor->processedCount();
+    return m_vexoDecoder ? m_vexoDecoder->processedCount() : 0;
+}
+
 // Nothing is left to decode or process. Blocks still waiting are offered to the output, which
 // would otherwise run dry before them. At the end of input the renderer pauses once the output
 // has pulled every block; otherwise the input observers hear that it starves.
 void AudioRendererPrivate::endOfInputOrStarved()
 {
-    const bool waiting = m_postProcessor->processedCount() > 0;
+    const bool waiting = processedWaiting() > 0;
     if (waiting)
         notifyNewSamples();
     if (!m_endOfInput) {

@@ -12,6 +12,7 @@
 #include "AudioSampleBuffer.h"
 #include "AudioSampleBufferObserver.h"
 #include "KeltoAACDecoder.h"
+#include "VexoAudioDecoder.h"
 
 #include <kvr/Array.h>
 #include <kvr/AudioInputBuffer.h>
@@ -109,11 +110,13 @@ private:
     bool playingPass();
     void decodeAAC();
     bool processNextPCMFrame();
+    bool processNextVexoFrame();
     void endOfInputOrStarved();
+    size_t processedWaiting();
     void doFlush();
 
     // Input side helpers.
-    Error createParts(uint8_t streamId);
+    Error createParts(uint8_t streamId, bool postProcessing);
     void resetInstance();
     bool partsExist();
     void startThread();
@@ -134,6 +137,7 @@ private:
 
     MemoryAllocator* m_allocator;
     AudioPostProcessor* m_postProcessor = nullptr;
+    VexoAudioDecoder* m_vexoDecoder = nullptr;
     AudioSampleBuffer* m_sampleBuffer = nullptr;
     AudioThread* m_thread = nullptr;
     AudioRendererObserver* m_observer;

@@ -135,7 +135,8 @@ TEST(Decorrelation, NoiseThroughLongFiltersMatchesDirectConvolution)
             in.push_back(inputs[size_t(i)].data() + h * kHop);
         decorrelateAndAdd(d, out.pointers.data(), in.data());
         for (int i = 0; i < count; ++i)
-            collected[size_t(i)].insert(collected[size_t(i)].end(), out.data[size_t(i)].begin(), out.data[size_t(i)].end());
+            collected[size_t(i)].insert(
+                collected[size_t(i)].end(), out.data[size_t(i)].begin(), out.data[size_t(i)].end());
     }
     for (int i = 0; i < count; ++i)
         for (int n = 0; n < hops * kHop; n += 7) {

@@ -7,6 +7,10 @@
 #include <processor/control_factory.h>
 #include <processor/sh_binaural_processor.h>
 #include <processor/spac_processor.h>
+#include <processor/spac_synthesis_processor.h>
+#include <processor/spac_synthesis_processor_lc.h>
+
+#include "support/spac_payload.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +28,26 @@ struct ProcessorKind {
     IProcessor* (*create)();
     ProcessorConfig (*accepted)(); // a configuration it runs
     ProcessorConfig (*refused)(); // one it must refuse
+    void (*prepare)(IProcessor*); // what it needs after Init before it renders, or null
 };
+
+// Static metadata of the four-channel array, which the low-complexity synthesis builds for.
+void fourChannelMetadata(IProcessor* p)
+{
+    metadatacontrol::StaticMetadata s(32, 1, 4);
+    const auto bands = vexotest::spacBands();
+    const auto array = vexotest::spacArray(4);
+    for (size_t b = 0; b < 32; ++b) {
+        s.bandUpperLimit[b] = bands[b].upperHz;
+        s.ambientGain[b] = s.directGain[b] = 1.0f;
+    }
+    for (size_t c = 0; c < 4; ++c) {
+        s.channelAzimuth[c] = array[c].azimuth;
+        s.channelElevation[c] = array[c].elevation;
+        s.channelDistance[c] = 1.0f;
+    }
+    ControlFactory().GetControl<ISynthesisMetadataControl>(p)->SetStaticMetadata(s);
+}
 
 const ProcessorKind kProcessors[] = {
     { "Binaural", BinauralProcessor::Create, [] { return vexotest::binauralConfig(5); },
@@ -32,7 +55,8 @@ const ProcessorKind kProcessors[] = {
             ProcessorConfig c = vexotest::binauralConfig(5);
             c.frameSize = 1024;
             return c;
-        } },
+        },
+        nullptr },
     { "Bypass", BypassProcessor::Create,
         [] {
             ProcessorConfig c = vexotest::binauralConfig(3);
@@ -43,16 +67,34 @@ const ProcessorKind kProcessors[] = {
             ProcessorConfig c = vexotest::binauralConfig(3);
             c.deviceName = "binauralprocessorlc";
             return c;
-        } },
+        },
+        nullptr },
     { "Spac", SpacProcessor::Create, [] { return vexotest::spacConfig("trelk1"); },
-        [] { return vexotest::spacConfig("trelk1AnalysisMicEq"); } },
+        [] { return vexotest::spacConfig("trelk1AnalysisMicEq"); }, nullptr },
+    { "SpacSynthesis", SpacSynthesisProcessor::Create, [] { return vexotest::binauralConfig(8); },
+        [] { return vexotest::spacConfig("trelk1"); }, nullptr },
+    { "SpacSynthesisLC", SpacSynthesisProcessorLC::Create,
+        [] {
+            ProcessorConfig c = vexotest::binauralConfig(4);
+            c.frameSize = 1024;
+            return c;
+        },
+        [] { return vexotest::binauralConfig(3); }, fourChannelMetadata },
     { "ShBinaural", ShBinauralProcessor::Create, [] { return vexotest::binauralConfig(4); },
-        [] { return vexotest::binauralConfig(3); } },
+        [] { return vexotest::binauralConfig(3); }, nullptr },
 };
 
 class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {
 protected:
     std::unique_ptr<IProcessor> create() { return std::unique_ptr<IProcessor>(GetParam().create()); }
+    // Init with the accepted configuration and what the kind needs after it.
+    int init(IProcessor* p)
+    {
+        const int result = p->Init(GetParam().accepted());
+        if (result == 0 && GetParam().prepare)
+            GetParam().prepare(p);
+        return result;
+    }
 
     // Runs one frame of noise; returns Process's result and leaves the output in m_out.
     int runFrame(IProcessor* p, uint32_t seed)
@@ -101,7 +143,7 @@ TEST_P(ProcessorContract, RefusedConfigurationLeavesNoControls)
 TEST_P(ProcessorContract, ControlsExistExactlyWhereOffered)
 {
     auto p = create();
-    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    ASSERT_EQ(init(p.get()), 0);
     EXPECT_EQ(p->GetInputChannelControl() != nullptr, p->SupportInputChannelControl());
     EXPECT_EQ(p->GetInputSpatialControl() != nullptr, p->SupportInputSpatialControl());
     EXPECT_EQ(p->GetOutputChannelControl() != nullptr, p->SupportOutputChannelControl());
@@ -117,8 +159,8 @@ TEST_P(ProcessorContract, ControlsExistExactlyWhereOffered)
 TEST_P(ProcessorContract, FramesComeOutFiniteAndRepeatable)
 {
     auto a = create(), b = create();
-    ASSERT_EQ(a->Init(GetParam().accepted()), 0);
-    ASSERT_EQ(b->Init(GetParam().accepted()), 0);
+    ASSERT_EQ(init(a.get()), 0);
+    ASSERT_EQ(init(b.get()), 0);
     for (uint32_t frame = 0; frame < 4; ++frame) {
         ASSERT_EQ(runFrame(a.get(), frame * 10), 0);
         const std::vector<float> first = m_out;
@@ -132,7 +174,7 @@ TEST_P(ProcessorContract, FramesComeOutFiniteAndRepeatable)
 TEST_P(ProcessorContract, AfterUninitProcessWritesSilenceAndInitWorksAgain)
 {
     auto p = create();
-    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    ASSERT_EQ(init(p.get()), 0);
     ASSERT_EQ(runFrame(p.get(), 1), 0);
     p->Uninit();
     EXPECT_EQ(p->GetOutputChannelControl(), nullptr);
@@ -140,18 +182,18 @@ TEST_P(ProcessorContract, AfterUninitProcessWritesSilenceAndInitWorksAgain)
     for (float v : m_out)
         ASSERT_EQ(v, 0.0f);
     p->Uninit();
-    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    ASSERT_EQ(init(p.get()), 0);
     EXPECT_EQ(runFrame(p.get(), 1), 0);
 }
 
 TEST_P(ProcessorContract, SecondInitStartsFromFreshControls)
 {
     auto p = create();
-    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    ASSERT_EQ(init(p.get()), 0);
     if (!p->SupportOutputChannelControl())
         GTEST_SKIP() << "no output channel control";
     p->GetOutputChannelControl()->SetChannelGain(0, 0.25);
-    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    ASSERT_EQ(init(p.get()), 0);
     double gain = 0;
     p->GetOutputChannelControl()->GetChannelGain(0, gain);
     EXPECT_EQ(gain, 1.0);
@@ -161,7 +203,7 @@ TEST_P(ProcessorContract, SecondInitStartsFromFreshControls)
 TEST_P(ProcessorContract, MissingBuffersAreRefusedNotRead)
 {
     auto p = create();
-    ASSERT_EQ(p->Init(GetParam().accepted()), 0);
+    ASSERT_EQ(init(p.get()), 0);
     // Init forgets the output array: there is nowhere to write.
     EXPECT_EQ(p->Process(), 1);
     std::vector<float> out(

@@ -6,6 +6,7 @@
 #include <kvr/AudioInputBuffer.h>
 #include <kvr/AudioInputBufferObserver.h>
 #include <kvr/AudioMetadataContainer.h>
+#include <kvr/AudioRenderer.h>
 #include <kvr/AudioRendererObserver.h>
 #include <kvr/MemorySystem.h>
 #include <kvr/VMFMediaPacket.h>
@@ -87,6 +88,20 @@ inline bool waitFor(const std::function<bool()>& done, double seconds = 10.0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Pulls 16-bit samples until the renderer has drained after the end of input (or the time runs
+// out).
+inline std::vector<int16_t> pullToTheEnd(KVR::AudioRenderer& renderer, KVR::AudioInputBuffer& input)
+{
+    std::vector<int16_t> out, chunk(1024);
+    waitFor([&] {
+        size_t written = 0;
+        renderer.renderSamples(chunk.size(), chunk.data(), written, 0);
+        out.insert(out.end(), chunk.begin(), chunk.begin() + long(written));
+        return written == 0 && input.getState() == KVR::AudioState::Paused;
+    });
+    return out;
 }
 
 // Records the input observer callbacks, in order.

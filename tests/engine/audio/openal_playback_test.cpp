@@ -12,6 +12,8 @@
 #include "audio_test_util.h"
 #include "engine/core/test_allocator.h"
 #include "openal_output.h"
+#include "spatial_clip.h"
+#include "support/ear_measures.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +382,58 @@ TEST(OpenALPlayback, UnderrunHoldsTheClock)
     EXPECT_NEAR(double(rig.renderer.getElapsedTimeUs()), double(ours.pcm.size() / 2) * 1e6 / 48000,
         512 * 1e6 / 48000);
     EXPECT_EQ(rig.input.count(InputEvents::Started), 1);
+}
+
+// A spatial-audio stream end to end: the first half of the packets carry a source at +90° (the
+// listener's left), the second half one at -90°; the recording hears each on its side, and the
+// clock runs to the stream's length.
+TEST(OpenALPlayback, SpatialAudioSoundsWhereItsMetadataSays)
+{
+    std::string wav;
+    REQUIRE_WAVE(48000, wav);
+    const audiotest::SpatialClip& clip = audiotest::spatialClip(4, 2.0);
+    ASSERT_TRUE(clip.ok);
+    PlaybackRig rig;
+    std::vector<uint8_t> asc = clip.asc, payload = audiotest::spatialConfig(clip, 512);
+    ASSERT_EQ(rig.renderer.initializeForVexoInput(1, asc.data(), asc.size(), payload.data(), payload.size()),
+        KVR::OK);
+    ASSERT_TRUE(rig.renderer.isReady());
+    const size_t half = clip.units.size() / 2;
+    const float quarter = float(M_PI) / 2;
+    const std::vector<uint8_t> left = vexotest::spacSamplePayload({ quarter, 0, 1 });
+    const std::vector<uint8_t> right = vexotest::spacSamplePayload({ -quarter, 0, 1 });
+    for (size_t u = 0; u < clip.units.size(); ++u) {
+        const std::vector<uint8_t>& sample = u < half ? left : right;
+        audiotest::SpatialPacket p(clip.units[u], { sample, sample });
+        ASSERT_TRUE(
+            audiotest::waitFor([&] { return rig.renderer.write(0, p.packet.get()) != KVR::BUFFER_FULL; }));
+    }
+    rig.renderer.setState(AudioState::Playing);
+    rig.renderer.setState(AudioState::EndOfInput);
+    ASSERT_TRUE(rig.waitForTheEnd(20));
+    EXPECT_NEAR(double(rig.renderer.getElapsedTimeUs()), double(clip.units.size()) * 1024 * 1e6 / 48000,
+        512 * 1e6 / 48000);
+    EXPECT_TRUE(rig.input.errors().empty());
+
+    const openaltest::Wav recorded = rig.recording(wav);
+    ASSERT_EQ(recorded.channels, 2);
+    const std::vector<float>& x = recorded.samples;
+    const size_t first = firstSound(openaltest::asInt16(recorded), 2);
+    // The frames of each half, less the synthesis window and filter bank (about 4000 samples).
+    const auto side = [&](size_t fromUnit, size_t toUnit) {
+        std::vector<float> l, r;
+        for (size_t f = first + fromUnit * 1024 + 4096; f < first + toUnit * 1024 && 2 * f + 1 < x.size();
+             ++f) {
+            l.push_back(x[2 * f]);
+            r.push_back(x[2 * f + 1]);
+        }
+        return vexotest::levelDifferenceDb(l, r);
+    };
+    const double before = side(2, half), after = side(half, clip.units.size() - 1);
+    std::printf(
+        "spatial audio through OpenAL: %.1f dB left over right for +90, %.1f dB for -90\n", before, after);
+    EXPECT_GE(before, 6.0);
+    EXPECT_LE(after, -6.0);
 }
 
 } // namespace

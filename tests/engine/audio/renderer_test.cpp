@@ -68,18 +68,7 @@ struct Rig {
         return out;
     }
     // Pulls until the renderer has drained after the end of input.
-    std::vector<int16_t> pullToTheEnd()
-    {
-        std::vector<int16_t> out;
-        std::vector<int16_t> chunk(1024);
-        audiotest::waitFor([&] {
-            size_t written = 0;
-            renderer.renderSamples(chunk.size(), chunk.data(), written, 0);
-            out.insert(out.end(), chunk.begin(), chunk.begin() + long(written));
-            return written == 0 && renderer.getState() == AudioState::Paused;
-        });
-        return out;
-    }
+    std::vector<int16_t> pullToTheEnd() { return audiotest::pullToTheEnd(renderer, renderer); }
 };
 
 std::vector<int16_t> pattern(size_t n, int seed)

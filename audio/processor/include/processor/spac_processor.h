@@ -6,27 +6,20 @@
 
 #include <processor/base_processor.h>
 
+#include <memory>
+
 struct AgcData;
-struct AmbChData;
-struct AnalysisData;
-struct CommonSpacData;
-struct ConvToBinData;
-struct DecorrData;
-struct FixedSpacData;
-struct GainSmoothData;
-struct ISTFTData;
-struct STFTData;
-struct SpatialMetaData;
-struct SynthesisData;
 
 namespace vrprocessor {
+
+struct SpacChain;
 
 class SpacProcessor : public virtual BaseProcessor {
 public:
     // A new, uninitialised processor; null when its aligned storage cannot be had.
     static IProcessor* Create();
 
-    SpacProcessor() = default;
+    SpacProcessor();
     ~SpacProcessor() override;
 
     void Uninit() override;
@@ -52,20 +45,8 @@ private:
     // Frees the kernel states and the controls when initialised.
     void Reset();
     void freeState();
-    bool buildState(const ProcessorConfig& config);
-    bool inputsReady() const;
 
-    CommonSpacData* m_common = nullptr;
-    FixedSpacData* m_fixed = nullptr;
-    STFTData* m_stft = nullptr;
-    SpatialMetaData* m_metadata = nullptr;
-    AnalysisData* m_analysis = nullptr;
-    GainSmoothData* m_smoothing = nullptr;
-    SynthesisData* m_synthesis = nullptr;
-    AmbChData* m_ambient = nullptr;
-    ISTFTData* m_istft = nullptr;
-    DecorrData* m_decorrelation = nullptr;
-    ConvToBinData* m_hrtf = nullptr;
+    std::unique_ptr<SpacChain> m_chain; // the kernel states from the STFT to the HRTFs
     AgcData* m_agc = nullptr;
 };
 

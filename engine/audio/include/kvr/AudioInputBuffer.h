@@ -36,8 +36,10 @@ public:
     // Interleaved 16-bit PCM; 300 for a stream id of 2 or more, 301 for 0 or more than 32
     // channels or a rate outside 1 ... 192000 Hz. Ready as for AAC.
     virtual Error initializePCM(uint8_t streamId, uint32_t channels, uint32_t sampleRate) = 0;
-    // Spatial-audio input (AAC with per-frame direction metadata); not available in this build:
-    // 300, reported to the observers as well, and the renderer stays not ready.
+    // Spatial-audio input: AAC access units, each written with the SPAC metadata samples of its
+    // blocks in the packet's metadata queue, rendered binaurally in one step. Ready at once; 300
+    // (reported to the observers as well) when the configurations are refused, and the renderer
+    // then stays not ready.
     virtual Error initializeForVexoInput(uint8_t streamId, uint8_t* aacConfig, size_t aacConfigSize,
         uint8_t* spatialConfig, size_t spatialConfigSize)
         = 0;
