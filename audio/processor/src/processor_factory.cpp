@@ -4,6 +4,7 @@
 
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
+#include <processor/ls_sh_processor.h>
 #include <processor/sh_binaural_processor.h>
 #include <processor/spac_processor.h>
 #include <processor/spac_synthesis_processor.h>
@@ -28,6 +29,7 @@ constexpr Registration kRegistry[] = {
     { SpacSynthesis, SpacSynthesisProcessor::Create },
     { SpacSynthesisLC, SpacSynthesisProcessorLC::Create },
     { ShBinaural, ShBinauralProcessor::Create },
+    { LsSh, LsShProcessor::Create },
 };
 
 std::atomic<bool> g_registered { false };

@@ -5,6 +5,7 @@
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
 #include <processor/control_factory.h>
+#include <processor/ls_sh_processor.h>
 #include <processor/sh_binaural_processor.h>
 #include <processor/spac_processor.h>
 #include <processor/spac_synthesis_processor.h>
@@ -82,6 +83,13 @@ const ProcessorKind kProcessors[] = {
         [] { return vexotest::binauralConfig(3); }, fourChannelMetadata },
     { "ShBinaural", ShBinauralProcessor::Create, [] { return vexotest::binauralConfig(4); },
         [] { return vexotest::binauralConfig(3); }, nullptr },
+    { "LsSh", LsShProcessor::Create,
+        [] {
+            ProcessorConfig c = vexotest::binauralConfig(7);
+            c.outputChannelCount = 4;
+            return c;
+        },
+        [] { return vexotest::binauralConfig(7); }, nullptr },
 };
 
 class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {
