@@ -5,6 +5,9 @@
 #include <processor/binaural_processor.h>
 #include <processor/bypass_processor.h>
 #include <processor/ls_sh_processor.h>
+#include <processor/ls_spac_processor.h>
+#include <processor/ls_spac_sh_processor.h>
+#include <processor/ls_spac_synthesis_processor.h>
 #include <processor/sh_binaural_processor.h>
 #include <processor/spac_processor.h>
 #include <processor/spac_synthesis_processor.h>
@@ -30,6 +33,9 @@ constexpr Registration kRegistry[] = {
     { SpacSynthesisLC, SpacSynthesisProcessorLC::Create },
     { ShBinaural, ShBinauralProcessor::Create },
     { LsSh, LsShProcessor::Create },
+    { LsSpac, LsSpacProcessor::Create },
+    { LsSpacSh, LsSpacShProcessor::Create },
+    { LsSpacSynthesis, LsSpacSynthesisProcessor::Create },
 };
 
 std::atomic<bool> g_registered { false };

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+struct FixedSpacData;
+struct SynthesisData;
+
 namespace vrprocessor {
 
 // The overall gain and mute of a channel control, and one gain and mute per channel (the values
@@ -158,6 +161,12 @@ public:
 
     // The stored copies for the processor; null until set.
     const metadatacontrol::StaticMetadata* StoredStaticMetadata() const { return m_static.get(); }
+    // Copies the stored static metadata into a parametric chain's records: the band frequencies
+    // into the fixed data, the ambient and direct equaliser gains into the synthesis state, each
+    // channel's direction and distance as its microphone vector. Only static metadata of 32 bands
+    // and at most 8 channels, as many as the records hold, is taken (0); otherwise nothing changes
+    // (1).
+    int UpdateStaticMetadata(FixedSpacData* fixed, SynthesisData* synthesis) const;
     const metadatacontrol::DynamicMetadata* StoredDynamicMetadata() const { return m_dynamic.get(); }
 
 private:
