@@ -6,6 +6,9 @@
 #include <processor/bypass_processor.h>
 #include <processor/control_factory.h>
 #include <processor/ls_sh_processor.h>
+#include <processor/ls_spac_processor.h>
+#include <processor/ls_spac_sh_processor.h>
+#include <processor/ls_spac_synthesis_processor.h>
 #include <processor/sh_binaural_processor.h>
 #include <processor/spac_processor.h>
 #include <processor/spac_synthesis_processor.h>
@@ -90,6 +93,37 @@ const ProcessorKind kProcessors[] = {
             return c;
         },
         [] { return vexotest::binauralConfig(7); }, nullptr },
+    { "LsSpac", LsSpacProcessor::Create,
+        [] {
+            ProcessorConfig c = vexotest::spacConfig("trelk0");
+            c.outputChannelCount = 5;
+            return c;
+        },
+        [] {
+            ProcessorConfig c = vexotest::spacConfig("trelk0");
+            c.outputChannelCount = 6;
+            return c;
+        },
+        nullptr },
+    { "LsSpacSh", LsSpacShProcessor::Create,
+        [] {
+            ProcessorConfig c = vexotest::spacConfig("trelk1");
+            c.outputChannelCount = 4;
+            return c;
+        },
+        [] {
+            ProcessorConfig c = vexotest::binauralConfig(8);
+            c.outputChannelCount = 4;
+            return c;
+        },
+        nullptr },
+    { "LsSpacSynthesis", LsSpacSynthesisProcessor::Create,
+        [] {
+            ProcessorConfig c = vexotest::binauralConfig(8);
+            c.outputChannelCount = 7;
+            return c;
+        },
+        [] { return vexotest::binauralConfig(4); }, nullptr },
 };
 
 class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {
