@@ -2,6 +2,7 @@
 #include "ls_spac_chain.h"
 
 #include "kernel_release.h"
+#include "spac_chain.h"
 
 #include <processor/processor_config.h>
 #include <processor/processor_tables.h>
@@ -33,6 +34,17 @@ constexpr int kLowBins = 28;
 constexpr int kComponents = 4;
 constexpr int kDecorrelationFft = 4096;
 constexpr int kMaxDecorrelated = 12;
+constexpr int kSampleRate = 48000;
+constexpr int kInputs = 8;
+
+// The output counts with a default layout.
+bool hasDefaultLayout(int outputs)
+{
+    for (int n : { 2, 4, 5, 7, 8, 10, 13, 14 })
+        if (outputs == n)
+            return true;
+    return false;
+}
 
 bool buildStates(LsSpacChain& c, int n, int device)
 {
@@ -52,9 +64,21 @@ bool buildStates(LsSpacChain& c, int n, int device)
 
 } // namespace
 
-bool buildLsSpacChain(LsSpacChain& c, int inputs, int device, const LoudspeakerConfig& layout)
+int validateLsSpacConfig(const ProcessorConfig& c)
+{
+    const int layout = c.layout.ChannelCount();
+    const bool outputs = layout > 0 ? layout == c.outputChannelCount : hasDefaultLayout(c.outputChannelCount);
+    const bool ok = c.frameSize == kHop && c.sampleRate == kSampleRate && c.inputChannelCount == kInputs
+        && outputs && c.format == 1 && c.reserved == 0;
+    return ok ? 0 : 1;
+}
+
+bool buildLsSpacChain(LsSpacChain& c, const ProcessorConfig& config)
 {
     freeLsSpacChain(c);
+    const LoudspeakerConfig layout
+        = config.layout.ChannelCount() > 0 ? config.layout : LoudspeakerConfig(config.outputChannelCount);
+    const int inputs = config.inputChannelCount, device = cDevType2iDevType(config.deviceName.c_str());
     c.speakers = layout.ChannelCount();
     c.decorrelated = std::min({ inputs, c.speakers, kMaxDecorrelated });
     if (inputs < 1 || c.speakers < 1 || !buildStates(c, inputs, device)
@@ -94,23 +118,12 @@ void freeLsSpacChain(LsSpacChain& c)
 
 bool lsSpacInputsReady(const LsSpacChain& c)
 {
-    if (!c.stft)
-        return false;
-    for (int i = 0; i < c.stft->channels; ++i)
-        if (!c.stft->input[i])
-            return false;
-    return true;
+    return micInputsReady(c.stft);
 }
 
 void setLsSpacInputs(LsSpacChain& c, const void** channels, int count, bool micOrder)
 {
-    if (!c.stft || !c.fixed || !channels)
-        return;
-    for (int i = 0; i < count && i < c.fixed->numMics; ++i) {
-        const int slot = micOrder ? c.fixed->micOrder[i] : i;
-        if (slot >= 0 && slot < c.stft->channels)
-            c.stft->input[slot] = static_cast<float*>(const_cast<void*>(channels[i]));
-    }
+    setMicInputs(c.stft, c.fixed, channels, count, micOrder);
 }
 
 void synthesiseLsSpacFrame(LsSpacChain& c)
@@ -125,6 +138,15 @@ void synthesiseLsSpacFrame(LsSpacChain& c)
     istft(c.istft, common->speakerSpectra, common->speakerSignals, c.speakers, common->ambientSpectra,
         common->ambientSignals, c.decorrelated);
     decorrelateAndAdd(dc, common->speakerSignals, common->ambientSignals);
+}
+
+void writeLoudspeakerFrame(float* out, float* const* signals, int outputs, int frames, float gain)
+{
+    for (int c = 0; c < outputs; ++c) {
+        const float* s = signals[c];
+        for (int k = 0; k < frames; ++k)
+            out[size_t(k) * size_t(outputs) + size_t(c)] = gain * s[k];
+    }
 }
 
 } // namespace vrprocessor

@@ -16,6 +16,7 @@ struct SynthesisData;
 namespace vrprocessor {
 
 class LoudspeakerConfig;
+struct ProcessorConfig;
 
 struct LsSpacChain {
     CommonSpacData* common = nullptr;
@@ -31,11 +32,15 @@ struct LsSpacChain {
     int decorrelated = 0; // D: min(microphones, V), at most 12
 };
 
-// Builds every state for `inputs` microphones of the device type onto the layout's loudspeakers,
-// loads the decorrelators, pairs microphones with loudspeakers for the ambience and sets up VBAP
-// and the microphone selector. False, with nothing left allocated, when any of it cannot be had
-// (a layout VBAP cannot serve included).
-bool buildLsSpacChain(LsSpacChain& chain, int inputs, int deviceType, const LoudspeakerConfig& layout);
+// 0 for the configurations the loudspeaker renderers take (48 kHz, 512-sample frames, 8 inputs, a
+// layout of the output count or, without one, an output count with a default layout, format 1,
+// reserved 0), else 1. The device name is not examined.
+int validateLsSpacConfig(const ProcessorConfig& config);
+// Builds every state for the configuration's microphones and device type onto its layout (without
+// one, the default layout of the output count), loads the decorrelators, pairs microphones with
+// loudspeakers for the ambience and sets up VBAP and the microphone selector. False, with nothing
+// left allocated, when any of it cannot be had (a layout VBAP cannot serve included).
+bool buildLsSpacChain(LsSpacChain& chain, const ProcessorConfig& config);
 // Frees what was built, VBAP and the selector before the records that hold them; harmless on an
 // empty chain.
 void freeLsSpacChain(LsSpacChain& chain);
@@ -46,5 +51,7 @@ void setLsSpacInputs(LsSpacChain& chain, const void** channels, int count, bool 
 // From the directions of the metadata (used unrotated) to the loudspeaker signals of the common
 // state: gain smoothing, synthesis, inverse STFT, decorrelation.
 void synthesiseLsSpacFrame(LsSpacChain& chain);
+// out[k·outputs + c] = gain × signals[c][k] for k below frames and c below outputs.
+void writeLoudspeakerFrame(float* out, float* const* signals, int outputs, int frames, float gain);
 
 } // namespace vrprocessor

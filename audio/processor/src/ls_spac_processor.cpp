@@ -4,8 +4,6 @@
 
 #include "ls_spac_chain.h"
 
-#include <processor/processor_tables.h>
-
 #include <spac/direction_analysis.h>
 #include <spac/spac_data.h>
 
@@ -18,19 +16,7 @@ namespace vrprocessor {
 
 namespace {
 
-constexpr int kFrame = 512;
-constexpr int kSampleRate = 48000;
-constexpr int kInputs = 8;
 constexpr float kOutputScale = 0.7f;
-
-// The output counts with a default layout.
-bool hasDefaultLayout(int outputs)
-{
-    for (int n : { 2, 4, 5, 7, 8, 10, 13, 14 })
-        if (outputs == n)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -63,23 +49,15 @@ void LsSpacProcessor::Reset()
 
 int LsSpacProcessor::DoValidateConfig(const ProcessorConfig& c) const
 {
-    const int layout = c.layout.ChannelCount();
-    const bool outputs = layout > 0 ? layout == c.outputChannelCount : hasDefaultLayout(c.outputChannelCount);
-    const bool ok = c.frameSize == kFrame && c.sampleRate == kSampleRate && c.inputChannelCount == kInputs
-        && outputs && c.format == 1 && c.reserved == 0;
-    return ok ? 0 : 1;
+    return validateLsSpacConfig(c);
 }
 
 int LsSpacProcessor::DoInit(const ProcessorConfig& config)
 {
     if (!m_chain)
         m_chain.reset(new (std::nothrow) LsSpacChain);
-    const LoudspeakerConfig layout
-        = config.layout.ChannelCount() > 0 ? config.layout : LoudspeakerConfig(config.outputChannelCount);
     m_outputScale = kOutputScale;
-    if (!m_chain
-        || !buildLsSpacChain(
-            *m_chain, config.inputChannelCount, cDevType2iDevType(config.deviceName.c_str()), layout)) {
+    if (!m_chain || !buildLsSpacChain(*m_chain, config)) {
         // Init reports the failure; no control is left behind.
         BaseProcessor::Reset();
         return 1;
@@ -122,12 +100,8 @@ void LsSpacProcessor::ProcessOutput(float** signals)
     double gain = 1.0;
     m_outputControl->GetGain(gain);
     const float g = static_cast<float>(double(m_outputScale) * gain);
-    float* out = static_cast<float*>(const_cast<void*>(m_outputBuffers[0]));
-    for (int c = 0; c < outputs; ++c) {
-        const float* s = signals[c];
-        for (int k = 0; k < frames; ++k)
-            out[size_t(k) * size_t(outputs) + size_t(c)] = g * s[k];
-    }
+    writeLoudspeakerFrame(
+        static_cast<float*>(const_cast<void*>(m_outputBuffers[0])), signals, outputs, frames, g);
 }
 
 float LsSpacProcessor::GetAziRad(int s) const

@@ -5,8 +5,6 @@
 #include "ls_spac_chain.h"
 #include "transmitted_metadata.h"
 
-#include <processor/processor_tables.h>
-
 #include <spac/ambient_channels.h>
 #include <spac/direction_analysis.h>
 #include <spac/spac_data.h>
@@ -21,18 +19,7 @@ namespace vrprocessor {
 
 namespace {
 
-constexpr int kFrame = 512;
-constexpr int kSampleRate = 48000;
-constexpr int kInputs = 8;
 constexpr float kOutputScale = 0.7f;
-
-bool hasDefaultLayout(int outputs)
-{
-    for (int n : { 2, 4, 5, 7, 8, 10, 13, 14 })
-        if (outputs == n)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -65,25 +52,17 @@ void LsSpacSynthesisProcessor::Reset()
 
 int LsSpacSynthesisProcessor::DoValidateConfig(const ProcessorConfig& c) const
 {
-    const int layout = c.layout.ChannelCount();
-    const bool outputs = layout > 0 ? layout == c.outputChannelCount : hasDefaultLayout(c.outputChannelCount);
-    const bool ok = c.frameSize == kFrame && c.sampleRate == kSampleRate && c.inputChannelCount == kInputs
-        && outputs && c.format == 1 && c.reserved == 0;
-    return ok ? 0 : 1;
+    return validateLsSpacConfig(c);
 }
 
 int LsSpacSynthesisProcessor::DoInit(const ProcessorConfig& config)
 {
     if (!m_chain)
         m_chain.reset(new (std::nothrow) LsSpacChain);
-    const LoudspeakerConfig layout
-        = config.layout.ChannelCount() > 0 ? config.layout : LoudspeakerConfig(config.outputChannelCount);
     m_outputScale = kOutputScale;
     m_outputControl->SetGain(1.0);
     m_outputControl->SetMute(false);
-    if (!m_chain
-        || !buildLsSpacChain(
-            *m_chain, config.inputChannelCount, cDevType2iDevType(config.deviceName.c_str()), layout)) {
+    if (!m_chain || !buildLsSpacChain(*m_chain, config)) {
         BaseProcessor::Reset();
         return 1;
     }
@@ -137,12 +116,7 @@ int LsSpacSynthesisProcessor::DoProcess()
     stft(c.stft, c.common->inputSpectra, n, mute ? 1 : 0, nullptr);
     directionAnalysisDecoder(c.analysis, c.metadata, c.fixed, c.common->inputSpectra);
     synthesiseLsSpacFrame(c);
-    float** signals = c.common->speakerSignals;
-    for (int ch = 0; ch < outputs; ++ch) {
-        const float* s = signals[ch];
-        for (int k = 0; k < frames; ++k)
-            out[size_t(k) * size_t(outputs) + size_t(ch)] = g * s[k];
-    }
+    writeLoudspeakerFrame(out, c.common->speakerSignals, outputs, frames, g);
     return 0;
 }
 

@@ -37,7 +37,7 @@ protected:
     // layout.
     int DoInit(const ProcessorConfig& config) override;
     // One frame; 1 with nothing written without an output array, 1 with silence without inputs.
-    // The output mute silences the spectra, so the output fades over the chain's tails.
+    // The output mute silences the input spectra, so the output fades over the chain's tails.
     int DoProcess() override;
     // Writes the output frame from the V loudspeaker signals of frame-size samples.
     virtual void ProcessOutput(float** signals);
