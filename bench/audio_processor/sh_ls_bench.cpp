@@ -6,6 +6,7 @@
 //   microphones' directions and decoding first order to 5.0 (not the same method: for scale);
 // - LsShProcessor with 14 inputs beside the peer's 14 encoders summed.
 #include "binaural_render.h"
+#include "frame_timing.h"
 #include "spatialaudio_peer.h"
 
 #include <processor/ls_sh_processor.h>
@@ -13,7 +14,6 @@
 #include <processor/sh_binaural_processor.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -21,15 +21,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace vexotest;
+using vexobench::bestPerCall;
 
 constexpr int kFrames = 200;
-
-double microseconds(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
 
 std::vector<std::vector<float>> signals(int channels)
 {
@@ -39,31 +34,15 @@ std::vector<std::vector<float>> signals(int channels)
     return s;
 }
 
-// Best per-frame time over several passes of kFrames frames.
-double bestPerFrame(const std::function<void(int)>& runFrame)
-{
-    double best = 1e30;
-    for (int pass = 0; pass < 5; ++pass) {
-        const auto start = Clock::now();
-        for (int f = 0; f < kFrames; ++f)
-            runFrame(f);
-        best = std::min(best, microseconds(start) / kFrames);
-    }
-    return best;
-}
-
 // Our processor through its interface: inputs of frame f, output discarded.
-double oursPerFrame(vrprocessor::IProcessor* p, const std::vector<std::vector<float>>& in,
-    const std::function<void(int)>& perFrame = nullptr)
+double oursPerFrame(vrprocessor::IProcessor* p, const std::vector<std::vector<float>>& in)
 {
     std::vector<float> out(size_t(kFrame) * size_t(p->GetConfig().outputChannelCount));
     std::vector<const void*> inputs(in.size());
     const void* outs[] = { out.data() };
-    return bestPerFrame([&](int f) {
+    return bestPerCall(kFrames, [&](int f) {
         for (size_t c = 0; c < in.size(); ++c)
             inputs[c] = in[c].data() + size_t(f) * kFrame;
-        if (perFrame)
-            perFrame(f);
         p->SetInputBuffer(inputs.data());
         p->SetOutputBuffer(outs);
         p->Process();
@@ -100,15 +79,14 @@ void shBinaural()
         "ShBinauralProcessor, yaw every frame",
         [&] {
             ProcessorPtr p = make(vrprocessor::ShBinauralProcessor::Create(), binauralConfig(4));
-            vrprocessor::IListenerControl* listener = p->GetListenerControl();
-            return oursPerFrame(p.get(), field, [&](int f) { listener->SetYaw(double(f % 360)); });
+            return vexobench::processorPerFrame(p.get(), field, kFrames);
         },
         [&] {
             PeerFieldRenderer peer;
             if (!peer.configure())
                 std::exit(1);
             std::vector<float> left(kFrame), right(kFrame);
-            return bestPerFrame([&](int f) {
+            return bestPerCall(kFrames, [&](int f) {
                 const float* in[4];
                 for (size_t c = 0; c < 4; ++c)
                     in[c] = field[c].data() + size_t(f) * kFrame;
@@ -150,7 +128,7 @@ void lsSpac()
             std::vector<float*> out;
             for (auto& s : speakers)
                 out.push_back(s.data());
-            return bestPerFrame([&](int f) {
+            return bestPerCall(kFrames, [&](int f) {
                 sum.Reset();
                 for (size_t m = 0; m < 8; ++m) {
                     encoders[m].Process(
@@ -184,7 +162,7 @@ void lsSh()
             CBFormat sum, one;
             sum.Configure(1, true, kFrame);
             one.Configure(1, true, kFrame);
-            return bestPerFrame([&](int f) {
+            return bestPerCall(kFrames, [&](int f) {
                 sum.Reset();
                 for (size_t i = 0; i < 14; ++i) {
                     encoders[i].Process(
