@@ -29,6 +29,7 @@ WARNING = "#E0E020"
 DIALOG_ACTIVE = "#5D8F3A"
 DIALOG_MEDIUM = "#99979D"
 DIALOG_DARK = "#414141"
+LEVEL_PURPLE = "#9B59D0"
 FONT = "Lato"
 
 
@@ -165,6 +166,62 @@ def pattern(colour, opacity):
     return svg(6, 6, '<path d="M-1 7 L7 -1" stroke="%s" stroke-opacity="%g" stroke-width="1"/>' % (colour, opacity))
 
 
+def glyph(body, colour):
+    # A 34 x 34 toolbar glyph: lines 1.5 wide in one colour, no fill unless the body asks.
+    return svg(34, 34, '<g fill="none" stroke="%s" stroke-width="1.5" stroke-linecap="round" '
+               'stroke-linejoin="round">%s</g>' % (colour, body.replace("{c}", colour)))
+
+
+# Camera view toolbar glyphs, drawn in white and, as "-selected" (or "-on"), in the active green.
+TOOLBAR_GLYPHS = {
+    "wifi-preview": '<path d="M9 15 A11 11 0 0 1 25 15 M12 18.5 A6.5 6.5 0 0 1 22 18.5"/>'
+                    '<circle cx="17" cy="22.5" r="1.5" fill="{c}" stroke="none"/>',
+    "sdi-preview": '<circle cx="17" cy="17" r="7"/><circle cx="17" cy="17" r="2.5"/><path d="M17 8 V6 M17 28 V26"/>',
+    "spirit-level": '<rect x="7" y="12.5" width="20" height="9" rx="4.5"/><circle cx="17" cy="17" r="2"/>'
+                    '<path d="M13 12.5 V21.5 M21 12.5 V21.5"/>',
+    "stillimage": '<rect x="8" y="10" width="18" height="14" rx="1.5"/><path d="M15 14 V20 M19 14 V20"/>',
+    "illuminant": '<circle cx="17" cy="17" r="4.5"/><path d="M17 7 V9.5 M17 24.5 V27 M7 17 H9.5 M24.5 17 H27 '
+                  'M10 10 L11.8 11.8 M22.2 22.2 L24 24 M24 10 L22.2 11.8 M11.8 22.2 L10 24"/>',
+    "clipping-high": '<path d="M9 11 H25"/><path d="M17 25 V14 M12.5 18.5 L17 14 L21.5 18.5"/>',
+    "clipping-low": '<path d="M9 23 H25"/><path d="M17 9 V20 M12.5 15.5 L17 20 L21.5 15.5"/>',
+    "zebra": '<rect x="8" y="8" width="18" height="18" rx="2"/><path d="M8 16 L16 8 M8 22 L22 8 M12 26 L26 12 '
+             'M18 26 L26 18"/>',
+    "rectilinear": '<rect x="7" y="10" width="20" height="14" rx="1"/><path d="M7 17 H27 M17 10 V24"/>',
+    "fisheye": '<circle cx="17" cy="17" r="9"/><path d="M8 17 H26 M17 8 V26"/><ellipse cx="17" cy="17" rx="4.5" ry="9"/>',
+    "lefteye": '<path d="M7 17 Q17 8 27 17 Q17 26 7 17 Z"/><circle cx="13" cy="17" r="2.5" fill="{c}" stroke="none"/>',
+    "righteye": '<path d="M7 17 Q17 8 27 17 Q17 26 7 17 Z"/><circle cx="21" cy="17" r="2.5" fill="{c}" stroke="none"/>',
+    "seams": '<rect x="7" y="10" width="20" height="14" rx="1"/><path d="M13 10 V24 M21 10 V24" stroke-dasharray="2 2"/>',
+    "hmd": '<path d="M7 13 H27 V22 H21 L19 19 H15 L13 22 H7 Z"/><path d="M7 15 H5 M27 15 H29"/>',
+    "rotate-horizontal": '<path d="M9 17 A8 8 0 1 1 12 23.2"/><path d="M9 12.5 V17 H13.5"/>',
+    "rotate-horizontal-back": '<path d="M25 17 A8 8 0 1 0 22 23.2"/><path d="M25 12.5 V17 H20.5"/>',
+    "seams-reset": '<path d="M11 17 A6 6 0 1 1 13 21.5"/><path d="M11 13 V17 H15"/>',
+    "expand": '<path d="M8 14 V8 H14 M20 8 H26 V14 M26 20 V26 H20 M14 26 H8 V20"/>',
+    "contract": '<path d="M14 8 V14 H8 M26 14 H20 V8 M20 26 V20 H26 M8 20 H14 V26"/>',
+}
+GLYPH_PICTURES = {
+    # name: (glyph, selected name or None)
+    "icon-wifi-preview-off": ("wifi-preview", "icon-wifi-preview-on"),
+    "icon-sdi-preview-off": ("sdi-preview", "icon-sdi-preview-on"),
+    "icon-spirit-level-34": ("spirit-level", "icon-spirit-level-34-selected"),
+    "icon-rotate-horizontal": ("rotate-horizontal", None),
+    "icon-rotate-horizontal-back": ("rotate-horizontal-back", None),
+    "icon-stillimage-34": ("stillimage", "icon-stillimage-34-selected"),
+    "icon-illuminant-34": ("illuminant", "icon-illuminant-34-selected"),
+    "icon-clipping-high-34": ("clipping-high", "icon-clipping-high-34-selected"),
+    "icon-clipping-low-34": ("clipping-low", "icon-clipping-low-34-selected"),
+    "icon-zebra-34": ("zebra", "icon-zebra-34-selected"),
+    "icon-rectilinear-34": ("rectilinear", "icon-rectilinear-34-selected"),
+    "icon-fisheye-34": ("fisheye", "icon-fisheye-34-selected"),
+    "icon-hmd-off": ("hmd", "icon-hmd-on"),
+    "icon-lefteye-34": ("lefteye", "icon-lefteye-34-selected"),
+    "icon-righteye-34": ("righteye", "icon-righteye-34-selected"),
+    "icon-seams-34": ("seams", "icon-seams-34-selected"),
+    "icon-seams-reset-34": ("seams-reset", "icon-seams-reset-34-pressed"),
+    "icon-expand-34": ("expand", None),
+    "icon-contract-34": ("contract", None),
+}
+
+
 # name: (width, height, 2x width, 2x height, svg)
 PICTURES = {
     # Indicator light.
@@ -254,6 +311,15 @@ PICTURES = {
     "circle-bar-background": (120, 120, 240, 240, gauge_ring(120, 120, 2, 8, 2)),
     "circle-bar-background-small": (92, 92, 184, 184, gauge_ring(92, 88, 2, 9, 2)),
 }
+
+# Camera view: toolbar glyphs and the spirit level's dots and ring.
+for _name, (_glyph, _selected) in GLYPH_PICTURES.items():
+    PICTURES[_name] = (34, 34, 68, 68, glyph(TOOLBAR_GLYPHS[_glyph], WHITE))
+    if _selected:
+        PICTURES[_selected] = (34, 34, 68, 68, glyph(TOOLBAR_GLYPHS[_glyph], ACTIVE))
+PICTURES["circle-spirit-level-green-34"] = (12, 12, 24, 24, dot(12, ACTIVE))
+PICTURES["circle-spirit-level-purple-34"] = (12, 12, 24, 24, dot(12, LEVEL_PURPLE))
+PICTURES["circle-spirit-level-grey-34"] = (34, 34, 68, 68, ring(34, "#9A9A9A", 1.5))
 
 
 def render(svg_text, width, height, path, workdir):

@@ -36,8 +36,24 @@ set(QMLLIB_IMAGES
   images/circle-bar-background@2x.png
   images/circle-bar-background-small.png
   images/circle-bar-background-small@2x.png
+  images/circle-spirit-level-green-34.png
+  images/circle-spirit-level-green-34@2x.png
+  images/circle-spirit-level-grey-34.png
+  images/circle-spirit-level-grey-34@2x.png
+  images/circle-spirit-level-purple-34.png
+  images/circle-spirit-level-purple-34@2x.png
   images/descriptor-vistel-white.png
   images/descriptor-vistel-white@2x.png
+  images/icon-clipping-high-34.png
+  images/icon-clipping-high-34@2x.png
+  images/icon-clipping-high-34-selected.png
+  images/icon-clipping-high-34-selected@2x.png
+  images/icon-clipping-low-34.png
+  images/icon-clipping-low-34@2x.png
+  images/icon-clipping-low-34-selected.png
+  images/icon-clipping-low-34-selected@2x.png
+  images/icon-contract-34.png
+  images/icon-contract-34@2x.png
   images/icon-dialog-checkbox-on.png
   images/icon-dialog-checkbox-on@2x.png
   images/icon-dialog-close.png
@@ -66,10 +82,28 @@ set(QMLLIB_IMAGES
   images/icon-dropdown-arrow@2x.png
   images/icon-empty-50.png
   images/icon-empty-50@2x.png
+  images/icon-expand-34.png
+  images/icon-expand-34@2x.png
+  images/icon-fisheye-34.png
+  images/icon-fisheye-34@2x.png
+  images/icon-fisheye-34-selected.png
+  images/icon-fisheye-34-selected@2x.png
   images/icon-groupheader-closed.png
   images/icon-groupheader-closed@2x.png
   images/icon-groupheader-open.png
   images/icon-groupheader-open@2x.png
+  images/icon-hmd-off.png
+  images/icon-hmd-off@2x.png
+  images/icon-hmd-on.png
+  images/icon-hmd-on@2x.png
+  images/icon-illuminant-34.png
+  images/icon-illuminant-34@2x.png
+  images/icon-illuminant-34-selected.png
+  images/icon-illuminant-34-selected@2x.png
+  images/icon-lefteye-34.png
+  images/icon-lefteye-34@2x.png
+  images/icon-lefteye-34-selected.png
+  images/icon-lefteye-34-selected@2x.png
   images/icon-loop-34.png
   images/icon-loop-34@2x.png
   images/icon-loop-34-selected.png
@@ -88,8 +122,48 @@ set(QMLLIB_IMAGES
   images/icon-placeholder-34-selected@2x.png
   images/icon-play-50.png
   images/icon-play-50@2x.png
+  images/icon-rectilinear-34.png
+  images/icon-rectilinear-34@2x.png
+  images/icon-rectilinear-34-selected.png
+  images/icon-rectilinear-34-selected@2x.png
+  images/icon-righteye-34.png
+  images/icon-righteye-34@2x.png
+  images/icon-righteye-34-selected.png
+  images/icon-righteye-34-selected@2x.png
+  images/icon-rotate-horizontal.png
+  images/icon-rotate-horizontal@2x.png
+  images/icon-rotate-horizontal-back.png
+  images/icon-rotate-horizontal-back@2x.png
+  images/icon-sdi-preview-off.png
+  images/icon-sdi-preview-off@2x.png
+  images/icon-sdi-preview-on.png
+  images/icon-sdi-preview-on@2x.png
+  images/icon-seams-34.png
+  images/icon-seams-34@2x.png
+  images/icon-seams-34-selected.png
+  images/icon-seams-34-selected@2x.png
+  images/icon-seams-reset-34.png
+  images/icon-seams-reset-34@2x.png
+  images/icon-seams-reset-34-pressed.png
+  images/icon-seams-reset-34-pressed@2x.png
+  images/icon-spirit-level-34.png
+  images/icon-spirit-level-34@2x.png
+  images/icon-spirit-level-34-selected.png
+  images/icon-spirit-level-34-selected@2x.png
+  images/icon-stillimage-34.png
+  images/icon-stillimage-34@2x.png
+  images/icon-stillimage-34-selected.png
+  images/icon-stillimage-34-selected@2x.png
   images/icon-stop-50.png
   images/icon-stop-50@2x.png
+  images/icon-wifi-preview-off.png
+  images/icon-wifi-preview-off@2x.png
+  images/icon-wifi-preview-on.png
+  images/icon-wifi-preview-on@2x.png
+  images/icon-zebra-34.png
+  images/icon-zebra-34@2x.png
+  images/icon-zebra-34-selected.png
+  images/icon-zebra-34-selected@2x.png
   images/logo-dialog-kelto.png
   images/logo-dialog-kelto@2x.png
   images/logo-vexo-white.png

@@ -76,6 +76,43 @@ slider-overlay-value-new 1 10 2 20
 slider-value-old 1 10 2 20
 circle-bar-background 120 120 240 240
 circle-bar-background-small 92 92 184 184
+icon-wifi-preview-off 34 34 68 68
+icon-wifi-preview-on 34 34 68 68
+icon-sdi-preview-off 34 34 68 68
+icon-sdi-preview-on 34 34 68 68
+icon-spirit-level-34 34 34 68 68
+icon-spirit-level-34-selected 34 34 68 68
+icon-rotate-horizontal 34 34 68 68
+icon-rotate-horizontal-back 34 34 68 68
+icon-stillimage-34 34 34 68 68
+icon-stillimage-34-selected 34 34 68 68
+icon-illuminant-34 34 34 68 68
+icon-illuminant-34-selected 34 34 68 68
+icon-clipping-high-34 34 34 68 68
+icon-clipping-high-34-selected 34 34 68 68
+icon-clipping-low-34 34 34 68 68
+icon-clipping-low-34-selected 34 34 68 68
+icon-zebra-34 34 34 68 68
+icon-zebra-34-selected 34 34 68 68
+icon-rectilinear-34 34 34 68 68
+icon-rectilinear-34-selected 34 34 68 68
+icon-fisheye-34 34 34 68 68
+icon-fisheye-34-selected 34 34 68 68
+icon-hmd-off 34 34 68 68
+icon-hmd-on 34 34 68 68
+icon-lefteye-34 34 34 68 68
+icon-lefteye-34-selected 34 34 68 68
+icon-righteye-34 34 34 68 68
+icon-righteye-34-selected 34 34 68 68
+icon-seams-34 34 34 68 68
+icon-seams-34-selected 34 34 68 68
+icon-seams-reset-34 34 34 68 68
+icon-seams-reset-34-pressed 34 34 68 68
+icon-expand-34 34 34 68 68
+icon-contract-34 34 34 68 68
+circle-spirit-level-green-34 12 12 24 24
+circle-spirit-level-purple-34 12 12 24 24
+circle-spirit-level-grey-34 34 34 68 68
 '
 
 while read -r name w h w2 h2; do

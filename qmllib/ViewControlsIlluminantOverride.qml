@@ -1,0 +1,89 @@
+import QtQuick 2.4
+import "qrc:/"
+import "qrc:/TembraStyles"
+
+// Floating panel that picks the illuminant the camera view previews with, from nine fixed
+// stops, and can send it to the camera. Only the user's moves are written to the view.
+FloatingItem {
+    id: root
+
+    property bool show: false
+
+    // The shown value of a colour temperature; one outside the table shows as the first stop.
+    function getUIValue(value) {
+        return illuminanceSliderRoot.valueUIArray[illuminanceSliderRoot.getArrayValue(value)]
+    }
+
+    visible: false
+    opacity: 0
+    backgroundColor: Style.color.dialogView
+
+    // Keeps clicks on the panel from reaching the view below.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    TembraSliderLabeled {
+        id: illuminanceSliderRoot
+        objectName: "illuminanceSlider"
+
+        property var valueArray: [2856, 3000, 3200, 4000, 4230, 5003, 5503, 6504, 7504]
+        property var valueUIArray: [2800, 3000, 3200, 4000, 4200, 5000, 5600, 6500, 7500]
+        property var valueLabelsArray: ["HalogenA", "F12", "HalogenT", "F11", "F2", "D50", "D55", "D65", "D75"]
+        property real value: valueArray.length > sliderComponent.value ? valueArray[sliderComponent.value] : 0
+
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 24
+        width: 200
+        label1Text: qsTr("ILLUMINANT")
+        label2Text: valueLabelsArray.length > sliderComponent.value ? valueLabelsArray[sliderComponent.value] : ""
+        valueText: valueUIArray.length > sliderComponent.value ? valueUIArray[sliderComponent.value] : ""
+        valueUnitText: "K"
+        sliderComponent.value: 5
+        sliderComponent.min: 0
+        sliderComponent.max: valueArray.length > 0 ? valueArray.length - 1 : 0
+        sliderComponent.stepSize: 1
+        sliderComponent.isOverlay: true
+
+        onValueModifiedByUser: cameraView.illuminantOverrideValue = illuminanceSliderRoot.value
+    }
+
+    TembraText {
+        id: label3TextItem
+        objectName: "label3TextItem"
+        anchors.bottom: illuminanceSliderRoot.top
+        anchors.bottomMargin: -12
+        anchors.right: illuminanceSliderRoot.right
+        font.pixelSize: 14
+        color: Style.color.foregroundMediumT
+        visible: cameraView.illuminantOriginalValue !== 0
+        text: root.getUIValue(cameraView.illuminantOriginalValue) + " K"
+    }
+
+    TembraButton {
+        id: applyToCameraButton
+        objectName: "applyToCameraButton"
+        text: qsTr("APPLY TO CAMERA")
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        mode: defaultmode
+        isOverlay: true
+        enabled: cameraView.illuminantOverrideToCameraEnabled
+        onClicked: cameraView.applyIlluminantToCamera()
+    }
+
+    states: State {
+        name: "show"
+        when: root.show
+        PropertyChanges { target: root; visible: true; opacity: 1 }
+    }
+
+    transitions: Transition {
+        to: "show"
+        SequentialAnimation {
+            PropertyAction { target: root; property: "visible" }
+            NumberAnimation { target: root; property: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.InOutSine }
+        }
+    }
+}
