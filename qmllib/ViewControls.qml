@@ -79,7 +79,7 @@ FloatingItem {
             text: qsTr("SOURCE")
             visible: isRemote
             enabled: visible
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             Item {
                 width: wifiSourceButton.width
@@ -158,7 +158,7 @@ FloatingItem {
             text: qsTr("LEVEL")
             visible: isRemote
             enabled: viewEnabled && isReceivingFrames
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             TembraIconButton {
                 id: cameraAngleButton
@@ -181,7 +181,7 @@ FloatingItem {
             text: qsTr("ROTATE")
             visible: isRemote
             enabled: viewEnabled && isReceivingFrames
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             TembraIconButton {
                 id: flipViewsButton
@@ -199,7 +199,7 @@ FloatingItem {
             text: qsTr("FREEZE")
             visible: isRemote && frameSourceControl ? true : false
             enabled: viewEnabled && isReceivingFrames
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             TembraIconButton {
                 id: stillButton
@@ -222,7 +222,7 @@ FloatingItem {
             text: qsTr("PREVIEW ILLUMINANT")
             visible: cameraView.illuminantOverrideVisible
             enabled: viewEnabled && isReceivingFrames && cameraView.illuminantOverrideEnabled
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             TembraIconButton {
                 id: illuminantOverrideButton
@@ -259,7 +259,7 @@ FloatingItem {
             text: qsTr("CLIPPING")
             enabled: viewEnabled && isReceivingFrames && !cameraView.viewMode.tembraMode && !cameraView.viewMode.hmdMode
                      && cameraView.clippingControlsEnabled
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             onEnabledChanged: {
                 if (enabled)
@@ -351,7 +351,7 @@ FloatingItem {
             objectName: "viewModeGroup"
             text: qsTr("VIEW-MODE")
             enabled: viewControls.viewEnabled && viewControls.isReceivingFrames
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             TembraIconButton {
                 id: rectilinearButton
@@ -413,7 +413,7 @@ FloatingItem {
             objectName: "eyesGroup"
             text: qsTr("EYES")
             enabled: viewControls.viewEnabled && viewControls.isReceivingFrames && cameraView.stitchPreviewEnabled
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             TembraIconButton {
                 id: leftEyeButton
@@ -443,7 +443,7 @@ FloatingItem {
             text: qsTr("SEAMS")
             contentSpacing: 2
             enabled: viewControls.viewEnabled && viewControls.isReceivingFrames && cameraView.stitchPreviewEnabled
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             TembraIconButton {
                 id: seamHighlighButton
@@ -482,9 +482,10 @@ FloatingItem {
             value: 1.0
             width: 80
             implicitWidth: width
-            anchors.top: parent.top
-            anchors.topMargin: 18
-            anchors.bottom: parent.bottom
+            // From 18 below the row's top down to its bottom.
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 18
+            Layout.fillHeight: true
             isOverlay: true
             opacity: cameraView.stitchPreviewEnabled ? 1 : Style.color.disabled
             visible: !isRemote
@@ -521,7 +522,7 @@ FloatingItem {
                 text: convergenceSlider.value.toFixed(3)
                 anchors.left: convergenceSlider.right
                 anchors.leftMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
+                Layout.alignment: Qt.AlignVCenter
                 color: Style.color.foregroundBrightT
                 font.pixelSize: 10
                 font.capitalization: Font.AllUppercase
@@ -556,7 +557,7 @@ FloatingItem {
             text: qsTr("MAXIMIZE")
             visible: !isRemote
             enabled: viewControls.viewEnabled && viewControls.isReceivingFrames && cameraView.stitchPreviewEnabled
-            anchors.verticalCenter: parent.verticalCenter
+            Layout.alignment: Qt.AlignVCenter
 
             TembraIconButton {
                 id: previewMaximizeButton

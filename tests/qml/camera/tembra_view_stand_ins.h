@@ -8,7 +8,9 @@
 #include <QQuickPaintedItem>
 #include <QQuickWindow>
 
-class TembraView : public QQuickItem {
+// Draws what a test can recognise: a backdrop whose colour follows the yaw, the angles as
+// text, and the name of the overlay it was given.
+class TembraView : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(QObject* tembraProvider MEMBER m_tembraProvider NOTIFY changed)
     Q_PROPERTY(QObject* ovr MEMBER m_ovr NOTIFY changed)
@@ -23,7 +25,8 @@ class TembraView : public QQuickItem {
     Q_PROPERTY(bool hmdMirroringEnabled MEMBER m_hmdMirroringEnabled NOTIFY hmdMirroringEnabledChanged)
 
 public:
-    using QQuickItem::QQuickItem;
+    explicit TembraView(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
 
 signals:
     void changed();
@@ -84,7 +87,38 @@ private:
     CallRecorder m_calls;
 };
 
-// The headset's window: "moving to the headset" just shows it where it is.
+// A headset device of a host that lacks one of the optional signals (lidOpened).
+class OVRDeviceWithoutLidOpened : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool deviceFound MEMBER m_deviceFound NOTIFY deviceFoundChanged)
+    Q_PROPERTY(bool hswShouldBeDisplayed MEMBER m_hswShouldBeDisplayed NOTIFY hswShouldBeDisplayedChanged)
+    Q_PROPERTY(qreal yaw MEMBER m_yaw CONSTANT)
+    Q_PROPERTY(qreal pitch MEMBER m_pitch CONSTANT)
+    Q_PROPERTY(qreal roll MEMBER m_roll CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void recenterPose() { }
+    Q_INVOKABLE void dismissHSWDisplay() { }
+    Q_INVOKABLE bool isInMirroredMode() const { return false; }
+
+signals:
+    void deviceFoundChanged();
+    void hswShouldBeDisplayedChanged();
+    void hmdDisconnected();
+    void lidClosed();
+
+private:
+    bool m_deviceFound = true;
+    bool m_hswShouldBeDisplayed = false;
+    qreal m_yaw = 0;
+    qreal m_pitch = 0;
+    qreal m_roll = 0;
+};
+
+// The headset's window: "moving to the headset" shows it, 480 by 270, near the screen's
+// top-left corner.
 class HMDWindow : public QQuickWindow {
     Q_OBJECT
     Q_PROPERTY(int moveCount READ moveCount NOTIFY moveCountChanged)
@@ -111,5 +145,6 @@ public:
     void paint(QPainter* painter) override;
 };
 
-// Registers the types above under TembraView 1.0.
+// Registers the types above under TembraView 1.0 (the device lacking a signal under the
+// test-only module CameraHostTest 1.0).
 void registerTembraViewStandIns();
