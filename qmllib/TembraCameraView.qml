@@ -674,13 +674,20 @@ Item {
             return false
         }
         property var _transitions: []
-        property var manager: multiCameraViewManager ? multiCameraViewManager : null
+        // Without a manager the states write to a sink, so the view stays idle and quiet.
+        property QtObject manager: multiCameraViewManager ? multiCameraViewManager : noManager
         property Item selectedView: multiCameraView.selectedCameraView ? multiCameraView.selectedCameraView.view : null
         property int selectedCamera: selectedView ? selectedView.camera : -1
 
         state: viewMode.multiCameraFisheyeModeState
 
         Component.onCompleted: _transitions = viewModeState.transitions
+
+        QtObject {
+            id: noManager
+            property bool enabled: true
+            property int activeCameras: MultiCameraViewManager.AllCameras
+        }
 
         Timer {
             id: cameraChangeTimer

@@ -196,10 +196,13 @@ Item {
             v.host.enableStitchPreview()
             v.host.enableStitchPreviewHighlights()
             v.host.enableStitchPreviewLefteye()
+            tryCompare(v.host, "transitionRunning", false)
             waitForRendering(v.host)
             v.host.enableFisheye()
+            tryCompare(v.host, "transitionRunning", false)
             v.host.flipViews = true
             mouseDoubleClickSequence(v.view.cameraRepeater.itemAt(1), 40, 40)
+            tryCompare(v.host, "transitionRunning", false)
             waitForRendering(v.host)
             v.host.minimize()
             v.host.enabled = false

@@ -96,6 +96,7 @@ Item {
             var asset = createTemporaryObject(assetComponent, root)
             host.stitchSeamsAsset = asset
             host.enableStitchPreview()
+            tryCompare(host, "transitionRunning", false)
             host.enableStitchPreviewHighlights()
             var editor = findChild(host, "stitchedSeamsView")
             waitForRendering(host)

@@ -51,6 +51,7 @@ Item {
             if (leftEye)
                 host.enableStitchPreviewLefteye()
             host.enableStitchPreview()
+            tryCompare(host, "transitionRunning", false)
             host.enableStitchPreviewHighlights()
             var editor = findChild(host, "stitchedSeamsView")
             waitForRendering(host)

@@ -214,6 +214,7 @@ Item {
             for (var key in properties || {})
                 host[key] = properties[key]
             host.enableStitchPreview()
+            tryCompare(host, "transitionRunning", false)
             var multiView = findChild(host, "multiCameraView")
             waitForRendering(host)
             return { host: host, manager: manager, asset: asset, multiView: multiView,
@@ -273,15 +274,22 @@ Item {
             v.multiView.stitchPreviewRighteye = false
             compare(JSON.stringify(activated(v)), JSON.stringify(["right"]))
             verify(v.pannable.source === v.right, "neither: the right is shown")
-            // Hiding releases nothing; showing again activates anew.
+            // Hiding releases nothing; showing again activates anew. The view's transitions apply
+            // the new mode's values for an instant before they fade from the old ones, so the
+            // shown eye may be activated once more on the way; never the other eye.
             v.multiView.stitchPreviewRighteye = true
             v.manager.clearCalls()
             v.host.enableFisheye()
-            compare(activated(v).length, 0)
+            verify(activated(v).every(function (eye) { return eye === "right" }), JSON.stringify(activated(v)))
+            // The view refuses requests until its transition has ended.
+            tryCompare(v.host, "transitionRunning", false)
             v.manager.clearCalls()
             v.host.enableStitchPreview()
-            compare(JSON.stringify(activated(v)), JSON.stringify(["right"]))
-            compare(v.manager.calls[v.manager.calls.length - 1].name, "forceRefresh")
+            tryCompare(v.host, "transitionRunning", false)
+            verify(activated(v).length > 0, "activated anew")
+            verify(activated(v).every(function (eye) { return eye === "right" }), JSON.stringify(activated(v)))
+            var routing = v.manager.calls.filter(function (c) { return c.name === "setCameraView" || c.name === "forceRefresh" })
+            compare(routing[routing.length - 1].name, "forceRefresh")
         }
 
         // A pan of 90 degrees moves the picture right by a quarter and wraps it: ffmpeg's v360

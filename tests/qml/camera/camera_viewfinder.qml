@@ -82,7 +82,9 @@ Item {
             compare(cell(host, 0).view.camera, -1)
             cell(host, 0).activateCamera()
             host.enableStitchPreview()
+            tryCompare(host, "transitionRunning", false)
             host.enableFisheye()
+            tryCompare(host, "transitionRunning", false)
             waitForRendering(host)
             compare(qmlTest.console.lines.length, 0, qmlTest.console.lines.join("\n"))
         }

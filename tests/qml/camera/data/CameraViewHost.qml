@@ -1,9 +1,11 @@
 import QtQuick 2.4
 import "qrc:/"
 
-// The camera view as the camera tests' host: the library's own TembraCameraView, with its
-// modes switching without animation unless a test sets animationDuration, and each entry into
-// the pannable mode recorded as [targetYaw, targetPitch].
+// The camera view as the camera tests' host: the library's own TembraCameraView, its modes
+// switching within 10 ms unless a test sets animationDuration (still on the next
+// animation tick: requests made before it ends are refused), and each entry into the pannable
+// mode recorded as [targetYaw, targetPitch]. (A reversed transition of zero duration ends at its
+// start value in Qt 5.15, so not 0.)
 TembraCameraView {
     id: host
 
@@ -24,7 +26,7 @@ TembraCameraView {
 
     width: 720
     height: 430
-    animationDuration: 0
+    animationDuration: 10
 
     Connections {
         target: host.viewMode
