@@ -4,6 +4,7 @@ import QtTest 1.1
 import ZUR 1.0
 import "qrc:/"
 import "data"
+import "../data/Timeline.js" as Timeline
 
 // The camera view's modes: its functions as one table of mode and remembered modes, the forced
 // pannable mode, the exposure and panel switches, its geometry; then every ordered pair of the
@@ -260,6 +261,213 @@ Item {
             verify(v.view.dialogContainer === root.Window.window.contentItem, "kept")
             v.view.window = null
             verify(v.view.dialogContainer === root.Window.window.contentItem, "kept")
+        }
+
+        // The six states by letter, and what each leaves: multi-camera view (visible, opacity,
+        // singleView, singleViewInstant, stitchPreviewEnabled), the selected view (in the single
+        // area, opacity), the single area, the manager (enabled, activeCameras: -1 all, "camera"
+        // the selected one's, 0 the manager's own value), the player (visible, opacity), the
+        // notice (visible, opacity).
+        readonly property var names: ({ S: "multiCameraStitchPreviewMode", G: "multiCameraFisheyeMode",
+                                         O: "singleCameraFisheyeMode", N: "nextSingleCamera", T: "tembraMode",
+                                         H: "hmdMode" })
+        readonly property var ends: ({
+            S: [true, 1, false, false, 1, false, 0, false, true, -1, false, 0, false, 0],
+            G: [true, 1, false, false, 0, false, 1, false, true, -1, false, 0, false, 0],
+            O: [false, 0, true, false, 0, true, 1, true, true, "camera", false, 0, false, 0],
+            N: [false, 0, false, true, 0, false, 1, true, true, 0, false, 1, false, 0],
+            T: [false, 0, true, false, 0, true, 0, false, false, "camera", true, 1, false, 0],
+            H: [false, 0, false, false, 0, false, 1, false, false, 0, true, 1, true, 1] })
+
+        function endValues(v) {
+            var sel = v.grid.selectedCameraView.view
+            var single = findChild(v.view, "singleCameraView")
+            var notice = findChild(v.view, "hmdNotification")
+            var active = v.manager.activeCameras
+            return [v.grid.visible, v.grid.opacity, v.grid.singleView, v.grid.singleViewInstant,
+                    v.grid.stitchPreviewEnabled, sel.parent === single, sel.opacity, single.visible,
+                    v.manager.enabled, active === sel.camera && active > 0 ? "camera" : active,
+                    v.view.player.visible, v.view.player.opacity, notice.visible, notice.opacity]
+        }
+
+        // Moves a fresh view into a state by writing it (short transitions).
+        function enter(v, letter) {
+            if (letter !== "G")
+                v.view.viewMode.state = names[letter]
+            tryCompare(v.view, "transitionRunning", false)
+            compare(v.view.viewMode.state, names[letter])
+        }
+
+        // Each ordered pair: the transition that runs (0: none), and for the reversible ones the
+        // order of their steps' last writes, which tells the direction.
+        function test_pairs_data() {
+            var forward7 = ["notice", "pitch"], reverse7 = ["pitch", "notice"]
+            var rows = [
+                ["S", "G", 11, ["selOpacity", "stitch"]], ["S", "O", 10, ["single", "stitch"]], ["S", "N", 0],
+                ["S", "T", 8], ["S", "H", 7, forward7],
+                ["G", "S", 11, ["stitch", "selOpacity"]], ["G", "O", 1], ["G", "N", 0], ["G", "T", 0],
+                ["G", "H", 7, forward7],
+                ["O", "S", 10, ["stitch", "single"]], ["O", "G", 2], ["O", "N", 3], ["O", "T", 4],
+                ["O", "H", 7, forward7],
+                ["N", "S", 0], ["N", "G", 0], ["N", "O", 0], ["N", "T", 0], ["N", "H", 7, forward7],
+                ["T", "S", 9], ["T", "G", 6], ["T", "O", 5], ["T", "N", 0], ["T", "H", 7, forward7],
+                ["H", "S", 7, reverse7], ["H", "G", 7, reverse7], ["H", "O", 7, reverse7], ["H", "N", 7, reverse7],
+                ["H", "T", 7, reverse7],
+            ]
+            return rows.map(function (r) {
+                return { tag: r[0] + " " + names[r[0]] + " -> " + r[1] + " " + names[r[1]], from: r[0], to: r[1],
+                         transition: r[2], order: r[3] }
+            })
+        }
+
+        function test_pairs(data) {
+            var duration = 150
+            var v = open()
+            enter(v, data.from)
+            var player = v.view.player
+            player.targetYaw = 33
+            player.targetPitch = 12
+            player.tembraView.yaw = -5
+            player.tembraView.pitch = 7
+            v.grid.nextCameraView = cell(v, 3)
+            v.view.animationDuration = duration
+            var transitions = v.states.transitions
+            var ran = []
+            var watch = function (object, property, name, log) {
+                object[property + "Changed"].connect(function () { log[name] = ++log.count })
+            }
+            for (var i = 0; i < transitions.length; ++i) {
+                (function (n) {
+                    transitions[n].runningChanged.connect(function () {
+                        if (transitions[n].running)
+                            ran.push(n + 1)
+                    })
+                })(i)
+            }
+            var last = { count: 0 }
+            watch(findChild(v.view, "hmdNotification"), "visible", "notice", last)
+            watch(player.tembraView, "pitch", "pitch", last)
+            watch(findChild(v.view, "singleCameraView"), "visible", "single", last)
+            watch(v.grid, "stitchPreviewEnabled", "stitch", last)
+            watch(v.grid.selectedCameraView.view, "opacity", "selOpacity", last)
+            var running = Timeline.record(v.view, "transitionRunning")
+
+            v.view.viewMode.state = names[data.to]
+            var animated = [0, 3, 7].indexOf(data.transition) < 0
+            compare(v.view.transitionRunning, animated, "running after the request")
+            var end = data.to === "N" && data.from === "O" ? "O" : data.to
+            if (!animated && end === data.to) {
+                // Everything at once, within the request.
+                compare(JSON.stringify(endValues(v)), JSON.stringify(ends[end]), "at once")
+            }
+            tryCompare(v.view, "transitionRunning", false, 5000)
+            tryCompare(v.view.viewMode, "state", names[end], 2000)
+            compare(JSON.stringify(ran), JSON.stringify(data.transition ? [data.transition] : []))
+            if (animated) {
+                compare(running.events.length, 2, Timeline.describe(running))
+                verify(running.events[1].t >= duration - 20, "ran " + running.events[1].t + " ms")
+            } else {
+                compare(running.events.length, data.transition ? 2 : 0, Timeline.describe(running))
+            }
+            if (data.order)
+                verify(last[data.order[0]] < last[data.order[1]], JSON.stringify(last))
+            compare(JSON.stringify(endValues(v)), JSON.stringify(ends[end]))
+            var bar = findChild(v.view, "viewControls")
+            compare(bar.y, end === "S" || end === "G" ? bar.multiCameraY : bar.bottomY)
+            if (data.transition === 7)
+                compare(player.tembraView.pitch, 0, "the headset levels the view")
+            if (data.transition === 4 || data.transition === 8)
+                compare([player.tembraView.yaw, player.tembraView.pitch], [33, 12], "aimed at the target")
+            if (data.from === "O" && data.to === "N") {
+                verify(v.grid.selectedCameraView === cell(v, 3), "the next camera")
+                verify(cell(v, 0).view.parent !== findChild(v.view, "singleCameraView"), "the old one is back")
+                compare(v.manager.activeCameras, cell(v, 3).view.camera)
+            }
+        }
+
+        function test_startsInTheGridAtOnce() {
+            var manager = createTemporaryObject(managerComponent, root)
+            var view = createTemporaryObject(hostComponent, root, { multiCameraViewManager: manager })
+            compare(view.viewMode.state, "multiCameraFisheyeMode")
+            compare(view.transitionRunning, false)
+            var writes = manager.calls.filter(function (c) { return c.name === "enabled" || c.name === "activeCameras" })
+            compare(JSON.stringify(writes.map(function (c) { return [c.name, c.args[0]] })),
+                    JSON.stringify([["enabled", true], ["activeCameras", -1]]), "written once, no transition")
+            var v = { view: view, manager: manager, grid: findChild(view, "multiCameraView") }
+            compare(JSON.stringify(endValues(v)), JSON.stringify(ends.G))
+            compare(findChild(view, "viewControls").y, findChild(view, "viewControls").multiCameraY)
+        }
+
+        // While an animated transition runs, every mode request is dropped, not queued.
+        function test_requestsRefusedDuringATransition() {
+            var v = open({ animationDuration: 300 })
+            var running = Timeline.record(v.view, "transitionRunning")
+            v.view.__openCamera(cell(v, 2))
+            verify(v.view.transitionRunning)
+            v.view.enableStitchPreview()
+            v.view.minimize()
+            v.view.nextCamera()
+            v.view.enableHmd()
+            v.view.enableTembraView(10, 10)
+            v.view.__openCamera(cell(v, 4))
+            compare(v.view.viewMode.state, "singleCameraFisheyeMode")
+            compare(v.view.viewMode.__previousState, "")
+            tryCompare(v.view, "transitionRunning", false, 5000)
+            wait(350)
+            compare(v.view.viewMode.state, "singleCameraFisheyeMode", "nothing ran afterwards")
+            verify(v.grid.selectedCameraView === cell(v, 2))
+            compare(JSON.stringify(running.events.map(function (e) { return e.v })), "[true,false]")
+            verify(running.events[1].t >= 280, "ran " + running.events[1].t + " ms")
+            compare(v.view.player.viewInHMD, false)
+        }
+
+        // The camera switch: the passing state at once, the new camera on the next pass.
+        function test_cameraSwitchLandsOnTheNextPass() {
+            var v = open()
+            perform(v, ["open", 6])
+            var oldView = cell(v, 6).view
+            v.view.nextCamera()
+            compare(v.view.viewMode.state, "nextSingleCamera")
+            verify(v.grid.selectedCameraView === cell(v, 6), "not yet")
+            verify(oldView.parent !== findChild(v.view, "singleCameraView"), "the old view went back at once")
+            tryCompare(v.view.viewMode, "state", "singleCameraFisheyeMode", 2000)
+            verify(v.grid.selectedCameraView === cell(v, 7))
+            compare(cell(v, 7).view.parent, findChild(v.view, "singleCameraView"))
+            compare(v.manager.activeCameras, cell(v, 7).view.camera)
+        }
+
+        function test_headsetNoticeFollowsMirroring() {
+            var v = open()
+            perform(v, ["enableHmd"])
+            var notice = findChild(v.view, "hmdNotification")
+            compare(notice.visible, true)
+            v.view.player.tembraView.hmdMirroringEnabled = true
+            compare(notice.visible, false)
+            v.view.player.tembraView.hmdMirroringEnabled = false
+            compare(notice.visible, true)
+            v.view.hmdNotificationBackgroundColor = "#102030"
+            compare(notice.color, "#102030")
+        }
+
+        function test_docking() {
+            var v = open()
+            var bar = findChild(v.view, "viewControls")
+            var container = findChild(v.view, "cameraViewContainer")
+            compare([container.x, container.y, container.width, container.height], [0, 0, 720, 430])
+            compare([bar.y, bar.forceShow, bar.backgroundColor], [360, false, Qt.rgba(0, 0, 0, 0.5)])
+            v.view.dockViewControls = true
+            compare([container.x, container.y, container.width, container.height], [0, 0, 720, 360], "at once")
+            compare(bar.forceShow, true)
+            compare(bar.y, v.grid.height, "right under the grid")
+            tryCompare(bar, "opacity", 1)
+            perform(v, ["open", 1])
+            compare(bar.y, 360, "under the picture area")
+            compare(findChild(v.view, "singleCameraView").height, 360)
+            v.view.dockViewControls = false
+            compare([container.width, container.height, bar.y], [720, 430, 360])
+            perform(v, ["enableHmd"])
+            compare([bar.forceShow, bar.backgroundColor], [true, Qt.rgba(0, 0, 0, 0.1)])
+            tryCompare(bar, "opacity", 1)
         }
 
         function test_flippedCameraModelByMode() {
