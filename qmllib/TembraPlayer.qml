@@ -67,7 +67,6 @@ Item {
     clip: true
 
     onOvrDeviceChanged: connectToOvrDeviceSignals()
-    Component.onCompleted: connectToOvrDeviceSignals()
 
     onViewInHMDChanged: {
         if (viewInHMD && ovrDevice)
