@@ -6,11 +6,12 @@ import CameraHostTest 1.0
 import "qrc:/"
 import "data"
 import "../data/XWindow.js" as XWindow
+import "../data/Timeline.js" as Timeline
 
 // The camera views under the real pointer and keyboard of an X server of their own (xdotool):
 // a double click opens a grid cell, a seam edge under the pointer asks for the move cursor, an
-// edge drag is one snapshot and one undoable step, and the safety warning dismisses on a click
-// or a key.
+// edge drag is one snapshot and one undoable step, the safety warning dismisses on a click
+// or a key, and the camera view's toolbar shows and hides with the pointer.
 Item {
     id: root
     width: 760
@@ -58,8 +59,18 @@ Item {
             return p
         }
 
+        // Outside the views, on one of two spots: a move with --sync to where the pointer
+        // already is would wait for ever.
+        property int parkings: 0
         function park() {
-            moveTo(root, root.width - 2, root.height - 2)
+            moveTo(root, root.width - 2 - parkings++ % 2, root.height - 2)
+        }
+
+        // Changes of a mouse area's containsMouse, timed as Timeline.record does.
+        function recordHover(area) {
+            var log = { start: Date.now(), events: [] }
+            area.hoveredChanged.connect(function () { log.events.push({ t: Date.now() - log.start, v: area.containsMouse }) })
+            return log
         }
 
         function initTestCase() {
@@ -158,6 +169,105 @@ Item {
             compare(JSON.stringify(undoable[0].args[1].seamWidths), JSON.stringify([25, 30, 25, 25]))
             verify(calls[calls.length - 1].args[4], "the release's write comes last")
             compare(JSON.stringify(v.asset.customSettings.seamMidPoints), JSON.stringify([-102.5, -40, 42.5, 102.5]))
+        }
+
+        // The camera view's toolbar and its hover detector, with the pointer outside the view.
+        function openBar(properties) {
+            var host = open()
+            for (var key in properties || {})
+                host[key] = properties[key]
+            var bar = findChild(host, "viewControls")
+            var area = findChild(host, "cameraViewMouseArea")
+            return { host: host, bar: bar, area: area }
+        }
+
+        function enterView(v, at) {
+            moveTo(v.host, at ? at[0] : 300, at ? at[1] : 100)
+            tryCompare(v.area, "containsMouse", true, 3000)
+        }
+
+        // Entering shows the bar; leaving hides it 200 ms after the pointer left.
+        function test_barFollowsThePointer() {
+            var v = openBar()
+            compare([v.bar.hovered, v.bar.opacity], [false, 0])
+            enterView(v)
+            compare(v.bar.hovered, true)
+            tryCompare(v.bar, "opacity", 1, 3000)
+            var inside = recordHover(v.area)
+            var shown = Timeline.record(v.bar, "hovered")
+            park()
+            tryCompare(v.bar, "hovered", false, 3000)
+            compare(inside.events.length, 1)
+            var hiddenAfter = shown.events[0].t - inside.events[0].t
+            verify(hiddenAfter >= 190, "hidden " + hiddenAfter + " ms after the pointer left")
+            tryCompare(v.bar, "opacity", 0, 3000)
+        }
+
+        // Back within the 200 ms: the time-out is cancelled and the bar never hides. xdotool
+        // blocks the test while it runs, so an attempt whose return came later than 180 ms
+        // after the view saw the pointer leave proves nothing and is made again.
+        function test_reentryCancelsTheTimeOut() {
+            var v = openBar()
+            enterView(v)
+            var conclusive = false
+            for (var attempt = 0; attempt < 6 && !conclusive; ++attempt) {
+                var inside = recordHover(v.area)
+                var shown = Timeline.record(v.bar, "hovered")
+                park()
+                tryCompare(v.area, "containsMouse", false, 3000)
+                moveTo(v.host, 300 + attempt, 100)
+                tryCompare(v.area, "containsMouse", true, 3000)
+                compare(inside.events.length, 2)
+                if (inside.events[1].t - inside.events[0].t < 180) {
+                    conclusive = true
+                    wait(400)
+                    compare(shown.events.length, 0, Timeline.describe(shown))
+                    compare(v.bar.hovered, true)
+                }
+            }
+            verify(conclusive, "the pointer came back within 180 ms once")
+        }
+
+        // An open panel keeps the bar: no time-out starts. The seam highlights keep it when
+        // the time-out fires.
+        function test_barKeptWhileLeaving_data() {
+            return [
+                { tag: "zebra panel open", props: { middleZebraExtended: true } },
+                { tag: "illuminant panel open", props: { illuminantOverrideExtended: true } },
+                { tag: "seam highlights", props: {}, highlights: true },
+                { tag: "forced", props: {}, force: true },
+            ]
+        }
+
+        function test_barKeptWhileLeaving(data) {
+            var v = openBar(data.props)
+            if (data.highlights) {
+                v.host.enableStitchPreview()
+                tryCompare(v.host, "transitionRunning", false)
+                v.host.enableStitchPreviewHighlights()
+            }
+            // Beside the stitched preview, whose seam editor takes the hover over it.
+            enterView(v, data.highlights ? [5, 400] : undefined)
+            if (data.force)
+                v.bar.forceShow = true
+            park()
+            tryCompare(v.area, "containsMouse", false, 3000)
+            wait(450)
+            compare(v.bar.hovered, true)
+            compare(v.bar.opacity, 1)
+        }
+
+        // Docked, the bar is always shown and the pointer changes nothing.
+        function test_dockedBarIgnoresThePointer() {
+            var v = openBar({ dockViewControls: true })
+            tryCompare(v.bar, "opacity", 1, 3000)
+            compare(v.area.enabled, false)
+            moveTo(v.host, 300, 100)
+            wait(100)
+            compare([v.area.containsMouse, v.bar.hovered], [false, false])
+            park()
+            wait(400)
+            compare([v.bar.forceShow, v.bar.opacity], [true, 1])
         }
 
         function test_overlayDismissesOnAClickOrAKey() {
