@@ -522,7 +522,7 @@ FloatingItem {
                 text: convergenceSlider.value.toFixed(3)
                 anchors.left: convergenceSlider.right
                 anchors.leftMargin: 10
-                Layout.alignment: Qt.AlignVCenter
+                anchors.verticalCenter: parent.verticalCenter
                 color: Style.color.foregroundBrightT
                 font.pixelSize: 10
                 font.capitalization: Font.AllUppercase

@@ -438,6 +438,8 @@ Item {
             tryCompare(slider, "opacity", 0.3)
             var caption = part(t, "convergenceCaption")
             compare(caption.x, (slider.width + 10 + text.width - caption.width) * 0.5)
+            compare(caption.y + caption.height, -5)
+            compare([text.x, text.y + text.height / 2], [slider.width + 10, slider.height / 2])
         }
 
         // The pointer on a clipping or adjust button keeps the bar shown while it floats; docked,
