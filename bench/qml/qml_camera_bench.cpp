@@ -1,12 +1,15 @@
-// The camera views against plain Qt Quick showing the same 1024 x 1024 pictures, in the test
-// stand-in of the camera view with stand-ins of the camera-control host (never a program's):
-//  - frame time (mean, p95) of the grid of eight viewfinders with every exposure aid and the
-//    grid overlay on, beside a grid of eight Image items; both windows drawn every frame and
-//    the live pictures drawn again each frame, as a running rig would;
+// The camera views against plain Qt Quick showing the same 1024 x 1024 pictures, in the camera
+// view with stand-ins of the camera-control host (never a program's):
+//  - frame time (mean, p95) of the camera view in its grid mode, toolbar shown, every exposure
+//    aid and the grid overlay on, beside a grid of eight Image items; both windows drawn every
+//    frame and the live pictures drawn again each frame, as a running rig would;
+//  - each animated view-mode transition: time from the request until the view reports it
+//    ended, over its 400 ms, and its worst frame;
 //  - the stitched preview (aids, grid, seams) beside four Image items over the same area;
 //  - the cost of each layer pass, from variants that leave one pass out;
 //  - the worst frame of a 400 ms cross-fade from the grid to the stitched preview;
-//  - resident memory over 50 create/destroy cycles, each kind in a process of its own.
+//  - resident memory over 50 create/destroy cycles, and over 100 more (warm-up or growth?),
+//    each kind in a process of its own.
 // The two kinds take turns in blocks of 100 frames. Run on a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env QSG_RENDER_LOOP=basic qml_camera_bench
 #include "resident_memory.h"
@@ -86,6 +89,7 @@ Window {
     CameraViewHost {
         id: host
         anchors.fill: parent
+        animationDuration: 400
         multiCameraViewManager: manager
         %1
     }
@@ -223,6 +227,55 @@ std::pair<Figures, Figures> inTurns(Driver& a, Driver& b)
     return { figures(first), figures(second) };
 }
 
+// Walks the view through its animated transitions (the step to the pannable mode from the grid
+// has none and is only a way back), timing each from the request until the view's running flag
+// falls, by frames.
+void transitions(Driver& driver)
+{
+    QObject* host = nullptr;
+    for (QObject* child : driver.window()->contentItem()->childItems())
+        if (child->property("viewMode").isValid())
+            host = child;
+    QObject* mode = host ? host->property("viewMode").value<QObject*>() : nullptr;
+    if (!mode)
+        return;
+    struct Step {
+        const char* to;
+        const char* name;
+    };
+    const Step path[] = {
+        { "singleCameraFisheyeMode", "1 grid -> single" },
+        { "tembraMode", "4 single -> pannable" },
+        { "singleCameraFisheyeMode", "5 pannable -> single" },
+        { "multiCameraFisheyeMode", "2 single -> grid" },
+        { "multiCameraStitchPreviewMode", "11 grid -> stitched" },
+        { "tembraMode", "8 stitched -> pannable" },
+        { "multiCameraStitchPreviewMode", "9 pannable -> stitched" },
+        { "singleCameraFisheyeMode", "10 stitched -> single" },
+        { "multiCameraStitchPreviewMode", "10 reversed, single -> stitched" },
+        { "multiCameraFisheyeMode", "11 reversed, stitched -> grid" },
+        { "tembraMode", nullptr },
+        { "multiCameraFisheyeMode", "6 pannable -> grid" },
+    };
+    driver.run(30, nullptr);
+    for (const Step& step : path) {
+        mode->setProperty("state", QString::fromLatin1(step.to));
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<double> times;
+        double took = 0;
+        while (host->property("transitionRunning").toBool() && clock.elapsed() < 5000) {
+            driver.run(1, &times);
+            took = clock.nsecsElapsed() / 1e6;
+        }
+        if (step.name)
+            std::printf("transition %s: %.0f ms (%.2f x 400 ms), %zu frames, worst %.2f ms\n", step.name,
+                took, took / 400, times.size(),
+                times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
+        driver.run(10, nullptr);
+    }
+}
+
 Figures alone(Driver& driver, const std::function<void(double)>& before = {})
 {
     std::vector<double> times;
@@ -254,9 +307,14 @@ int bench(const QString& pictures, const QString& hostDir)
         return std::make_unique<Driver>(engine, document, pictures, hostDir);
     };
 
-    // The grid of viewfinders.
-    const Figures grid = beside("viewfinders, every aid and the grid", "plain grid of Images",
-        make(hostScene(kAllOn)), make(plainDocument(8, 325)));
+    // The camera view's grid, its toolbar shown.
+    auto view = make(hostScene(kAllOn));
+    if (QObject* bar = view->window()->findChild<QObject*>(QStringLiteral("viewControls")))
+        bar->setProperty("hovered", true);
+    const Figures grid = beside("camera view: grid, toolbar, every aid and the grid overlay",
+        "plain grid of Images", std::move(view), make(plainDocument(8, 325)));
+
+    transitions(*make(hostScene(kAllOn)));
 
     // Each pass left out in turn: the live layers (pictures not drawn again), the aids, the grid.
     const Variant passes[] = {
@@ -325,12 +383,13 @@ int bench(const QString& pictures, const QString& hostDir)
     return 0;
 }
 
-// Child process: resident memory after 10 and after 50 create/show/destroy cycles of one kind.
+// Child process: resident memory after 10, 50 and 150 create/show/destroy cycles of one kind.
 int memoryRun(bool ours, const QString& pictures, const QString& hostDir)
 {
     QQmlEngine engine;
     long at10 = 0;
-    for (int cycle = 1; cycle <= 50; ++cycle) {
+    long at50 = 0;
+    for (int cycle = 1; cycle <= 150; ++cycle) {
         {
             Driver driver(engine, ours ? hostScene(kAllOn) : plainDocument(8, 325), pictures, hostDir);
             if (!driver.ok())
@@ -342,12 +401,14 @@ int memoryRun(bool ours, const QString& pictures, const QString& hostDir)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (cycle == 10)
             at10 = vexobench::settledResidentKiB();
+        if (cycle == 50)
+            at50 = vexobench::settledResidentKiB();
     }
-    std::printf("%ld %ld\n", at10, vexobench::settledResidentKiB());
+    std::printf("%ld %ld %ld\n", at10, at50, vexobench::settledResidentKiB());
     return 0;
 }
 
-bool childMemory(const char* kind, const QString& pictures, long* at10, long* at50)
+bool childMemory(const char* kind, const QString& pictures, long* at10, long* at50, long* at150)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -356,10 +417,11 @@ bool childMemory(const char* kind, const QString& pictures, long* at10, long* at
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         return false;
     const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).split(' ');
-    if (fields.size() != 2)
+    if (fields.size() != 3)
         return false;
     *at10 = fields[0].trimmed().toLong();
     *at50 = fields[1].trimmed().toLong();
+    *at150 = fields[2].trimmed().toLong();
     return true;
 }
 
@@ -379,14 +441,17 @@ int main(int argc, char** argv)
     const QString pictures = makePictures(folder.path());
     if (bench(pictures, hostDir) != 0)
         return 1;
-    long ours10 = 0, ours50 = 0, plain10 = 0, plain50 = 0;
-    if (!childMemory("ours", pictures, &ours10, &ours50)
-        || !childMemory("plain", pictures, &plain10, &plain50)) {
+    long ours[3] = {};
+    long plain[3] = {};
+    if (!childMemory("ours", pictures, &ours[0], &ours[1], &ours[2])
+        || !childMemory("plain", pictures, &plain[0], &plain[1], &plain[2])) {
         std::fprintf(stderr, "a memory run failed\n");
         return 1;
     }
-    std::printf("RSS after 10 and 50 create/destroy cycles: viewfinders %ld and %ld KiB (growth %ld KiB), "
-                "plain grid %ld and %ld KiB (growth %ld KiB)\n",
-        ours10, ours50, ours50 - ours10, plain10, plain50, plain50 - plain10);
+    std::printf(
+        "RSS after 10, 50 and 150 create/destroy cycles: camera view %ld, %ld, %ld KiB (growth %ld KiB "
+        "over 40 cycles, %ld KiB over the next 100), plain grid %ld, %ld, %ld KiB (%ld, %ld KiB)\n",
+        ours[0], ours[1], ours[2], ours[1] - ours[0], ours[2] - ours[1], plain[0], plain[1], plain[2],
+        plain[1] - plain[0], plain[2] - plain[1]);
     return 0;
 }
