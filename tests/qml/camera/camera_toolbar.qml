@@ -72,6 +72,12 @@ Item {
         }
     }
 
+    // Docked from the start: the bar is asked to show while it is being made.
+    Component {
+        id: dockedHost
+        CameraViewHost { dockViewControls: true }
+    }
+
     SignalSpy { id: applySpy; signalName: "applyIlluminantToCamera" }
 
     TestCase {
@@ -492,6 +498,13 @@ Item {
             compare(t.bar.hovered, false, "forced: no change")
         }
 
+        // A show request made during creation is applied at once, without the fade.
+        function test_shownDuringCreationWithoutFade() {
+            var view = createTemporaryObject(dockedHost, root)
+            var bar = findChild(view, "viewControls")
+            compare([bar.forceShow, bar.opacity], [true, 1])
+        }
+
         // The bar fades in and out over the view's animation time.
         function test_fade() {
             var t = open("plain", { animationDuration: 300 })
@@ -609,6 +622,27 @@ Item {
         function test_illuminantUIValues(data) {
             var t = open("plain")
             compare(findChild(t.view, "viewControlsIlluminantOverride").getUIValue(data.value), data.ui)
+        }
+
+        // The nine stops: the kelvin value written, the value shown, the name.
+        function test_illuminantStops_data() {
+            var kelvin = [2856, 3000, 3200, 4000, 4230, 5003, 5503, 6504, 7504]
+            var shown = [2800, 3000, 3200, 4000, 4200, 5000, 5600, 6500, 7500]
+            var names = ["HalogenA", "F12", "HalogenT", "F11", "F2", "D50", "D55", "D65", "D75"]
+            return kelvin.map(function (k, i) {
+                return { tag: names[i], position: i, kelvin: k, shown: shown[i], name: names[i] }
+            })
+        }
+
+        function test_illuminantStops(data) {
+            var t = open("plain")
+            var slider = findChild(findChild(t.view, "viewControlsIlluminantOverride"), "illuminanceSlider")
+            slider.sliderComponent.value = data.position
+            compare(slider.value, data.kelvin)
+            compare(slider.valueText, String(data.shown))
+            compare(slider.label2Text, data.name)
+            slider.valueModifiedByUser()
+            compare(t.view.illuminantOverrideValue, data.kelvin)
         }
 
         function test_illuminantPanel() {

@@ -462,7 +462,10 @@ Item {
             tryCompare(bar, "opacity", 1)
             perform(v, ["open", 1])
             compare(bar.y, 360, "under the picture area")
-            compare(findChild(v.view, "singleCameraView").height, 360)
+            // The enlarged camera's square spans the camera area's height, centred on the grid.
+            var single = findChild(v.view, "singleCameraView")
+            compare([single.y, single.width, single.height], [0, 360, 360])
+            compare(single.x + single.width / 2, v.grid.x + v.grid.width / 2)
             v.view.dockViewControls = false
             compare([container.width, container.height, bar.y], [720, 430, 360])
             perform(v, ["enableHmd"])
