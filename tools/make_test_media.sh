@@ -91,7 +91,7 @@ if [ ! -f "$stamp" ]; then
 
   # The viewer: one still 2048x1024 frame with a 440 Hz tone, and ten moving seconds of the same
   # size (also the movie tools/run.sh shows when given none).
-  ff -loop 1 -framerate 30 -f rawvideo -pix_fmt nv12 -video_size 2048x1024 -i testsrc2_2048x1024.nv12 \
+  ff -stream_loop -1 -framerate 30 -f rawvideo -pix_fmt nv12 -video_size 2048x1024 -i testsrc2_2048x1024.nv12 \
      -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 3 $H264 $AAC -ac 2 still_2048x1024.mp4
   make_sample
 

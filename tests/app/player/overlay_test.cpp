@@ -164,7 +164,7 @@ TEST(VideoLayerPaintedItem, DrawsTheYawTheScaleAndTheMarkAtItsSize)
         double yaw;
         int width;
         QString middle; // the yaw shown in the middle
-        int centreLabel; // the scale label under the middle
+        int centreLabel; // the scale label under the middle (999: none)
         double lineWidth;
     };
     const Case cases[] = {
@@ -174,7 +174,7 @@ TEST(VideoLayerPaintedItem, DrawsTheYawTheScaleAndTheMarkAtItsSize)
         { 0, 200, "0.0", 0, 1.0 },
         { 360, 600, "0.0", 0, 2.4 },
         { -180, 1000, "180.0", 180, 4.0 },
-        { 725.5, 1000, "5.5", -1, 4.0 },
+        { 725.5, 1000, "5.5", 999, 4.0 }, // no tick under the centre
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << " width " << c.width);
@@ -186,7 +186,7 @@ TEST(VideoLayerPaintedItem, DrawsTheYawTheScaleAndTheMarkAtItsSize)
         EXPECT_NEAR(middle->centreX, w / 2, 1.0);
         EXPECT_EQ(middle->color, QColor(Qt::white));
 
-        if (c.centreLabel >= -180) {
+        if (c.centreLabel != 999) {
             // The label of the tick under the centre, its neighbours ten degrees either side.
             const Recorded::Text* centre = r.text(QString::number(c.centreLabel) + kDegree);
             ASSERT_TRUE(centre);
@@ -245,7 +245,8 @@ TEST(VideoLayerPaintedItem, PitchRepaintsWithoutChangingThePicture)
     };
     QQuickWindow window;
     window.resize(400, 200);
-    auto* overlay = new Counting;
+    Counting counting;
+    Counting* overlay = &counting;
     overlay->setParentItem(window.contentItem());
     overlay->setSize(QSizeF(400, 200));
     window.show();

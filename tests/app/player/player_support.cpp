@@ -73,27 +73,25 @@ KVR::VMFProvider* makeFrameProvider(KVR::MemoryAllocator* allocator)
 
 } // namespace
 
+std::unique_ptr<QGuiApplication> makeApp(int& argc, char** argv)
+{
+    // No session bus: Qt would start one, and libdbus keeps a buffer to the end (a leak report).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    QSurfaceFormat format;
+    format.setMajorVersion(3);
+    format.setMinorVersion(2);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    qmlRegisterType<PlayItem>("PlayItem", 1, 0, "PlayItem");
+    qmlRegisterType<VideoLayerPaintedItem>("VideoLayerItem", 1, 0, "VideoLayerItem");
+    return app;
+}
+
 QGuiApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "app_player_test";
-    static char* argv[] = { name, nullptr };
-    static QGuiApplication* application = [] {
-        // No session bus: Qt would start one, and libdbus keeps a buffer to the end (a leak report).
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
-        QSurfaceFormat format;
-        format.setMajorVersion(3);
-        format.setMinorVersion(2);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        QSurfaceFormat::setDefaultFormat(format);
-        // Never destroyed: Qt's own globals are gone by the time static objects are.
-        auto* created = new QGuiApplication(argc, argv);
-        qmlRegisterType<PlayItem>("PlayItem", 1, 0, "PlayItem");
-        qmlRegisterType<VideoLayerPaintedItem>("VideoLayerItem", 1, 0, "VideoLayerItem");
-        return created;
-    }();
-    return *application;
+    return *qobject_cast<QGuiApplication*>(QCoreApplication::instance());
 }
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)

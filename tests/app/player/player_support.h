@@ -18,7 +18,9 @@ class QGuiApplication;
 
 namespace playertest {
 
-// The process's application; the player's QML types are registered.
+// The process's application, made by the test's main with OpenGL 3.2 core as the default and the
+// player's QML types registered.
+std::unique_ptr<QGuiApplication> makeApp(int& argc, char** argv);
 QGuiApplication& app();
 
 // Runs the event loop until condition holds or timeoutMs pass; the condition's last answer.
