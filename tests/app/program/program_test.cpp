@@ -117,8 +117,8 @@ TEST_F(ViewerProgram, KeepsItsWindowGeometryAcrossASigtermAndARestart)
     programtest::output("xdotool", { "windowmove", window, "130", "70" });
     programtest::output("xdotool", { "windowsize", window, "1200", "700" });
     ASSERT_TRUE(first.waitFor([&] { return Viewer::geometry(window) == QRect(130, 70, 1200, 700); }));
-    // Qt learns of the change from the X server: give it a moment before asking it to quit.
-    ::usleep(300000);
+    // The program learns of the change from the X server.
+    ASSERT_TRUE(first.waitFor([&] { return first.knownGeometry() == QRect(130, 70, 1200, 700); }));
     EXPECT_EQ(first.terminate(), 0);
     const QString stored = QString::fromUtf8(programtest::readFile(first.settingsFile()));
     for (const char* line : { "x=130", "y=70", "width=1200", "height=700" })

@@ -7,6 +7,7 @@
 //   VEXO_TEST_OPEN_EVENT=PATH a file-open event for PATH once the main window exists
 //   VEXO_TEST_MUTE=1          the player is muted as soon as it exists (before its first frame)
 //   VEXO_TEST_CONSOLE=1       the main document writes console lines once it exists
+//   VEXO_TEST_GEOMETRY=FILE   the main window's geometry as the program knows it, on each change
 #include "player_support.h"
 
 #include <player/PlayItem.h>
@@ -19,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQuickWindow>
+#include <QRect>
 #include <QTimer>
 
 namespace {
@@ -68,8 +70,7 @@ public:
 void startHooks()
 {
     if (!environment("VEXO_TEST_FRAME").isEmpty()) {
-        static auto* movie = new playertest::ScriptedMovie({}, environment("VEXO_TEST_FRAME").toStdString());
-        Q_UNUSED(movie);
+        static playertest::ScriptedMovie movie({}, environment("VEXO_TEST_FRAME").toStdString());
         if (!environment("VEXO_TEST_SOURCES").isEmpty())
             playertest::ScriptedMovie::setSourceRecorder(&recordSource);
     }
@@ -95,16 +96,24 @@ void startHooks()
                 lines.evaluate();
             }
         }
+        const QString geometryFile = environment("VEXO_TEST_GEOMETRY");
+        static QRect lastGeometry;
+        if (!geometryFile.isEmpty() && window->geometry() != lastGeometry) {
+            lastGeometry = window->geometry();
+            appendLine(geometryFile,
+                QStringLiteral("%1 %2 %3 %4")
+                    .arg(lastGeometry.x())
+                    .arg(lastGeometry.y())
+                    .arg(lastGeometry.width())
+                    .arg(lastGeometry.height())
+                    .toUtf8());
+        }
         const QString statusFile = environment("VEXO_TEST_STATUS");
-        if (statusFile.isEmpty())
-            return;
         static QString last;
-        if (QObject* status = window->findChild<QObject*>(QStringLiteral("status"))) {
-            const QString text = status->property("text").toString();
-            if (text != last) {
-                last = text;
-                appendLine(statusFile, text.toUtf8());
-            }
+        QObject* status = window->findChild<QObject*>(QStringLiteral("status"));
+        if (!statusFile.isEmpty() && status && status->property("text").toString() != last) {
+            last = status->property("text").toString();
+            appendLine(statusFile, last.toUtf8());
         }
     });
     poll->start();

@@ -61,6 +61,7 @@ public:
         m_environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         m_environment.insert("LC_ALL", "C.UTF-8");
         m_environment.insert("VEXO_TEST_STATUS", statusFile());
+        m_environment.insert("VEXO_TEST_GEOMETRY", geometryFile());
         // The program's own render loop, as a user gets it.
         m_environment.remove("QSG_RENDER_LOOP");
     }
@@ -116,6 +117,15 @@ public:
     }
 
     QStringList sources() const { return lines(sourcesFile()); }
+    // The main window's geometry as the program last knew it.
+    QRect knownGeometry() const
+    {
+        const QStringList known = lines(geometryFile());
+        if (known.isEmpty())
+            return QRect();
+        const QStringList n = known.last().split(' ');
+        return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
+    }
     QStringList statuses() const { return lines(statusFile()); }
     // Waits up to timeoutMs for condition, with the program running.
     template <typename F> bool waitFor(F condition, int timeoutMs = 15000) const
@@ -153,6 +163,7 @@ private:
     }
     QString sourcesFile() const { return m_folder.path() + "/sources.txt"; }
     QString statusFile() const { return m_folder.path() + "/status.txt"; }
+    QString geometryFile() const { return m_folder.path() + "/geometry.txt"; }
     static QStringList lines(const QString& file)
     {
         QStringList all = QString::fromUtf8(readFile(file)).split('\n');
