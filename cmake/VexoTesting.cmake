@@ -3,17 +3,17 @@ include(GoogleTest)
 
 set(VEXO_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/media CACHE PATH "Where tools/make_test_media.sh writes")
 
-# vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [LARGE_DISPLAY] [RENDER_LOOPS] [JACK]
+# vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [XVFB <state>] [RENDER_LOOPS] [JACK]
 #                [LABELS ...] [LOCKS ...])
 #  MEDIA   : the tests read files made by tools/make_test_media.sh (env VEXO_TEST_MEDIA)
 #  DISPLAY : the tests need the shared Xvfb server (run through tests/support/with_display.sh)
-#  LARGE_DISPLAY : the same on the shared 2560 x 1440 server
+#  XVFB    : the same on the server of fixture vexo_<state> (tests/CMakeLists.txt), e.g. xvfb_large
 #  RENDER_LOOPS : every test runs twice, prefixed "basic." and "threaded.", its executable given
 #            --render-loop=basic or --render-loop=threaded (its own main sets QSG_RENDER_LOOP)
 #  JACK    : the tests need the shared JACK server (JACK_DEFAULT_SERVER, tests/support/with_jack.sh)
 #  LOCKS   : resources the tests hold alone (e.g. vexo_dev_log for a syslog daemon on /dev/log)
 function(vexo_add_gtest name)
-  cmake_parse_arguments(T "MEDIA;DISPLAY;LARGE_DISPLAY;RENDER_LOOPS;JACK" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "MEDIA;DISPLAY;RENDER_LOOPS;JACK" "XVFB" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # gtest_discover_tests cannot pass a list through ENVIRONMENT, so the environment
@@ -28,9 +28,9 @@ function(vexo_add_gtest name)
     # The launcher sets DISPLAY from the fixture's state once Xvfb runs.
     list(APPEND launcher VEXO_XVFB_STATE=${CMAKE_BINARY_DIR}/xvfb QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
          ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh)
-  elseif(T_LARGE_DISPLAY)
-    list(APPEND fixtures vexo_xvfb_large)
-    list(APPEND launcher VEXO_XVFB_STATE=${CMAKE_BINARY_DIR}/xvfb_large QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
+  elseif(T_XVFB)
+    list(APPEND fixtures vexo_${T_XVFB})
+    list(APPEND launcher VEXO_XVFB_STATE=${CMAKE_BINARY_DIR}/${T_XVFB} QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
          ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh)
   endif()
   if(T_JACK)

@@ -16,6 +16,9 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--render-loop=", 14) == 0)
             qputenv("QSG_RENDER_LOOP", QByteArray(argv[i] + 14));
     }
+    // Listing needs no display (ctest lists before its display runs).
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     // Made here and destroyed before the process ends, so Qt's own data goes with it.
     std::unique_ptr<QGuiApplication> app = playertest::makeApp(argc, argv);
     const int status = RUN_ALL_TESTS();
