@@ -2,6 +2,7 @@
 
 #include "HmdStandIn.h"
 #include "PlayEngine.h"
+#include "SceneGraphSync.h"
 
 #include <kvr/GLContext.h>
 
@@ -36,6 +37,7 @@ public:
     explicit ReleaseJob(std::unique_ptr<PlayEngine> engine)
         : m_engine(std::move(engine))
     {
+        scenegraphsync::release(this);
     }
     ~ReleaseJob() override
     {
@@ -45,6 +47,7 @@ public:
     }
     void run() override
     {
+        scenegraphsync::acquire(this);
         m_engine->release();
         m_engine.reset();
     }
@@ -318,6 +321,14 @@ void PlayItem::emitQueued(void (PlayItem::*signal)())
 
 QSGNode* PlayItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
+    scenegraphsync::acquire(&m_guiToRender);
+    QSGNode* node = paintNode(oldNode);
+    scenegraphsync::release(&m_renderToGui);
+    return node;
+}
+
+QSGNode* PlayItem::paintNode(QSGNode* oldNode)
+{
     if (!m_engine)
         createEngine();
     if (!m_engine) {
@@ -460,10 +471,14 @@ void PlayItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
     if (change == ItemSceneChange) {
         disconnect(m_invalidated);
+        disconnect(m_beforeSync);
         // Direct: the window's scene graph goes on the render thread with its context current.
         if (value.window) {
             m_invalidated = connect(value.window, &QQuickWindow::sceneGraphInvalidated, this,
                 &PlayItem::onSceneGraphInvalidated, Qt::DirectConnection);
+            // The GUI thread's last step before it waits for a frame's synchronisation.
+            m_beforeSync = connect(value.window, &QQuickWindow::afterAnimating, this,
+                [this] { scenegraphsync::release(&m_guiToRender); }, Qt::DirectConnection);
         }
     }
     QQuickItem::itemChange(change, value);
@@ -473,6 +488,7 @@ void PlayItem::onSceneGraphInvalidated()
 {
     // The GUI thread waits meanwhile. A later frame (a new scene graph) makes a new engine and
     // loads the source again.
+    scenegraphsync::acquire(&m_guiToRender);
     if (!m_engine)
         return;
     m_controls = nullptr;
@@ -496,6 +512,7 @@ void PlayItem::releaseResources()
 
 void PlayItem::scheduleRelease()
 {
+    scenegraphsync::acquire(&m_renderToGui);
     if (!m_engine)
         return;
     m_controls = nullptr;

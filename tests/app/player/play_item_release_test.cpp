@@ -22,27 +22,20 @@ using playertest::TestWindow;
 using playertest::waitFor;
 
 // Frame buffer names alive in the window's context, counted on its render thread.
+std::atomic<int> s_framebuffers { -1 };
 int liveFramebuffers(QQuickWindow* window)
 {
-    struct Count : QRunnable {
-        explicit Count(std::atomic<int>* out)
-            : out(out)
-        {
-        }
-        void run() override
-        {
-            QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
-            int n = 0;
-            for (GLuint name = 1; name < 2048; ++name)
-                n += gl->glIsFramebuffer(name) ? 1 : 0;
-            *out = n;
-        }
-        std::atomic<int>* out;
-    };
-    std::atomic<int> count { -1 };
-    window->scheduleRenderJob(new Count(&count), QQuickWindow::NoStage);
-    waitFor([&] { return count >= 0; }, 5000);
-    return count;
+    s_framebuffers = -1;
+    window->scheduleRenderJob(QRunnable::create([] {
+        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        int n = 0;
+        for (GLuint name = 1; name < 2048; ++name)
+            n += gl->glIsFramebuffer(name) ? 1 : 0;
+        s_framebuffers = n;
+    }),
+        QQuickWindow::NoStage);
+    waitFor([] { return s_framebuffers >= 0; }, 5000);
+    return s_framebuffers;
 }
 
 TEST(PlayItemRelease, ALoaderDropsThePlayingItemTwentyTimes)

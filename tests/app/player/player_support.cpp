@@ -20,6 +20,8 @@ namespace {
 std::mutex s_mutex;
 mediatest::Script s_script;
 std::vector<uint8_t> s_nv12;
+int s_width = 2048;
+int s_height = 1024;
 std::atomic<int> s_made { 0 };
 std::atomic<int> s_prepared { 0 };
 std::atomic<void (*)(const char*)> s_recorder { nullptr };
@@ -28,9 +30,11 @@ std::atomic<void (*)(const char*)> s_recorder { nullptr };
 // which the engine ends on the render thread too.
 class FrameProvider final : public mediatest::ScriptedProvider {
 public:
-    FrameProvider(const mediatest::Script& script, const std::vector<uint8_t>& nv12)
+    FrameProvider(const mediatest::Script& script, const std::vector<uint8_t>& nv12, int width, int height)
         : ScriptedProvider(script)
         , m_nv12(nv12)
+        , m_width(width)
+        , m_height(height)
     {
     }
     ~FrameProvider() override { m_frame.reset(); }
@@ -38,7 +42,7 @@ public:
     KVR::Error prepareTextures() override
     {
         if (!m_frame && !m_nv12.empty())
-            m_frame = std::make_unique<scenetest::NV12Frame>(2048, 1024, m_nv12);
+            m_frame = std::make_unique<scenetest::NV12Frame>(m_width, m_height, m_nv12);
         ++s_prepared;
         return ScriptedProvider::prepareTextures();
     }
@@ -58,6 +62,8 @@ public:
 
 private:
     std::vector<uint8_t> m_nv12;
+    int m_width;
+    int m_height;
     std::unique_ptr<scenetest::NV12Frame> m_frame;
 };
 
@@ -68,7 +74,7 @@ KVR::VMFProvider* makeFrameProvider(KVR::MemoryAllocator* allocator)
         return nullptr;
     std::lock_guard<std::mutex> lock(s_mutex);
     ++s_made;
-    return new (block) FrameProvider(s_script, s_nv12);
+    return new (block) FrameProvider(s_script, s_nv12, s_width, s_height);
 }
 
 } // namespace
@@ -113,6 +119,11 @@ std::string media(const std::string& name)
 }
 
 ScriptedMovie::ScriptedMovie(const mediatest::Script& script, const std::string& nv12)
+    : ScriptedMovie(script, nv12.empty() ? std::vector<uint8_t>() : scenetest::readMedia(nv12), 2048, 1024)
+{
+}
+
+ScriptedMovie::ScriptedMovie(const mediatest::Script& script, std::vector<uint8_t> nv12, int width, int height)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     s_script = script;
@@ -123,7 +134,9 @@ ScriptedMovie::ScriptedMovie(const mediatest::Script& script, const std::string&
     const float whole[4] = { 0, 0, 1, 1 };
     std::copy_n(whole, 4, source.sourceRect);
     s_script.sources = { source };
-    s_nv12 = nv12.empty() ? std::vector<uint8_t>() : scenetest::readMedia(nv12);
+    s_nv12 = std::move(nv12);
+    s_width = width;
+    s_height = height;
     s_made = 0;
     s_prepared = 0;
     KVR::setVMFProviderMaker(&makeFrameProvider);

@@ -29,11 +29,13 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 // Path of a file made by tools/make_test_media.sh.
 std::string media(const std::string& name);
 
-// Every movie the engine loads from now on plays script with the frame of nv12 (2048 x 1024) as
-// its image source 0, an equirectangular picture. Uninstalled by the destructor.
+// Every movie the engine loads from now on plays script with an NV12 frame as its image source 0,
+// an equirectangular picture: the 2048 x 1024 test media file named, or the bytes given. Uninstalled
+// by the destructor.
 class ScriptedMovie {
 public:
     explicit ScriptedMovie(const mediatest::Script& script = {}, const std::string& nv12 = "testsrc2_2048x1024.nv12");
+    ScriptedMovie(const mediatest::Script& script, std::vector<uint8_t> nv12, int width, int height);
     ~ScriptedMovie();
     // Providers made since construction, and frames prepared by all of them.
     static int made();

@@ -115,6 +115,7 @@ protected:
 
 private:
     // Render thread.
+    QSGNode* paintNode(QSGNode* oldNode);
     void createEngine();
     void loadPendingSource();
     void renderVideoFrame();
@@ -127,9 +128,13 @@ private:
     void emitQueued(void (PlayItem::*signal)());
 
     HmdDiscovery* m_discovery = nullptr;
+    // Tokens of the order the scene graph's synchronisation makes (for ThreadSanitizer only).
+    char m_guiToRender = 0;
+    char m_renderToGui = 0;
     // The engine's observer: it forwards to this item until the item's destruction.
     std::shared_ptr<PlaybackRelay> m_relay;
     QMetaObject::Connection m_invalidated;
+    QMetaObject::Connection m_beforeSync;
 
     // Render thread, or the GUI thread while no frame can run (release).
     std::unique_ptr<PlayEngine> m_engine;

@@ -4,6 +4,8 @@
 
 #include <QQuickPaintedItem>
 
+#include <atomic>
+
 class VideoLayerPaintedItem : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(double viewYaw READ viewYaw WRITE setViewYaw NOTIFY viewYawChanged)
@@ -31,8 +33,9 @@ public slots:
 private:
     QPen pen(const char* color) const;
 
-    double m_viewYaw = 0.0;
-    double m_viewPitch = 0.0;
+    // Set on the GUI thread, painted on the render thread.
+    std::atomic<double> m_viewYaw { 0.0 };
+    std::atomic<double> m_viewPitch { 0.0 };
     float m_lineWidth = 1.0f;
     float m_fontSize = 0.0f;
     float m_smallFontSize = 0.0f;
