@@ -57,11 +57,7 @@ TEST(PlayItemPicture, ShowsTheEnginesViewAtEachDirection)
 {
     playertest::app();
     ScriptedMovie scripted;
-    const QString movie = QString::fromStdString("file://" + playertest::media("plain.mp4"));
-    TestWindow w("import QtQuick 2.5\nimport QtQuick.Window 2.2\nimport PlayItem 1.0\n"
-                 "Window { width: 2048; height: 1024\n"
-                 "  PlayItem { objectName: \"player\"; anchors.fill: parent; source: \""
-        + movie.toUtf8() + "\"\n    onLoadedChanged: if (loaded) play() }\n}\n");
+    TestWindow w(playertest::playerWindow(playertest::movie(), 2048, 1024));
     auto* player = w.find<PlayItem>("player");
     ASSERT_TRUE(player) << w.errors().toStdString();
     ASSERT_TRUE(waitFor([&] { return player->isPlaying() && ScriptedMovie::framesPrepared() > 2; }));

@@ -43,12 +43,7 @@ TEST(PlayItemRelease, ALoaderDropsThePlayingItemTwentyTimes)
     playertest::app();
     ASSERT_TRUE(GLGuard::install());
     ScriptedMovie scripted;
-    const QString movie = QString::fromStdString("file://" + playertest::media("plain.mp4"));
-    TestWindow w("import QtQuick 2.5\nimport QtQuick.Window 2.2\nimport PlayItem 1.0\n"
-                 "Window { width: 640; height: 320\n"
-                 "  Loader { objectName: \"loader\"; anchors.fill: parent; active: false\n"
-                 "    sourceComponent: PlayItem { source: \""
-        + movie.toUtf8() + "\"; onLoadedChanged: if (loaded) play() } }\n}\n");
+    TestWindow w(playertest::loaderWindow(playertest::movie()));
     auto* loader = w.find<QQuickItem>("loader");
     ASSERT_TRUE(loader) << w.errors().toStdString();
 
@@ -80,11 +75,7 @@ TEST(PlayItemRelease, AClosedWindowTakesThePlayingEngineWithIt)
     playertest::app();
     ASSERT_TRUE(GLGuard::install());
     ScriptedMovie scripted;
-    const QString movie = QString::fromStdString("file://" + playertest::media("plain.mp4"));
-    TestWindow w("import QtQuick 2.5\nimport QtQuick.Window 2.2\nimport PlayItem 1.0\n"
-                 "Window { width: 640; height: 320\n"
-                 "  PlayItem { objectName: \"player\"; anchors.fill: parent; source: \""
-        + movie.toUtf8() + "\"; onLoadedChanged: if (loaded) play() }\n}\n");
+    TestWindow w(playertest::playerWindow(playertest::movie()));
     auto* player = w.find<PlayItem>("player");
     ASSERT_TRUE(player) << w.errors().toStdString();
     ASSERT_TRUE(waitFor([&] { return player->isPlaying() && ScriptedMovie::framesPrepared() > 2; }));

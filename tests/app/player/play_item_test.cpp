@@ -18,18 +18,8 @@ using playertest::ScriptedMovie;
 using playertest::TestWindow;
 using playertest::waitFor;
 
-QByteArray playerWindow(const QString& source = QString(), const char* extra = "")
-{
-    return QByteArray("import QtQuick 2.5\nimport QtQuick.Window 2.2\nimport PlayItem 1.0\n"
-                      "Window { width: 640; height: 320\n"
-                      "  PlayItem { objectName: \"player\"; anchors.fill: parent; source: \"")
-        + source.toUtf8() + "\"\n" + extra + "\n  }\n}\n";
-}
-
-QString movie()
-{
-    return QString::fromStdString("file://" + playertest::media("plain.mp4"));
-}
+using playertest::movie;
+using playertest::playerWindow;
 
 TEST(PlayItem, RewritesSourcesAndLoadsEachNewOneAtTheNextFrame)
 {
@@ -41,7 +31,7 @@ TEST(PlayItem, RewritesSourcesAndLoadsEachNewOneAtTheNextFrame)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
 
-    TestWindow w(playerWindow());
+    TestWindow w(playerWindow(QString()));
     auto* player = w.find<PlayItem>("player");
     ASSERT_TRUE(player) << w.errors().toStdString();
     QList<bool> history; // loaded at each change, repeats folded
@@ -81,7 +71,7 @@ TEST(PlayItem, PlaysSeeksAndLoopsAtTheEnd)
     mediatest::Script script;
     script.framesUntilEnd = 90; // 33 ms each: the end comes at the 3000 ms duration
     ScriptedMovie scripted(script);
-    TestWindow w(playerWindow(movie(), "onLoadedChanged: if (loaded) play()"));
+    TestWindow w(playerWindow(movie()));
     auto* player = w.find<PlayItem>("player");
     ASSERT_TRUE(player) << w.errors().toStdString();
     ASSERT_TRUE(waitFor([&] { return player->isPlaying(); }));
@@ -141,7 +131,7 @@ TEST(PlayItem, ReportsRefusedAndFailedLoads)
         mediatest::Script script;
         script.loadError = c.loadError;
         ScriptedMovie scripted(script);
-        TestWindow w(playerWindow());
+        TestWindow w(playerWindow(QString()));
         auto* player = w.find<PlayItem>("player");
         ASSERT_TRUE(player) << w.errors().toStdString();
         QSignalSpy messages(player, &PlayItem::statusMessage);
@@ -185,9 +175,7 @@ TEST(PlayItem, BeforeItsFirstFrameKeepsSourceAndMuteAndIgnoresControls)
 {
     playertest::app();
     ScriptedMovie scripted;
-    TestWindow w("import QtQuick 2.5\nimport QtQuick.Window 2.2\nimport PlayItem 1.0\n"
-                 "Window { width: 640; height: 320; visible: false\n"
-                 "  PlayItem { objectName: \"player\"; anchors.fill: parent }\n}\n");
+    TestWindow w(playerWindow(QString()));
     auto* player = w.find<PlayItem>("player");
     ASSERT_TRUE(player) << w.errors().toStdString();
     w.window()->hide();

@@ -118,6 +118,33 @@ std::string media(const std::string& name)
     return std::string(folder ? folder : ".") + "/" + name;
 }
 
+QByteArray playerWindow(const QString& source, int width, int height, const char* more)
+{
+    return QStringLiteral("import QtQuick 2.5\nimport QtQuick.Window 2.2\nimport PlayItem 1.0\n"
+                          "Window { width: %1; height: %2\n"
+                          "  PlayItem { objectName: \"player\"; anchors.fill: parent; source: \"%3\"\n"
+                          "    onLoadedChanged: if (loaded) play()\n%4\n  }\n}\n")
+        .arg(width)
+        .arg(height)
+        .arg(source, QString::fromUtf8(more))
+        .toUtf8();
+}
+
+QByteArray loaderWindow(const QString& source)
+{
+    return QStringLiteral("import QtQuick 2.5\nimport QtQuick.Window 2.2\nimport PlayItem 1.0\n"
+                          "Window { width: 640; height: 320\n"
+                          "  Loader { objectName: \"loader\"; anchors.fill: parent; active: false\n"
+                          "    sourceComponent: PlayItem { source: \"%1\"; onLoadedChanged: if (loaded) play() } }\n}\n")
+        .arg(source)
+        .toUtf8();
+}
+
+QString movie(const char* name)
+{
+    return QString::fromStdString("file://" + media(name));
+}
+
 ScriptedMovie::ScriptedMovie(const mediatest::Script& script, const std::string& nv12)
     : ScriptedMovie(script, nv12.empty() ? std::vector<uint8_t>() : scenetest::readMedia(nv12), 2048, 1024)
 {

@@ -44,6 +44,14 @@ public:
     static void setSourceRecorder(void (*recorder)(const char* source));
 };
 
+// A window of the size given filled by a PlayItem named "player" playing source (empty: none) once
+// loaded, with further QML lines for it.
+QByteArray playerWindow(const QString& source, int width = 640, int height = 320, const char* more = "");
+// The same with a Loader named "loader" in place of the item, its item made when it is made active.
+QByteArray loaderWindow(const QString& source);
+// The "file://" source of a movie of the test media (the scripted movies need only its name).
+QString movie(const char* name = "plain.mp4");
+
 // A window made from a QML document (the root must be a Window), shown at the screen's corner.
 class TestWindow {
 public:

@@ -59,4 +59,29 @@ inline std::vector<bool> outsideTheOverlay()
     return mask;
 }
 
+// Opens movie in a 2048 x 1024 window at the screen's corner and returns the window (empty when
+// none appeared); once started() holds, waits settleMs for the picture to settle.
+template <typename F> QString startFullSize(Viewer& viewer, const QString& movie, F started, int settleMs = 1500)
+{
+    viewer.seedSettings("[commonSettings]\nx=0\ny=0\nwidth=2048\nheight=1024\n");
+    viewer.start({ movie });
+    const QString window = viewer.window();
+    if (window.isEmpty() || !viewer.waitFor(started))
+        return QString();
+    ::usleep(useconds_t(settleMs) * 1000);
+    return window;
+}
+
+// PSNR in dB of the window's picture against the engine's rendering of the test frame straight
+// ahead, outside the overlay; -1 when either could not be had.
+inline double straightAheadPsnr(const QString& window)
+{
+    QTemporaryDir dir;
+    const QImage shot = screenshot(window, dir.path(), "shot");
+    const std::vector<uint8_t> reference = straightAheadReference(dir.path());
+    if (shot.size() != QSize(2048, 1024) || reference.size() != size_t(2048) * 1024)
+        return -1;
+    return scenetest::psnr(lumaOf(shot), reference, outsideTheOverlay());
+}
+
 } // namespace programtest

@@ -1,54 +1,23 @@
 // What the program writes to the system log, through busybox syslogd on /dev/log (only where no
 // other logger owns it): warnings verbatim at user.notice, never a debug or console line; and the
 // one critical line of a main window that does not load.
+#include "program_fixture.h"
 #include "viewer_process.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace {
 
 using programtest::Viewer;
 
-class SystemLog {
-public:
-    SystemLog()
-    {
-        m_daemon.start("busybox", { "syslogd", "-n", "-O", m_file });
-        m_daemon.waitForStarted();
-        struct stat st;
-        for (int i = 0; i < 200 && ::stat("/dev/log", &st) != 0; ++i)
-            ::usleep(10000);
-    }
-    ~SystemLog()
-    {
-        ::kill(pid_t(m_daemon.processId()), SIGTERM);
-        m_daemon.waitForFinished();
-        struct stat st;
-        if (::lstat("/dev/log", &st) == 0 && S_ISSOCK(st.st_mode))
-            ::unlink("/dev/log");
-    }
-    QString text() const { return QString::fromUtf8(programtest::readFile(m_file)); }
-    bool waitFor(const QString& needle) const
-    {
-        for (int i = 0; i < 500 && !text().contains(needle); ++i)
-            ::usleep(10000);
-        return text().contains(needle);
-    }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_file = m_folder.path() + "/messages";
-    QProcess m_daemon;
-};
+using programfixture::SystemLog;
 
 TEST(ViewerLog, GetsWarningsVerbatimAndNoDebugOrConsoleLine)
 {
-    struct stat st;
-    if (::getuid() != 0 || ::lstat("/dev/log", &st) == 0)
+    if (!programfixture::systemLogFree())
         GTEST_SKIP() << "/dev/log is taken or cannot be made here";
     qputenv("LC_ALL", "C.UTF-8");
     SystemLog log;

@@ -39,17 +39,10 @@ TEST(ViewerPlayback, ShowsTheFrameOfAStillMovie)
 {
     SKIP_UNLESS_THE_ENGINE_PLAYS();
     Viewer viewer;
-    viewer.seedSettings("[commonSettings]\nx=0\ny=0\nwidth=2048\nheight=1024\n");
-    viewer.start({ programtest::media("still_2048x1024.mp4") });
-    const QString window = viewer.window();
+    const QString window
+        = programtest::startFullSize(viewer, programtest::media("still_2048x1024.mp4"), [] { return true; }, 2000);
     ASSERT_FALSE(window.isEmpty());
-    ::usleep(2000000);
-    QTemporaryDir dir;
-    const QImage shot = programtest::screenshot(window, dir.path(), "still");
-    ASSERT_EQ(shot.size(), QSize(2048, 1024));
-    const std::vector<uint8_t> reference = programtest::straightAheadReference(dir.path());
-    ASSERT_EQ(reference.size(), size_t(2048) * 1024);
-    const double db = scenetest::psnr(programtest::lumaOf(shot), reference, programtest::outsideTheOverlay());
+    const double db = programtest::straightAheadPsnr(window);
     std::printf("[ picture  ] program, real still movie straight ahead: %.2f dB\n", db);
     EXPECT_GE(db, 35.0);
     EXPECT_EQ(viewer.statuses(), QStringList());
@@ -60,11 +53,9 @@ TEST(ViewerPlayback, ShowsAMovingPictureMove)
 {
     SKIP_UNLESS_THE_ENGINE_PLAYS();
     Viewer viewer;
-    viewer.seedSettings("[commonSettings]\nx=0\ny=0\nwidth=2048\nheight=1024\n");
-    viewer.start({ programtest::media("sample_2048x1024.mp4") });
-    const QString window = viewer.window();
+    const QString window
+        = programtest::startFullSize(viewer, programtest::media("sample_2048x1024.mp4"), [] { return true; }, 2000);
     ASSERT_FALSE(window.isEmpty());
-    ::usleep(2000000);
     QTemporaryDir dir;
     const QImage first = programtest::screenshot(window, dir.path(), "first");
     ::usleep(1000000);

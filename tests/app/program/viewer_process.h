@@ -2,6 +2,8 @@
 // folder and the hooks of viewer_hooks.cpp switched on through its environment; ended by its pid.
 #pragma once
 
+#include "program_fixture.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,17 +36,7 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// Runs a helper program to its end; its standard output, trimmed.
-inline QString output(const QString& program, const QStringList& args, int timeoutMs = 20000)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(timeoutMs)) {
-        ::kill(pid_t(process.processId()), SIGTERM);
-        process.waitForFinished();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using programfixture::output;
 
 inline QString media(const QString& name)
 {
@@ -92,20 +84,8 @@ public:
     }
     pid_t pid() const { return pid_t(m_process.processId()); }
 
-    // The program's visible window (searched again and again), or an empty text after 30 s.
-    QString window() const
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000 && m_process.state() == QProcess::Running) {
-            const QString found
-                = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(pid()) }, 5000);
-            if (!found.isEmpty())
-                return found.section('\n', 0, 0);
-            ::usleep(50000);
-        }
-        return QString();
-    }
+    // The program's visible window, or an empty text after 30 s.
+    QString window() const { return programfixture::visibleWindow(m_process); }
     // Position and size as the X server has them.
     static QRect geometry(const QString& window)
     {
