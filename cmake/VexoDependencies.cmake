@@ -9,6 +9,8 @@ pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
 pkg_check_modules(MYSOFA REQUIRED IMPORTED_TARGET libmysofa)
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswresample)
+# The video decoder's platform layer (no libavformat in the product).
+pkg_check_modules(AVDECODE REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale)
 if(VEXO_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -127,6 +127,57 @@ if [ ! -f "$stamp" ]; then
   done
   view equisolid_1024x1024.nv12 1024x1024 input=equisolid:ih_fov=180:iv_fov=180 0 0 0 v360_equisolid_0_0_0.gray
   view equisolid_1024x1024.nv12 1024x1024 input=equisolid:ih_fov=180:iv_fov=180 -10 10 0 v360_equisolid_-10_10_0.gray
+
+  # Player engine: the same High-profile movie (B-frames) under names whose tags choose a default
+  # layout, a square frame without a tag, two video tracks, no sound, the suite's own extension.
+  for tag in TB LR M MC; do cp plain.mp4 "movie_$tag.mp4"; done
+  ff -f lavfi -i testsrc2=size=2048x2048:rate=30 -t 0.3 $H264 square.mp4
+  ff -i plain.mp4 -map 0:v -map 0:v -map 0:a -c copy movie_2LR.mp4
+  ff -i plain.mp4 -map 0:v -c copy video_only.mp4
+  cp plain.mp4 plain.vexoprw
+  # HEVC first, then the H.264 video and its sound.
+  ff -i hevc.mp4 -i plain.mp4 -map 0:v -map 1:v -map 1:a -c copy hevc_avc.mp4
+  # Pixels twice as wide as high: the track header says 768x192 for 384x192 pictures.
+  ff $V -t 1 $H264 -vf setsar=2 wide_sar.mp4
+  # 4:2:2 sampling, which the decoder refuses.
+  ff $V -t 1 -c:v libx264 -preset veryfast -pix_fmt yuv422p yuv422.mp4
+  # Four alternate views of one picture, sync samples at other places in each (-g below 16 keeps
+  # the parameter sets alike). ffmpeg writes alternate group 0 into every video track header; the
+  # tracks become alternates of each other with group 1.
+  i=0
+  for source in testsrc2 testsrc smptebars rgbtestsrc; do
+    g=$((9 + 2 * i))
+    ff -f lavfi -i $source=size=384x192:rate=30 -t 3 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
+       -g $g -bf 2 -x264-params scenecut=0 alt$i.mp4
+    i=$((i + 1))
+  done
+  ff -i alt0.mp4 -i alt1.mp4 -i alt2.mp4 -i alt3.mp4 -map 0:v -map 1:v -map 2:v -map 3:v -c copy cube_MRC.mp4
+  rm -f alt0.mp4 alt1.mp4 alt2.mp4 alt3.mp4
+  python3 - cube_MRC.mp4 <<'PY'
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+def walk(at, end):
+    while at + 8 <= end:
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        header = 8
+        if size == 1:
+            size = struct.unpack(">Q", data[at + 8:at + 16])[0]
+            header = 16
+        elif size == 0:
+            size = end - at
+        if size < header:
+            return
+        if kind in (b"moov", b"trak"):
+            walk(at + header, at + size)
+        elif kind == b"tkhd":
+            body = at + header
+            group = body + 4 + (32 if data[body] == 1 else 20) + 8 + 2
+            data[group:group + 2] = struct.pack(">H", 1)
+        at += size
+walk(0, len(data))
+open(path, "wb").write(data)
+PY
   touch "$stamp"
 fi
 
@@ -143,6 +194,11 @@ if [ $bench -eq 1 ] && [ ! -f "$bstamp" ]; then
   # About 100 MB of fragmented movie for box-parsing benchmarks.
   ff -f lavfi -i testsrc2=size=1280x640:rate=30 $A -t 120 -c:v libx264 -preset ultrafast -b:v 6M \
      -pix_fmt yuv420p -g 30 $AAC -movflags frag_keyframe+empty_moov+default_base_moof frag_100mb.mp4
+  # Ten seconds of HD and of 4K equirectangular video for the video decoder benchmark.
+  for size in 1920x1080 3840x1920; do
+    ff -f lavfi -i testsrc2=size=$size:rate=30 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 30 \
+       -bf 2 decode_$size.mp4
+  done
   touch "$bstamp"
 fi
 echo "test media in $out"

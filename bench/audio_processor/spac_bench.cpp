@@ -3,6 +3,7 @@
 // channels at their default layout ("eight_dot_0_vexo") on the same frames in the same run. Then
 // the chain's stages timed one by one on their own kernel states, and Init.
 #include "binaural_render.h"
+#include "frame_timing.h"
 
 #include "support/plane_wave.h"
 
@@ -29,16 +30,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace vexotest;
+using vexobench::Clock;
+using vexobench::microseconds;
 
 constexpr int kFrames = 256; // a power of two for the fixture
 constexpr double kFrameUs = 512.0 / 48000.0 * 1e6;
-
-double microseconds(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
 
 std::vector<std::vector<float>> fixture()
 {
@@ -46,35 +43,6 @@ std::vector<std::vector<float>> fixture()
     wave.azimuth = 60;
     wave.elevation = 15;
     return inputOrder(MicArray::Trelk1, planeWaveSlots(MicArray::Trelk1, wave, size_t(kFrames) * kFrame));
-}
-
-// Best per-frame time over several passes over every frame.
-template <typename F> double bestPerFrame(F&& runFrame)
-{
-    double best = 1e30;
-    for (int pass = 0; pass < 3; ++pass) {
-        const auto start = Clock::now();
-        for (int f = 0; f < kFrames; ++f)
-            runFrame(f);
-        best = std::min(best, microseconds(start) / kFrames);
-    }
-    return best;
-}
-
-double processorPerFrame(vrprocessor::IProcessor* p, const std::vector<std::vector<float>>& in)
-{
-    std::vector<float> out(2 * kFrame);
-    std::vector<const void*> inputs(in.size());
-    const void* outs[] = { out.data() };
-    vrprocessor::IListenerControl* listener = p->GetListenerControl();
-    return bestPerFrame([&](int f) {
-        for (size_t c = 0; c < in.size(); ++c)
-            inputs[c] = in[c].data() + size_t(f) * kFrame;
-        listener->SetYaw(double(f % 360));
-        p->SetInputBuffer(inputs.data());
-        p->SetOutputBuffer(outs);
-        p->Process();
-    });
 }
 
 // The processor's chain on kernel states of its own, so each stage can be timed.
@@ -204,11 +172,11 @@ int main()
         if (!p || p->Init(spacConfig("trelk1")) != 0)
             return 1;
         init = std::min(init, microseconds(start) / 1000.0);
-        spac = std::min(spac, processorPerFrame(p.get(), in));
+        spac = std::min(spac, vexobench::processorPerFrame(p.get(), in, kFrames));
         ProcessorPtr b = makeBinaural(8);
         if (!b)
             return 1;
-        binaural = std::min(binaural, processorPerFrame(b.get(), in));
+        binaural = std::min(binaural, vexobench::processorPerFrame(b.get(), in, kFrames));
     }
     std::printf(
         "SpacProcessor %.1f us per frame (%.1f%% of %.2f ms), BinauralProcessor on 8 channels %.1f us "

@@ -1,4 +1,5 @@
-// Test fixture: what the eight microphones of the camera array hear of a plane wave of noise.
+// Test fixture: what the eight microphones of the camera array (or any microphones at given
+// positions) hear of a plane wave of noise.
 // The microphones sit on their revision's directions at a radius of a few centimetres; each hears
 // the same noise delayed by its position (fractional delays, applied in the frequency domain, so
 // the signals are circular) and shaped by a directivity along its own direction that rises with
@@ -44,24 +45,49 @@ inline const MicGeometry& micGeometry(MicArray array)
 constexpr double kSpeedOfSound = 343.0;
 constexpr double kFixtureRate = 48000.0;
 
-// Cosine of the angle between slot m's direction and the direction (degrees).
-inline double micCosine(MicArray array, int m, double azimuth, double elevation)
+// A microphone position in metres from the array centre.
+struct MicPoint {
+    double x, y, z;
+};
+
+inline void unitVector(double azimuth, double elevation, double* u)
+{
+    const double a = azimuth * M_PI / 180.0, e = elevation * M_PI / 180.0;
+    u[0] = std::cos(a) * std::cos(e);
+    u[1] = std::sin(a) * std::cos(e);
+    u[2] = std::sin(e);
+}
+
+// Arrival of the wave at a point relative to the array centre, in samples (earlier is negative).
+inline double arrivalSamples(const MicPoint& p, const PlaneWave& wave)
+{
+    double u[3];
+    unitVector(wave.azimuth, wave.elevation, u);
+    return -(p.x * u[0] + p.y * u[1] + p.z * u[2]) / kSpeedOfSound * kFixtureRate;
+}
+
+// The slots of an array revision at the wave's radius.
+inline std::vector<MicPoint> arrayPoints(MicArray array, double radius)
 {
     const MicGeometry& g = micGeometry(array);
-    const double a = azimuth * M_PI / 180.0, e = elevation * M_PI / 180.0;
-    const double u[3] = { std::cos(a) * std::cos(e), std::sin(a) * std::cos(e), std::sin(e) };
-    const double length = std::sqrt(g.x[m] * g.x[m] + g.y[m] * g.y[m] + g.z[m] * g.z[m]);
-    return (g.x[m] * u[0] + g.y[m] * u[1] + g.z[m] * u[2]) / length;
+    std::vector<MicPoint> points(8);
+    for (int m = 0; m < 8; ++m) {
+        const double length = std::sqrt(g.x[m] * g.x[m] + g.y[m] * g.y[m] + g.z[m] * g.z[m]);
+        points[size_t(m)] = { radius * g.x[m] / length, radius * g.y[m] / length, radius * g.z[m] / length };
+    }
+    return points;
 }
 
 // Arrival of the wave at slot m relative to the array centre, in samples (earlier is negative).
 inline double micDelaySamples(MicArray array, int m, const PlaneWave& wave)
 {
-    return -wave.radius * micCosine(array, m, wave.azimuth, wave.elevation) / kSpeedOfSound * kFixtureRate;
+    return arrivalSamples(arrayPoints(array, wave.radius)[size_t(m)], wave);
 }
 
-// Eight signals of `samples` samples (a power of two), in slot order.
-inline std::vector<std::vector<float>> planeWaveSlots(MicArray array, const PlaneWave& wave, size_t samples)
+// What microphones at the points hear, `samples` samples each (a power of two); the directivity
+// follows each point's direction from the centre.
+inline std::vector<std::vector<float>> planeWaveAt(
+    const std::vector<MicPoint>& points, const PlaneWave& wave, size_t samples)
 {
     std::mt19937 rng(wave.seed);
     auto randomPhases = [&] {
@@ -71,12 +97,16 @@ inline std::vector<std::vector<float>> planeWaveSlots(MicArray array, const Plan
         return phases;
     };
     std::vector<double> phases = randomPhases();
-    std::vector<std::vector<float>> slots(8, std::vector<float>(samples));
-    for (int m = 0; m < 8; ++m) {
+    double u[3];
+    unitVector(wave.azimuth, wave.elevation, u);
+    std::vector<std::vector<float>> signals(points.size(), std::vector<float>(samples));
+    for (size_t m = 0; m < points.size(); ++m) {
         if (wave.independent && m > 0)
             phases = randomPhases();
-        const double cosine = micCosine(array, m, wave.azimuth, wave.elevation);
-        const double delay = wave.independent ? 0.0 : micDelaySamples(array, m, wave);
+        const MicPoint& p = points[m];
+        const double length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        const double cosine = length > 0 ? (p.x * u[0] + p.y * u[1] + p.z * u[2]) / length : 1.0;
+        const double delay = wave.independent ? 0.0 : arrivalSamples(p, wave);
         std::vector<Complexd> spectrum(samples, 0.0);
         for (size_t k = 1; k < samples / 2; ++k) {
             const double f = double(k) / double(samples) * kFixtureRate;
@@ -91,9 +121,15 @@ inline std::vector<std::vector<float>> planeWaveSlots(MicArray array, const Plan
         // Unit-magnitude bins sum to an RMS of sqrt(samples - 2) before the gain.
         const double scale = wave.rms / std::sqrt(double(samples - 2));
         for (size_t n = 0; n < samples; ++n)
-            slots[size_t(m)][n] = float(spectrum[n].real() * scale);
+            signals[m][n] = float(spectrum[n].real() * scale);
     }
-    return slots;
+    return signals;
+}
+
+// Eight signals of `samples` samples (a power of two), in slot order.
+inline std::vector<std::vector<float>> planeWaveSlots(MicArray array, const PlaneWave& wave, size_t samples)
+{
+    return planeWaveAt(arrayPoints(array, wave.radius), wave, samples);
 }
 
 // The same signals as input channels: channel i is the microphone at slot order[i].

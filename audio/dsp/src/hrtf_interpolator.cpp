@@ -5,6 +5,8 @@
 #include <dsp/kernel_alloc.h>
 #include <dsp/lc_tables.h>
 
+#include "hrtf_grid.h"
+
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -15,22 +17,9 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr int kGridCount = kHrtfGridFrequencies;
-constexpr float kGridHz[kGridCount] = { 50, 150, 250, 350, 450, 570, 700, 840, 1000, 1170, 1370, 1600, 1850,
-    2150, 2500, 2900, 3400, 4000, 4800, 5800, 7000, 8500, 10500, 13500 };
-constexpr float kEqualisation[kGridCount] = { 0.7186f, 0.7447f, 0.7904f, 0.8639f, 0.9315f, 0.9944f, 1.1252f,
-    1.1779f, 1.1690f, 1.1382f, 1.0701f, 0.9827f, 0.9348f, 0.9176f, 0.9609f, 1.0139f, 1.0878f, 1.1689f,
-    1.2692f, 1.3908f, 1.3759f, 1.1701f, 1.0620f, 1.3407f };
+constexpr const float* kGridHz = kHrtfGridHz;
 constexpr int kDirections = kHrtfGridAzimuths * kHrtfGridElevations;
 constexpr float kItdScale = 1.3f;
-
-// The first grid index whose frequency is at least f (1..23 for f inside the grid).
-int upperGridIndex(float f)
-{
-    int l = 1;
-    while (l < kGridCount - 1 && kGridHz[l] < f)
-        ++l;
-    return l;
-}
 
 float tableAmplitude(int gridIndex, int direction)
 {
@@ -110,7 +99,7 @@ void hrtfInterpolatorInit(HrtfInterpolator** out, int count, const float* freque
             } else if (whole >= kGridHz[kGridCount - 1]) {
                 amplitude = tableAmplitude(kGridCount - 1, d);
             } else {
-                const int l = upperGridIndex(whole);
+                const int l = hrtfUpperGridIndex(whole);
                 const float w = (whole - kGridHz[l - 1]) / (kGridHz[l] - kGridHz[l - 1]);
                 amplitude = w * tableAmplitude(l, d) + (1.0f - w) * tableAmplitude(l - 1, d);
             }
@@ -118,23 +107,6 @@ void hrtfInterpolatorInit(HrtfInterpolator** out, int count, const float* freque
         }
     }
     *out = hi;
-}
-
-void hrtfInterpolatorGetEqualizationGains(
-    const HrtfInterpolator*, int count, const float* frequencies, float* gains)
-{
-    for (int k = 0; k < count; ++k) {
-        const float f = frequencies[k];
-        if (!(f > kGridHz[0])) {
-            gains[k] = kEqualisation[0];
-        } else if (f >= kGridHz[kGridCount - 1]) {
-            gains[k] = kEqualisation[kGridCount - 1];
-        } else {
-            const int l = upperGridIndex(f);
-            const float w = (f - kGridHz[l - 1]) / (kGridHz[l] - kGridHz[l - 1]);
-            gains[k] = w * kEqualisation[l] + (1.0f - w) * kEqualisation[l - 1];
-        }
-    }
 }
 
 void hrtfInterpolatorGetHrtf(const HrtfInterpolator* hi, int k, float* leftRe, float* leftIm, float* rightRe,

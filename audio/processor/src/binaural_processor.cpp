@@ -6,6 +6,7 @@
 
 #include "kernel_release.h"
 #include "meta_traces.h"
+#include "source_observers.h"
 
 #include <dsp/agc.h>
 #include <dsp/amb_synth.h>
@@ -242,25 +243,17 @@ void BinauralProcessor::SetChannelMute(int channel, bool mute)
 
 void BinauralProcessor::GetChannelPosition(int channel, double& azimuth, double& elevation, double& distance)
 {
-    if (!m_metadata)
-        return;
-    float a = 0, e = 0, d = 0;
-    getChannelPosition(m_metadata, channel, &a, &e, &d);
-    azimuth = a;
-    elevation = e;
-    distance = d;
+    getSourcePosition(m_metadata, channel, azimuth, elevation, distance);
 }
 
 void BinauralProcessor::SetChannelPosition(int channel, double azimuth, double elevation, double distance)
 {
-    if (m_metadata)
-        setChannelPosition(m_metadata, channel, float(azimuth), float(elevation), float(distance));
+    setSourcePosition(m_metadata, channel, azimuth, elevation, distance);
 }
 
 void BinauralProcessor::SetChannelMetadata(int channel, ChannelMetadata kind)
 {
-    if (m_common && channel >= 0 && channel < m_common->numInputs)
-        m_common->distanceEnabled[channel] = kind == ChannelMetadataPositionWithDistance ? 1 : 0;
+    setSourceDistanceKind(m_common, channel, kind);
 }
 
 } // namespace vrprocessor

@@ -1,7 +1,15 @@
 // Control objects: stores, and the observable controls that forward to the processor.
 #include <processor/processor_controls.h>
 
+#include <spac/spac_data.h>
+#include <spac/spac_equalizers.h>
+#include <spac/spatial_synthesis.h>
+
+#include <dsp/band_tables.h>
+#include <dsp/spatial_metadata.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace vrprocessor {
 
@@ -226,6 +234,48 @@ int AnalysisMetadataControl::Init(int bandCount, int timeSlotCount, int channelC
     return 0;
 }
 
+int AnalysisMetadataControl::UpdateStaticMetadata(const FixedSpacData* fixed)
+{
+    if (!m_static || !fixed)
+        return 1;
+    metadatacontrol::StaticMetadata& s = *m_static;
+    const int bands = std::min({ int(s.bandUpperLimit.size()), fixed->numBands, kSpacEqualizerBands });
+    for (int k = 0; k < bands; ++k)
+        s.bandUpperLimit[size_t(k)] = fixed->bandFrequencies[k];
+    // Device type 2 is already equalised on the way in; the others carry their revision's
+    // microphone correction.
+    const float* mic = fixed->deviceType == 0 ? PROCESSOR_EQ_MIC_TRELK0 : PROCESSOR_EQ_MIC_TRELK1;
+    for (int k = 0; k < std::min(int(s.ambientGain.size()), kSpacEqualizerBands); ++k) {
+        const float correction = fixed->deviceType == 2 ? 1.0f : mic[k];
+        s.ambientGain[size_t(k)] = PROCESSOR_EQ_AMBIENT[k] * correction;
+        s.directGain[size_t(k)] = correction * PROCESSOR_EQ_DIRECT[k];
+    }
+    for (size_t j = 0; j < s.channelAzimuth.size(); ++j) {
+        const int slot = int(j) < fixed->numMics ? fixed->micSlots[j] : -1;
+        if (slot < 0 || slot >= fixed->numMics)
+            continue;
+        const float x = fixed->micX[slot], y = fixed->micY[slot], z = fixed->micZ[slot];
+        s.channelAzimuth[j] = std::atan2(y, x);
+        s.channelElevation[j] = std::atan2(z, std::sqrt(x * x + y * y));
+        s.channelDistance[j] = std::sqrt(z * z + x * x + y * y);
+    }
+    return 0;
+}
+
+void AnalysisMetadataControl::UpdateDynamicMetadata(const SpatialMetaData* analysed)
+{
+    if (!m_dynamic || !analysed)
+        return;
+    for (int slot = 0; slot < int(m_dynamic->azimuth.size()); ++slot) {
+        const int bands = std::min(int(m_dynamic->azimuth[size_t(slot)].size()), analysed->entries);
+        for (int j = 0; j < bands; ++j) {
+            m_dynamic->azimuth[size_t(slot)][size_t(j)] = analysed->azimuth[j];
+            m_dynamic->elevation[size_t(slot)][size_t(j)] = analysed->elevation[j];
+            m_dynamic->ratio[size_t(slot)][size_t(j)] = analysed->ratio[j];
+        }
+    }
+}
+
 void SynthesisMetadataControl::SetStaticMetadata(const metadatacontrol::StaticMetadata& metadata)
 {
     m_static = std::make_unique<metadatacontrol::StaticMetadata>(metadata);
@@ -240,6 +290,32 @@ void SynthesisMetadataControl::SetDynamicMetadata(const metadatacontrol::Dynamic
         *m_dynamic = metadata;
     else
         m_dynamic = std::make_unique<metadatacontrol::DynamicMetadata>(metadata);
+}
+
+int SynthesisMetadataControl::UpdateStaticMetadata(FixedSpacData* fixed, SynthesisData* synthesis) const
+{
+    const metadatacontrol::StaticMetadata* s = m_static.get();
+    if (!s || !fixed || !synthesis)
+        return 1;
+    const int bands = s->bandCount, channels = s->channelCount;
+    // The records hold 32 bands and 8 microphones; the arrays are the caller's copies, read no
+    // further than they reach.
+    const bool fits = bands == kSpatialBands && bands <= fixed->numBands && bands <= synthesis->numBands
+        && channels >= 0 && channels <= 8 && channels <= fixed->numMics
+        && s->bandUpperLimit.size() >= size_t(bands) && s->ambientGain.size() >= size_t(bands)
+        && s->directGain.size() >= size_t(bands) && s->channelAzimuth.size() >= size_t(channels)
+        && s->channelElevation.size() >= size_t(channels) && s->channelDistance.size() >= size_t(channels);
+    if (!fits)
+        return 1;
+    for (int b = 0; b < bands; ++b) {
+        fixed->bandFrequencies[b] = s->bandUpperLimit[size_t(b)];
+        synthesis->eqAmbient[b] = s->ambientGain[size_t(b)];
+        synthesis->eqDirect[b] = s->directGain[size_t(b)];
+    }
+    for (int c = 0; c < channels; ++c)
+        spherical2Cartesian(&fixed->micX[c], &fixed->micY[c], &fixed->micZ[c], s->channelAzimuth[size_t(c)],
+            s->channelElevation[size_t(c)], s->channelDistance[size_t(c)]);
+    return 0;
 }
 
 void SynthesisMetadataControl::SetObserver(ISynthesisMetadataControlObserver* observer)

@@ -3,8 +3,17 @@
 #include <processor/processor_factory.h>
 
 #include <processor/binaural_processor.h>
+#include <processor/binaural_processor_lc.h>
 #include <processor/bypass_processor.h>
+#include <processor/ls_sh_processor.h>
+#include <processor/ls_spac_processor.h>
+#include <processor/ls_spac_sh_processor.h>
+#include <processor/ls_spac_synthesis_processor.h>
+#include <processor/sh_binaural_processor.h>
+#include <processor/mobile_analysis_processor.h>
+#include <processor/spac_analysis_processor.h>
 #include <processor/spac_processor.h>
+#include <processor/spac_processor_lc.h>
 #include <processor/spac_synthesis_processor.h>
 #include <processor/spac_synthesis_processor_lc.h>
 
@@ -22,10 +31,19 @@ struct Registration {
 // The kinds built so far; any other number creates nothing.
 constexpr Registration kRegistry[] = {
     { Binaural, BinauralProcessor::Create },
+    { BinauralLC, BinauralProcessorLC::Create },
     { Bypass, BypassProcessor::Create },
     { Spac, SpacProcessor::Create },
+    { SpacLC, SpacProcessorLC::Create },
+    { SpacAnalysis, SpacAnalysisProcessor::Create },
     { SpacSynthesis, SpacSynthesisProcessor::Create },
+    { MobileAnalysis, MobileAnalysisProcessor::Create },
     { SpacSynthesisLC, SpacSynthesisProcessorLC::Create },
+    { ShBinaural, ShBinauralProcessor::Create },
+    { LsSh, LsShProcessor::Create },
+    { LsSpac, LsSpacProcessor::Create },
+    { LsSpacSh, LsSpacShProcessor::Create },
+    { LsSpacSynthesis, LsSpacSynthesisProcessor::Create },
 };
 
 std::atomic<bool> g_registered { false };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <spac/spac_data.h>
+#include <spac/spac_equalizers.h>
 
 #include <cstdint>
 
@@ -18,10 +19,7 @@ extern const float PROCESSOR_MIC_DIRS_X_TRELK1[kSpacMaxMics];
 extern const float PROCESSOR_MIC_DIRS_Y_TRELK1[kSpacMaxMics];
 extern const float PROCESSOR_MIC_DIRS_Z_TRELK1[kSpacMaxMics];
 
-extern const float PROCESSOR_EQ_DIRECT[kSpacMaxBands];
-extern const float PROCESSOR_EQ_AMBIENT[kSpacMaxBands];
-extern const float PROCESSOR_EQ_MIC_TRELK0[kSpacMaxBands];
-extern const float PROCESSOR_EQ_MIC_TRELK1[kSpacMaxBands];
+static_assert(kSpacEqualizerBands == kSpacMaxBands, "one equaliser gain per band");
 
 // [component][microphone slot][band]: omnidirectional, x, y, z.
 constexpr int kShtCoeffsSize = kSpacMaxComponents * kSpacMaxMics * kSpacMaxBands;

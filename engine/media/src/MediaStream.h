@@ -34,26 +34,27 @@ public:
 
     // Packet pool. Filled side: stored by the producer, taken by the consumer. Empty side: taken by
     // the producer, given back by the consumer. A packet that finds its ring full is destroyed.
-    // Final and in line: every sample passes through them.
-    bool hasFilledPackets() final { return m_filled.size() > 0; }
-    VMFMediaPacket* getNextFilledPacket() final { return m_filled.pop(); }
-    VMFMediaPacket* peekNextFilledPacket() final { return m_filled.peek(); }
-    bool popFirstFilledPacket() final { return m_filled.pop() != nullptr; }
-    void storeFilledPacket(VMFMediaPacket* packet) final
+    // In line: every sample passes through them. An alternate-track group forwards them to its
+    // current alternate.
+    bool hasFilledPackets() override { return m_filled.size() > 0; }
+    VMFMediaPacket* getNextFilledPacket() override { return m_filled.pop(); }
+    VMFMediaPacket* peekNextFilledPacket() override { return m_filled.peek(); }
+    bool popFirstFilledPacket() override { return m_filled.pop() != nullptr; }
+    void storeFilledPacket(VMFMediaPacket* packet) override
     {
         if (packet && !m_filled.push(packet))
             destroyPacket(packet);
     }
     // Null without a track; a new packet (sized to the track's largest sample, at most
     // MaxPacketCapacity) when none is free; null when memory runs out.
-    VMFMediaPacket* getNextEmptyPacket() final
+    VMFMediaPacket* getNextEmptyPacket() override
     {
         if (!m_track)
             return nullptr;
         VMFMediaPacket* packet = m_empty.pop();
         return packet ? packet : makePacket();
     }
-    void returnEmptyPacket(VMFMediaPacket* packet) final
+    void returnEmptyPacket(VMFMediaPacket* packet) override
     {
         if (!packet)
             return;
@@ -61,7 +62,7 @@ public:
         if (!m_empty.push(packet))
             destroyPacket(packet);
     }
-    void resetPackets() final;
+    void resetPackets() override;
 
     virtual Error activate();
     virtual Error deactivate();

@@ -72,13 +72,6 @@ private:
     uint64_t m_offset = 0;
 };
 
-uint64_t packageLength(uint16_t type)
-{
-    if (type >= 1 && type <= 3)
-        return MetadataParser::CameraPackageLength;
-    return type == 4 ? MetadataParser::PanoramaPackageLength : MetadataParser::PlainPackageLength;
-}
-
 } // namespace
 
 MetadataParser::MetadataParser()
@@ -132,13 +125,20 @@ bool MetadataParser::storeVideoRecord(const VRVideoMetadataStruct& record, uint8
     return true;
 }
 
+uint64_t MetadataParser::kvrPackageLength(uint16_t type)
+{
+    if (type >= 1 && type <= 3)
+        return CameraPackageLength;
+    return type == 4 ? PanoramaPackageLength : PlainPackageLength;
+}
+
 bool MetadataParser::parseKVRMetadataPackage(
     uint8_t sourceId, const uint8_t* package, uint64_t remaining, uint64_t& consumed)
 {
     if (!package || remaining < 2)
         return false;
     const uint16_t type = uint16_t((package[0] << 8) | package[1]);
-    const uint64_t length = packageLength(type);
+    const uint64_t length = kvrPackageLength(type);
     if (remaining < length)
         return false;
 

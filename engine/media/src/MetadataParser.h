@@ -26,6 +26,8 @@ public:
     static constexpr uint64_t CameraPackageLength = 82; // types 1 to 3
     static constexpr uint64_t PanoramaPackageLength = 24; // type 4
     static constexpr uint64_t PlainPackageLength = 22; // type 0 and above 4
+    // The byte length of a VR video metadata package of that type.
+    static uint64_t kvrPackageLength(uint16_t type);
 
     MetadataParser();
     ~MetadataParser();

@@ -38,18 +38,22 @@ public:
     virtual ImageSourceTexture getSourceTexture() = 0;
     virtual bool selectFrameForRendering(int64_t timeUs) = 0;
 
-    // A decoder for the format from the pool; null when the format cannot be decoded or the pool
-    // is used up.
+    // A decoder for the format from the pool; null when the format cannot be decoded or two
+    // decoders exist (active or retired). format: not owned; must outlive the decoder.
     static VideoDecoder* createDecoder(MediaFormat* format);
-    // Gives a decoder of createDecoder back to the pool; null is ignored.
+    // Retires a decoder of createDecoder: it keeps its place until releaseDecoders. Null is
+    // ignored; a decoder the pool never made is destroyed.
     static void deleteDecoder(VideoDecoder* decoder);
+    // Does nothing.
     static void reserveDecoders();
-    // Destroys every decoder of the pool (the provider does so when it ends).
+    // Destroys every decoder of the pool (the provider does so when it ends). Decoders that made
+    // textures on another thread leave them for that thread's next upload.
     static void releaseDecoders();
 
     // Makes one decoder from the default heap; null when it cannot.
     using Maker = VideoDecoder* (*)(MediaFormat* format);
-    // Installs the maker createDecoder uses and returns the previous one (tests use fakes).
+    // Installs the maker createDecoder uses and returns the previous one; the platform decoder is
+    // the default (tests without OpenGL use fakes).
     static Maker setMaker(Maker maker);
 };
 

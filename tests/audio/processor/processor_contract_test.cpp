@@ -1,11 +1,21 @@
 // What every processor of the layer promises through its interface, run for each processor
-// kind: add a row to kProcessors for a new one.
+// kind: add a row to kProcessors for a new one (every registered type must have one).
 #include "binaural_render.h"
 
 #include <processor/binaural_processor.h>
+#include <processor/binaural_processor_lc.h>
 #include <processor/bypass_processor.h>
 #include <processor/control_factory.h>
+#include <processor/ls_sh_processor.h>
+#include <processor/ls_spac_processor.h>
+#include <processor/ls_spac_sh_processor.h>
+#include <processor/ls_spac_synthesis_processor.h>
+#include <processor/mobile_analysis_processor.h>
+#include <processor/processor_factory.h>
+#include <processor/sh_binaural_processor.h>
+#include <processor/spac_analysis_processor.h>
 #include <processor/spac_processor.h>
+#include <processor/spac_processor_lc.h>
 #include <processor/spac_synthesis_processor.h>
 #include <processor/spac_synthesis_processor_lc.h>
 
@@ -16,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -46,6 +57,24 @@ void fourChannelMetadata(IProcessor* p)
         s.channelDistance[c] = 1.0f;
     }
     ControlFactory().GetControl<ISynthesisMetadataControl>(p)->SetStaticMetadata(s);
+}
+
+ProcessorConfig withOutputs(ProcessorConfig c, int outputs)
+{
+    c.outputChannelCount = outputs;
+    return c;
+}
+
+ProcessorConfig withDevice(ProcessorConfig c, const char* device)
+{
+    c.deviceName = device;
+    return c;
+}
+
+ProcessorConfig withFrame(ProcessorConfig c, int frameSize)
+{
+    c.frameSize = frameSize;
+    return c;
 }
 
 const ProcessorKind kProcessors[] = {
@@ -79,6 +108,27 @@ const ProcessorKind kProcessors[] = {
             return c;
         },
         [] { return vexotest::binauralConfig(3); }, fourChannelMetadata },
+    { "BinauralLC", BinauralProcessorLC::Create, [] { return vexotest::binauralConfig(5); },
+        [] { return withOutputs(vexotest::binauralConfig(5), 4); }, nullptr },
+    { "SpacLC", SpacProcessorLC::Create, [] { return withDevice(vexotest::binauralConfig(4), "tarvik"); },
+        [] { return withDevice(vexotest::binauralConfig(4), "trelk1AnalysisMicEq"); }, nullptr },
+    { "SpacAnalysis", SpacAnalysisProcessor::Create,
+        [] { return withOutputs(vexotest::spacConfig("trelk0"), 2); },
+        [] { return withOutputs(vexotest::spacConfig("trelk0"), 4); }, nullptr },
+    { "MobileAnalysis", MobileAnalysisProcessor::Create,
+        [] { return withFrame(withDevice(vexotest::binauralConfig(3), "tarvik10"), 1024); },
+        [] { return withDevice(vexotest::binauralConfig(3), "tarvik10"); }, nullptr },
+    { "ShBinaural", ShBinauralProcessor::Create, [] { return vexotest::binauralConfig(4); },
+        [] { return vexotest::binauralConfig(3); }, nullptr },
+    { "LsSh", LsShProcessor::Create, [] { return withOutputs(vexotest::binauralConfig(7), 4); },
+        [] { return vexotest::binauralConfig(7); }, nullptr },
+    { "LsSpac", LsSpacProcessor::Create, [] { return withOutputs(vexotest::spacConfig("trelk0"), 5); },
+        [] { return withOutputs(vexotest::spacConfig("trelk0"), 6); }, nullptr },
+    { "LsSpacSh", LsSpacShProcessor::Create, [] { return withOutputs(vexotest::spacConfig("trelk1"), 4); },
+        [] { return withOutputs(vexotest::binauralConfig(8), 4); }, nullptr },
+    { "LsSpacSynthesis", LsSpacSynthesisProcessor::Create,
+        [] { return withOutputs(vexotest::binauralConfig(8), 7); },
+        [] { return vexotest::binauralConfig(4); }, nullptr },
 };
 
 class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {
@@ -214,5 +264,46 @@ TEST_P(ProcessorContract, MissingBuffersAreRefusedNotRead)
 
 INSTANTIATE_TEST_SUITE_P(Processors, ProcessorContract, ::testing::ValuesIn(kProcessors),
     [](const ::testing::TestParamInfo<ProcessorKind>& kind) { return std::string(kind.param.name); });
+
+// Every type the factory makes runs a silent frame with its row's configuration: a kind that joins
+// the registry without a row here fails.
+TEST(ProcessorTypes, EveryRegisteredTypeRunsASilentFrame)
+{
+    ASSERT_TRUE(VRProcessorInit());
+    int registered = 0;
+    for (int type = Bypass; type <= ShBinaural; ++type) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<IProcessor> p(ProcessorFactory().CreateProcessor(ProcessorType(type)));
+        if (!p)
+            continue; // not built yet
+        ++registered;
+        const ProcessorKind* kind = nullptr;
+        for (const ProcessorKind& k : kProcessors) {
+            const std::unique_ptr<IProcessor> sample(k.create());
+            if (typeid(*sample) == typeid(*p))
+                kind = &k;
+        }
+        ASSERT_NE(kind, nullptr);
+        ASSERT_EQ(p->Init(kind->accepted()), 0);
+        if (kind->prepare)
+            kind->prepare(p.get());
+        const ProcessorConfig& c = p->GetConfig();
+        const std::vector<std::vector<float>> silence(
+            size_t(c.inputChannelCount), std::vector<float>(size_t(c.frameSize)));
+        std::vector<const void*> in;
+        for (const auto& channel : silence)
+            in.push_back(channel.data());
+        std::vector<float> out(size_t(c.frameSize) * size_t(c.outputChannelCount), NAN);
+        const void* outs[] = { out.data() };
+        p->SetInputBuffer(in.data());
+        p->SetOutputBuffer(outs);
+        EXPECT_EQ(p->Process(), 0);
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v));
+        p->Uninit();
+        p->Uninit();
+    }
+    EXPECT_GE(registered, 9);
+}
 
 } // namespace

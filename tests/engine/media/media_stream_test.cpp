@@ -7,6 +7,7 @@
 
 #include "engine/core/test_allocator.h"
 #include "fake_reader.h"
+#include "movie_support.h"
 
 #include <gtest/gtest.h>
 
@@ -274,47 +275,32 @@ TEST(MediaStream, SeeksBySampleIdAndFollowsDroppedSegments)
     EXPECT_TRUE(stream.isEoF());
 }
 
-class FakeDecoder : public KVR::VideoDecoder {
-public:
-    static inline int live = 0;
-    FakeDecoder() { ++live; }
-    ~FakeDecoder() override { --live; }
-    void reset() override { }
-    bool addMediaPacket(KVR::VMFMediaPacket*) override { return true; }
-    void setInputEOS() override { }
-    bool isOutputEOS() override { return true; }
-    bool discardFrame(int64_t) override { return false; }
-    void updateFrameCache(int64_t) override { }
-    bool isByteStreamHeadersMode() override { return false; }
-    bool isBuffering() override { return false; }
-    bool uploadTextures(int64_t, int64_t&, uint64_t&) override { return false; }
-    KVR::ImageSourceTexture getSourceTexture() override { return KVR::ImageSourceTexture(); }
-    bool selectFrameForRendering(int64_t) override { return false; }
-
-    static KVR::VideoDecoder* make(KVR::MediaFormat*) { return KVR::newStream<FakeDecoder>(); }
-};
-
 TEST(VideoStream, ActivationGetsADecoderOrFailsWithoutOne)
 {
     kvrtest::MemorySystemScope engine;
-    KVR::VideoStream stream(avcFormat(1));
     const KVR::VideoDecoder::Maker previous = KVR::VideoDecoder::setMaker(nullptr);
-    EXPECT_EQ(stream.activate(), KVR::UNKNOWN_ERROR);
-    EXPECT_FALSE(stream.isActive());
-    EXPECT_EQ(stream.getDecoder(), nullptr);
-    EXPECT_FALSE(stream.isEoF());
+    {
+        KVR::VideoStream stream(avcFormat(1));
+        EXPECT_EQ(stream.activate(), KVR::UNKNOWN_ERROR);
+        EXPECT_FALSE(stream.isActive());
+        EXPECT_EQ(stream.getDecoder(), nullptr);
+        EXPECT_FALSE(stream.isEoF());
 
-    KVR::VideoDecoder::setMaker(&FakeDecoder::make);
-    EXPECT_EQ(stream.activate(), KVR::OK);
-    EXPECT_TRUE(stream.isActive());
-    EXPECT_EQ(FakeDecoder::live, 1);
-    EXPECT_TRUE(stream.isEoF()); // the decoder's answer
-    EXPECT_EQ(stream.activate(), KVR::OK); // keeps its decoder
-    EXPECT_EQ(FakeDecoder::live, 1);
-    EXPECT_EQ(stream.deactivate(), KVR::OK);
-    EXPECT_EQ(FakeDecoder::live, 0);
-    EXPECT_FALSE(stream.isActive());
-    EXPECT_EQ(stream.activate(), KVR::OK);
+        KVR::VideoDecoder::setMaker(&mediatest::FakeVideoDecoder::make);
+        EXPECT_EQ(stream.activate(), KVR::OK);
+        EXPECT_TRUE(stream.isActive());
+        EXPECT_EQ(mediatest::FakeVideoDecoder::live, 1);
+        EXPECT_TRUE(stream.isEoF()); // the decoder's answer
+        EXPECT_EQ(stream.activate(), KVR::OK); // keeps its decoder
+        EXPECT_EQ(mediatest::FakeVideoDecoder::live, 1);
+        EXPECT_EQ(stream.deactivate(), KVR::OK);
+        EXPECT_FALSE(stream.isActive());
+        EXPECT_EQ(mediatest::FakeVideoDecoder::live, 1); // retired until the pool is released
+        EXPECT_EQ(stream.activate(), KVR::OK);
+        EXPECT_EQ(mediatest::FakeVideoDecoder::live, 2);
+    }
+    KVR::VideoDecoder::releaseDecoders();
+    EXPECT_EQ(mediatest::FakeVideoDecoder::live, 0);
     KVR::VideoDecoder::setMaker(previous);
 }
 

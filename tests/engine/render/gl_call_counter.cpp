@@ -3,7 +3,7 @@
 
 #include <kvr/GLContext.h>
 
-#include "gl/GLFunctions.h"
+#include <kvr/GLFunctions.h>
 
 #include <EGL/egl.h>
 

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+struct FixedSpacData;
+struct SynthesisData;
+struct SpatialMetaData;
+
 namespace vrprocessor {
 
 // The overall gain and mute of a channel control, and one gain and mute per channel (the values
@@ -141,6 +145,12 @@ public:
     metadatacontrol::DynamicMetadata* GetDynamicMetadata() override { return m_dynamic.get(); }
     // Replaces both records by zeroed ones of the given counts; 0.
     int Init(int bandCount, int timeSlotCount, int channelCount);
+    // Band limits, the device's equaliser gains and the geometry of the microphones the static
+    // channels describe (the fixed data's micSlots), as far as the fixed data reaches; 0, or 1
+    // without a record or fixed data.
+    int UpdateStaticMetadata(const FixedSpacData* fixed);
+    // Every time slot gets the analysed azimuth, elevation and ratio of each band.
+    void UpdateDynamicMetadata(const SpatialMetaData* analysed);
 
 private:
     std::unique_ptr<metadatacontrol::StaticMetadata> m_static;
@@ -159,6 +169,12 @@ public:
     // The stored copies for the processor; null until set.
     const metadatacontrol::StaticMetadata* StoredStaticMetadata() const { return m_static.get(); }
     const metadatacontrol::DynamicMetadata* StoredDynamicMetadata() const { return m_dynamic.get(); }
+    // Copies the stored static metadata into a parametric chain's records: the band frequencies
+    // into the fixed data, the ambient and direct equaliser gains into the synthesis state, each
+    // channel's direction and distance as its microphone vector. Only static metadata of 32 bands
+    // and at most 8 channels, as many as the records hold, is taken (0); otherwise nothing changes
+    // (1).
+    int UpdateStaticMetadata(FixedSpacData* fixed, SynthesisData* synthesis) const;
 
 private:
     std::unique_ptr<metadatacontrol::StaticMetadata> m_static;

@@ -1,7 +1,7 @@
 // The OpenGL entry-point table and the host's default frame buffer.
 #include <kvr/GLContext.h>
 
-#include "gl/GLFunctions.h"
+#include <kvr/GLFunctions.h>
 
 namespace KVR {
 

@@ -5,7 +5,7 @@
 #include <kvr/RenderStates.h>
 #include <kvr/RenderTypes.h>
 
-#include "gl/GLFunctions.h"
+#include <kvr/GLFunctions.h>
 
 namespace KVR {
 

@@ -3,7 +3,7 @@
 
 #include <kvr/RenderTypes.h>
 
-#include "gl/GLFunctions.h"
+#include <kvr/GLFunctions.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -7,13 +7,13 @@
 #include <kvr/IRenderContext.h>
 #include <kvr/RenderBackend.h>
 
-#include "gl/GLFunctions.h"
 #include "gl/IndexBufferGL.h"
 #include "gl/RenderTargetGL.h"
 #include "gl/ShaderConstantGL.h"
 #include "gl/ShaderGL.h"
 #include "gl/TextureGL.h"
 #include "gl/VertexBufferGL.h"
+#include <kvr/GLFunctions.h>
 
 namespace KVR {
 

@@ -4,7 +4,7 @@
 
 #include <kvr/TextureFormat.h>
 
-#include "gl/GLFunctions.h"
+#include <kvr/GLFunctions.h>
 
 #include <cstdint>
 

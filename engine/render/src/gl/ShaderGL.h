@@ -4,7 +4,7 @@
 #include <kvr/FixedArray.h>
 #include <kvr/RenderTypes.h>
 
-#include "gl/GLFunctions.h"
+#include <kvr/GLFunctions.h>
 
 #include <cstdint>
 

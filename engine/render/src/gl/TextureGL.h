@@ -4,7 +4,7 @@
 #include <kvr/RenderTypes.h>
 #include <kvr/TextureFormat.h>
 
-#include "gl/GLFunctions.h"
+#include <kvr/GLFunctions.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The one table of OpenGL core-profile entry points through which the engine calls OpenGL,
-// filled by GLContext::loadFunctions from the host's resolver. Code calls gl.BindBuffer(...).
+// filled by GLContext::loadFunctions from the host's resolver. Code calls gl.BindBuffer(...); the
+// render backend and the video decoder's texture uploads use it, on the render thread.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -67,6 +68,7 @@ namespace KVR {
     X(PFNGLGETSTRINGIPROC, GetStringi)                                                                       \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                                       \
     X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                                     \
+    X(PFNGLMAPBUFFERPROC, MapBuffer)                                                                         \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                                     \
     X(PFNGLPOLYGONMODEPROC, PolygonMode)                                                                     \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                                                       \
@@ -77,6 +79,7 @@ namespace KVR {
     X(PFNGLSTENCILOPSEPARATEPROC, StencilOpSeparate)                                                         \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                                       \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                                 \
+    X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                                                 \
     X(PFNGLUNIFORM1FVPROC, Uniform1fv)                                                                       \
     X(PFNGLUNIFORM1IVPROC, Uniform1iv)                                                                       \
     X(PFNGLUNIFORM2FVPROC, Uniform2fv)                                                                       \
@@ -88,6 +91,7 @@ namespace KVR {
     X(PFNGLUNIFORMMATRIX2FVPROC, UniformMatrix2fv)                                                           \
     X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)                                                           \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                                           \
+    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                                                     \
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                                                       \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                                     \
     X(PFNGLVIEWPORTPROC, Viewport)

@@ -1,0 +1,271 @@
+// The platform H.264 decoder end to end on the surfaceless EGL context: every frame of a movie is
+// decoded (2 threads), converted to NV12, copied into its pixel buffer and uploaded into the
+// textures, as fast as the decoder delivers, beside `ffmpeg -threads 2 -i movie -f null -` on the
+// same file in the same run (frames per second and processor time per frame). Then our own share
+// per frame, each part timed alone on the movie's frames: the chroma interleave, the copy into a
+// mapped buffer and the texture upload, with the upload beside a memcpy of the same bytes.
+//   engine_media_decode_bench [movie ...]
+//   (default: $VEXO_TEST_MEDIA/decode_1920x1080.mp4 and decode_3840x1920.mp4, made with
+//    tools/make_test_media.sh --bench)
+#include "DecoderTextures.h"
+#include "MediaStreamManager.h"
+#include "PictureConvert.h"
+
+#include "gl_host.h"
+
+#include <kvr/GLFunctions.h>
+#include <kvr/RenderBackend.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+}
+
+// Processor time of this process (every thread) so far.
+double processSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Run {
+    double wall = 0;
+    double cpu = 0;
+    size_t frames = 0;
+};
+
+// ffmpeg decoding the file to nothing; wall and processor time of the child.
+Run ffmpegRun(const std::string& path, size_t frames)
+{
+    Run run;
+    run.frames = frames;
+    const double start = now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-threads", "2", "-i", path.c_str(), "-f",
+            "null", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    run.wall = now() - start;
+    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return run;
+}
+
+// Our decoder: the provider's feeding and the render side's uploads, each frame in turn.
+Run ourRun(const std::string& path)
+{
+    Run run;
+    KVR::MediaStreamManager manager;
+    const std::string uri = "file://" + path;
+    if (manager.openInput(KVR::FixedString<1024>(uri.c_str())) != KVR::OK
+        || manager.getVideoStreams().isEmpty())
+        return run;
+    KVR::VideoStream* stream = manager.getVideoStreams()[0];
+    KVR::VideoDecoder* decoder = stream->getDecoder();
+    int64_t shown = 0;
+    uint64_t duration = 0;
+    decoder->uploadTextures(0, shown, duration); // makes the textures
+    std::multiset<int64_t> due;
+    bool ended = false;
+    const double start = now();
+    const double cpu = processSeconds();
+    for (;;) {
+        while (!ended) {
+            KVR::VMFMediaPacket* packet = manager.getNextFrame(stream);
+            if (!packet) {
+                decoder->setInputEOS();
+                ended = true;
+                break;
+            }
+            const int64_t time = packet->getPresentationTimeUs();
+            if (!decoder->addMediaPacket(packet))
+                break;
+            due.insert(time);
+            stream->popFirstFilledPacket();
+            stream->returnEmptyPacket(packet);
+        }
+        if (due.empty())
+            break;
+        if (decoder->uploadTextures(*due.begin(), shown, duration)) {
+            due.erase(due.begin());
+            decoder->updateFrameCache(shown);
+            ++run.frames;
+        } else {
+            // The frame is still being decoded: wait as a render thread would, without spinning.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    glFinish();
+    run.wall = now() - start;
+    run.cpu = processSeconds() - cpu;
+    manager.resetStreams();
+    KVR::VideoDecoder::releaseDecoders();
+    return run;
+}
+
+// Up to count decoded frames of the file (libavcodec, planar 4:2:0), for timing the parts alone.
+std::vector<AVFrame*> decodeFrames(const std::string& path, size_t count)
+{
+    std::vector<AVFrame*> frames;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return frames;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* codec = avcodec_alloc_context3(h264);
+    avcodec_parameters_to_context(codec, format->streams[index]->codecpar);
+    avcodec_open2(codec, h264, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    while (frames.size() < count && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(codec, packet) == 0) {
+            AVFrame* frame = av_frame_alloc();
+            while (frames.size() < count && avcodec_receive_frame(codec, frame) == 0) {
+                frames.push_back(frame);
+                frame = av_frame_alloc();
+            }
+            av_frame_free(&frame);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return frames;
+}
+
+struct Share {
+    double convert = 0, copy = 0, upload = 0, memcpy = 0; // seconds per frame
+};
+
+Share ownShare(const std::string& path)
+{
+    Share share;
+    std::vector<AVFrame*> frames = decodeFrames(path, 30);
+    if (frames.empty())
+        return share;
+    const int w = frames[0]->width, h = frames[0]->height;
+    videodecode::PictureConverter converter(w, h);
+    KVR::DecoderTextures textures { uint32_t(w), uint32_t(h) };
+    KVR::PBOPicture pictures[KVR::DecoderTextures::BufferCount];
+    textures.create(pictures);
+    const size_t bytes = textures.bufferSize();
+    std::vector<uint8_t> source(bytes, 1), target(bytes);
+    const size_t chromaRow = size_t(2 * ((w + 1) / 2));
+    const int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            videodecode::Picture picture;
+            double t = now();
+            converter.convert(frames[i], picture);
+            share.convert += now() - t;
+            // The decoder's copy into its mapped buffer, row by row.
+            KVR::PBOPicture& buffer = pictures[i % KVR::DecoderTextures::BufferCount];
+            t = now();
+            uint8_t* out = buffer.mapped;
+            for (int y = 0; y < h; ++y, out += w)
+                std::memcpy(out, picture.luma + ptrdiff_t(y) * picture.lumaStride, size_t(w));
+            for (int y = 0; y < (h + 1) / 2; ++y, out += chromaRow)
+                std::memcpy(out, picture.chroma + ptrdiff_t(y) * picture.chromaStride, chromaRow);
+            share.copy += now() - t;
+            t = now();
+            textures.upload(buffer);
+            glFinish();
+            share.upload += now() - t;
+            t = now();
+            std::memcpy(target.data(), source.data(), bytes);
+            share.memcpy += now() - t;
+            source[i] = target[bytes - 1 - i]; // keeps the copy from being optimised away
+        }
+    }
+    const double n = double(rounds * frames.size());
+    share.convert /= n;
+    share.copy /= n;
+    share.upload /= n;
+    share.memcpy /= n;
+    textures.release(pictures, KVR::DecoderTextures::BufferCount);
+    for (AVFrame*& frame : frames)
+        av_frame_free(&frame);
+    return share;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> movies;
+    for (int i = 1; i < argc; ++i) {
+        char* absolute = realpath(argv[i], nullptr);
+        movies.push_back(absolute ? absolute : argv[i]);
+        std::free(absolute);
+    }
+    if (movies.empty()) {
+        const char* dir = std::getenv("VEXO_TEST_MEDIA");
+        const std::string base = dir ? dir : "build/media";
+        movies = { base + "/decode_1920x1080.mp4", base + "/decode_3840x1920.mp4" };
+    }
+    kvrtest::GLHost host;
+    KVR::RenderBackendParameters parameters;
+    if (!host.error().empty() || !KVR::RenderBackend::create(KVR::RendererType::OpenGL, parameters)) {
+        std::fprintf(stderr, "no OpenGL context: %s\n", host.error().c_str());
+        return 1;
+    }
+    KVR::RenderBackend::activate();
+    for (const std::string& movie : movies) {
+        const Run ours = ourRun(movie);
+        if (ours.frames == 0) {
+            std::fprintf(
+                stderr, "cannot decode %s (make it with tools/make_test_media.sh --bench)\n", movie.c_str());
+            return 1;
+        }
+        const Run peer = ffmpegRun(movie, ours.frames);
+        const Share share = ownShare(movie);
+        const double ourFps = double(ours.frames) / ours.wall;
+        const double peerFps = double(peer.frames) / peer.wall;
+        std::printf("%s: %zu frames\n", movie.c_str(), ours.frames);
+        std::printf("  decode+copy+upload   %7.1f fps  %6.2f ms CPU/frame\n", ourFps,
+            1e3 * ours.cpu / double(ours.frames));
+        std::printf("  ffmpeg -threads 2    %7.1f fps  %6.2f ms CPU/frame\n", peerFps,
+            1e3 * peer.cpu / double(peer.frames));
+        std::printf("  fps ratio ours/ffmpeg %.2f (goal >= 0.9), CPU ratio %.2f\n", ourFps / peerFps,
+            ours.cpu / peer.cpu);
+        std::printf("  own share per frame: convert %.2f ms + copy %.2f ms + upload %.2f ms = %.2f ms\n",
+            1e3 * share.convert, 1e3 * share.copy, 1e3 * share.upload,
+            1e3 * (share.convert + share.copy + share.upload));
+        std::printf("  NV12 upload %.3f ms beside memcpy %.3f ms: ratio %.2f (goal <= 1.3)\n",
+            1e3 * share.upload, 1e3 * share.memcpy, share.upload / share.memcpy);
+    }
+    KVR::RenderBackend::deactivate();
+    KVR::RenderBackend::destroy();
+    return 0;
+}

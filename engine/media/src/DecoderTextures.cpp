@@ -1,0 +1,185 @@
+// Pixel-unpack buffers with orphaning, rectangle textures, and the objects left for the render
+// thread by decoders destroyed elsewhere.
+#include "DecoderTextures.h"
+
+#include <kvr/GLContext.h>
+#include <kvr/GLFunctions.h>
+#include <kvr/RenderBackend.h>
+
+#include <mutex>
+#include <vector>
+
+namespace KVR {
+
+namespace {
+
+struct Orphan {
+    std::thread::id renderThread;
+    uint32_t buffers[DecoderTextures::BufferCount];
+    uint32_t bufferCount;
+    uint32_t textures[2];
+    TextureID handles[2];
+};
+
+std::mutex s_orphanLock;
+std::vector<Orphan> s_orphans;
+
+void deleteObjects(const Orphan& objects)
+{
+    RenderBackend::destroyTexture(objects.handles[0]);
+    RenderBackend::destroyTexture(objects.handles[1]);
+    // A buffer deleted while mapped is unmapped with it.
+    gl.DeleteBuffers(GLsizei(objects.bufferCount), objects.buffers);
+    gl.DeleteTextures(2, objects.textures);
+}
+
+GLint integer(GLenum name)
+{
+    GLint value = 0;
+    gl.GetIntegerv(name, &value);
+    return value;
+}
+
+uint8_t* mapBuffer()
+{
+    return static_cast<uint8_t*>(gl.MapBuffer(GL_PIXEL_UNPACK_BUFFER, GL_WRITE_ONLY));
+}
+
+} // namespace
+
+DecoderTextures::DecoderTextures(uint32_t width, uint32_t height)
+    : m_width(width)
+    , m_height(height)
+    , m_chromaWidth((width + 1) / 2)
+    , m_chromaHeight((height + 1) / 2)
+    , m_bufferSize(uint64_t(width) * height + 2ull * m_chromaWidth * m_chromaHeight)
+{
+}
+
+DecoderTextures::~DecoderTextures() = default;
+
+bool DecoderTextures::create(PBOPicture (&pictures)[BufferCount])
+{
+    if (m_created)
+        return true;
+    if (!GLContext::functionsLoaded())
+        return false;
+    m_renderThread = std::this_thread::get_id();
+    for (PBOPicture& picture : pictures) {
+        picture = PBOPicture();
+        gl.GenBuffers(1, &picture.buffer);
+        gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, picture.buffer);
+        gl.BufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(m_bufferSize), nullptr, GL_STREAM_DRAW);
+        picture.mapped = mapBuffer();
+        picture.flag = true;
+    }
+    gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+
+    const GLint bound = integer(GL_TEXTURE_BINDING_RECTANGLE);
+    gl.GenTextures(2, m_textures);
+    const GLint formats[2] = { GL_R8, GL_RG8 };
+    const GLenum layouts[2] = { GL_RED, GL_RG };
+    const uint32_t widths[2] = { m_width, m_chromaWidth };
+    const uint32_t heights[2] = { m_height, m_chromaHeight };
+    for (int i = 0; i < 2; ++i) {
+        gl.BindTexture(GL_TEXTURE_RECTANGLE, m_textures[i]);
+        gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, formats[i], GLsizei(widths[i]), GLsizei(heights[i]), 0,
+            layouts[i], GL_UNSIGNED_BYTE, nullptr);
+    }
+    gl.BindTexture(GL_TEXTURE_RECTANGLE, GLuint(bound));
+
+    const TextureFormat::Enum engineFormats[2] = { TextureFormat::R8, TextureFormat::RG8 };
+    m_record = ImageSourceTexture();
+    m_record.format = ImageSourceTexture::NV12;
+    for (int i = 0; i < 2; ++i) {
+        m_record.planes[1 + i]
+            = RenderBackend::createNativeTexture2D(NativeTextureDesc { TextureType::TextureRectangle,
+                uint16_t(widths[i]), uint16_t(heights[i]), engineFormats[i], &m_textures[i] });
+    }
+    m_record.planeCount = 2;
+    m_record.width = uint16_t(m_width);
+    m_record.height = uint16_t(m_height);
+    m_record.stMatrix = Matrix44Identity;
+    m_record.stMatrix.m[5] = -1.0f;
+    m_record.stMatrix.m[13] = 1.0f;
+    m_created = true;
+    return true;
+}
+
+void DecoderTextures::upload(PBOPicture& picture)
+{
+    const GLint bound2D = integer(GL_TEXTURE_BINDING_2D);
+    const GLint boundRectangle = integer(GL_TEXTURE_BINDING_RECTANGLE);
+    const GLint alignment = integer(GL_UNPACK_ALIGNMENT);
+    gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, picture.buffer);
+    gl.UnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(m_width));
+    gl.BindTexture(GL_TEXTURE_RECTANGLE, m_textures[0]);
+    gl.TexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, GLsizei(m_width), GLsizei(m_height), GL_RED,
+        GL_UNSIGNED_BYTE, nullptr);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(m_chromaWidth));
+    gl.BindTexture(GL_TEXTURE_RECTANGLE, m_textures[1]);
+    gl.TexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, GLsizei(m_chromaWidth), GLsizei(m_chromaHeight), GL_RG,
+        GL_UNSIGNED_BYTE, reinterpret_cast<const void*>(uintptr_t(uint64_t(m_width) * m_height)));
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    // New storage: the driver may still read the old one, and the decoder writes the next picture
+    // without waiting for it.
+    gl.BufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(m_bufferSize), nullptr, GL_STREAM_DRAW);
+    picture.mapped = mapBuffer();
+    gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    gl.BindTexture(GL_TEXTURE_RECTANGLE, GLuint(boundRectangle));
+    gl.BindTexture(GL_TEXTURE_2D, GLuint(bound2D));
+}
+
+void DecoderTextures::release(const PBOPicture* pictures, uint32_t count)
+{
+    if (!m_created)
+        return;
+    m_created = false;
+    Orphan objects {};
+    objects.renderThread = m_renderThread;
+    for (uint32_t i = 0; i < count && i < BufferCount; ++i) {
+        if (pictures[i].buffer != 0)
+            objects.buffers[objects.bufferCount++] = pictures[i].buffer;
+    }
+    objects.textures[0] = m_textures[0];
+    objects.textures[1] = m_textures[1];
+    objects.handles[0] = m_record.planes[1];
+    objects.handles[1] = m_record.planes[2];
+    m_record = ImageSourceTexture();
+    if (std::this_thread::get_id() == m_renderThread && GLContext::functionsLoaded()) {
+        deleteObjects(objects);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s_orphanLock);
+    s_orphans.push_back(objects);
+}
+
+void DecoderTextures::deleteOrphans()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::vector<Orphan> mine;
+    {
+        std::lock_guard<std::mutex> lock(s_orphanLock);
+        if (s_orphans.empty())
+            return;
+        for (size_t i = 0; i < s_orphans.size();) {
+            if (s_orphans[i].renderThread == self) {
+                mine.push_back(s_orphans[i]);
+                s_orphans.erase(s_orphans.begin() + ptrdiff_t(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    for (const Orphan& objects : mine)
+        deleteObjects(objects);
+}
+
+} // namespace KVR

@@ -1,0 +1,57 @@
+// The OpenGL side of a video decoder: its pixel-unpack buffers and the luma and chroma rectangle
+// textures the renderers sample. Made, uploaded and deleted on the render thread with its context
+// current; a decoder destroyed on another thread leaves its objects here, and the render thread
+// deletes them at its next upload.
+#pragma once
+
+#include <kvr/ImageSourceTexture.h>
+
+#include "PictureList.h"
+
+#include <cstdint>
+#include <thread>
+
+namespace KVR {
+
+class DecoderTextures {
+public:
+    static constexpr uint32_t BufferCount = 32;
+
+    // width, height: pixels of the frame (at most 65535 each).
+    DecoderTextures(uint32_t width, uint32_t height);
+    ~DecoderTextures();
+
+    DecoderTextures(const DecoderTextures&) = delete;
+    DecoderTextures& operator=(const DecoderTextures&) = delete;
+
+    bool created() const { return m_created; }
+    // Bytes of one picture: the luma plane, then the interleaved chroma plane.
+    uint64_t bufferSize() const { return m_bufferSize; }
+    // Render thread: makes BufferCount mapped buffers (written to pictures, flag set) and both
+    // textures. Nothing when they exist; false without OpenGL entry points.
+    bool create(PBOPicture (&pictures)[BufferCount]);
+    // Render thread: moves the picture's bytes into the textures and gives its buffer new storage,
+    // mapped again into picture.mapped (null when the driver refuses).
+    void upload(PBOPicture& picture);
+    // The record renderers sample: NV12, luma in plane 1, chroma in plane 2, (s, t) to (s, 1 - t).
+    const ImageSourceTexture& sourceTexture() const { return m_record; }
+    // Deletes the buffers of pictures and both textures now when called on the render thread,
+    // else leaves them for that thread's next deleteOrphans. Any thread; once.
+    void release(const PBOPicture* pictures, uint32_t count);
+
+    // Render thread: deletes what decoders destroyed elsewhere left for this thread.
+    static void deleteOrphans();
+
+private:
+    uint32_t m_width;
+    uint32_t m_height;
+    uint32_t m_chromaWidth;
+    uint32_t m_chromaHeight;
+    uint64_t m_bufferSize;
+    bool m_created = false;
+    uint32_t m_textures[2] = { 0, 0 }; // luma, chroma
+    ImageSourceTexture m_record;
+    std::thread::id m_renderThread;
+};
+
+} // namespace KVR

@@ -1,0 +1,254 @@
+// Samples into packets, seeks, and binding the streams to a re-read track list.
+#include "VMFParser.h"
+
+#include <kvr/Clock.h>
+#include <kvr/MutexLock.h>
+
+namespace KVR {
+
+namespace {
+
+constexpr uint32_t kReaderBufferTooSmall = 14;
+
+VMF::SeekDirection directionOf(SeekSyncFrame::Enum mode)
+{
+    return mode == SeekSyncFrame::PREVIOUS ? VMF::PREVIOUS : VMF::NEXT;
+}
+
+} // namespace
+
+Error VMFParser::readFrame(MediaStream* stream, bool& segmentChanged)
+{
+    MutexLock lock(m_lock, true);
+    VMFMediaPacket* packet = stream ? stream->getNextEmptyPacket() : nullptr;
+    if (!packet)
+        return END_OF_STREAM;
+    const uint64_t capacity = packet->getCapacity();
+    packet->setSampleId(0);
+    uint32_t sampleId = 0, reserved = 0, configId = 0;
+    bool newConfig = false;
+    if (stream->getNextSample(sampleId, reserved, newConfig, configId, segmentChanged) == END_OF_STREAM) {
+        stream->returnEmptyPacket(packet);
+        return END_OF_STREAM;
+    }
+    const uint32_t trackId = stream->getTrackId();
+    packet->setNewDecoderConfig(false);
+    if (newConfig && stream->getFormat()) {
+        VMF::DynArray<VMF::DecoderSpecificInfo> configuration;
+        if (m_reader->getDecoderConfiguration(trackId, sampleId, configuration) == VMF::OK) {
+            stream->getFormat()->setDecoderConfigInfo(configuration, configId);
+            packet->setNewDecoderConfig(true);
+        }
+    }
+    VideoDecoder* decoder = stream->isVideo() ? static_cast<VideoStream*>(stream)->getDecoder() : nullptr;
+    const bool headers = decoder && decoder->isByteStreamHeadersMode();
+
+    uint32_t size = uint32_t(capacity > UINT32_MAX ? UINT32_MAX : capacity);
+    int32_t result = m_reader->getTrackSampleData(
+        trackId, sampleId, reinterpret_cast<char*>(packet->getData()), size, headers);
+    // A larger sample grows the buffer once, never past what the file can hold.
+    if (result == int32_t(kReaderBufferTooSmall) && size <= m_fileSize && packet->resizeBuffer(size)) {
+        size = uint32_t(packet->getCapacity());
+        result = m_reader->getTrackSampleData(
+            trackId, sampleId, reinterpret_cast<char*>(packet->getData()), size, headers);
+    }
+    VMF::DynArray<uint32_t> times;
+    uint32_t durationMs = 0;
+    if (result != VMF::OK || m_reader->getTimestampsOfSample(trackId, sampleId, times) != VMF::OK
+        || m_reader->getSampleDuration(trackId, sampleId, durationMs) != VMF::OK) {
+        stream->returnEmptyPacket(packet);
+        return INVALID_ARGUMENT;
+    }
+    packet->setDataSize(size);
+    packet->setSampleId(sampleId);
+    if (times.size > 0)
+        packet->setPresentationTimeUs(int64_t(times[0]) * 1000);
+    packet->setDurationUs(int64_t(durationMs) * 1000);
+    // The sample's record, looked up within its own track's list only.
+    bool reference = false;
+    if (const VMF::TrackInformation* track = findTrack(trackId)) {
+        const VMF::DynArray<VMF::SampleInformation>& samples = track->sampleProperties;
+        if (samples.size > 0 && sampleId >= samples[0].sampleId
+            && sampleId - samples[0].sampleId < samples.size)
+            reference = samples[sampleId - samples[0].sampleId].sampleType == VMF::OUTPUT_REFERENCE_FRAME;
+    }
+    packet->setIsReferenceFrame(reference);
+    packet->setReadTimeUs(Clock::getMicroseconds());
+    bool metadataRead = true;
+    if (stream->isAudio() && static_cast<AudioStream*>(stream)->isVexoAudioType())
+        metadataRead = readMetadataAlongside(static_cast<AudioStream*>(stream), packet);
+    stream->storeFilledPacket(packet);
+    return metadataRead ? OK : INVALID_ARGUMENT;
+}
+
+bool VMFParser::readMetadataAlongside(AudioStream* audio, VMFMediaPacket* packet)
+{
+    VMFMediaPacketQueue* queue = packet->getMetaPacketsQueue();
+    MediaStream* metadata = audio->getMetadataStream();
+    if (!queue || !metadata)
+        return true;
+    for (uint32_t i = 0; i < audio->getMetaPerAudio(); ++i) {
+        VMFMediaPacket* metaPacket = queue->getNextEmptyPacket();
+        if (!metaPacket)
+            return true;
+        uint32_t sampleId = 0, reserved = 0, configId = 0;
+        bool newConfig = false, segmentChanged = false;
+        if (metadata->getNextSample(sampleId, reserved, newConfig, configId, segmentChanged)
+            == END_OF_STREAM) {
+            queue->returnEmptyPacket(metaPacket);
+            return true;
+        }
+        const uint64_t capacity = metaPacket->getCapacity();
+        uint32_t size = uint32_t(capacity > UINT32_MAX ? UINT32_MAX : capacity);
+        if (m_reader->getTrackSampleData(
+                metadata->getTrackId(), sampleId, reinterpret_cast<char*>(metaPacket->getData()), size, false)
+            != VMF::OK) {
+            queue->returnEmptyPacket(metaPacket);
+            return false;
+        }
+        metaPacket->setDataSize(size);
+        metaPacket->setSampleId(sampleId);
+        queue->storeFilledPacket(metaPacket);
+    }
+    return true;
+}
+
+int64_t VMFParser::seekToSyncFrame(uint32_t sampleId, MediaStream* stream, SeekSyncFrame::Enum mode)
+{
+    MutexLock lock(m_lock, true);
+    uint32_t sync = 0;
+    if (!stream
+        || m_reader->getSyncSampleId(stream->getTrackId(), sampleId, directionOf(mode), sync) != VMF::OK
+        || sync == UINT32_MAX)
+        return -1;
+    stream->setNextSampleId(sync);
+    VMF::DynArray<uint32_t> times;
+    if (m_reader->getTimestampsOfSample(stream->getTrackId(), sync, times) != VMF::OK || times.size == 0)
+        return -1;
+    return int64_t(times[0]);
+}
+
+bool VMFParser::moveToTime(MediaStream* stream, uint32_t timeMs)
+{
+    uint32_t found = 0, sampleId = 0;
+    if (!stream || !stream->findSampleIdByTime(timeMs, found, sampleId))
+        return false;
+    stream->setNextSampleId(sampleId);
+    return true;
+}
+
+bool VMFParser::seekToUs(int64_t& timeUs, AudioList& audio, VideoList& video, SeekSyncFrame::Enum mode)
+{
+    MutexLock lock(m_lock, true);
+    const int64_t ms = timeUs < 0 ? 0 : timeUs / 1000;
+    if (ms > int64_t(UINT32_MAX))
+        return false;
+    bool found = false;
+    uint32_t landed = 0;
+    int64_t sync = -1;
+    for (VideoStream* entry : video) {
+        uint32_t time = 0, sampleId = 0;
+        if (!entry->findSampleIdByTime(uint32_t(ms), time, sampleId))
+            continue;
+        found = true;
+        landed = time;
+        sync = seekToSyncFrame(sampleId, entry, mode);
+        if (m_hasMetadataTracks)
+            moveToTime(entry->getMetadataStream(), landed);
+    }
+    if (!found || sync < 0)
+        return false;
+    for (AudioStream* entry : audio) {
+        moveToTime(entry, landed);
+        if (m_hasMetadataTracks)
+            moveToTime(entry->getMetadataStream(), landed);
+    }
+    timeUs = int64_t(landed) * 1000;
+    return true;
+}
+
+bool VMFParser::seekToFrame(int32_t frame, int64_t& timeUs, AudioList& audio, VideoList& video)
+{
+    MutexLock lock(m_lock, true);
+    if (frame < 0)
+        return false;
+    bool found = false;
+    int64_t sync = -1;
+    for (VideoStream* entry : video) {
+        uint32_t sampleId = 0;
+        if (!entry->findSampleIdByIndex(uint32_t(frame), sampleId))
+            continue;
+        found = true;
+        sync = seekToSyncFrame(sampleId, entry, SeekSyncFrame::PREVIOUS);
+        if (sync >= 0 && m_hasMetadataTracks)
+            moveToTime(entry->getMetadataStream(), uint32_t(sync));
+    }
+    if (!found || sync < 0)
+        return false;
+    for (AudioStream* entry : audio) {
+        moveToTime(entry, uint32_t(sync));
+        if (m_hasMetadataTracks)
+            moveToTime(entry->getMetadataStream(), uint32_t(sync));
+    }
+    timeUs = sync * 1000;
+    return true;
+}
+
+int64_t VMFParser::getNextVideoTimestampUs(MediaStream* stream)
+{
+    MutexLock lock(m_lock, true);
+    uint32_t sampleId = 0;
+    VMF::DynArray<uint32_t> times;
+    if (!stream || stream->peekNextSample(sampleId) != OK
+        || m_reader->getTimestampsOfSample(stream->getTrackId(), sampleId, times) != VMF::OK
+        || times.size == 0)
+        return 0;
+    return int64_t(times[0]) * 1000;
+}
+
+Error VMFParser::updateStreams(AudioList& audio, VideoList& video)
+{
+    for (VideoStream* entry : video)
+        entry->updateTrack(nullptr);
+    for (AudioStream* entry : audio)
+        entry->setTrack(nullptr);
+    if (!makeTracks())
+        return OUT_OF_MEMORY;
+    if (m_reader->getTrackInformations(*m_tracks) != VMF::OK)
+        return TRACK_UPDATE_FAILED;
+    for (VMF::TrackInformation& track : *m_tracks) {
+        if (track.features & VMF::IsVideoTrack) {
+            for (VideoStream* entry : video) {
+                if (entry->updateTrack(&track)) {
+                    entry->setTimestamps(m_reader);
+                    break;
+                }
+            }
+        } else if (track.features & VMF::IsAudioTrack) {
+            for (AudioStream* entry : audio) {
+                if (entry->getTrackId() == track.trackId) {
+                    entry->setTrack(&track);
+                    entry->setTimestamps(m_reader);
+                }
+            }
+        } else if (track.features & VMF::IsMetadataTrack) {
+            bool taken = false;
+            for (AudioStream* entry : audio) {
+                MediaStream* metadata = entry->getMetadataStream();
+                if (metadata && metadata->getTrackId() == track.trackId) {
+                    metadata->setTrack(&track);
+                    metadata->setTimestamps(m_reader);
+                    taken = true;
+                    break;
+                }
+            }
+            for (VideoStream* entry : video) {
+                if (taken || entry->updateMetadataStream(&track, m_reader))
+                    break;
+            }
+        }
+    }
+    return OK;
+}
+
+} // namespace KVR

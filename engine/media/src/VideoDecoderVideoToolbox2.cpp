@@ -1,0 +1,352 @@
+// The decoder's three picture lists, its session callbacks and the frame choice of each render
+// frame.
+#include "VideoDecoderVideoToolbox2.h"
+
+#include <kvr/MemorySystem.h>
+#include <kvr/MutexLock.h>
+#include <kvr/StringFunctions.h>
+
+#include <videodecode/VideoDecode.h>
+
+#include <cstring>
+#include <new>
+
+namespace KVR {
+
+namespace {
+
+// The parameter set of that type among the records, without the start code before it.
+bool parameterSet(const MediaFormat::ConfigRecords& records, VMF::DecoderSpecInfoType type,
+    const uint8_t*& bytes, size_t& size)
+{
+    for (const VMF::DecoderSpecificInfo& record : records) {
+        if (record.decSpecInfoType == type && record.decSpecInfoData.size > 4) {
+            bytes = record.decSpecInfoData.elements + 4;
+            size = size_t(record.decSpecInfoData.size - 4);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+VideoDecoder* VideoDecoderVideoToolbox2::createDecoder(MediaFormat* format)
+{
+    if (!format || StringCompare(format->getMimeType(), MIMETYPE_VIDEO_AVC) != 1)
+        return nullptr;
+    if (format->width() <= 0 || format->height() <= 0 || format->width() > 0xFFFF
+        || format->height() > 0xFFFF)
+        return nullptr;
+    MemoryAllocator* allocator = MemorySystem::DefaultHeapAllocator();
+    void* block = allocator ? allocator->Allocate(sizeof(VideoDecoderVideoToolbox2), 8) : nullptr;
+    if (!block)
+        return nullptr;
+    auto* decoder = new (block) VideoDecoderVideoToolbox2(format);
+    if (!decoder->createSession()) {
+        decoder->~VideoDecoderVideoToolbox2();
+        allocator->Free(block);
+        return nullptr;
+    }
+    return decoder;
+}
+
+VideoDecoderVideoToolbox2::VideoDecoderVideoToolbox2(MediaFormat* format)
+    : m_mimeType(format->getMimeType())
+    , m_width(uint32_t(format->width()))
+    , m_height(uint32_t(format->height()))
+    , m_textures(m_width, m_height)
+    , m_format(format)
+{
+}
+
+VideoDecoderVideoToolbox2::~VideoDecoderVideoToolbox2()
+{
+    reset();
+    videodecode::destroySession(m_session);
+    m_session = nullptr;
+    m_textures.release(m_allPictures, BufferCount);
+}
+
+bool VideoDecoderVideoToolbox2::createSession()
+{
+    videodecode::SessionConfig config;
+    const MediaFormat::ConfigRecords& records = m_format->getDecoderConfigInfoArray();
+    if (!parameterSet(records, VMF::AVC_SPS, config.sps, config.spsSize)
+        || !parameterSet(records, VMF::AVC_PPS, config.pps, config.ppsSize))
+        return false;
+    config.nalLengthSize = 4;
+    config.width = int32_t(m_width);
+    config.height = int32_t(m_height);
+    config.queueCapacity = BufferCount;
+    config.callback = &VideoDecoderVideoToolbox2::onOutput;
+    config.reference = this;
+    return videodecode::createSession(config, &m_session) == videodecode::Ok;
+}
+
+void VideoDecoderVideoToolbox2::onOutput(void* reference, const videodecode::Picture& picture)
+{
+    static_cast<VideoDecoderVideoToolbox2*>(reference)->handlePicture(picture);
+}
+
+void VideoDecoderVideoToolbox2::handlePicture(const videodecode::Picture& picture)
+{
+    PBOPicture taken;
+    {
+        MutexLock lock(m_submittedLock, true);
+        const size_t index = m_submitted.findTime(picture.presentationTimeUs);
+        if (index == m_submitted.npos)
+            return;
+        taken = m_submitted.take(index);
+    }
+    // Out of every list now: no other thread touches its buffer until it is filed again.
+    const bool fits = uint32_t(picture.width) == m_width && uint32_t(picture.height) == m_height
+        && picture.lumaStride >= picture.width && picture.chromaStride >= 2 * ((picture.width + 1) / 2);
+    if (picture.dropped || taken.flag || !fits) {
+        freePicture(taken);
+        --m_inFlight;
+        return;
+    }
+    if (taken.mapped) {
+        const size_t chromaRow = 2 * ((m_width + 1) / 2);
+        uint8_t* out = taken.mapped;
+        for (uint32_t y = 0; y < m_height; ++y, out += m_width)
+            std::memcpy(out, picture.luma + ptrdiff_t(y) * picture.lumaStride, m_width);
+        for (uint32_t y = 0; y < (m_height + 1) / 2; ++y, out += chromaRow)
+            std::memcpy(out, picture.chroma + ptrdiff_t(y) * picture.chromaStride, chromaRow);
+    }
+    taken.flag = false;
+    {
+        MutexLock lock(m_frameCacheLock, true);
+        m_frameCache.insertSorted(taken);
+    }
+    --m_inFlight;
+}
+
+void VideoDecoderVideoToolbox2::freePicture(PBOPicture picture)
+{
+    picture.flag = true;
+    MutexLock lock(m_freeLock, true);
+    m_free.push(picture);
+}
+
+void VideoDecoderVideoToolbox2::reset()
+{
+    // Every sample the session took is answered before the lists are emptied.
+    if (m_session)
+        videodecode::flush(m_session);
+    MutexLock upload(m_uploadLock, true);
+    MutexLock submitted(m_submittedLock, true);
+    MutexLock cache(m_frameCacheLock, true);
+    MutexLock freeList(m_freeLock, true);
+    while (!m_frameCache.empty()) {
+        PBOPicture picture = m_frameCache.take(0);
+        picture.flag = true;
+        m_free.push(picture);
+    }
+    while (!m_submitted.empty()) {
+        PBOPicture picture = m_submitted.take(0);
+        picture.flag = true;
+        m_free.push(picture);
+    }
+    m_inFlight = 0;
+    m_selected.flag = true;
+    m_selected.buffer = 0;
+    m_hasUploaded = false;
+    m_lastUploadedPtsUs = -1;
+    m_lastUploadedDurationUs = 0;
+    m_inputEnd = false;
+    m_outputEnd = false;
+    m_bufferingDone = false;
+}
+
+bool VideoDecoderVideoToolbox2::addMediaPacket(VMFMediaPacket* packet)
+{
+    if (!packet || !m_texturesReady)
+        return false;
+    m_packetsSeen = true;
+    PBOPicture picture;
+    {
+        MutexLock lock(m_freeLock, true);
+        if (m_free.empty())
+            return false;
+        picture = m_free.take(0);
+    }
+    picture.flag = false;
+    picture.readTimeUs = packet->getReadTimeUs();
+    picture.presentationTimeUs = packet->getPresentationTimeUs();
+    picture.durationUs = packet->getDurationUs();
+    {
+        MutexLock lock(m_submittedLock, true);
+        m_submitted.insertSorted(picture);
+        ++m_inFlight;
+    }
+    const videodecode::Status status = videodecode::decodeFrame(
+        m_session, packet->getData(), packet->getDataSize(), picture.presentationTimeUs);
+    if (status == videodecode::Ok)
+        return true;
+    {
+        MutexLock lock(m_submittedLock, true);
+        const size_t index = m_submitted.findBuffer(picture.buffer);
+        if (index != m_submitted.npos)
+            m_submitted.take(index);
+        --m_inFlight;
+    }
+    freePicture(picture);
+    // A sample the session can never take (empty, or too large) is used up, not offered again.
+    return status == videodecode::BadParameter;
+}
+
+void VideoDecoderVideoToolbox2::setInputEOS()
+{
+    // The provider says so on every pass without a packet; the session drains once.
+    if (!m_inputEnd.exchange(true) && m_session)
+        videodecode::finishDelayedFrames(m_session);
+}
+
+bool VideoDecoderVideoToolbox2::isOutputEOS()
+{
+    return m_outputEnd;
+}
+
+bool VideoDecoderVideoToolbox2::discardFrame(int64_t timeUs)
+{
+    {
+        MutexLock lock(m_submittedLock, true);
+        for (size_t i = 0; i < m_submitted.size() && m_submitted[i].presentationTimeUs < timeUs; ++i)
+            m_submitted[i].flag = true;
+    }
+    MutexLock lock(m_frameCacheLock, true);
+    while (!m_frameCache.empty() && m_frameCache[0].presentationTimeUs <= timeUs)
+        freePicture(m_frameCache.take(0));
+    return !m_frameCache.empty();
+}
+
+void VideoDecoderVideoToolbox2::updateFrameCache(int64_t)
+{
+    MutexLock lock(m_frameCacheLock, true);
+    for (size_t i = 0; i < m_frameCache.size();) {
+        if (m_frameCache[i].flag && m_frameCache[i].presentationTimeUs != m_lastUploadedPtsUs)
+            freePicture(m_frameCache.take(i));
+        else
+            ++i;
+    }
+}
+
+bool VideoDecoderVideoToolbox2::isByteStreamHeadersMode()
+{
+    return false;
+}
+
+bool VideoDecoderVideoToolbox2::isBuffering()
+{
+    if (m_bufferingDone)
+        return false;
+    size_t cached = 0;
+    bool full = false;
+    {
+        MutexLock lock(m_frameCacheLock, true);
+        cached = m_frameCache.size();
+    }
+    {
+        MutexLock lock(m_freeLock, true);
+        full = m_texturesReady && m_free.empty();
+    }
+    // The session holds back the pictures it reorders, so the cache of a stream with B-frames
+    // may never reach BufferingFrames: every buffer in use ends buffering too.
+    if (cached >= BufferingFrames || full || m_inputEnd) {
+        m_bufferingDone = true;
+        return false;
+    }
+    return true;
+}
+
+bool VideoDecoderVideoToolbox2::selectLocked(int64_t timeUs)
+{
+    const size_t count = m_frameCache.size();
+    if (count == 0)
+        return false;
+    // Input ended and nothing still decoding: the frames cached are the movie's last.
+    const bool lastFrames = m_inputEnd && m_inFlight == 0;
+    size_t selected = m_frameCache.npos;
+    if (count == 1 && lastFrames) {
+        if (m_frameCache[0].presentationTimeUs > timeUs) {
+            m_outputEnd = true;
+            return false;
+        }
+        selected = 0;
+        if (m_frameCache[0].flag)
+            m_outputEnd = true;
+    } else {
+        for (size_t i = 0; i + 1 < count; ++i) {
+            PBOPicture& frame = m_frameCache[i];
+            const PBOPicture& next = m_frameCache[i + 1];
+            if (frame.presentationTimeUs <= timeUs && timeUs < next.presentationTimeUs) {
+                selected = i;
+                break;
+            }
+            if (frame.flag) {
+                if (lastFrames && count == 2 && next.presentationTimeUs <= timeUs) {
+                    selected = i + 1;
+                    break;
+                }
+                continue;
+            }
+            if (frame.presentationTimeUs < timeUs)
+                frame.flag = true; // skipped
+        }
+    }
+    if (selected == m_frameCache.npos || m_frameCache[selected].flag)
+        return false;
+    m_selected = m_frameCache[selected];
+    return true;
+}
+
+bool VideoDecoderVideoToolbox2::selectFrameForRendering(int64_t timeUs)
+{
+    MutexLock upload(m_uploadLock, true);
+    MutexLock cache(m_frameCacheLock, true);
+    return selectLocked(timeUs);
+}
+
+bool VideoDecoderVideoToolbox2::uploadTextures(
+    int64_t timeUs, int64_t& presentationTimeUs, uint64_t& durationUs)
+{
+    DecoderTextures::deleteOrphans();
+    if (!m_textures.created()) {
+        MutexLock lock(m_freeLock, true);
+        if (!m_textures.create(m_allPictures))
+            return false;
+        for (const PBOPicture& picture : m_allPictures)
+            m_free.push(picture);
+    }
+    m_texturesReady = true;
+    if (!m_packetsSeen)
+        return false;
+    // The frame cache stays locked through the upload, so the provider cannot recycle the
+    // buffer while it is unmapped.
+    MutexLock upload(m_uploadLock, true);
+    MutexLock cache(m_frameCacheLock, true);
+    if (!selectLocked(timeUs))
+        return false;
+    m_lastUploadedPtsUs = m_selected.presentationTimeUs;
+    m_lastUploadedDurationUs = m_selected.durationUs;
+    m_hasUploaded = true;
+    m_textures.upload(m_selected);
+    presentationTimeUs = m_selected.presentationTimeUs;
+    durationUs = uint64_t(m_selected.durationUs);
+    m_selected.flag = true;
+    const size_t index = m_frameCache.findBuffer(m_selected.buffer);
+    if (index != m_frameCache.npos) {
+        m_frameCache[index].mapped = m_selected.mapped;
+        m_frameCache[index].flag = true;
+    }
+    return true;
+}
+
+ImageSourceTexture VideoDecoderVideoToolbox2::getSourceTexture()
+{
+    return m_textures.sourceTexture();
+}
+
+} // namespace KVR

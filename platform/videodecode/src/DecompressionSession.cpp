@@ -1,0 +1,366 @@
+// The session: a bounded queue of samples and control requests, served by one thread that runs
+// libavcodec's H.264 decoder and reports every sample it took as a picture or as dropped.
+#include "ParameterSets.h"
+#include "PictureConvert.h"
+
+#include <videodecode/VideoDecode.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace videodecode {
+
+namespace {
+
+enum class JobKind { Sample, Drain, Flush };
+
+// More than the 16 frames an H.264 stream may hold back for reordering.
+constexpr uint64_t kReorderSlack = 20;
+
+struct Job {
+    JobKind kind = JobKind::Sample;
+    AVPacket* packet = nullptr; // Sample
+    int64_t presentationTimeUs = 0; // Sample
+    uint64_t ticket = 0; // Drain, Flush
+    std::vector<int64_t> unqueued; // Flush: samples taken off the queue, to report dropped
+};
+
+bool validConfig(const SessionConfig& c)
+{
+    return c.callback && c.nalLengthSize == 4 && c.width > 0 && c.height > 0 && c.width <= MaxPictureSide
+        && c.height <= MaxPictureSide && int64_t(c.width) * c.height <= MaxPictureArea && c.queueCapacity > 0
+        && c.threads >= 0 && c.threads <= 16;
+}
+
+} // namespace
+
+struct Session {
+    explicit Session(const SessionConfig& c)
+        : config(c)
+        , converter(c.width, c.height)
+    {
+    }
+
+    // Worker thread.
+    void run();
+    void decodeSample(Job& job);
+    void drain();
+    void receiveFrames();
+    void deliverFrame();
+    void reportDropped(int64_t presentationTimeUs);
+    void reportPendingBefore(int64_t presentationTimeUs);
+    void reportAllPending();
+    void complete(uint64_t ticket);
+
+    // Client side.
+    Status queueControl(JobKind kind, bool wait);
+
+    SessionConfig config;
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    PictureConverter converter;
+    // Worker thread only: the times of samples inside libavcodec without an output yet, each with
+    // the count of pictures delivered before it went in.
+    std::multimap<int64_t, uint64_t> pending;
+    uint64_t delivered = 0;
+
+    std::mutex mutex; // guards everything below
+    std::condition_variable wake; // the worker: a job or stop
+    std::condition_variable done; // waiters: a ticket completed
+    std::deque<Job> queue;
+    uint32_t queuedSamples = 0;
+    uint64_t nextTicket = 1;
+    uint64_t completedTicket = 0;
+    bool stopping = false;
+    std::thread worker;
+};
+
+void Session::run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            wake.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (stopping)
+                return;
+            job = std::move(queue.front());
+            queue.pop_front();
+            if (job.kind == JobKind::Sample)
+                --queuedSamples;
+        }
+        switch (job.kind) {
+        case JobKind::Sample:
+            decodeSample(job);
+            av_packet_free(&job.packet);
+            break;
+        case JobKind::Drain:
+            drain();
+            complete(job.ticket);
+            break;
+        case JobKind::Flush:
+            avcodec_flush_buffers(codec);
+            reportAllPending();
+            for (int64_t time : job.unqueued)
+                reportDropped(time);
+            complete(job.ticket);
+            break;
+        }
+    }
+}
+
+void Session::decodeSample(Job& job)
+{
+    int result = avcodec_send_packet(codec, job.packet);
+    if (result == AVERROR(EAGAIN)) {
+        // The decoder wants its output taken first; then it has room.
+        receiveFrames();
+        result = avcodec_send_packet(codec, job.packet);
+    }
+    if (result < 0) {
+        reportDropped(job.presentationTimeUs);
+        return;
+    }
+    pending.emplace(job.presentationTimeUs, delivered);
+    receiveFrames();
+}
+
+void Session::drain()
+{
+    if (avcodec_send_packet(codec, nullptr) == 0)
+        receiveFrames();
+    reportAllPending();
+    // Drained, the decoder takes no input until it is reset.
+    avcodec_flush_buffers(codec);
+}
+
+void Session::reportAllPending()
+{
+    for (const auto& entry : pending)
+        reportDropped(entry.first);
+    pending.clear();
+}
+
+void Session::receiveFrames()
+{
+    while (avcodec_receive_frame(codec, frame) == 0) {
+        deliverFrame();
+        av_frame_unref(frame);
+    }
+}
+
+void Session::deliverFrame()
+{
+    int64_t time = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+    if (time == AV_NOPTS_VALUE)
+        return;
+    const auto found = pending.find(time);
+    if (found == pending.end())
+        return;
+    pending.erase(found);
+    ++delivered;
+    reportPendingBefore(time);
+    Picture picture;
+    picture.presentationTimeUs = time;
+    if (!converter.convert(frame, picture)) {
+        reportDropped(time);
+        return;
+    }
+    config.callback(config.reference, picture);
+}
+
+void Session::reportDropped(int64_t presentationTimeUs)
+{
+    Picture picture;
+    picture.presentationTimeUs = presentationTimeUs;
+    picture.dropped = true;
+    picture.width = config.width;
+    picture.height = config.height;
+    config.callback(config.reference, picture);
+}
+
+void Session::reportPendingBefore(int64_t presentationTimeUs)
+{
+    // Pictures leave in presentation order, give or take a reorder depth the decoder learns late:
+    // an earlier sample passed by more pictures than any stream reorders will never show.
+    for (auto it = pending.begin(); it != pending.end() && it->first < presentationTimeUs;) {
+        if (delivered - it->second <= kReorderSlack) {
+            ++it;
+            continue;
+        }
+        const int64_t time = it->first;
+        it = pending.erase(it);
+        reportDropped(time);
+    }
+}
+
+void Session::complete(uint64_t ticket)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    completedTicket = ticket;
+    done.notify_all();
+}
+
+Status Session::queueControl(JobKind kind, bool wait)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    if (stopping)
+        return Invalidated;
+    Job job;
+    job.kind = kind;
+    job.ticket = nextTicket++;
+    if (kind == JobKind::Flush) {
+        // Queued samples never reach the decoder; their reports travel with the flush.
+        for (auto it = queue.begin(); it != queue.end();) {
+            if (it->kind != JobKind::Sample) {
+                ++it;
+                continue;
+            }
+            job.unqueued.push_back(it->presentationTimeUs);
+            av_packet_free(&it->packet);
+            it = queue.erase(it);
+        }
+        queuedSamples = 0;
+    }
+    const uint64_t ticket = job.ticket;
+    queue.push_back(std::move(job));
+    wake.notify_one();
+    if (wait)
+        done.wait(lock, [&] { return stopping || completedTicket >= ticket; });
+    return stopping ? Invalidated : Ok;
+}
+
+Status createSession(const SessionConfig& config, Session** session)
+{
+    if (!session)
+        return BadParameter;
+    *session = nullptr;
+    if (!validConfig(config) || !config.sps || !config.pps)
+        return BadParameter;
+    if (!isEightBit420(config.sps, config.spsSize) || config.ppsSize == 0 || (config.pps[0] & 0x1F) != 8)
+        return Unsupported;
+    const std::vector<uint8_t> record
+        = decoderConfigurationRecord(config.sps, config.spsSize, config.pps, config.ppsSize);
+    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (record.empty() || !h264)
+        return Unsupported;
+
+    Session* made = new (std::nothrow) Session(config);
+    if (!made)
+        return OutOfMemory;
+    made->codec = avcodec_alloc_context3(h264);
+    made->frame = av_frame_alloc();
+    uint8_t* extradata = static_cast<uint8_t*>(av_mallocz(record.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!made->codec || !made->frame || !extradata) {
+        av_free(extradata);
+        destroySession(made);
+        return OutOfMemory;
+    }
+    std::memcpy(extradata, record.data(), record.size());
+    made->codec->extradata = extradata;
+    made->codec->extradata_size = int(record.size());
+    made->codec->pkt_timebase = AVRational { 1, 1000000 };
+    const int cores = int(std::thread::hardware_concurrency());
+    made->codec->thread_count = config.threads > 0 ? config.threads : std::max(1, std::min(2, cores));
+    if (avcodec_open2(made->codec, h264, nullptr) < 0) {
+        destroySession(made);
+        return Unsupported;
+    }
+    try {
+        made->worker = std::thread([made] { made->run(); });
+    } catch (const std::system_error&) {
+        destroySession(made);
+        return OutOfMemory;
+    }
+    *session = made;
+    return Ok;
+}
+
+Status decodeFrame(Session* session, const uint8_t* data, size_t size, int64_t presentationTimeUs)
+{
+    if (!session || !data || size == 0 || size > size_t(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE)
+        return BadParameter;
+    {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        if (session->stopping)
+            return Invalidated;
+        if (session->queuedSamples >= session->config.queueCapacity)
+            return QueueFull;
+    }
+    AVPacket* packet = av_packet_alloc();
+    if (!packet || av_new_packet(packet, int(size)) < 0) {
+        av_packet_free(&packet);
+        return OutOfMemory;
+    }
+    std::memcpy(packet->data, data, size);
+    packet->pts = presentationTimeUs;
+    Job job;
+    job.packet = packet;
+    job.presentationTimeUs = presentationTimeUs;
+    std::lock_guard<std::mutex> lock(session->mutex);
+    if (session->stopping) {
+        av_packet_free(&packet);
+        return Invalidated;
+    }
+    session->queue.push_back(std::move(job));
+    ++session->queuedSamples;
+    session->wake.notify_one();
+    return Ok;
+}
+
+Status finishDelayedFrames(Session* session)
+{
+    return session ? session->queueControl(JobKind::Drain, false) : BadParameter;
+}
+
+Status waitForAsynchronousFrames(Session* session)
+{
+    return session ? session->queueControl(JobKind::Drain, true) : BadParameter;
+}
+
+Status flush(Session* session)
+{
+    return session ? session->queueControl(JobKind::Flush, true) : BadParameter;
+}
+
+void invalidate(Session* session)
+{
+    if (!session)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        session->stopping = true;
+        for (Job& job : session->queue)
+            av_packet_free(&job.packet);
+        session->queue.clear();
+        session->queuedSamples = 0;
+        session->wake.notify_all();
+        session->done.notify_all();
+    }
+    if (session->worker.joinable())
+        session->worker.join();
+}
+
+void destroySession(Session* session)
+{
+    if (!session)
+        return;
+    invalidate(session);
+    av_frame_free(&session->frame);
+    avcodec_free_context(&session->codec);
+    delete session;
+}
+
+} // namespace videodecode

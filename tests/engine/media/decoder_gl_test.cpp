@@ -1,0 +1,236 @@
+// The platform H.264 decoder on a surfaceless OpenGL context: every frame read back from its
+// rectangle textures equals ffmpeg's NV12 decode, in presentation order, through the end of the
+// movie and again after a reset and seek; the frame choice for a render time; buffering; and the
+// OpenGL objects of a decoder destroyed off the render thread.
+#include "DecoderTextures.h"
+#include "MediaStreamManager.h"
+
+#include "gl_fixtures.h"
+#include "movie_support.h"
+#include "support/frame_md5.h"
+#include "tests/vmf/reader/probe.h"
+
+#include <kvr/RenderBackend.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using mediatest::mediaUri;
+
+class DecoderOnGL : public kvrtest::GLBackendTest {
+protected:
+    void TearDown() override
+    {
+        m_movie.close();
+        GLBackendTest::TearDown();
+    }
+
+    KVR::VideoStream* open(const char* file)
+    {
+        m_manager = &m_movie.manager();
+        EXPECT_EQ(m_manager->openInput(mediaUri(file)), KVR::OK);
+        if (m_manager->getVideoStreams().isEmpty())
+            return nullptr;
+        m_stream = m_manager->getVideoStreams()[0];
+        m_decoder = m_stream->getDecoder();
+        return m_stream;
+    }
+
+    // Offers packets as the provider does until the decoder refuses one; at the end of the stream
+    // the decoder hears that no more will come.
+    void feed(size_t limit = SIZE_MAX)
+    {
+        for (size_t n = 0; n < limit; ++n) {
+            KVR::VMFMediaPacket* packet = m_manager->getNextFrame(m_stream);
+            if (!packet) {
+                m_decoder->setInputEOS();
+                return;
+            }
+            if (!m_decoder->addMediaPacket(packet))
+                return;
+            m_stream->popFirstFilledPacket();
+            m_stream->returnEmptyPacket(packet);
+        }
+    }
+
+    // Feeds (when asked to) and asks for the frame due at timeUs until one is uploaded (false
+    // after 10 s).
+    bool uploadDue(int64_t timeUs, int64_t& presentationTimeUs, bool feeding = true)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        uint64_t duration = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (feeding)
+                feed();
+            if (m_decoder->uploadTextures(timeUs, presentationTimeUs, duration))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // The OpenGL name behind an engine texture, found by binding it.
+    static GLuint nameOf(KVR::TextureID texture)
+    {
+        KVR::RenderBackend::bindTexture(texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        GLint name = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &name);
+        KVR::RenderBackend::bindTexture(KVR::TextureID(), 0);
+        return GLuint(name);
+    }
+
+    // The MD5 of the frame in the textures, as ffmpeg's framemd5 gives it.
+    std::string texturesMd5()
+    {
+        const KVR::ImageSourceTexture record = m_decoder->getSourceTexture();
+        const int w = record.width, h = record.height;
+        std::vector<uint8_t> luma(size_t(w) * h), chroma(size_t(w) * h / 2);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glBindTexture(GL_TEXTURE_RECTANGLE, nameOf(record.planes[1]));
+        glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RED, GL_UNSIGNED_BYTE, luma.data());
+        glBindTexture(GL_TEXTURE_RECTANGLE, nameOf(record.planes[2]));
+        glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RG, GL_UNSIGNED_BYTE, chroma.data());
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        return vexotest::nv12Md5(luma.data(), w, chroma.data(), w, w, h);
+    }
+
+    // Presentation times of the movie's frames in microseconds, as the reader gives them.
+    static std::vector<int64_t> frameTimes(const char* file)
+    {
+        const std::map<uint32_t, ProbeStream> probe = probeStreams(mediaDir() + "/" + file);
+        const ProbeStream& video = probe.begin()->second;
+        std::vector<int64_t> times;
+        for (const ProbePacket& p : video.packets)
+            times.push_back(video.milliseconds(p) * 1000);
+        std::sort(times.begin(), times.end());
+        return times;
+    }
+
+    // The memory system is the OpenGL host's.
+    mediatest::ManagerScope m_movie { false };
+    KVR::MediaStreamManager* m_manager = nullptr;
+    KVR::VideoStream* m_stream = nullptr;
+    KVR::VideoDecoder* m_decoder = nullptr;
+};
+
+TEST_F(DecoderOnGL, EveryFrameInTheTexturesEqualsFfmpegsDecode)
+{
+    ASSERT_NE(open("plain.mp4"), nullptr);
+    ASSERT_NE(m_decoder, nullptr);
+    const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(mediaDir() + "/plain.mp4");
+    const std::vector<int64_t> times = frameTimes("plain.mp4");
+    const std::string counted = runProgram({ "ffprobe", "-v", "error", "-count_frames", "-select_streams",
+        "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", mediaDir() + "/plain.mp4" });
+    ASSERT_EQ(reference.size(), times.size());
+    ASSERT_EQ(std::stoul(counted), times.size());
+
+    // No packet before the textures exist.
+    KVR::VMFMediaPacket* first = m_manager->getNextFrame(m_stream);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(m_decoder->addMediaPacket(first));
+    int64_t shown = -1;
+    uint64_t duration = 0;
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    const KVR::ImageSourceTexture record = m_decoder->getSourceTexture();
+    EXPECT_EQ(record.format, KVR::ImageSourceTexture::NV12);
+    EXPECT_EQ(record.width, 384);
+    EXPECT_EQ(record.height, 192);
+
+    size_t uploads = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        ASSERT_TRUE(uploadDue(times[i], shown));
+        ++uploads;
+        EXPECT_EQ(shown, times[i]);
+        EXPECT_EQ(texturesMd5(), reference[i]);
+        m_decoder->updateFrameCache(times[i]);
+    }
+    // After the last frame: nothing new, and the end of the output.
+    EXPECT_EQ(uploads, times.size());
+    EXPECT_FALSE(m_decoder->uploadTextures(times.back() + 1000000, shown, duration));
+    EXPECT_TRUE(m_decoder->isOutputEOS());
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+
+    // Back to the middle: a reset drops everything, and decoding goes on from the sync sample.
+    m_stream->resetPackets();
+    m_decoder->reset();
+    EXPECT_FALSE(m_decoder->isOutputEOS());
+    int64_t landing = 1500000;
+    ASSERT_TRUE(m_manager->seekToUs(landing, KVR::SeekSyncFrame::PREVIOUS));
+    const size_t from = size_t(std::find(times.begin(), times.end(), landing) - times.begin());
+    ASSERT_LT(from, times.size());
+    for (size_t i = from; i < times.size(); ++i) {
+        SCOPED_TRACE("after the seek, frame " + std::to_string(i));
+        ASSERT_TRUE(uploadDue(times[i], shown));
+        EXPECT_EQ(shown, times[i]);
+        EXPECT_EQ(texturesMd5(), reference[i]);
+        m_decoder->updateFrameCache(times[i]);
+    }
+}
+
+TEST_F(DecoderOnGL, ChoosesTheFrameDueAndBuffersUntilFull)
+{
+    ASSERT_NE(open("video_only.mp4"), nullptr);
+    const std::vector<int64_t> times = frameTimes("video_only.mp4");
+    int64_t shown = -1;
+    uint64_t duration = 0;
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    EXPECT_TRUE(m_decoder->isBuffering());
+
+    // The first four frames: at a time between the second and the third the second is due, and
+    // the first, never shown, is skipped.
+    feed(4);
+    m_decoder->setInputEOS();
+    const int64_t between = (times[1] + times[2]) / 2;
+    ASSERT_TRUE(uploadDue(between, shown, false));
+    EXPECT_EQ(shown, times[1]);
+    EXPECT_FALSE(m_decoder->uploadTextures(between, shown, duration)); // uploaded once
+    EXPECT_EQ(shown, times[1]);
+    EXPECT_FALSE(m_decoder->isBuffering()); // the input ended
+    ASSERT_TRUE(uploadDue(times[2], shown, false));
+    // Every frame cached is at or before the time: the cache empties.
+    EXPECT_FALSE(m_decoder->discardFrame(times[3]));
+
+    // After a reset: buffering until every buffer holds a picture, and it stays done.
+    m_stream->resetPackets();
+    m_decoder->reset();
+    int64_t start = 0;
+    ASSERT_TRUE(m_manager->seekToUs(start, KVR::SeekSyncFrame::PREVIOUS));
+    EXPECT_TRUE(m_decoder->isBuffering());
+    feed(3);
+    EXPECT_TRUE(m_decoder->isBuffering());
+    feed();
+    EXPECT_FALSE(m_decoder->isBuffering());
+    ASSERT_TRUE(uploadDue(times[0], shown));
+    m_decoder->updateFrameCache(times[0]);
+    EXPECT_FALSE(m_decoder->isBuffering());
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+TEST_F(DecoderOnGL, ADecoderEndedOffTheRenderThreadLeavesItsTexturesToIt)
+{
+    ASSERT_NE(open("video_only.mp4"), nullptr);
+    int64_t shown = -1;
+    uint64_t duration = 0;
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    const GLuint luma = nameOf(m_decoder->getSourceTexture().planes[1]);
+    ASSERT_TRUE(glIsTexture(luma));
+
+    // The provider ends on the thread that stopped it.
+    std::thread([this] { m_movie.close(); }).join();
+    EXPECT_TRUE(glIsTexture(luma));
+    // The render thread's next call deletes them.
+    KVR::DecoderTextures::deleteOrphans();
+    EXPECT_FALSE(glIsTexture(luma));
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+} // namespace

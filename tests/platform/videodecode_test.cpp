@@ -1,0 +1,357 @@
+// The H.264 decoding layer against ffmpeg: pictures in presentation order equal ffmpeg's NV12
+// decode, pictures of another size are scaled to the session's, every accepted sample ends in
+// exactly one output (picture or dropped) through drains, flushes and garbage, and streams the
+// layer cannot deliver are refused when the session is opened. Samples come from libavformat.
+#include <videodecode/VideoDecode.h>
+
+#include "support/frame_md5.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Sample {
+    std::vector<uint8_t> bytes; // NAL units behind 4-byte lengths
+    int64_t presentationTimeUs = 0;
+};
+
+struct Movie {
+    std::vector<uint8_t> sps, pps;
+    int width = 0, height = 0; // of the coded pictures
+    std::vector<Sample> samples; // decoding order
+};
+
+// The first video stream of a file: parameter sets out of its avcC and its samples.
+Movie demux(const std::string& path)
+{
+    Movie movie;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return movie;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index >= 0) {
+        const AVStream* stream = format->streams[index];
+        const uint8_t* avcc = stream->codecpar->extradata;
+        const int size = stream->codecpar->extradata_size;
+        if (size > 8 && (avcc[5] & 0x1F) == 1) {
+            const int spsSize = avcc[6] << 8 | avcc[7];
+            movie.sps.assign(avcc + 8, avcc + 8 + spsSize);
+            const uint8_t* p = avcc + 8 + spsSize + 1;
+            movie.pps.assign(p + 2, p + 2 + (p[0] << 8 | p[1]));
+        }
+        movie.width = stream->codecpar->width;
+        movie.height = stream->codecpar->height;
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index) {
+                Sample sample;
+                sample.bytes.assign(packet->data, packet->data + packet->size);
+                sample.presentationTimeUs
+                    = av_rescale_q(packet->pts, stream->time_base, AVRational { 1, 1000000 });
+                movie.samples.push_back(std::move(sample));
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return movie;
+}
+
+std::string media(const char* name)
+{
+    return mediaDir() + "/" + name;
+}
+
+// A session's outputs, collected on its thread.
+class Outputs {
+public:
+    struct Output {
+        int64_t time;
+        bool dropped;
+        int width, height;
+        std::string md5;
+    };
+
+    static void callback(void* reference, const videodecode::Picture& picture)
+    {
+        auto* self = static_cast<Outputs*>(reference);
+        Output out { picture.presentationTimeUs, picture.dropped, picture.width, picture.height, {} };
+        if (!picture.dropped) {
+            out.md5 = vexotest::nv12Md5(picture.luma, picture.lumaStride, picture.chroma,
+                picture.chromaStride, picture.width, picture.height);
+        }
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->m_outputs.push_back(out);
+        self->m_changed.notify_all();
+    }
+
+    std::vector<Output> take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_outputs;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Output> m_outputs;
+};
+
+videodecode::SessionConfig configFor(const Movie& movie, Outputs& outputs)
+{
+    videodecode::SessionConfig config;
+    config.sps = movie.sps.data();
+    config.spsSize = movie.sps.size();
+    config.pps = movie.pps.data();
+    config.ppsSize = movie.pps.size();
+    config.width = movie.width;
+    config.height = movie.height;
+    config.callback = &Outputs::callback;
+    config.reference = &outputs;
+    return config;
+}
+
+// Queues a sample, waiting while the session's queue is full.
+videodecode::Status submit(videodecode::Session* session, const Sample& sample)
+{
+    for (;;) {
+        const videodecode::Status status = videodecode::decodeFrame(
+            session, sample.bytes.data(), sample.bytes.size(), sample.presentationTimeUs);
+        if (status != videodecode::QueueFull)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+struct SessionDeleter {
+    void operator()(videodecode::Session* session) const { videodecode::destroySession(session); }
+};
+using SessionPtr = std::unique_ptr<videodecode::Session, SessionDeleter>;
+
+SessionPtr open(const videodecode::SessionConfig& config)
+{
+    videodecode::Session* session = nullptr;
+    EXPECT_EQ(videodecode::createSession(config, &session), videodecode::Ok);
+    return SessionPtr(session);
+}
+
+// Submits every sample of the movie and waits for the session to deliver the last picture.
+std::vector<Outputs::Output> decodeAll(
+    const videodecode::SessionConfig& config, const std::vector<Sample>& samples)
+{
+    Outputs& outputs = *static_cast<Outputs*>(config.reference);
+    SessionPtr session = open(config);
+    if (!session)
+        return {};
+    for (const Sample& sample : samples)
+        EXPECT_EQ(submit(session.get(), sample), videodecode::Ok);
+    // The last frames come out only once the end of input is known.
+    EXPECT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
+    return outputs.take();
+}
+
+TEST(VideoDecode, PicturesInPresentationOrderEqualFfmpegsDecode)
+{
+    const struct {
+        const char* file;
+        int width; // of the session
+        std::vector<std::string> filters; // that give ffmpeg's frames that size
+    } cases[] = {
+        { "plain.mp4", 384, {} },
+        // Pixels twice as wide as high: the track header's 768 x 192 is the size to show.
+        { "wide_sar.mp4", 768, { "-vf", "scale=768:192:flags=bilinear" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Movie movie = demux(media(c.file));
+        ASSERT_FALSE(movie.samples.empty());
+        const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(media(c.file), 0, c.filters);
+        ASSERT_EQ(reference.size(), movie.samples.size());
+        Outputs outputs;
+        videodecode::SessionConfig config = configFor(movie, outputs);
+        config.width = c.width;
+        const std::vector<Outputs::Output> out = decodeAll(config, movie.samples);
+        ASSERT_EQ(out.size(), reference.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            EXPECT_FALSE(out[i].dropped);
+            EXPECT_EQ(out[i].width, c.width);
+            EXPECT_EQ(out[i].height, 192);
+            EXPECT_EQ(out[i].md5, reference[i]);
+            if (i > 0) {
+                EXPECT_GT(out[i].time, out[i - 1].time);
+            }
+        }
+    }
+}
+
+TEST(VideoDecode, ADrainedSessionDecodesAgainFromASyncSample)
+{
+    const Movie movie = demux(media("plain.mp4"));
+    ASSERT_GE(movie.samples.size(), 15u);
+    const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(media("plain.mp4"));
+    // The first group of pictures twice, with a drain after each.
+    std::vector<Sample> twice(movie.samples.begin(), movie.samples.begin() + 15);
+    twice.insert(twice.end(), movie.samples.begin(), movie.samples.begin() + 15);
+    Outputs outputs;
+    SessionPtr session = open(configFor(movie, outputs));
+    ASSERT_TRUE(session);
+    for (size_t i = 0; i < twice.size(); ++i) {
+        ASSERT_EQ(submit(session.get(), twice[i]), videodecode::Ok);
+        if (i == 14 || i == 29) {
+            ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
+        }
+    }
+    const std::vector<Outputs::Output> out = outputs.take();
+    ASSERT_EQ(out.size(), 30u);
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(out[i].md5, reference[i % 15]) << i;
+}
+
+// Every sample the session accepted is answered exactly once, whatever ends its decode.
+TEST(VideoDecode, EveryAcceptedSampleEndsInOneOutput)
+{
+    const Movie movie = demux(media("plain.mp4"));
+    ASSERT_GE(movie.samples.size(), 60u);
+    struct Case {
+        const char* name;
+        size_t count; // samples from the start
+        size_t garbage; // random samples after them
+        bool flush; // flush instead of draining
+    };
+    const Case cases[] = {
+        { "drain after a B-frame", 17, 0, false },
+        { "flush mid-stream", 40, 0, true },
+        { "garbage then drain", 20, 12, false },
+        { "garbage then flush", 10, 30, true },
+    };
+    std::mt19937 random(17);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outputs outputs;
+        SessionPtr session = open(configFor(movie, outputs));
+        ASSERT_TRUE(session);
+        std::map<int64_t, int> expected;
+        for (size_t i = 0; i < c.count; ++i) {
+            ASSERT_EQ(submit(session.get(), movie.samples[i]), videodecode::Ok);
+            ++expected[movie.samples[i].presentationTimeUs];
+        }
+        for (size_t i = 0; i < c.garbage; ++i) {
+            Sample junk;
+            junk.bytes.resize(4 + random() % 300);
+            for (uint8_t& b : junk.bytes)
+                b = uint8_t(random());
+            junk.presentationTimeUs = 10'000'000 + int64_t(i);
+            ASSERT_EQ(submit(session.get(), junk), videodecode::Ok);
+            ++expected[junk.presentationTimeUs];
+        }
+        ASSERT_EQ(c.flush ? videodecode::flush(session.get())
+                          : videodecode::waitForAsynchronousFrames(session.get()),
+            videodecode::Ok);
+        std::map<int64_t, int> seen;
+        size_t pictures = 0;
+        for (const Outputs::Output& out : outputs.take()) {
+            ++seen[out.time];
+            pictures += out.dropped ? 0 : 1;
+        }
+        EXPECT_EQ(seen, expected);
+        if (!c.flush && c.garbage == 0) {
+            EXPECT_EQ(pictures, c.count); // drained, every sample shows
+        }
+    }
+}
+
+TEST(VideoDecode, RefusesWhatItCannotDeliver)
+{
+    const Movie movie = demux(media("plain.mp4"));
+    const Movie wide = demux(media("yuv422.mp4"));
+    ASSERT_FALSE(movie.sps.empty());
+    ASSERT_FALSE(wide.sps.empty());
+    Outputs outputs;
+    struct Case {
+        const char* name;
+        videodecode::Status expected;
+        void (*change)(videodecode::SessionConfig&, const Movie& yuv422);
+    };
+    const Case cases[] = {
+        { "plain 4:2:0", videodecode::Ok, [](videodecode::SessionConfig&, const Movie&) {} },
+        { "4:2:2 sampling", videodecode::Unsupported,
+            [](videodecode::SessionConfig& c, const Movie& m) {
+                c.sps = m.sps.data();
+                c.spsSize = m.sps.size();
+                c.pps = m.pps.data();
+                c.ppsSize = m.pps.size();
+            } },
+        { "2-byte NAL lengths", videodecode::BadParameter,
+            [](videodecode::SessionConfig& c, const Movie&) { c.nalLengthSize = 2; } },
+        { "no width", videodecode::BadParameter,
+            [](videodecode::SessionConfig& c, const Movie&) { c.width = 0; } },
+        { "wider than any level", videodecode::BadParameter,
+            [](videodecode::SessionConfig& c, const Movie&) { c.width = 16384; } },
+        { "no callback", videodecode::BadParameter,
+            [](videodecode::SessionConfig& c, const Movie&) { c.callback = nullptr; } },
+        { "SPS cut short", videodecode::Unsupported,
+            [](videodecode::SessionConfig& c, const Movie&) { c.spsSize = 3; } },
+        { "PPS given as SPS", videodecode::Unsupported,
+            [](videodecode::SessionConfig& c, const Movie&) {
+                c.sps = c.pps;
+                c.spsSize = c.ppsSize;
+            } },
+        { "SPS given as PPS", videodecode::Unsupported,
+            [](videodecode::SessionConfig& c, const Movie&) {
+                c.pps = c.sps;
+                c.ppsSize = c.spsSize;
+            } },
+        { "SPS longer than avcC holds", videodecode::Unsupported,
+            [](videodecode::SessionConfig& c, const Movie&) {
+                static std::vector<uint8_t> big;
+                big.assign(c.sps, c.sps + c.spsSize);
+                big.resize(70000, 0xFF);
+                c.sps = big.data();
+                c.spsSize = big.size();
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        videodecode::SessionConfig config = configFor(movie, outputs);
+        c.change(config, wide);
+        videodecode::Session* session = reinterpret_cast<videodecode::Session*>(1);
+        EXPECT_EQ(videodecode::createSession(config, &session), c.expected);
+        EXPECT_EQ(session != nullptr, c.expected == videodecode::Ok);
+        videodecode::destroySession(session);
+    }
+}
+
+TEST(VideoDecode, AnInvalidatedSessionTakesNothing)
+{
+    const Movie movie = demux(media("plain.mp4"));
+    Outputs outputs;
+    SessionPtr session = open(configFor(movie, outputs));
+    ASSERT_TRUE(session);
+    for (size_t i = 0; i < 8; ++i)
+        ASSERT_EQ(submit(session.get(), movie.samples[i]), videodecode::Ok);
+    videodecode::invalidate(session.get());
+    const size_t delivered = outputs.take().size();
+    EXPECT_EQ(submit(session.get(), movie.samples[8]), videodecode::Invalidated);
+    EXPECT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Invalidated);
+    EXPECT_EQ(videodecode::flush(session.get()), videodecode::Invalidated);
+    EXPECT_EQ(outputs.take().size(), delivered); // no callback after invalidation
+}
+
+} // namespace
