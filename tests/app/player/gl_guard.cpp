@@ -4,7 +4,7 @@
 
 #include <kvr/GLContext.h>
 
-#include "gl/GLFunctions.h"
+#include <kvr/GLFunctions.h>
 
 #include <GL/glx.h>
 

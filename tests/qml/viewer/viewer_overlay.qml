@@ -68,8 +68,9 @@ TestCase {
         var d = duration.mapToItem(overlay, 0, duration.height / 2)
         compare(e.x, 1000 - 120)
         compare(d.x, 1000 + 120)
-        compare(e.y, 495)
-        compare(d.y, 495)
+        // Anchors put centred items on whole pixels.
+        fuzzyCompare(e.y, 495, 0.5)
+        fuzzyCompare(d.y, 495, 0.5)
         // The graphics follow the view direction.
         playItem.yaw = 42
         playItem.pitch = -7
@@ -79,7 +80,7 @@ TestCase {
 
     function test_fragmentProgramIsCore() {
         var overlay = makeOverlay().overlay
-        var program = findChild(overlay, "edgeFade").fragmentShader
+        var program = String(findChild(overlay, "edgeFade").fragmentShader)
         compare(program.indexOf("#version 150"), 0)
     }
 
@@ -135,7 +136,7 @@ TestCase {
         var buttonAt = button.mapToItem(view, 0, 0)
         compare(buttonAt.y - (logoAt.y + 30), 65)
         // The column's centre lies 32 px below the view's.
-        compare((logoAt.y + buttonAt.y + button.height) / 2, 300 + 32)
+        fuzzyCompare((logoAt.y + buttonAt.y + button.height) / 2, 300 + 32, 0.5)
         compare(fileDialog.opens, 0)
         mouseClick(button)
         compare(fileDialog.opens, 1)

@@ -212,10 +212,11 @@ TestCase {
         var seeker = part(bar, "seeker")
         var handle = findChild(seeker, "handle")
         viewInHMD = !!data.viewInHMD
+        // A real pointer reaches the handle before it presses it.
+        if (data.hold || data.hover)
+            mouseMove(handle, 21.5, 21.5)
         if (data.hold)
             mousePress(handle, 21.5, 21.5)
-        if (data.hover)
-            mouseMove(handle, 21.5, 21.5)
         bar.hide = true
         wait(600)
         compare(bar.opacity, data.stays ? 1 : 0)
@@ -224,8 +225,13 @@ TestCase {
             return
         // Letting go fades the bar out in 400 ms, still visible halfway.
         viewInHMD = false
-        if (data.hold)
-            mouseRelease(handle, 21.5, 21.5)
+        if (data.hold) {
+            // Held, the handle keeps the bar even with the pointer off it.
+            mouseMove(mainWindow, 990, 290, -1, Qt.LeftButton)
+            wait(600)
+            compare(bar.opacity, 1)
+            mouseRelease(mainWindow, 990, 290)
+        }
         mouseMove(mainWindow, 990, 290)
         var start = Date.now()
         wait(150)
@@ -261,9 +267,10 @@ TestCase {
     function test_seekerReportsPositions() {
         var bar = makeBar()
         var seeker = part(bar, "seeker")
-        mousePress(seeker, 8 + 192, 30)
+        var middle = 8 + 21.5 + (seeker.width - 16 - 43) / 2
+        mousePress(seeker, middle, 30)
         verify(bar.dragged)
-        mouseRelease(seeker, 8 + 192, 30)
+        mouseRelease(seeker, middle, 30)
         verify(!bar.dragged)
         compare(positionSpy.count, 2)
         compare(positionSpy.signalArguments[1][0], 0.5)

@@ -1,69 +1,83 @@
 import QtQuick 2.5
 import QtTest 1.1
+import QtQuick.Window 2.2
 import "qrc:/qml"
 
-// The player screen over the stand-in player item, in a host standing in for the main window
+// The player screen over the stand-in player item, in a window standing in for the main window
 // (and, until the headset mode is built, for the screen's switchView and headset warning).
 // The screen fills a 1000 x 400 area at the top of the window; the strip below is "outside".
 TestCase {
-    id: mainWindow
+    id: testCase
     name: "PlayerScreen"
     when: windowShown
-    width: 1000
-    height: 500
-    visible: true
 
-    property bool loopVideo: false
-    property bool muteAudio: false
-    property bool showOverlay: false
-    property bool mirrorHMD: false
-    property bool enableMidiMTC: true
-    property int switchViewCalls: 0
-
-    function switchView() {
-        switchViewCalls += 1
-    }
-
-    QtObject {
-        id: hmdNotActiveDialog
-        property bool active: false
-    }
-
-    QtObject {
-        id: fileDialog
-        property int opens: 0
-        function open() {
-            opens += 1
-        }
-    }
+    // The host window of the test running.
+    property var mainWindow
+    property var fileDialog
 
     Component {
-        id: playerComponent
-        Item {
+        id: hostComponent
+        Window {
+            id: mainWindow
+
             property alias player: player
+            property alias area: area
+            property alias fileDialog: fileDialog
+            property bool loopVideo: false
+            property bool muteAudio: false
+            property bool showOverlay: false
+            property bool mirrorHMD: false
+            property bool enableMidiMTC: true
+
+            function switchView() {
+            }
+
             width: 1000
-            height: 400
-            Player {
-                id: player
+            height: 500
+            color: "black"
+            visible: true
+
+            QtObject {
+                id: hmdNotActiveDialog
+                property bool active: false
+            }
+
+            QtObject {
+                id: fileDialog
+                property int opens: 0
+                function open() {
+                    opens += 1
+                }
+            }
+
+            Item {
+                id: area
+                width: 1000
+                height: 400
+                Player {
+                    id: player
+                }
             }
         }
     }
 
     // A 10 s movie, loaded and paused at 0 unless said otherwise.
     function makePlayer(state, size) {
-        loopVideo = false
-        muteAudio = false
-        showOverlay = false
-        mirrorHMD = false
-        var host = createTemporaryObject(playerComponent, mainWindow, size || {})
-        verify(host)
-        var player = host.player
+        mainWindow = createTemporaryObject(hostComponent, testCase)
+        verify(mainWindow)
+        fileDialog = mainWindow.fileDialog
+        if (size) {
+            mainWindow.area.width = size.width
+            mainWindow.area.height = size.height
+        }
+        waitForRendering(mainWindow.contentItem)
+        var player = mainWindow.player
         var defaults = { duration: 10000, elapsed: 0, loaded: true, paused: true, playing: false, buffering: false }
         for (var key in state || {})
             defaults[key] = state[key]
         player.playItem.script(defaults)
         player.playItem.clearCalls()
-        mouseMove(mainWindow, 995, 495)
+        mouseMove(mainWindow.contentItem, 995, 495)
         // The start view fades out before the bar takes input.
         if (defaults.loaded)
             tryCompare(part(player, "defaultView"), "visible", false, 1000)
@@ -112,7 +126,7 @@ TestCase {
         var area = part(player, "viewContainer")
         mousePress(area, 500, 100)
         for (var i = 1; i <= 10; ++i)
-            mouseMove(area, 500 + data.dx * i / 10, 100 + data.dy * i / 10)
+            mouseMove(area, 500 + data.dx * i / 10, 100 + data.dy * i / 10, -1, Qt.LeftButton)
         mouseRelease(area, 500 + data.dx, 100 + data.dy)
         fuzzyCompare(item.yaw, data.yaw, 1e-9)
         fuzzyCompare(item.pitch, data.pitch, 1e-9)
@@ -253,15 +267,15 @@ TestCase {
         var player = makePlayer({ playing: true, paused: false, buffering: true, deviceFound: true })
         var bar = player.playbackControl
         player.viewInHMD = data.viewInHMD
-        mirrorHMD = data.mirrorHMD
+        mainWindow.mirrorHMD = data.mirrorHMD
         fuzzyCompare(bar.color.a, data.alpha, 0.01)
         compare(bar.showSeekerAndTime, data.seeker)
         compare(bar.duration, 10000)
         verify(!bar.paused)
         verify(bar.buffering)
         verify(bar.ovrDeviceAvailable)
-        muteAudio = true
-        loopVideo = true
+        mainWindow.muteAudio = true
+        mainWindow.loopVideo = true
         verify(player.playItem.mute)
         verify(player.playItem.loop)
     }
@@ -276,7 +290,7 @@ TestCase {
 
     function test_overlay(data) {
         var player = makePlayer({ loaded: data.loaded })
-        showOverlay = data.showOverlay
+        mainWindow.showOverlay = data.showOverlay
         var overlay = part(player, "videoOverlay")
         compare(overlay.visible, data.visible)
         compare(overlay.width, player.playItem.width)
@@ -290,15 +304,15 @@ TestCase {
     function test_barHidesAfterThePointerLeaves() {
         var player = makePlayer()
         var bar = player.playbackControl
-        mouseMove(mainWindow, 500, 200)
+        mouseMove(mainWindow.contentItem, 500, 200)
         wait(800)
         verify(!bar.hide)
         // Resting on the bar, off the handle, keeps it too.
-        mouseMove(mainWindow, 700, 370)
+        mouseMove(mainWindow.contentItem, 700, 370)
         wait(800)
         verify(!bar.hide)
         var start = Date.now()
-        mouseMove(mainWindow, 500, 450)
+        mouseMove(mainWindow.contentItem, 500, 450)
         tryCompare(bar, "hide", true, 2000)
         var hidden = Date.now() - start
         tryCompare(bar, "visible", false, 2000)
@@ -307,10 +321,10 @@ TestCase {
         verify(hidden >= 400 && hidden <= 800, hidden)
         verify(gone >= 800 && gone <= 1200, gone)
         // Over the picture above the bar's strip it stays hidden; in the strip it returns.
-        mouseMove(mainWindow, 500, 300)
+        mouseMove(mainWindow.contentItem, 500, 300)
         wait(100)
         verify(bar.hide)
-        mouseMove(mainWindow, 500, 390)
+        mouseMove(mainWindow.contentItem, 500, 390)
         verify(!bar.hide)
         tryCompare(bar, "opacity", 1, 1000)
     }
@@ -325,8 +339,8 @@ TestCase {
     function test_barStaysInTheHeadsetViewAndWithoutAMovie(data) {
         var player = makePlayer({ loaded: data.loaded })
         player.viewInHMD = data.viewInHMD
-        mouseMove(mainWindow, 500, 200)
-        mouseMove(mainWindow, 500, 450)
+        mouseMove(mainWindow.contentItem, 500, 200)
+        mouseMove(mainWindow.contentItem, 500, 450)
         wait(800)
         verify(!player.playbackControl.hide)
         compare(player.playbackControl.opacity, 1)

@@ -95,7 +95,7 @@ TestCase {
         var moves = []
         mousePress(slider, 20, 30)
         for (var x = 40; x <= 200; x += 20) {
-            mouseMove(slider, x, 30)
+            mouseMove(slider, x, 30, -1, Qt.LeftButton)
             moves.push(Date.now())
             wait(20)
         }
@@ -103,7 +103,7 @@ TestCase {
         wait(200)
         var rested = reports.length
         for (x = 200; x <= 300; x += 25) {
-            mouseMove(slider, x, 30)
+            mouseMove(slider, x, 30, -1, Qt.LeftButton)
             moves.push(Date.now())
             wait(20)
         }
@@ -133,7 +133,7 @@ TestCase {
     function test_hostWritesDuringADrag() {
         var slider = makeSlider()
         mousePress(slider, 8 + 192, 30)
-        mouseMove(slider, 300, 30)
+        mouseMove(slider, 300, 30, -1, Qt.LeftButton)
         compare(slider.value, at(300))
         slider.value = 0.3
         // The handle stays under the pointer and a rest reports the pointer's position.
