@@ -69,8 +69,9 @@ public:
                 if (m_mute)
                     player->setMute(true);
                 if (!m_statusFile.isEmpty()) {
+                    const QString file = m_statusFile;
                     QObject::connect(player, &PlayItem::statusMessage, qApp,
-                        [file = m_statusFile](const QString& message) { appendLine(file, message.toUtf8()); });
+                        [file](const QString& message) { appendLine(file, message.toUtf8()); });
                 }
                 if (!m_playbackFile.isEmpty()) {
                     auto line = [file = m_playbackFile, player] {

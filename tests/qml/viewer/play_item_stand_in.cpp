@@ -129,16 +129,17 @@ void PlayItemStandIn::centerHmd()
 
 void PlayItemStandIn::script(const QVariantMap& state)
 {
-    auto set = [&state](const char* key, auto& field, void (PlayItemStandIn::*signal)(), PlayItemStandIn* item) {
-        const auto name = QString::fromLatin1(key);
-        if (!state.contains(name))
-            return;
-        const auto value = state.value(name).value<std::remove_reference_t<decltype(field)>>();
-        if (value == field)
-            return;
-        field = value;
-        emit(item->*signal)();
-    };
+    auto set
+        = [&state](const char* key, auto& field, void (PlayItemStandIn::*signal)(), PlayItemStandIn* item) {
+              const auto name = QString::fromLatin1(key);
+              if (!state.contains(name))
+                  return;
+              const auto value = state.value(name).value<std::remove_reference_t<decltype(field)>>();
+              if (value == field)
+                  return;
+              field = value;
+              emit(item->*signal)();
+          };
     set("duration", m_duration, &PlayItemStandIn::durationChanged, this);
     set("fps", m_fps, &PlayItemStandIn::fpsChanged, this);
     set("deviceFound", m_deviceFound, &PlayItemStandIn::deviceFoundChanged, this);

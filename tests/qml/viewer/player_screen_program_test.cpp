@@ -29,8 +29,8 @@ constexpr int kPictureY = 250;
 
 // The movie's colour in each second.
 const QColor kSeconds[] = { QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 0),
-    QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 255), QColor(128, 128, 128), QColor(255, 165, 0),
-    QColor(128, 0, 128) };
+    QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 255), QColor(128, 128, 128),
+    QColor(255, 165, 0), QColor(128, 0, 128) };
 
 QImage screenshot(const QString& window)
 {
@@ -119,17 +119,18 @@ bool engineLoadsMovies()
     Viewer viewer;
     if (start(viewer, programtest::media("seconds_10.mp4")).isEmpty())
         return false;
-    const bool loaded = viewer.waitFor([&] { return stateOf(viewer).loaded || !viewer.statuses().isEmpty(); }, 8000)
+    const bool loaded
+        = viewer.waitFor([&] { return stateOf(viewer).loaded || !viewer.statuses().isEmpty(); }, 8000)
         && viewer.statuses().isEmpty();
     viewer.terminate();
     return loaded;
 }
 
-#define SKIP_UNLESS_THE_ENGINE_PLAYS()                                                                         \
-    do {                                                                                                       \
-        static const bool plays = engineLoadsMovies();                                                         \
-        if (!plays)                                                                                            \
-            GTEST_SKIP() << "the engine does not load movies yet";                                             \
+#define SKIP_UNLESS_THE_ENGINE_PLAYS()                                                                       \
+    do {                                                                                                     \
+        static const bool plays = engineLoadsMovies();                                                       \
+        if (!plays)                                                                                          \
+            GTEST_SKIP() << "the engine does not load movies yet";                                           \
     } while (false)
 
 class PlayerScreenProgram : public ::testing::Test {
@@ -244,12 +245,14 @@ TEST_F(PlayerScreenProgram, ATextFileNamedMp4ShowsTheErrorDialogAndEscapeClosesI
     const QString window = start(viewer, "x.mp4", dir.path());
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(viewer.waitFor([&] { return !viewer.statuses().isEmpty(); }));
-    EXPECT_TRUE(viewer.statuses().first().startsWith("Error in loading")) << viewer.statuses().first().toStdString();
+    EXPECT_TRUE(viewer.statuses().first().startsWith("Error in loading"))
+        << viewer.statuses().first().toStdString();
 
     // The dialog is the program's second visible window.
     const auto windows = [&] {
-        QStringList found = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(viewer.pid()) })
-                                .split('\n', Qt::SkipEmptyParts);
+        QStringList found
+            = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(viewer.pid()) })
+                  .split('\n', Qt::SkipEmptyParts);
         found.removeAll(window);
         return found;
     };
@@ -265,8 +268,8 @@ TEST_F(PlayerScreenProgram, ATextFileNamedMp4ShowsTheErrorDialogAndEscapeClosesI
     ASSERT_GT(area.width(), 200);
     // The dialog draws its light background over the black window.
     const QColor middle = screen.pixelColor(area.center());
-    std::printf("[ player   ] error dialog %dx%d at %d,%d, middle %s\n", area.width(), area.height(), area.x(),
-        area.y(), qPrintable(middle.name()));
+    std::printf("[ player   ] error dialog %dx%d at %d,%d, middle %s\n", area.width(), area.height(),
+        area.x(), area.y(), qPrintable(middle.name()));
     EXPECT_GT(middle.lightness(), 40);
 
     key(dialog, "Escape");
