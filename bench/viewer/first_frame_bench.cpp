@@ -29,7 +29,7 @@ constexpr double kTimeoutS = 20.0;
 
 struct Poller {
     Display* display = XOpenDisplay(nullptr);
-    Atom pidAtom = display ? XInternAtom(display, "_NET_WM_PID", True) : None;
+    Atom pidAtom = display ? XInternAtom(display, "_NET_WM_PID", False) : None;
 
     ~Poller()
     {
@@ -127,8 +127,14 @@ std::optional<double> firstPicture(
         usleep(2000);
     }
     if (pid) {
+        // ffplay can hang in its exit on SIGTERM: after a grace period the process is killed.
         kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        for (int i = 0; i < 300 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+            usleep(10000);
+        if (waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
     }
     return seconds;
 }
@@ -166,7 +172,11 @@ int main(int argc, char** argv)
     std::vector<double> viewer, ffplay;
     int viewerMissed = 0, ffplayMissed = 0;
     for (int run = 0; run < kRuns; ++run) {
-        if (auto s = firstPicture(poller, { VEXO_VIEWER, movie },
+        // A viewer that never showed a picture will not in later runs either.
+        const bool tryViewer = run == 0 || !viewer.empty();
+        if (!tryViewer)
+            ++viewerMissed;
+        else if (auto s = firstPicture(poller, { VEXO_VIEWER, movie },
                 { "ALSOFT_DRIVERS=null", std::string("XDG_CONFIG_HOME=") + config, "DBUS_SESSION_BUS_ADDRESS=disabled:" }))
             viewer.push_back(*s);
         else

@@ -66,6 +66,7 @@ public:
         const std::string script = std::string(VEXO_SOURCE_DIR) + "/tests/support/xvfb.sh";
         const char* argv[] = { script.c_str(), "stop", m_state.c_str(), nullptr };
         run(argv);
+        std::remove((m_state + "/log").c_str());
         rmdir(m_state.c_str());
     }
     bool ok() const { return std::getenv("DISPLAY") != nullptr; }

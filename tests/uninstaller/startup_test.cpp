@@ -1,10 +1,11 @@
 // The test copy of the program on the suite's Xvfb: a window, Escape or SIGTERM end it with
 // status 0 and a clean teardown (the sanitizers check it), the system log gets warnings but no
-// debug, QML or JavaScript line; and the dialog stand-in lists the rows the manager found.
+// debug, QML or JavaScript line; and the dialog lists the rows the manager found.
 #include <uninstaller/UninstallManager.h>
 
 #include <frame/VexoSuite.h>
 
+#include "keep_graphics_mapped.h"
 #include "manager_fixture.h"
 #include "program_fixture.h"
 #include "qt_app.h"
@@ -84,7 +85,8 @@ TEST(UninstallerProgram, EscapeEndsItWithStatusZero)
     Uninstaller uninstaller(suite.root());
     const QString window = uninstaller.window();
     ASSERT_FALSE(window.isEmpty()) << "no window";
-    EXPECT_EQ(output("xdotool", { "getwindowname", window }), "VEXO Uninstaller");
+    // The dialog has no title of its own: the window carries the program's name.
+    EXPECT_EQ(output("xdotool", { "getwindowname", window }), "VEXO-Uninstaller");
     EXPECT_EQ(uninstaller.escape(window), 0);
 }
 
@@ -121,7 +123,7 @@ TEST(UninstallerProgram, LogsWarningsVerbatimAndNoDebugQmlOrScriptLine)
         = "user.notice VEXO-Uninstaller: QML Debugger: Ignoring \"-qmljsdebugger=port:1%s%n\"";
     EXPECT_TRUE(log.waitFor(warning)) << log.text().toStdString();
     const QString text = log.text();
-    for (const char* absent : { "Looking for installed", "Dialog stand-in", "TypeError", "qrc:/" })
+    for (const char* absent : { "Looking for installed", "TypeError", "qrc:/" })
         EXPECT_FALSE(text.contains(absent)) << absent << "\n" << text.toStdString();
 }
 
@@ -160,7 +162,7 @@ TEST(UninstallerDialog, ListsTheRowsByNameAndReadsNoGoneManager)
             for (int i = 0; i < list->property("count").toInt(); ++i) {
                 QQuickItem* item = nullptr;
                 QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
-                names << item->property("text").toString();
+                names << item->property("checkbox").value<QObject*>()->property("text").toString();
             }
             EXPECT_EQ(names, c.names);
             manager.reset();
@@ -168,6 +170,7 @@ TEST(UninstallerDialog, ListsTheRowsByNameAndReadsNoGoneManager)
         }
         EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
     }
+    keepGraphicsMapped();
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include <player/PlayItem.h>
 
-#include "HmdStandIn.h"
 #include "PlayEngine.h"
 #include "SceneGraphSync.h"
 
+#include <hmd/HMDDeviceDK2.h>
+#include <hmd/HmdDiscovery.h>
 #include <kvr/GLContext.h>
 
 #include <QDebug>
@@ -437,10 +438,9 @@ void PlayItem::renderVideoFrame()
 {
     PlayEngine& engine = *m_engine;
     if (m_hmdRequested && !engine.device) {
-        engine.device = makeHmdDevice(engine.player);
+        engine.device = std::make_unique<VEXO::HMDDeviceDK2>(engine.player);
         // Not retried: a device that did not open shows empty eyes and submits nothing.
-        if (engine.device)
-            engine.device->initialize(VEXO::GraphicsAPI::OpenGL);
+        engine.device->initialize(VEXO::GraphicsAPI::OpenGL);
     }
 
     VEXO::HMDHeadTransform head;
