@@ -1,22 +1,39 @@
-// The viewer's main window, standing in for its full user interface: the movie opened by the
-// application fills the window and plays once loaded, with the view direction overlay on top and
-// status messages as plain text; the window's geometry is kept between runs.
+// The viewer's main window, standing in for its full user interface: the player screen fills the
+// window, the movie the application opens is loaded into it and the window's geometry is kept
+// between runs. It offers the player screen the names it looks up; the headset view and its
+// warning are not built yet, so the HMD button's actions do nothing.
 import QtQuick 2.5
 import QtQuick.Controls 1.4
+import QtQuick.Dialogs 1.2
 import QtQuick.Window 2.2
-import PlayItem 1.0
 import TembraSettings 1.0
-import VideoLayerItem 1.0
 
 ApplicationWindow {
     id: mainWindow
 
+    property alias fileDialog: fileDialog
+    property bool showOverlay: false
+    property bool loopVideo: false
+    property bool enableMidiMTC: true
+    property bool muteAudio: false
+    property bool mirrorHMD: false
+    property QtObject hmdNotActiveDialog: QtObject {
+        property bool active: false
+    }
+
     signal openDocument(string filename)
+
+    function switchView() {
+    }
 
     title: "VEXO Vistel"
     color: "black"
 
-    onOpenDocument: player.source = filename
+    // The empty source first: the same movie opened again is loaded again.
+    onOpenDocument: {
+        player.source = ""
+        player.source = filename
+    }
     onClosing: {
         commonSettings.x = x
         commonSettings.y = y
@@ -41,27 +58,19 @@ ApplicationWindow {
         property int height: 640
     }
 
-    PlayItem {
+    Player {
         id: player
         objectName: "player"
         anchors.fill: parent
-        onLoadedChanged: if (loaded) { status.text = ""; play() }
-        onStatusMessage: status.text = message
     }
 
-    VideoLayerItem {
-        anchors.fill: parent
-        viewYaw: player.yaw
-        viewPitch: player.pitch
-    }
-
-    Text {
-        id: status
-        objectName: "status"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
-        anchors.margins: 12
-        color: "white"
-        font.pixelSize: 18
+    FileDialog {
+        id: fileDialog
+        title: qsTr("Please choose a file")
+        nameFilters: [ "Tembra files (*.mp4)" ]
+        onAccepted: {
+            player.source = ""
+            player.source = fileUrl
+        }
     }
 }

@@ -94,6 +94,12 @@ if [ ! -f "$stamp" ]; then
   ff -stream_loop -1 -framerate 30 -f rawvideo -pix_fmt nv12 -video_size 2048x1024 -i testsrc2_2048x1024.nv12 \
      -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 3 $H264 $AAC -ac 2 still_2048x1024.mp4
   make_sample
+  # The player screen: ten one-second solid colours (one pixel tells the second shown) with a tone.
+  set -- red lime blue yellow cyan magenta white gray orange purple
+  colours=""
+  for c in "$@"; do colours="$colours -f lavfi -i color=c=$c:s=512x256:r=30:d=1"; done
+  ff $colours -f lavfi -i "sine=frequency=440:sample_rate=48000" -filter_complex "concat=n=10:v=1:a=0[v]" \
+     -map "[v]" -map 10:a -t 10 $H264 $AAC -ac 2 seconds_10.mp4
 
   # Projection inputs and ffmpeg's v360 views of them (luma only), for the scene renderers. An eye
   # is 1024x1024 at 90 degrees; names give the view as yaw_pitch_roll, m for minus.

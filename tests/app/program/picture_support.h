@@ -42,7 +42,7 @@ inline std::vector<uint8_t> straightAheadReference(const QString& folder)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A 2048 x 1024 picture without the overlay: its band, its centre mark and the status line.
+// A 2048 x 1024 picture without the overlay's band and centre mark and without the playback bar.
 inline std::vector<bool> outsideTheOverlay()
 {
     constexpr int w = 2048, h = 1024;
@@ -51,8 +51,8 @@ inline std::vector<bool> outsideTheOverlay()
         for (int x = 0; x < w; ++x) {
             const bool band = y >= int(h * 0.44) && y <= int(h * 0.67);
             const bool mark = std::abs(x - w / 2) <= 10 && y >= int(h * 0.09) && y <= int(h * 0.91);
-            const bool status = y >= h - 60 && x < w / 2;
-            if (band || mark || status)
+            const bool bar = y >= h - 72;
+            if (band || mark || bar)
                 mask[size_t(y) * w + x] = false;
         }
     }

@@ -27,6 +27,23 @@ bool engineLoadsMovies()
     return !failed;
 }
 
+// The player screen starts paused: once the movie is loaded, Space plays it. False when it never
+// got to play.
+bool playOnceLoaded(const Viewer& viewer)
+{
+    const auto state = [&](int field) {
+        const QStringList lines = viewer.playback();
+        return lines.isEmpty() ? QString() : lines.last().section(' ', field, field);
+    };
+    const QString window = viewer.window();
+    if (window.isEmpty() || !viewer.waitFor([&] { return state(0) == "1"; }))
+        return false;
+    // No window manager gives the focus.
+    programtest::output("xdotool", { "windowfocus", "--sync", window });
+    programtest::output("xdotool", { "key", "--window", window, "space" });
+    return viewer.waitFor([&] { return state(2) == "1"; });
+}
+
 #define SKIP_UNLESS_THE_ENGINE_PLAYS()                                                                         \
     do {                                                                                                       \
         qputenv("LC_ALL", "C.UTF-8");                                                                          \
@@ -39,8 +56,8 @@ TEST(ViewerPlayback, ShowsTheFrameOfAStillMovie)
 {
     SKIP_UNLESS_THE_ENGINE_PLAYS();
     Viewer viewer;
-    const QString window
-        = programtest::startFullSize(viewer, programtest::media("still_2048x1024.mp4"), [] { return true; }, 2000);
+    const QString window = programtest::startFullSize(
+        viewer, programtest::media("still_2048x1024.mp4"), [&] { return playOnceLoaded(viewer); }, 2000);
     ASSERT_FALSE(window.isEmpty());
     const double db = programtest::straightAheadPsnr(window);
     std::printf("[ picture  ] program, real still movie straight ahead: %.2f dB\n", db);
@@ -53,8 +70,8 @@ TEST(ViewerPlayback, ShowsAMovingPictureMove)
 {
     SKIP_UNLESS_THE_ENGINE_PLAYS();
     Viewer viewer;
-    const QString window
-        = programtest::startFullSize(viewer, programtest::media("sample_2048x1024.mp4"), [] { return true; }, 2000);
+    const QString window = programtest::startFullSize(
+        viewer, programtest::media("sample_2048x1024.mp4"), [&] { return playOnceLoaded(viewer); }, 2000);
     ASSERT_FALSE(window.isEmpty());
     QTemporaryDir dir;
     const QImage first = programtest::screenshot(window, dir.path(), "first");
@@ -133,6 +150,7 @@ TEST(ViewerPlayback, PlaysTheMoviesToneIntoTheWaveOutputAndNothingWhenMutedEarly
             viewer.environment().insert("VEXO_TEST_MUTE", "1");
         viewer.start({ programtest::media("still_2048x1024.mp4") });
         ASSERT_FALSE(viewer.window().isEmpty());
+        ASSERT_TRUE(playOnceLoaded(viewer));
         ::usleep(2500000);
         EXPECT_EQ(viewer.terminate(), 0);
         int channels = 0;

@@ -3,7 +3,8 @@
 // behaves as the program.
 //   VEXO_TEST_FRAME=NAME      movies play a script showing that NV12 frame of the test media
 //   VEXO_TEST_SOURCES=FILE    each source given to the engine, one a line (with VEXO_TEST_FRAME)
-//   VEXO_TEST_STATUS=FILE     each new status text of the main window, one a line
+//   VEXO_TEST_STATUS=FILE     each status message of the player item, one a line
+//   VEXO_TEST_PLAYBACK=FILE   the player item's "loaded elapsed playing paused" on each change
 //   VEXO_TEST_OPEN_EVENT=PATH a file-open event for PATH once the main window exists
 //   VEXO_TEST_MUTE=1          the player is muted as soon as it exists (before its first frame)
 //   VEXO_TEST_CONSOLE=1       the main document writes console lines once it exists
@@ -51,20 +52,52 @@ QQuickWindow* mainWindow()
     return nullptr;
 }
 
-// Watches every event until the player exists, so it is muted before the engine is made.
-class MuteAtOnce : public QObject {
+// Watches every event until the player item exists, so it is muted before the engine is made and
+// its status messages are heard from the first frame on.
+class PlayerHooks : public QObject {
 public:
+    PlayerHooks(bool mute, const QString& statusFile, const QString& playbackFile)
+        : m_mute(mute)
+        , m_statusFile(statusFile)
+        , m_playbackFile(playbackFile)
+    {
+    }
     bool eventFilter(QObject*, QEvent*) override
     {
         if (QQuickWindow* window = mainWindow()) {
-            if (auto* player = window->findChild<PlayItem*>(QStringLiteral("player"))) {
-                player->setMute(true);
+            if (auto* player = window->findChild<PlayItem*>()) {
+                if (m_mute)
+                    player->setMute(true);
+                if (!m_statusFile.isEmpty()) {
+                    const QString file = m_statusFile;
+                    QObject::connect(player, &PlayItem::statusMessage, qApp,
+                        [file](const QString& message) { appendLine(file, message.toUtf8()); });
+                }
+                if (!m_playbackFile.isEmpty()) {
+                    auto line = [file = m_playbackFile, player] {
+                        appendLine(file,
+                            QStringLiteral("%1 %2 %3 %4")
+                                .arg(int(player->loaded()))
+                                .arg(player->elapsed())
+                                .arg(int(player->isPlaying()))
+                                .arg(int(player->isPaused()))
+                                .toUtf8());
+                    };
+                    for (auto signal : { &PlayItem::loadedChanged, &PlayItem::elapsedChanged,
+                             &PlayItem::isPlayingChanged, &PlayItem::isPausedChanged })
+                        QObject::connect(player, signal, qApp, line);
+                }
                 qApp->removeEventFilter(this);
                 deleteLater();
             }
         }
         return false;
     }
+
+private:
+    bool m_mute;
+    QString m_statusFile;
+    QString m_playbackFile;
 };
 
 void startHooks()
@@ -74,8 +107,11 @@ void startHooks()
         if (!environment("VEXO_TEST_SOURCES").isEmpty())
             playertest::ScriptedMovie::setSourceRecorder(&recordSource);
     }
-    if (environment("VEXO_TEST_MUTE") == QLatin1String("1"))
-        qApp->installEventFilter(new MuteAtOnce);
+    const bool mute = environment("VEXO_TEST_MUTE") == QLatin1String("1");
+    const QString statusFile = environment("VEXO_TEST_STATUS");
+    const QString playbackFile = environment("VEXO_TEST_PLAYBACK");
+    if (mute || !statusFile.isEmpty() || !playbackFile.isEmpty())
+        qApp->installEventFilter(new PlayerHooks(mute, statusFile, playbackFile));
 
     // The rest waits for the main window.
     auto* poll = new QTimer(qApp);
@@ -107,13 +143,6 @@ void startHooks()
                     .arg(lastGeometry.width())
                     .arg(lastGeometry.height())
                     .toUtf8());
-        }
-        const QString statusFile = environment("VEXO_TEST_STATUS");
-        static QString last;
-        QObject* status = window->findChild<QObject*>(QStringLiteral("status"));
-        if (!statusFile.isEmpty() && status && status->property("text").toString() != last) {
-            last = status->property("text").toString();
-            appendLine(statusFile, last.toUtf8());
         }
     });
     poll->start();

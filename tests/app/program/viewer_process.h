@@ -54,6 +54,7 @@ public:
         m_environment.insert("LC_ALL", "C.UTF-8");
         m_environment.insert("VEXO_TEST_STATUS", statusFile());
         m_environment.insert("VEXO_TEST_GEOMETRY", geometryFile());
+        m_environment.insert("VEXO_TEST_PLAYBACK", playbackFile());
         // The program's own render loop, as a user gets it.
         m_environment.remove("QSG_RENDER_LOOP");
     }
@@ -107,6 +108,8 @@ public:
         return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
     }
     QStringList statuses() const { return lines(statusFile()); }
+    // The player item's state after each change, "loaded elapsed playing paused", oldest first.
+    QStringList playback() const { return lines(playbackFile()); }
     // Waits up to timeoutMs for condition, with the program running.
     template <typename F> bool waitFor(F condition, int timeoutMs = 15000) const
     {
@@ -144,6 +147,7 @@ private:
     QString sourcesFile() const { return m_folder.path() + "/sources.txt"; }
     QString statusFile() const { return m_folder.path() + "/status.txt"; }
     QString geometryFile() const { return m_folder.path() + "/geometry.txt"; }
+    QString playbackFile() const { return m_folder.path() + "/playback.txt"; }
     static QStringList lines(const QString& file)
     {
         QStringList all = QString::fromUtf8(readFile(file)).split('\n');
