@@ -43,6 +43,9 @@ Item {
         name: "CameraLevel"
         when: windowShown
 
+        // Timers and animations run on the animation clock, which advances in frame steps and
+        // may run a little ahead of the wall clock: lower bounds allow 50 ms.
+
         readonly property string aligned: "Your VEXO camera is horizontally and vertically aligned, as indicated by the \ngreen circle. Consider making adjustments should the circle turn purple."
         readonly property string adjust: "Please adjust the tilting of your VEXO camera to be horizontally and vertically\n aligned, as indicated by a centralised green circle."
 
@@ -186,7 +189,7 @@ Item {
             tryCompare(t.message, "text", aligned)
             tryCompare(t.message, "text", "", 12000)
             compare(shown.events.length, 2)
-            verify(shown.events[1].t >= 6000, Timeline.describe(shown))
+            verify(shown.events[1].t >= 5950, Timeline.describe(shown))
         }
 
         // Reports: the hint by code, the code kept whatever it is; heard only with the controller.

@@ -56,6 +56,9 @@ Item {
         name: "CameraPlayer"
         when: windowShown
 
+        // Timers and animations run on the animation clock, which advances in frame steps and
+        // may run a little ahead of the wall clock: lower bounds allow 50 ms.
+
         function open(properties) {
             var view = createTemporaryObject(hostComponent, root, properties || {})
             view.multiCameraViewManager = createTemporaryObject(managerComponent, root)
@@ -273,7 +276,7 @@ Item {
             compare(p.window.moveCount, data.moves)
             if (data.act !== "close" && data.moves === 2) {
                 compare(moves.events.length, 1)
-                verify(moves.events[0].t >= 3000, "moved after " + moves.events[0].t + " ms")
+                verify(moves.events[0].t >= 2950, "moved after " + moves.events[0].t + " ms")
                 if (data.act === "open twice")
                     verify(moves.events[0].t < 4400, "not restarted: " + moves.events[0].t + " ms")
                 compare(mainWindow.activations, activations + 1)

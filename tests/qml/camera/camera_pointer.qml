@@ -43,6 +43,9 @@ Item {
         name: "CameraPointer"
         when: windowShown
 
+        // Timers and animations run on the animation clock, which advances in frame steps and
+        // may run a little ahead of the wall clock: lower bounds allow 50 ms.
+
         function xdotool(args) {
             compare(qmlTest.run("xdotool", args).exitCode, 0, "xdotool " + args.join(" "))
         }
@@ -199,7 +202,7 @@ Item {
             tryCompare(v.bar, "hovered", false, 3000)
             compare(inside.events.length, 1)
             var hiddenAfter = shown.events[0].t - inside.events[0].t
-            verify(hiddenAfter >= 190, "hidden " + hiddenAfter + " ms after the pointer left")
+            verify(hiddenAfter >= 150, "hidden " + hiddenAfter + " ms after the pointer left")
             tryCompare(v.bar, "opacity", 0, 3000)
         }
 

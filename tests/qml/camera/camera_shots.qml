@@ -51,6 +51,8 @@ Item {
         // Saves what the window shows of the item and compares it with its reference; at most
         // 1 % of the pixels may differ beyond ImageMagick's 12 % fuzz (anti-aliasing).
         function shoot(item, name) {
+            // The toolbar's groups and buttons fade between enabled and disabled over 400 ms.
+            wait(800)
             waitForRendering(item)
             var path = qmlTest.shotDir + "/" + name + ".png"
             verify(cameraTest.grab(item, path), path)

@@ -84,6 +84,9 @@ Item {
         name: "CameraToolbar"
         when: windowShown
 
+        // Timers and animations run on the animation clock, which advances in frame steps and
+        // may run a little ahead of the wall clock: lower bounds allow 50 ms.
+
         // kind: "plain", "remote" or "remoteWithoutPreview"; view and controller properties.
         function open(kind, viewProperties, controlProperties) {
             var component = { plain: plainHost, remote: remoteHost, remoteWithoutPreview: remoteWithoutPreview }[kind]
@@ -492,7 +495,7 @@ Item {
             t.view.overExposureToggled = false
             tryCompare(t.bar, "hovered", false, 3000)
             compare(JSON.stringify(shown.events.map(function (e) { return e.v })), "[true,false]")
-            verify(shown.events[1].t >= 190, "hidden after " + shown.events[1].t + " ms")
+            verify(shown.events[1].t >= 150, "hidden after " + shown.events[1].t + " ms")
             t.bar.forceShow = true
             t.view.underExposureToggled = true
             compare(t.bar.hovered, false, "forced: no change")
@@ -513,11 +516,11 @@ Item {
             var fade = Timeline.record(t.bar, "opacity")
             t.bar.hovered = true
             tryCompare(t.bar, "opacity", 1, 3000)
-            verify(Timeline.end(fade) >= 280, "in over " + Timeline.end(fade) + " ms")
+            verify(Timeline.end(fade) >= 250, "in over " + Timeline.end(fade) + " ms")
             fade = Timeline.record(t.bar, "opacity")
             t.bar.hovered = false
             tryCompare(t.bar, "opacity", 0, 3000)
-            verify(Timeline.end(fade) >= 280, "out over " + Timeline.end(fade) + " ms")
+            verify(Timeline.end(fade) >= 250, "out over " + Timeline.end(fade) + " ms")
         }
 
         // The panels: show at once and fade in, hide at once; their values.
@@ -536,7 +539,7 @@ Item {
             t.view[data.flag] = true
             compare(panel.visible, true, "at once")
             tryCompare(panel, "opacity", 1, 3000)
-            verify(Timeline.end(fade) >= 180, "faded in over " + Timeline.end(fade) + " ms")
+            verify(Timeline.end(fade) >= 150, "faded in over " + Timeline.end(fade) + " ms")
             t.view[data.flag] = false
             compare([panel.visible, panel.opacity], [false, 0], "at once")
             // Placed on the bar's top edge from its button row.

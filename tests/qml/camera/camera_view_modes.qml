@@ -43,6 +43,9 @@ Item {
         name: "CameraViewModes"
         when: windowShown
 
+        // Timers and animations run on the animation clock, which advances in frame steps and
+        // may run a little ahead of the wall clock: lower bounds allow 50 ms.
+
         function open(properties) {
             var p = properties || {}
             p.multiCameraViewManager = createTemporaryObject(managerComponent, root)
@@ -365,7 +368,7 @@ Item {
             compare(JSON.stringify(ran), JSON.stringify(data.transition ? [data.transition] : []))
             if (animated) {
                 compare(running.events.length, 2, Timeline.describe(running))
-                verify(running.events[1].t >= duration - 20, "ran " + running.events[1].t + " ms")
+                verify(running.events[1].t >= duration - 50, "ran " + running.events[1].t + " ms")
             } else {
                 compare(running.events.length, data.transition ? 2 : 0, Timeline.describe(running))
             }
@@ -417,7 +420,7 @@ Item {
             compare(v.view.viewMode.state, "singleCameraFisheyeMode", "nothing ran afterwards")
             verify(v.grid.selectedCameraView === cell(v, 2))
             compare(JSON.stringify(running.events.map(function (e) { return e.v })), "[true,false]")
-            verify(running.events[1].t >= 280, "ran " + running.events[1].t + " ms")
+            verify(running.events[1].t >= 250, "ran " + running.events[1].t + " ms")
             compare(v.view.player.viewInHMD, false)
         }
 
