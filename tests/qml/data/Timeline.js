@@ -1,19 +1,75 @@
 // Records every change of one property with its time, so a fade is checked by its phases
 // and order rather than by sampling it at a moment a loaded machine may miss.
+//
+// Timing on a loaded machine: an animation or a Timer only ever runs late, never early, and
+// only as late as the test process was kept from running. Beside the changes, a log keeps the
+// ticks of a clock on Qt's animation timer, which ticks every frame (about 16 ms) while the
+// process runs; a gap between two ticks beyond that is time the process lost. A deadline is
+// then "when it was due, plus the time lost meanwhile, plus a little": tight on an idle machine,
+// as loose as the load made it, and never loose enough to hide a doubled duration.
 
-// Starts recording item[property]; each change is kept as { t: ms since now, v: value }.
+// Qt's animation clock may count up to 50 ms from before an animation (or Timer) started.
+var early = 50
+// Frames and hand-overs between the change that is due and the one that is recorded.
+var slack = 60
+// A clock tick this long after the one before is on time; any more is time lost.
+var frame = 20
+
+// Starts recording item[property]; each change is kept as { t: ms since now, v: value }. The
+// log's clock lives as long as the item, or until stop(log).
 function record(item, property) {
-    var log = { start: Date.now(), events: [] }
-    item[property + "Changed"].connect(function () {
+    var log = { start: Date.now(), events: [], ticks: [] }
+    log.watch = function () {
         var v = item[property]
         log.events.push({ t: Date.now() - log.start, v: typeof v === "object" ? String(v) : v })
-    })
+    }
+    log.signal = item[property + "Changed"]
+    log.signal.connect(log.watch)
+    log.clock = Qt.createQmlObject("import QtQuick 2.0; Timer { interval: 1; repeat: true; running: true }",
+                                   item, "TimelineClock")
+    log.clock.triggered.connect(function () { log.ticks.push(Date.now() - log.start) })
     return log
+}
+
+// Ends the recording.
+function stop(log) {
+    log.signal.disconnect(log.watch)
+    log.clock.destroy()
+}
+
+// Milliseconds since the start of the log.
+function now(log) {
+    return Date.now() - log.start
 }
 
 // Milliseconds from the start to the last change, or -1 without any.
 function end(log) {
     return log.events.length ? log.events[log.events.length - 1].t : -1
+}
+
+// The recorded values in order.
+function values(log) {
+    return log.events.map(function (e) { return e.v })
+}
+
+// Time of the first change at or after `after` ms whose value is `value` (or for which the
+// function `value` returns true), or -1.
+function first(log, value, after) {
+    for (var i = 0; i < log.events.length; ++i) {
+        var e = log.events[i]
+        if (e.t >= (after || 0) && (typeof value === "function" ? value(e.v) : e.v === value))
+            return e.t
+    }
+    return -1
+}
+
+// The lowest and the highest numbers recorded (undefined without any change).
+function lowest(log) {
+    return log.events.length ? Math.min.apply(null, values(log)) : undefined
+}
+
+function highest(log) {
+    return log.events.length ? Math.max.apply(null, values(log)) : undefined
 }
 
 // Whether some change lies strictly between the values from and to (numbers), or, for
@@ -27,6 +83,46 @@ function passedBetween(log, from, to) {
     return false
 }
 
+// Milliseconds the process lost between from and to (ms since the start), read from the
+// gaps between the clock's ticks.
+function lost(log, from, to) {
+    var total = 0
+    var before = 0
+    var ticks = log.ticks.concat([now(log)])
+    for (var i = 0; i < ticks.length && before < to; ++i) {
+        var gap = Math.min(ticks[i], to) - Math.max(before, from)
+        if (gap > frame)
+            total += gap - frame
+        before = ticks[i]
+    }
+    return total
+}
+
+// Checks the times of changes against their phases: times[i] (ms since the start) is due
+// phases[i] ms after times[i - 1] (the first after `from`, default the start). None may come
+// before it is due, counted from `from` (Qt's early start aside), and none may take longer than
+// its phase plus the time lost in it plus the slack. Returns "" or what went wrong.
+function timing(log, times, phases, from) {
+    var before = from || 0
+    var due = before
+    for (var i = 0; i < phases.length; ++i) {
+        due += phases[i]
+        if (!(times[i] >= 0))
+            return "change " + i + " never came: " + describe(log)
+        if (times[i] < due - early)
+            return "change " + i + " at " + times[i] + " ms, due at " + due + " ms: " + describe(log)
+        var allowed = phases[i] + lost(log, before, times[i]) + slack
+        if (times[i] - before > allowed)
+            return "phase " + i + " took " + (times[i] - before) + " ms, allowed " + allowed + " ms: " + describe(log)
+        before = times[i]
+    }
+    return ""
+}
+
+// The changes, and the longest gap between the clock's ticks, for a failure message.
 function describe(log) {
-    return JSON.stringify(log.events)
+    var gap = 0
+    for (var i = 1; i < log.ticks.length; ++i)
+        gap = Math.max(gap, log.ticks[i] - log.ticks[i - 1])
+    return JSON.stringify(log.events) + " (longest tick gap " + gap + " ms)"
 }
