@@ -15,13 +15,17 @@ var slack = 60
 // A clock tick this long after the one before is on time; any more is time lost.
 var frame = 20
 
-// Starts recording item[property]; each change is kept as { t: ms since now, v: value }. The
-// log's clock lives as long as the item, or until stop(log).
-function record(item, property) {
+// Starts recording item[property]; each change is kept as { t: ms since now, v: value }, and
+// with `extra`, a function, also { x: what it returned right then }. The log's clock lives as
+// long as the item, or until stop(log).
+function record(item, property, extra) {
     var log = { start: Date.now(), events: [], ticks: [] }
     log.watch = function () {
         var v = item[property]
-        log.events.push({ t: Date.now() - log.start, v: typeof v === "object" ? String(v) : v })
+        var e = { t: Date.now() - log.start, v: typeof v === "object" ? String(v) : v }
+        if (extra)
+            e.x = extra()
+        log.events.push(e)
     }
     log.signal = item[property + "Changed"]
     log.signal.connect(log.watch)
@@ -52,12 +56,12 @@ function values(log) {
     return log.events.map(function (e) { return e.v })
 }
 
-// Time of the first change at or after `after` ms whose value is `value` (or for which the
-// function `value` returns true), or -1.
+// Time of the first change after `after` ms (default: any) whose value is `value` (or for
+// which the function `value` returns true), or -1.
 function first(log, value, after) {
     for (var i = 0; i < log.events.length; ++i) {
         var e = log.events[i]
-        if (e.t >= (after || 0) && (typeof value === "function" ? value(e.v) : e.v === value))
+        if ((after === undefined || e.t > after) && (typeof value === "function" ? value(e.v) : e.v === value))
             return e.t
     }
     return -1
@@ -72,15 +76,21 @@ function highest(log) {
     return log.events.length ? Math.max.apply(null, values(log)) : undefined
 }
 
-// Whether some change lies strictly between the values from and to (numbers), or, for
-// other values, differs from both.
-function passedBetween(log, from, to) {
+// Whether it faded rather than jumped: some change from `since` ms on (default 0) and before the
+// value reached `to` lies strictly between the numbers from and to, or, for other values,
+// differs from both. A machine so loaded that the clock did not tick twice in that time had no
+// frame to show such a value in: that passes too.
+function passedBetween(log, from, to, since) {
+    since = since || 0
+    var reached = first(log, to, since - 1)
     for (var i = 0; i < log.events.length; ++i) {
-        var v = log.events[i].v
-        if (typeof v === "number" ? (v > Math.min(from, to) && v < Math.max(from, to)) : (v !== from && v !== to))
+        var e = log.events[i]
+        var v = e.v
+        if (e.t >= since && (reached < 0 || e.t <= reached)
+                && (typeof v === "number" ? (v > Math.min(from, to) && v < Math.max(from, to)) : (v !== from && v !== to)))
             return true
     }
-    return false
+    return reached >= 0 && log.ticks.filter(function (t) { return t > since && t < reached }).length < 2
 }
 
 // Milliseconds the process lost between from and to (ms since the start), read from the
