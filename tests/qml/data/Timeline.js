@@ -67,6 +67,15 @@ function first(log, value, after) {
     return -1
 }
 
+// Time of the last change to `value`, or -1.
+function last(log, value) {
+    for (var i = log.events.length - 1; i >= 0; --i) {
+        if (log.events[i].v === value)
+            return log.events[i].t
+    }
+    return -1
+}
+
 // The lowest and the highest numbers recorded (undefined without any change).
 function lowest(log) {
     return log.events.length ? Math.min.apply(null, values(log)) : undefined
@@ -77,12 +86,12 @@ function highest(log) {
 }
 
 // Whether it faded rather than jumped: some change from `since` ms on (default 0) and before the
-// value reached `to` lies strictly between the numbers from and to, or, for other values,
+// value last reached `to` lies strictly between the numbers from and to, or, for other values,
 // differs from both. A machine so loaded that the clock did not tick twice in that time had no
 // frame to show such a value in: that passes too.
 function passedBetween(log, from, to, since) {
     since = since || 0
-    var reached = first(log, to, since - 1)
+    var reached = last(log, to)
     for (var i = 0; i < log.events.length; ++i) {
         var e = log.events[i]
         var v = e.v
