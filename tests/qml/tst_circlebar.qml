@@ -112,7 +112,7 @@ TestCase {
         var log = Timeline.record(bar, "_value")
         bar.value = 0.35
         tryCompare(bar, "_value", 0.35)
-        verify(Timeline.passedBetween(log, 0, 0.35), Timeline.describe(log))
+        verify(Timeline.passedBetween(log, 0, 0.35, 500), Timeline.describe(log))
         compare(Timeline.timing(log, [Timeline.end(log)], [500]), "")
         bar.valueTransitionEnabled = false
         bar.value = 0.9
@@ -208,7 +208,7 @@ TestCase {
         var log = Timeline.record(indicator, "opacity")
         mouseMove(bar, 60, 60)
         tryCompare(indicator, "opacity", 1)
-        verify(Timeline.passedBetween(log, 0, 1), Timeline.describe(log))
+        verify(Timeline.passedBetween(log, 0, 1, 200), Timeline.describe(log))
         compare(Timeline.timing(log, [Timeline.end(log)], [200]), "")
         mouseClick(bar, 60, 60)
         compare(clickedSpy.count, 1)
@@ -236,12 +236,12 @@ TestCase {
         // A state change sets its colours at once, then the transition takes over.
         var dimmed = Timeline.end(left)
         compare(Timeline.values(left).slice(-1), ["#0000ff"])
-        verify(Timeline.passedBetween(left, "#ff0000", "#0000ff"), Timeline.describe(left))
+        verify(Timeline.passedBetween(left, "#ff0000", "#0000ff", 200), Timeline.describe(left))
         // The right dot stays dim until the pause is over, then lights.
         var lighting = Timeline.first(right, function (v) { return v !== "#0000ff" }, Timeline.first(right, "#0000ff"))
         var lit = Timeline.first(right, "#ff0000", lighting)
         compare(Timeline.timing(right, [dimmed, lighting, lit], [200, 100, 200]), "")
-        verify(Timeline.passedBetween(right, "#0000ff", "#ff0000", lighting), Timeline.describe(right))
+        verify(Timeline.passedBetween(right, "#0000ff", "#ff0000", 200), Timeline.describe(right))
         // Twice quickly: the sequence runs towards the latest mode.
         indicator.initialMode = true
         wait(50)
@@ -309,7 +309,7 @@ TestCase {
         compare(battery.initialMode, false)
         verify(battery.timeMode)
         tryCompare(battery, "timeMode", false)
-        verify(Timeline.passedBetween(log, 1, 0), Timeline.describe(log))
+        verify(Timeline.passedBetween(log, 1, 0, 200), Timeline.describe(log))
         compare(battery.valueText, "50")
         compare(battery.text, "% LEFT")
         tryCompare(valueText, "opacity", 1)

@@ -270,7 +270,7 @@ Item {
             compare(p.upper.text, "Record")
             tryCompare(p.lower, "text", "Record")
             compare(p.content.y, -19)
-            verify(Timeline.passedBetween(y, -19, 0), Timeline.describe(y))
+            verify(Timeline.passedBetween(y, -19, 0, 500), Timeline.describe(y))
             // Over 500 ms up to the upper line, then at once back to rest with the new text.
             compare(Timeline.timing(y, [Timeline.last(y, 0), Timeline.end(lower)], [500, 0]), "")
             compare(Timeline.values(y).slice(-2), [0, -19])
@@ -314,7 +314,7 @@ Item {
             tryCompare(p.lower, "text", "Resume")
             compare(p.content.y, -19)
             var sliding = y.events.filter(function (e) { return e.v > -19 && e.v < 0 })
-            verify(Timeline.passedBetween(y, -19, 0), Timeline.describe(y))
+            verify(Timeline.passedBetween(y, -19, 0, 500), Timeline.describe(y))
             verify(sliding.every(function (e) { return e.x === "Stop" }), Timeline.describe(y))
             compare(Timeline.timing(y, [Timeline.last(y, 0)], [500]), "")
         }

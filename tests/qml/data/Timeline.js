@@ -85,21 +85,19 @@ function highest(log) {
     return log.events.length ? Math.max.apply(null, values(log)) : undefined
 }
 
-// Whether it faded rather than jumped: some change from `since` ms on (default 0) and before the
-// value last reached `to` lies strictly between the numbers from and to, or, for other values,
-// differs from both. A machine so loaded that the clock did not tick twice in that time had no
+// Whether it faded rather than jumped: some change before the value last reached `to` lies
+// strictly between the numbers from and to, or, for other values, differs from both. Given the
+// fade's `duration`, a machine so loaded that the clock did not tick in its last part had no
 // frame to show such a value in: that passes too.
-function passedBetween(log, from, to, since) {
-    since = since || 0
+function passedBetween(log, from, to, duration) {
     var reached = last(log, to)
-    for (var i = 0; i < log.events.length; ++i) {
-        var e = log.events[i]
-        var v = e.v
-        if (e.t >= since && (reached < 0 || e.t <= reached)
-                && (typeof v === "number" ? (v > Math.min(from, to) && v < Math.max(from, to)) : (v !== from && v !== to)))
+    for (var i = 0; i < log.events.length && log.events[i].t <= reached; ++i) {
+        var v = log.events[i].v
+        if (typeof v === "number" ? (v > Math.min(from, to) && v < Math.max(from, to)) : (v !== from && v !== to))
             return true
     }
-    return reached >= 0 && log.ticks.filter(function (t) { return t > since && t < reached }).length < 2
+    return reached >= 0 && duration !== undefined
+            && !log.ticks.some(function (t) { return t > reached - duration + early && t < reached - 5 })
 }
 
 // Milliseconds the process lost between from and to (ms since the start), read from the
