@@ -1,19 +1,17 @@
 // Records every change of one property with its time, so a fade is checked by its phases
 // and order rather than by sampling it at a moment a loaded machine may miss.
 //
-// Timing on a loaded machine: an animation or a Timer only ever runs late, never early, and
-// only as late as the test process was kept from running. Beside the changes, a log keeps the
-// ticks of a clock on Qt's animation timer, which ticks every frame (about 16 ms) while the
-// process runs; a gap between two ticks beyond that is time the process lost. A deadline is
-// then "when it was due, plus the time lost meanwhile, plus a little": tight on an idle machine,
-// as loose as the load made it, and never loose enough to hide a doubled duration.
+// Timing on a loaded machine: an animation or a Timer runs on the wall clock, so it only ever
+// ends late, never early, and only as late as the first frame after it was due. Beside the
+// changes, a log keeps the ticks of a clock on Qt's animation timer, which ticks every frame
+// while the process runs; a loaded machine shows as long gaps between them. A phase may start a
+// frame late and end a frame late: its deadline is its length plus twice the longest gap seen
+// meanwhile, plus a little. Tight on an idle machine, as loose as the load made it.
 
 // Qt's animation clock may count up to 50 ms from before an animation (or Timer) started.
 var early = 50
-// Frames and hand-overs between the change that is due and the one that is recorded.
-var slack = 60
-// A clock tick this long after the one before is on time; any more is time lost.
-var frame = 20
+// Hand-overs between the change that is due and its record.
+var slack = 30
 
 // Starts recording item[property]; each change is kept as { t: ms since now, v: value }, and
 // with `extra`, a function, also { x: what it returned right then }. The log's clock lives as
@@ -100,25 +98,23 @@ function passedBetween(log, from, to, duration) {
             && !log.ticks.some(function (t) { return t > reached - duration + early && t < reached - 5 })
 }
 
-// Milliseconds the process lost between from and to (ms since the start), read from the
-// gaps between the clock's ticks.
-function lost(log, from, to) {
-    var total = 0
-    var before = 0
-    var ticks = log.ticks.concat([now(log)])
-    for (var i = 0; i < ticks.length && before < to; ++i) {
-        var gap = Math.min(ticks[i], to) - Math.max(before, from)
-        if (gap > frame)
-            total += gap - frame
-        before = ticks[i]
+// The longest gap between two of the clock's ticks (the start and now count as ticks) that
+// overlaps from..to (ms since the start).
+function stall(log, from, to) {
+    var ticks = [0].concat(log.ticks, [now(log)])
+    var longest = 0
+    for (var i = 1; i < ticks.length; ++i) {
+        if (ticks[i] > from && ticks[i - 1] < to)
+            longest = Math.max(longest, ticks[i] - ticks[i - 1])
     }
-    return total
+    return longest
 }
 
 // Checks the times of changes against their phases: times[i] (ms since the start) is due
 // phases[i] ms after times[i - 1] (the first after `from`, default the start). None may come
 // before it is due, counted from `from` (Qt's early start aside), and none may take longer than
-// its phase plus the time lost in it plus the slack. Returns "" or what went wrong.
+// its phase plus two frames of the slowest seen in it, plus the slack. Returns "" or what went
+// wrong.
 function timing(log, times, phases, from) {
     var before = from || 0
     var due = before
@@ -128,7 +124,7 @@ function timing(log, times, phases, from) {
             return "change " + i + " never came: " + describe(log)
         if (times[i] < due - early)
             return "change " + i + " at " + times[i] + " ms, due at " + due + " ms: " + describe(log)
-        var allowed = phases[i] + lost(log, before, times[i]) + slack
+        var allowed = phases[i] + 2 * stall(log, before, times[i]) + slack
         if (times[i] - before > allowed)
             return "phase " + i + " took " + (times[i] - before) + " ms, allowed " + allowed + " ms: " + describe(log)
         before = times[i]
