@@ -150,8 +150,8 @@ Item {
             return [
                 { tag: "modal on an open one", modal: false, autoHides: false, args: [true, false, 0],
                   isModal: true, closeShown: true, counting: false, timeOut: 700 },
-                { tag: "auto-hide on a modal one", modal: true, autoHides: false, args: [false, true, 400],
-                  isModal: true, closeShown: true, counting: true, timeOut: 400 },
+                { tag: "auto-hide on a modal one", modal: true, autoHides: false, args: [false, true, 1000],
+                  isModal: true, closeShown: true, counting: true, timeOut: 1000 },
                 { tag: "timeOut 0 kept", modal: true, autoHides: false, args: [false, false, 0],
                   isModal: true, closeShown: true, counting: false, timeOut: 700 },
                 { tag: "timeOut omitted kept", modal: true, autoHides: false, args: [false, false],
@@ -166,10 +166,10 @@ Item {
         function test_change(data) {
             var n = make({ isModal: data.modal, autoHides: data.autoHides, timeOut: 700 })
             openSettled(n)
-            var height = n.height
             var content = findChild(n, "content")
             var opacity = Timeline.record(content, "opacity")
             var open = Timeline.record(n, "isOpen")
+            var heights = Timeline.record(n, "height")
             n.change.apply(n, ["Changed", root.success, "New subtitle"].concat(data.args))
             compare(n.state, "open")
             compare(n.isModal, data.isModal)
@@ -181,11 +181,13 @@ Item {
             tryCompare(content, "opacity", 1)
             verify(Timeline.passedBetween(opacity, 0, 1, 300), Timeline.describe(opacity))
             compare(Timeline.timing(opacity, [Timeline.last(opacity, 1)], [300]), "")
-            compare(n.height, height)
             if (data.counting) {
                 tryCompare(n, "isOpen", false)
                 compare(Timeline.timing(open, [Timeline.end(open)], [data.timeOut]), "")
             }
+            // The height stays while it is open.
+            var closed = data.counting ? Timeline.end(open) : Timeline.now(open)
+            compare(heights.events.filter(function (e) { return e.t < closed }).length, 0, Timeline.describe(heights))
         }
 
         // On a closed one there is no transition into "changing": full height at once.
