@@ -51,16 +51,17 @@ Item {
             tryVerify(function () { return text.events.length === 2 }, 5000, Timeline.describe(text))
             verify(!card.visible)
             compare(Timeline.values(text), ["Saved", ""])
-            var shown = Timeline.first(text, "Saved")
-            var grown = Timeline.first(scale, 1, shown)
+            // Text and scale are checked apart: a loaded machine may run the handlers of one
+            // frame's changes in any order, milliseconds apart.
+            compare(Timeline.timing(text, [Timeline.first(text, "Saved"), Timeline.first(text, "")], [200, 800]), "")
+            var shrunk = Timeline.first(scale, 0.9)
+            var grown = Timeline.first(scale, 1, shrunk)
             var leaving = Timeline.first(scale, function (v) { return v < 1 }, grown)
-            var gone = Timeline.first(text, "")
-            compare(Timeline.timing(scale, [shown, grown, leaving, gone], [200, 200, 400, 200]), "")
-            // Shown small and transparent, then grown and opaque together; fully shrunk when the
-            // last fade ends.
-            verify(shown < grown, Timeline.describe(scale))
-            compare(Timeline.timing(opacity, [shown, Timeline.first(opacity, 1, shown)], [200, 200]), "")
-            compare(Timeline.timing(scale, [Timeline.first(scale, 0.9, leaving)], [1000]), "")
+            var gone = Timeline.first(scale, 0.9, leaving)
+            compare(Timeline.timing(scale, [shrunk, grown, leaving, gone], [200, 200, 400, 200]), "")
+            // Faded out and in with the scale.
+            var out = Timeline.first(opacity, 0)
+            compare(Timeline.timing(opacity, [out, Timeline.first(opacity, 1, out)], [200, 200]), "")
         }
 
         // Shows a first message and waits until the card stands still.
