@@ -63,18 +63,10 @@ Item {
         // Runs `action` as soon as the next roll has started, before it moves: a poll could miss
         // a roll on a loaded machine.
         function duringTheRoll(action) {
-            var ran = false
             var wasRolling = false
-            var started = function () {
-                if (!rolling() || ran)
-                    return
-                ran = true
-                Qt.callLater(function () { wasRolling = rolling(); action() })
-            }
-            rolls.animation.runningChanged.connect(started)
-            tryVerify(function () { return ran })
-            rolls.animation.runningChanged.disconnect(started)
-            wait(0)
+            var call = Timeline.once(rolls.animation, "running", function (v) { return v },
+                                     function () { wasRolling = rolling(); action() })
+            tryVerify(function () { return call.done })
             verify(wasRolling)
         }
 

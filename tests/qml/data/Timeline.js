@@ -39,6 +39,27 @@ function stop(log) {
     log.clock.destroy()
 }
 
+// Runs `action` once, right after the first change of item[property] to a value for which
+// `when` returns true: at the next pass of the event loop, before the next frame moves anything.
+// For a step in the middle of an animation that a poll could miss. The returned object's `done`
+// turns true once it ran.
+function once(item, property, when, action) {
+    var state = { done: false }
+    var seen = false
+    var watch = function () {
+        if (seen || !when(item[property]))
+            return
+        seen = true
+        item[property + "Changed"].disconnect(watch)
+        Qt.callLater(function () {
+            action()
+            state.done = true
+        })
+    }
+    item[property + "Changed"].connect(watch)
+    return state
+}
+
 // Milliseconds since the start of the log.
 function now(log) {
     return Date.now() - log.start
