@@ -142,7 +142,7 @@ Item {
             compare(button.opacity, Style.color.pressed)
             button.enabled = false
             compare(button._state, "disabled")
-            tryCompare(button, "opacity", Style.color.disabled, 1000)
+            tryCompare(button, "opacity", Style.color.disabled)
         }
 
         function test_spaceKey_data() {

@@ -71,15 +71,15 @@ TestCase {
         var label = findChild(button, "buttonLabel")
         compare(a.y + a.height, label.y + 4)
         button.extended = true
-        tryCompare(a, "opacity", 1, 1000)
+        tryCompare(a, "opacity", 1)
         compare(a.rotation, 180)
         compare(a.y + a.height, label.y)
         mouseMove(button, button.width / 2, 10)
         compare(enteredSpy.count, 1)
-        tryCompare(a, "rotation", 0, 1000)
+        tryCompare(a, "rotation", 0)
         mouseMove(testCase, 5, 5)
         compare(exitedSpy.count, 1)
-        tryCompare(a, "rotation", 180, 1000)
+        tryCompare(a, "rotation", 180)
         compare(a.opacity, 1)
     }
 

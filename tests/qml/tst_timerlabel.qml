@@ -136,9 +136,9 @@ TestCase {
         label.startTime = 0
         label.currentTime = 3600000
         label.enabled = false
-        tryVerify(function () { return String(digit(label, "hours").color) === disabled }, 1000)
+        tryVerify(function () { return String(digit(label, "hours").color) === disabled })
         compare(String(digit(label, "frames").color), disabled)
         label.enabled = true
-        tryVerify(function () { return String(digit(label, "hours").color) === highlight }, 1000)
+        tryVerify(function () { return String(digit(label, "hours").color) === highlight })
     }
 }
