@@ -109,9 +109,9 @@ Item {
             var knob = findChild(toggle, "toggleKnob")
             mousePress(track, 20, 12)
             mouseMove(track, 200, 12)
-            tryCompare(knob, "x", 24, 1000)
+            tryCompare(knob, "x", 24)
             mouseMove(track, -200, 12)
-            tryCompare(knob, "x", 0, 1000)
+            tryCompare(knob, "x", 0)
             mouseRelease(track, -200, 12)
             verify(!toggle.toggled)
         }
