@@ -75,12 +75,17 @@ function values(log) {
     return log.events.map(function (e) { return e.v })
 }
 
+// Equal values; numbers as tryCompare() sees them, within 0.00001.
+function same(a, b) {
+    return a === b || (typeof a === "number" && typeof b === "number" && Math.abs(a - b) < 0.00001)
+}
+
 // Time of the first change after `after` ms (default: any) whose value is `value` (or for
 // which the function `value` returns true), or -1.
 function first(log, value, after) {
     for (var i = 0; i < log.events.length; ++i) {
         var e = log.events[i]
-        if ((after === undefined || e.t > after) && (typeof value === "function" ? value(e.v) : e.v === value))
+        if ((after === undefined || e.t > after) && (typeof value === "function" ? value(e.v) : same(e.v, value)))
             return e.t
     }
     return -1
@@ -89,7 +94,7 @@ function first(log, value, after) {
 // Time of the last change to `value`, or -1.
 function last(log, value) {
     for (var i = log.events.length - 1; i >= 0; --i) {
-        if (log.events[i].v === value)
+        if (same(log.events[i].v, value))
             return log.events[i].t
     }
     return -1
@@ -112,7 +117,8 @@ function passedBetween(log, from, to, duration) {
     var reached = last(log, to)
     for (var i = 0; i < log.events.length && log.events[i].t <= reached; ++i) {
         var v = log.events[i].v
-        if (typeof v === "number" ? (v > Math.min(from, to) && v < Math.max(from, to)) : (v !== from && v !== to))
+        if (typeof v === "number" ? (v > Math.min(from, to) && v < Math.max(from, to) && !same(v, from) && !same(v, to))
+                                  : (v !== from && v !== to))
             return true
     }
     return reached >= 0 && duration !== undefined
