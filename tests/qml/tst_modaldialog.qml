@@ -130,6 +130,7 @@ Item {
             compare(closedSpy.count, 0)
             tryCompare(closedSpy, "count", 1)
             compare(Timeline.timing(log, [Timeline.end(log)], [200]), "")
+            Timeline.stop(log)
             wait(100)
             compare(closeClickedSpy.count, 1)
             compare(closedSpy.count, 1)

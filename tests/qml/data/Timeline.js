@@ -33,7 +33,7 @@ function record(item, property, extra) {
     return log
 }
 
-// Ends the recording.
+// Ends the recording; for an item that outlives the test function.
 function stop(log) {
     log.signal.disconnect(log.watch)
     log.clock.destroy()
@@ -100,13 +100,9 @@ function last(log, value) {
     return -1
 }
 
-// The lowest and the highest numbers recorded (undefined without any change).
+// The lowest number recorded (undefined without any change).
 function lowest(log) {
     return log.events.length ? Math.min.apply(null, values(log)) : undefined
-}
-
-function highest(log) {
-    return log.events.length ? Math.max.apply(null, values(log)) : undefined
 }
 
 // Whether it faded rather than jumped: some change before the value last reached `to` lies

@@ -77,6 +77,7 @@ Item {
             var fading = Timeline.first(log, function (v) { return v > 0 && v < 1 })
             verify(fading < 0 || fading >= 2000 - Timeline.early, "fade began at " + Timeline.describe(log))
             compare(Timeline.timing(log, [Timeline.last(log, 0)], [2500]), "")
+            Timeline.stop(log)
             verify(!bar.visible)
         }
 
