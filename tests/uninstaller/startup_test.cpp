@@ -7,6 +7,7 @@
 
 #include "keep_graphics_mapped.h"
 #include "manager_fixture.h"
+#include "program_fixture.h"
 #include "qt_app.h"
 #include "suite_fixture.h"
 
@@ -19,23 +20,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace {
 
 using namespace suite_fixture;
 
-// Runs a helper program to its end and returns its standard output.
-QString output(const QString& program, const QStringList& args, int timeoutMs = 20000)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(timeoutMs)) {
-        ::kill(pid_t(process.processId()), SIGTERM);
-        process.waitForFinished();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using programfixture::output;
 
 // The test copy of the uninstaller, on a fake root; ended by its pid if still running.
 class Uninstaller {
@@ -62,21 +52,8 @@ public:
     }
     pid_t pid() const { return pid_t(m_process.processId()); }
 
-    // The program's visible window, or an empty text after 30 s. Searched again and again: a
-    // search fails when another test's window goes away in the middle of it.
-    QString window() const
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000 && m_process.state() == QProcess::Running) {
-            const QString found
-                = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(pid()) }, 5000);
-            if (!found.isEmpty())
-                return found.section('\n', 0, 0);
-            ::usleep(50000);
-        }
-        return QString();
-    }
+    // The program's visible window, or an empty text after 30 s.
+    QString window() const { return programfixture::visibleWindow(m_process); }
 
     // The exit status, or -1 when it did not end normally within timeoutMs.
     int finished(int timeoutMs = 10000)
@@ -123,43 +100,11 @@ TEST(UninstallerProgram, SigtermClosesTheWindowAndEndsItWithStatusZero)
     EXPECT_EQ(uninstaller.finished(), 0);
 }
 
-// busybox syslogd on /dev/log for one test; only where no other logger owns it.
-class SystemLog {
-public:
-    SystemLog()
-    {
-        m_daemon.start("busybox", { "syslogd", "-n", "-O", m_file });
-        m_daemon.waitForStarted();
-        struct stat st;
-        for (int i = 0; i < 200 && ::stat("/dev/log", &st) != 0; ++i)
-            ::usleep(10000);
-    }
-    ~SystemLog()
-    {
-        ::kill(pid_t(m_daemon.processId()), SIGTERM);
-        m_daemon.waitForFinished();
-        struct stat st;
-        if (::lstat("/dev/log", &st) == 0 && S_ISSOCK(st.st_mode))
-            ::unlink("/dev/log");
-    }
-    QString text() const { return QString::fromUtf8(readFile(m_file)); }
-    bool waitFor(const QString& needle) const
-    {
-        for (int i = 0; i < 500 && !text().contains(needle); ++i)
-            ::usleep(10000);
-        return text().contains(needle);
-    }
-
-private:
-    TempRoot m_folder;
-    QString m_file = m_folder / "messages";
-    QProcess m_daemon;
-};
+using programfixture::SystemLog;
 
 TEST(UninstallerProgram, LogsWarningsVerbatimAndNoDebugQmlOrScriptLine)
 {
-    struct stat st;
-    if (::getuid() != 0 || ::lstat("/dev/log", &st) == 0)
+    if (!programfixture::systemLogFree())
         GTEST_SKIP() << "/dev/log is taken or cannot be made here";
     SystemLog log;
     const QString control = QStringLiteral("control line %1").arg(::getpid());
