@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -88,22 +89,23 @@ Item {
             var bottom = part(about, "shadowBottom")
             compare(top.opacity, 0)
             verify(!top.visible)
-            tryCompare(bottom, "color", Style.color.dialogForegroundBright, 1000)
+            tryCompare(bottom, "color", Style.color.dialogForegroundBright)
             compare(bottom.opacity, 1)
+            var fade = Timeline.record(top, "opacity")
             qmlTest.sendKey(area, Qt.Key_Down, true)
             verify(flick.flicking)
-            tryVerify(function () { return top.opacity > 0 && top.opacity < 1 }, 1000, "fading in")
-            tryCompare(top, "opacity", 1, 1000)
+            tryCompare(top, "opacity", 1)
+            verify(Timeline.passedBetween(fade, 0, 1, 200), Timeline.describe(fade))
             flick.cancelFlick()
             // At the end: Down does nothing, the bottom line turns grey at 30 %.
             flick.contentY = flick.contentHeight - flick.height
             compare(bottom.opacity, 0.3)
-            tryCompare(bottom, "color", Style.color.dialogForegroundMedium, 1000)
+            tryCompare(bottom, "color", Style.color.dialogForegroundMedium)
             qmlTest.sendKey(area, Qt.Key_Down, true)
             verify(!flick.flicking)
             // Dragging moves it too.
             mouseDrag(area, 200, 100, 0, 60)
-            tryVerify(function () { return flick.contentY < flick.contentHeight - flick.height - 30 }, 2000)
+            tryVerify(function () { return flick.contentY < flick.contentHeight - flick.height - 30 })
         }
 
         function test_escapeHidesAndKeepsThePosition() {

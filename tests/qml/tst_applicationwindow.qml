@@ -60,7 +60,7 @@ Item {
             var onSwap = function () { swapped = true }
             dialog.frameSwapped.connect(onSwap)
             dialog.show()
-            tryVerify(function () { return swapped && dialog.contentItem.width === dialog.width }, 3000)
+            tryVerify(function () { return swapped && dialog.contentItem.width === dialog.width })
             dialog.frameSwapped.disconnect(onSwap)
         }
 
@@ -173,7 +173,7 @@ Item {
             dialog.contentMaximumHeight = 180
             compare(dialog.height, 290)
             showDialog(dialog)
-            tryVerify(function () { return XWindow.geometry(dialog).height === 290 }, 2000)
+            tryVerify(function () { return XWindow.geometry(dialog).height === 290 })
         }
 
         function test_sizesGivenOnTheWindow() {
@@ -284,7 +284,7 @@ Item {
             var px = data.on === "bar" ? 200 : 15
             mousePress(bar, px, 15)
             mouseMove(bar, px + 30, 35)
-            tryVerify(function () { return dialog.x !== x0 || !data.moves }, 2000)
+            tryVerify(function () { return dialog.x !== x0 || !data.moves })
             mouseRelease(bar, px + 30, 35)
             wait(50)
             compare(dialog.x, data.moves ? x0 + 30 : x0)

@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtQuick.Controls 1.3
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -141,7 +142,7 @@ Item {
             compare(button.opacity, Style.color.pressed)
             button.enabled = false
             compare(button._state, "disabled")
-            tryCompare(button, "opacity", Style.color.disabled, 1000)
+            tryCompare(button, "opacity", Style.color.disabled)
         }
 
         function test_spaceKey_data() {
@@ -201,18 +202,16 @@ Item {
             var button = makeButton({ mode: data.mode })
             var picture = background(button)
             var frame = findChild(button, "textFrame")
-            var start = Date.now()
+            var faded = Timeline.record(data.root !== 1 ? button : picture, "opacity")
             button.enabled = false
             compare(frame.opacity, data.label)
-            wait(200)
-            var animated = data.root !== 1 ? button.opacity : picture.opacity
-            verify(animated < 1 && animated > Style.color.disabled, "fading: " + animated)
-            tryCompare(button, "opacity", data.root, 1000)
-            tryCompare(picture, "opacity", data.picture, 1000)
-            verify(Date.now() - start >= 350)
+            tryCompare(button, "opacity", data.root)
+            tryCompare(picture, "opacity", data.picture)
+            verify(Timeline.passedBetween(faded, 1, Style.color.disabled, 400), Timeline.describe(faded))
+            compare(Timeline.timing(faded, [Timeline.last(faded, Style.color.disabled)], [400]), "")
             button.enabled = true
-            tryCompare(button, "opacity", 1, 1000)
-            tryCompare(picture, "opacity", 1, 1000)
+            tryCompare(button, "opacity", 1)
+            tryCompare(picture, "opacity", 1)
             compare(frame.opacity, 1)
         }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtQuick.Controls 1.4
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -140,14 +141,15 @@ Item {
             compare(findChild(box, "checkboxLabel").opacity, 1)
             mouseRelease(box, 5, 8)
             compare(icon.opacity, 1)
+            var log = Timeline.record(box, "opacity")
             box.enabled = false
-            wait(200)
-            verify(box.opacity < 1 && box.opacity > 0.3, "fading: " + box.opacity)
-            tryCompare(box, "opacity", Style.color.disabled, 1000)
+            tryCompare(box, "opacity", Style.color.disabled)
+            verify(Timeline.passedBetween(log, 1, Style.color.disabled, 400), Timeline.describe(log))
+            compare(Timeline.timing(log, [Timeline.end(log)], [400]), "")
             mouseClick(box, 5, 8)
             compare(clickedSpy.count, 1)
             box.enabled = true
-            tryCompare(box, "opacity", 1, 1000)
+            tryCompare(box, "opacity", 1)
         }
 
         function test_radioHeights_data() {

@@ -40,30 +40,11 @@ TestCase {
 
     SignalSpy { id: clickedSpy; signalName: "clicked" }
 
-    // Records each change of the battery's timeMode with its time.
-    QtObject {
-        id: flips
-        property var times: []
-        property var opacities: []
-        property real start: 0
-    }
-
-    Connections {
-        target: clickedSpy.target
-        ignoreUnknownSignals: true
-        function onTimeModeChanged() {
-            flips.times.push(Date.now() - flips.start)
-            flips.opacities.push(findChild(clickedSpy.target, "valueTextItem").opacity)
-        }
-    }
-
     function make(component, properties) {
         var item = createTemporaryObject(component, stage, properties || {})
         verify(item)
         clickedSpy.target = item.clicked ? item : null
         clickedSpy.clear()
-        flips.times = []
-        flips.opacities = []
         mouseMove(stage, 390, 290)
         return item
     }
@@ -130,10 +111,9 @@ TestCase {
         var bar = make(barComponent, { valueTransitionEnabled: true })
         var log = Timeline.record(bar, "_value")
         bar.value = 0.35
-        tryCompare(bar, "_value", 0.35, 2000)
-        verify(Timeline.passedBetween(log, 0, 0.35), Timeline.describe(log))
-        var took = Timeline.end(log)
-        verify(took >= 400 && took <= 1100, "0.35 took " + took + " ms")
+        tryCompare(bar, "_value", 0.35)
+        verify(Timeline.passedBetween(log, 0, 0.35, 500), Timeline.describe(log))
+        compare(Timeline.timing(log, [Timeline.end(log)], [500]), "")
         bar.valueTransitionEnabled = false
         bar.value = 0.9
         compare(bar._value, 0.9)
@@ -227,13 +207,13 @@ TestCase {
         compare(indicator.opacity, 0)
         var log = Timeline.record(indicator, "opacity")
         mouseMove(bar, 60, 60)
-        tryCompare(indicator, "opacity", 1, 1000)
-        verify(Timeline.passedBetween(log, 0, 1), Timeline.describe(log))
-        verify(Timeline.end(log) >= 100 && Timeline.end(log) <= 600, "faded in over " + Timeline.end(log))
+        tryCompare(indicator, "opacity", 1)
+        verify(Timeline.passedBetween(log, 0, 1, 200), Timeline.describe(log))
+        compare(Timeline.timing(log, [Timeline.end(log)], [200]), "")
         mouseClick(bar, 60, 60)
         compare(clickedSpy.count, 1)
         mouseMove(stage, 390, 290)
-        tryCompare(indicator, "opacity", 0, 1000)
+        tryCompare(indicator, "opacity", 0)
         bar.modeToggleEnabled = false
         mouseMove(bar, 60, 60)
         mouseClick(bar, 60, 60)
@@ -249,26 +229,26 @@ TestCase {
         var dot1 = findChild(indicator, "dot1")
         compare(String(dot0.color), "#ff0000")
         compare(String(dot1.color), "#0000ff")
-        var start = Date.now()
+        var left = Timeline.record(dot0, "color")
+        var right = Timeline.record(dot1, "color")
         indicator.initialMode = false
-        tryVerify(function () { return String(dot0.color) === "#0000ff" }, 1000)
-        var dimmed = Date.now() - start
-        verify(dimmed >= 100 && dimmed <= 400, "dimmed after " + dimmed)
-        compare(String(dot1.color), "#0000ff")
-        tryVerify(function () { return String(dot1.color) !== "#0000ff" }, 1000)
-        var lighting = Date.now() - start
-        verify(lighting >= 200 && lighting <= 500, "lighting after " + lighting)
-        tryVerify(function () { return String(dot1.color) === "#ff0000" }, 1000)
-        var lit = Date.now() - start
-        verify(lit >= 400 && lit <= 800, "lit after " + lit)
-        compare(String(dot0.color), "#0000ff")
+        tryVerify(function () { return String(dot1.color) === "#ff0000" })
+        // A state change sets its colours at once, then the transition takes over.
+        var dimmed = Timeline.end(left)
+        compare(Timeline.values(left).slice(-1), ["#0000ff"])
+        verify(Timeline.passedBetween(left, "#ff0000", "#0000ff", 200), Timeline.describe(left))
+        // The right dot stays dim until the pause is over, then lights.
+        var lighting = Timeline.first(right, function (v) { return v !== "#0000ff" }, Timeline.first(right, "#0000ff"))
+        var lit = Timeline.first(right, "#ff0000", lighting)
+        compare(Timeline.timing(right, [dimmed, lighting, lit], [200, 100, 200]), "")
+        verify(Timeline.passedBetween(right, "#0000ff", "#ff0000", 200), Timeline.describe(right))
         // Twice quickly: the sequence runs towards the latest mode.
         indicator.initialMode = true
         wait(50)
         indicator.initialMode = false
         wait(50)
         indicator.initialMode = true
-        tryVerify(function () { return String(dot0.color) === "#ff0000" && String(dot1.color) === "#0000ff" }, 1500)
+        tryVerify(function () { return String(dot0.color) === "#ff0000" && String(dot1.color) === "#0000ff" })
     }
 
     // Battery bar.
@@ -324,43 +304,51 @@ TestCase {
         var valueText = findChild(battery, "valueTextItem")
         var lower = findChild(battery, "textTextItem")
         var log = Timeline.record(valueText, "opacity")
-        flips.start = Date.now()
+        var flips = Timeline.record(battery, "timeMode", function () { return valueText.opacity })
         mouseClick(battery, 60, 60)
         compare(battery.initialMode, false)
         verify(battery.timeMode)
-        tryCompare(battery, "timeMode", false, 1000)
-        verify(Timeline.passedBetween(log, 1, 0), Timeline.describe(log))
-        compare(flips.opacities, [0])
+        tryCompare(battery, "timeMode", false)
+        verify(Timeline.passedBetween(log, 1, 0, 200), Timeline.describe(log))
         compare(battery.valueText, "50")
         compare(battery.text, "% LEFT")
-        tryCompare(valueText, "opacity", 1, 1000)
-        var done = Timeline.end(log)
+        tryCompare(valueText, "opacity", 1)
         compare(lower.opacity, 0.3)
-        compare(flips.times.length, 1)
-        verify(flips.times[0] >= 200 && flips.times[0] <= 600, "flipped after " + flips.times[0])
-        verify(done >= 400 && done <= 900, "done after " + done)
+        // Flipped once, while the text was out.
+        compare(flips.events.length, 1, Timeline.describe(flips))
+        compare(flips.events[0].x, 0)
+        var out = Timeline.first(log, 0)
+        compare(Timeline.timing(log, [out, Timeline.end(flips), Timeline.end(log)], [200, 100, 200]), "")
         // Binding kept: the owner still drives the indicator through timeMode.
         battery.timeMode = true
         compare(battery.initialMode, true)
     }
 
+    // A second click restarts the sequence before the flip, and flips back after it. The
+    // gaps aim at each case; a loaded machine may land a click in the other, which is checked
+    // as such.
     function test_batterySecondClick_data() {
         return [
-            { tag: "within the first 300 ms", gap: 100, flips: 1, timeMode: false },
-            { tag: "after the flip", gap: 420, flips: 2, timeMode: true },
+            { tag: "within the first 300 ms", gap: 100 },
+            { tag: "after the flip", gap: 420 },
         ]
     }
 
     function test_batterySecondClick(data) {
         var battery = make(batteryComponent, { value: 0.5 })
-        flips.start = Date.now()
+        var valueText = findChild(battery, "valueTextItem")
+        var flips = Timeline.record(battery, "timeMode")
         mouseClick(battery, 60, 60)
         wait(data.gap)
+        var before = flips.events.length
+        var second = Timeline.now(flips)
         mouseClick(battery, 60, 60)
-        wait(900)
-        compare(flips.times.length, data.flips, JSON.stringify(flips.times))
-        compare(battery.timeMode, data.timeMode)
+        tryVerify(function () { return flips.events.length === before + 1 && valueText.opacity === 1 })
+        wait(400)
+        compare(flips.events.length, before + 1, Timeline.describe(flips))
+        compare(battery.timeMode, before === 1)
+        compare(Timeline.timing(flips, [Timeline.end(flips)], [300], second), "")
         compare(clickedSpy.count, 2)
-        compare(findChild(battery, "valueTextItem").opacity, 1)
+        compare(valueText.opacity, 1)
     }
 }

@@ -71,15 +71,15 @@ TestCase {
         var label = findChild(button, "buttonLabel")
         compare(a.y + a.height, label.y + 4)
         button.extended = true
-        tryCompare(a, "opacity", 1, 1000)
+        tryCompare(a, "opacity", 1)
         compare(a.rotation, 180)
         compare(a.y + a.height, label.y)
         mouseMove(button, button.width / 2, 10)
         compare(enteredSpy.count, 1)
-        tryCompare(a, "rotation", 0, 1000)
+        tryCompare(a, "rotation", 0)
         mouseMove(testCase, 5, 5)
         compare(exitedSpy.count, 1)
-        tryCompare(a, "rotation", 180, 1000)
+        tryCompare(a, "rotation", 180)
         compare(a.opacity, 1)
     }
 
@@ -89,10 +89,9 @@ TestCase {
         var a = arrow(button)
         var log = Timeline.record(a, "opacity")
         mouseMove(button, button.width / 2, 10)
-        tryCompare(a, "opacity", 1, 1000)
-        verify(Timeline.passedBetween(log, 0, 1), Timeline.describe(log))
-        var took = Timeline.end(log)
-        verify(took >= 100 && took <= 600, "faded in over " + took + " ms")
+        tryCompare(a, "opacity", 1)
+        verify(Timeline.passedBetween(log, 0, 1, 200), Timeline.describe(log))
+        compare(Timeline.timing(log, [Timeline.end(log)], [200]), "")
     }
 
     function test_extendingDisabled() {
@@ -102,24 +101,23 @@ TestCase {
         compare(button.extended, false)
         compare(clickedSpy.count, 0)
         compare(arrow(button).opacity, 0)
-        tryCompare(button, "opacity", Style.color.disabled, 1500)
+        tryCompare(button, "opacity", Style.color.disabled)
         // Stays dimmed when the item is disabled and enabled again meanwhile.
         button.enabled = false
         button.enabled = true
         wait(500)
         compare(button.opacity, Style.color.disabled)
         button.extendingEnabled = true
-        tryCompare(button, "opacity", 1, 1500)
+        tryCompare(button, "opacity", 1)
     }
 
     function test_disabledFadesOver400ms() {
         var button = makeButton()
         var log = Timeline.record(button, "opacity")
         button.enabled = false
-        tryCompare(button, "opacity", Style.color.disabled, 2000)
-        verify(Timeline.passedBetween(log, 1, Style.color.disabled), Timeline.describe(log))
-        var took = Timeline.end(log)
-        verify(took >= 300 && took <= 900, "faded over " + took + " ms")
+        tryCompare(button, "opacity", Style.color.disabled)
+        verify(Timeline.passedBetween(log, 1, Style.color.disabled, 400), Timeline.describe(log))
+        compare(Timeline.timing(log, [Timeline.end(log)], [400]), "")
     }
 
     function test_pressedLooks() {

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -33,70 +34,82 @@ Item {
         name: "FlyInAndContentHeader"
         when: windowShown
 
+        // Invisible while the empty card "fades out" (200 ms), then grows in (200 ms); cleared
+        // by the time-out at 800 ms: the old text shrinks away first (200 ms), then it hides.
         function test_messageFliesInAndOut() {
             var card = createTemporaryObject(cardComponent, root)
             verify(!card.visible)
-            var start = Date.now()
+            var text = Timeline.record(card, "text")
+            var scale = Timeline.record(card, "scale")
+            var opacity = Timeline.record(card, "opacity")
             card.showMessage("Saved", 800)
-            // Invisible while the empty card "fades out", then grows in.
-            wait(100)
-            verify(!card.visible)
-            tryCompare(card, "visible", true, 1000)
-            var shown = Date.now() - start
-            verify(shown >= 150 && shown <= 800, "shown after " + shown)
-            verify(card.scale < 1 && card.opacity < 1)
-            tryCompare(card, "scale", 1, 1000)
-            compare(card.opacity, 1)
+            tryCompare(card, "text", "Saved")
+            verify(card.visible)
             compare(findChild(card, "messageText").text, "Saved")
             compare(card.width, findChild(card, "messageText").width + 60)
             compare(card.height, findChild(card, "messageText").height + 50)
-            // Cleared by the time-out: the old text shrinks away first.
-            tryVerify(function () { return card.scale < 1 }, 2000)
-            var leaving = Date.now() - start
-            verify(leaving >= 750 && leaving <= 1600, "leaving after " + leaving)
-            verify(card.visible)
-            compare(card.text, "Saved")
-            tryCompare(card, "visible", false, 1000)
-            compare(card.text, "")
+            tryVerify(function () { return text.events.length === 2 }, 5000, Timeline.describe(text))
+            verify(!card.visible)
+            compare(Timeline.values(text), ["Saved", ""])
+            // Text and scale are checked apart: a loaded machine may run the handlers of one
+            // frame's changes in any order, milliseconds apart.
+            compare(Timeline.timing(text, [Timeline.first(text, "Saved"), Timeline.first(text, "")], [200, 800]), "")
+            var shrunk = Timeline.first(scale, 0.9)
+            var grown = Timeline.first(scale, 1, shrunk)
+            var leaving = Timeline.first(scale, function (v) { return v < 1 }, grown)
+            var gone = Timeline.first(scale, 0.9, leaving)
+            compare(Timeline.timing(scale, [shrunk, grown, leaving, gone], [200, 200, 400, 200]), "")
+            // Faded out and in with the scale.
+            var out = Timeline.first(opacity, 0)
+            compare(Timeline.timing(opacity, [out, Timeline.first(opacity, 1, out)], [200, 200]), "")
         }
 
         // Shows a first message and waits until the card stands still.
         function settle(card, message) {
             card.showMessage(message)
-            tryCompare(card, "visible", true, 1000)
-            tryVerify(function () { return card.opacity === 1 && card.scale === 1 }, 1000)
+            tryCompare(card, "visible", true)
+            tryVerify(function () { return card.opacity === 1 && card.scale === 1 })
         }
 
         function test_sameMessageOnlyRestartsTheTimeout() {
             var card = createTemporaryObject(cardComponent, root)
             settle(card, "Saved")
-            card.showMessage("Saved", 400)
-            wait(50)
-            compare(card.scale, 1)
-            card.showMessage("Saved", 400)
-            wait(300)
-            compare(card.text, "Saved")
-            tryCompare(card, "text", "", 1000)
+            var scale = Timeline.record(card, "scale")
+            var text = Timeline.record(card, "text")
+            card.showMessage("Saved", 1000)
+            wait(200)
+            var again = Timeline.now(text)
+            card.showMessage("Saved", 1000)
+            tryCompare(card, "text", "")
+            // No fade for the same text; the time-out counts from the second call.
+            var leaving = Timeline.first(scale, function (v) { return v < 1 })
+            compare(Timeline.timing(text, [leaving, Timeline.first(text, "")], [1000, 200], again), "")
         }
 
         function test_noDurationCancelsTheTimeout() {
             var card = createTemporaryObject(cardComponent, root)
+            var text = Timeline.record(card, "text")
             card.showMessage("Saved", 300)
             card.showMessage("Saved")
-            wait(700)
-            compare(card.text, "Saved")
+            tryCompare(card, "text", "Saved")
+            wait(Math.max(0, 700 - Timeline.now(text)))
+            compare(Timeline.values(text), ["Saved"])
             verify(card.visible)
         }
 
+        // The text is swapped while the card is faded out, then it fades back in.
         function test_newMessageSwapsBetweenTheFades() {
             var card = createTemporaryObject(cardComponent, root)
             settle(card, "First")
+            var shown = Timeline.record(findChild(card, "messageText"), "text")
+            var opacity = Timeline.record(card, "opacity")
             card.showMessage("Second")
-            wait(100)
-            compare(findChild(card, "messageText").text, "First")
-            verify(card.opacity < 1)
-            tryCompare(findChild(card, "messageText"), "text", "Second", 1000)
-            tryCompare(card, "opacity", 1, 1000)
+            tryVerify(function () { return shown.events.length === 1 && card.opacity === 1 }, 5000,
+                      Timeline.describe(opacity))
+            compare(Timeline.values(shown), ["Second"])
+            var out = Timeline.first(opacity, 0)
+            compare(Timeline.timing(opacity, [out, Timeline.first(opacity, 1, out)], [200, 200]), "")
+            compare(Timeline.timing(shown, [Timeline.end(shown)], [200]), "")
         }
 
         function test_glowOnlyWithoutAProfile() {
@@ -149,18 +162,26 @@ Item {
             compare(findChild(label(header), "notificationText2").text, "Standard")
         }
 
-        // Watches the line's opacity through a mode change: its lowest value and when it is back.
-        function blink(header, mode) {
+        // Records the line through a mode change: a blink fades it out (200 ms), swaps the
+        // colour, and fades it back in (200 ms). Without a blink nothing changes.
+        function blink(header, mode, blinks) {
             var line = findChild(header, "barLine")
-            var lowest = 1
-            var watch = function () { lowest = Math.min(lowest, line.opacity) }
-            line.opacityChanged.connect(watch)
-            var start = Date.now()
+            var opacity = Timeline.record(line, "opacity")
+            var color = Timeline.record(line, "color")
             header.mode = mode
-            wait(50)
-            tryCompare(line, "opacity", 1, 1000)
-            line.opacityChanged.disconnect(watch)
-            return { lowest: lowest, took: Date.now() - start }
+            if (!blinks) {
+                wait(600)
+                compare(opacity.events.length, 0, Timeline.describe(opacity))
+                return
+            }
+            tryVerify(function () { return Timeline.first(opacity, 1, Timeline.first(opacity, 0)) > 0 }, 5000,
+                      Timeline.describe(opacity))
+            compare(Timeline.lowest(opacity), 0)
+            var out = Timeline.first(opacity, 0)
+            var back = Timeline.first(opacity, 1, out)
+            compare(Timeline.timing(opacity, [out, back], [200, 200]), "")
+            // The new colour is set while the line is out.
+            compare(Timeline.timing(color, [Timeline.end(color)], [200]), "")
         }
 
         function test_modeLine_data() {
@@ -174,8 +195,7 @@ Item {
 
         function test_modeLine(data) {
             var header = createTemporaryObject(headerComponent, root).header
-            var seen = blink(header, data.mode)
-            compare(seen.lowest === 0, data.blinks)
+            blink(header, data.mode, data.blinks)
             verify(Qt.colorEqual(findChild(header, "barLine").color, data.color))
         }
 
@@ -184,11 +204,9 @@ Item {
             var line = findChild(header, "barLine")
             header.color = "#123456"
             header.mode = 1
-            tryCompare(line, "color", Style.color.activeMedium, 1000)
-            tryCompare(line, "opacity", 1, 1000)
-            var seen = blink(header, 0)
-            compare(seen.lowest, 0)
-            verify(seen.took >= 300 && seen.took <= 1300, "blink took " + seen.took)
+            tryCompare(line, "color", Style.color.activeMedium)
+            tryCompare(line, "opacity", 1)
+            blink(header, 0, true)
             verify(Qt.colorEqual(line.color, "#123456"))
         }
 
@@ -198,7 +216,7 @@ Item {
             compare(header.width, 600)
             header.showMessage("Camera found", 5000)
             var card = findChild(header, "systemMessage")
-            tryCompare(card, "visible", true, 1000)
+            tryCompare(card, "visible", true)
             verify(card.y >= 20)
             compare(card.x + card.width / 2, 300)
         }

@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtQuick.Controls 1.4
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -49,37 +50,26 @@ Item {
         name: "FormControls"
         when: windowShown
 
-        // Records each text with the time it appeared.
-        function recordTexts(item, count, timeout) {
-            var seen = []
-            var started = Date.now()
-            var record = function () { seen.push({ t: Date.now() - started, text: item.text }) }
-            item.textChanged.connect(record)
-            tryVerify(function () { return seen.length >= count }, timeout)
-            item.textChanged.disconnect(record)
-            return seen
-        }
-
         function test_ellipsisCyclesThroughTheDots() {
             var ellipsis = createTemporaryObject(ellipsisComponent, root, { text: "Loading" })
-            var seen = recordTexts(ellipsis, 5, 3000)
+            var log = Timeline.record(ellipsis, "text")
+            tryVerify(function () { return log.events.length >= 5 }, 10000)
             // A word is dropped at the first step; then one dot every 400 ms, and round again.
-            compare(seen.map(function (s) { return s.text }), ["", ".", "..", "...", ""])
-            verify(seen[0].t >= 300 && seen[0].t <= 800, "first step at " + seen[0].t)
-            var cycle = seen[4].t - seen[0].t
-            verify(cycle >= 1500 && cycle <= 2400, "cycle of " + cycle)
+            compare(Timeline.values(log).slice(0, 5), ["", ".", "..", "...", ""])
+            var times = log.events.slice(0, 5).map(function (e) { return e.t })
+            compare(Timeline.timing(log, times, [400, 400, 400, 400, 400]), "")
         }
 
         function test_ellipsisStopsAndResumesWithAPause() {
             var ellipsis = createTemporaryObject(ellipsisComponent, root)
-            tryCompare(ellipsis, "text", ".", 1000)
+            tryCompare(ellipsis, "text", ".")
             ellipsis.animate = false
             wait(600)
             compare(ellipsis.text, ".")
-            var started = Date.now()
+            var log = Timeline.record(ellipsis, "text")
             ellipsis.animate = true
-            tryCompare(ellipsis, "text", "..", 1000)
-            verify(Date.now() - started >= 300)
+            tryCompare(ellipsis, "text", "..")
+            compare(Timeline.timing(log, [Timeline.end(log)], [400]), "")
         }
 
         function test_separatorReachesIntoTheMargins_data() {

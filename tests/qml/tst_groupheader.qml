@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -55,36 +56,47 @@ Item {
             verify(!full.interactive)
         }
 
+        // Opening grows the container over 300 ms, clipped, its content fading in over the second
+        // half.
         function test_heights() {
             var holder = createTemporaryObject(contentComponent, root)
             var header = holder.header
             compare(header.height, 30)
             var container = findChild(header, "container")
+            var grow = Timeline.record(container, "height", function () { return header.clip })
+            var fade = Timeline.record(container, "opacity")
             mouseClick(header, 150, 15)
             verify(header.isOpen)
             compare(findChild(header, "arrowIcon").source.toString(), "qrc:/images/icon-groupheader-open.png")
             verify(container.visible)
-            tryVerify(function () { return container.height > 0 && container.height < 134 }, 1000, "growing")
-            verify(header.clip)
-            tryCompare(header, "height", 164, 1000)
-            tryCompare(container, "opacity", 1, 1000)
+            tryCompare(header, "height", 164)
+            tryCompare(container, "opacity", 1)
             verify(!header.clip)
+            verify(Timeline.passedBetween(grow, 0, 134, 300), Timeline.describe(grow))
+            verify(grow.events.every(function (e) { return e.x || e.v === 0 || e.v === 134 }), Timeline.describe(grow))
+            verify(Timeline.passedBetween(fade, 0, 1, 150), Timeline.describe(fade))
+            var fading = Timeline.first(fade, function (v) { return v > 0 && v < 1 })
+            verify(fading < 0 || fading >= 150 - Timeline.early, "faded in from " + Timeline.describe(fade))
+            compare(Timeline.timing(grow, [Timeline.end(grow), Timeline.end(fade)], [300, 0]), "")
             // While open the content's height is followed without animation.
+            var follow = Timeline.record(header, "height")
             holder.block.height = 50
-            tryCompare(header, "height", 114, 100)
+            tryCompare(header, "height", 114)
+            compare(Timeline.values(follow), [114])
             mouseClick(header, 150, 15)
             compare(findChild(header, "arrowIcon").source.toString(), "qrc:/images/icon-groupheader-closed.png")
-            tryCompare(header, "height", 30, 1000)
-            tryCompare(container, "visible", false, 1000)
+            tryCompare(header, "height", 30)
+            tryCompare(container, "visible", false)
             compare(container.opacity, 0)
         }
 
         function test_openFromOutsideAnimates() {
             var header = createTemporaryObject(contentComponent, root).header
-            var start = Date.now()
+            var log = Timeline.record(header, "height")
             header.isOpen = true
-            tryCompare(header, "height", 164, 1000)
-            verify(Date.now() - start >= 250)
+            tryCompare(header, "height", 164)
+            verify(Timeline.passedBetween(log, 30, 164, 300), Timeline.describe(log))
+            compare(Timeline.timing(log, [Timeline.end(log)], [300]), "")
         }
 
         function test_statusColours_data() {
@@ -101,7 +113,7 @@ Item {
         function test_statusColours(data) {
             var header = createTemporaryObject(emptyComponent, root).header
             header.mode = data.mode
-            tryVerify(function () { return Qt.colorEqual(statusText(header).color, data.color) }, 1000,
+            tryVerify(function () { return Qt.colorEqual(statusText(header).color, data.color) }, 5000,
                       "" + statusText(header).color)
             compare(header.modeColor(data.mode) === undefined, data.mode > 4)
         }
@@ -129,11 +141,11 @@ Item {
 
         function test_updateStatus() {
             var header = createTemporaryObject(emptyComponent, root).header
-            tryCompare(statusText(header), "text", "ok", 1000)
+            tryCompare(statusText(header), "text", "ok")
             header.updateStatus(2, "lost")
             compare(header.mode, 2)
             compare(header.statusText, "lost")
-            tryCompare(statusText(header), "text", "lost", 2000)
+            tryCompare(statusText(header), "text", "lost")
             verify(Qt.colorEqual(statusText(header).color, Style.color.attentionBright))
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 
 Item {
@@ -56,19 +57,27 @@ Item {
 
         // Timer and roll run back to back (a held-back change restarts the timer as the roll ends).
         function waitRest() {
-            tryVerify(function () { return !label._updateTimer.running && !rolling() }, 3000)
+            tryVerify(function () { return !label._updateTimer.running && !rolling() })
         }
 
+        // Runs `action` as soon as the next roll has started, before it moves: a poll could miss
+        // a roll on a loaded machine.
+        function duringTheRoll(action) {
+            var wasRolling = false
+            var call = Timeline.once(rolls.animation, "running", function (v) { return v },
+                                     function () { wasRolling = rolling(); action() })
+            tryVerify(function () { return call.done })
+            verify(wasRolling)
+        }
+
+        // A 100 ms pause, then a 300 ms roll.
         function test_rollsInAfterAPause() {
-            var started = Date.now()
+            var log = Timeline.record(rolls.animation, "running")
             label.setStatus("red", "Recording")
             verify(shows("#cfcfcf", ""))
-            tryVerify(rolling, 1000)
-            var delay = Date.now() - started
-            verify(delay >= 50 && delay <= 600, "rolled after " + delay)
             waitRest()
-            var took = Date.now() - started
-            verify(took >= 300, "done after " + took)
+            compare(Timeline.values(log), [true, false])
+            compare(Timeline.timing(log, [log.events[0].t, log.events[1].t], [100, 300]), "")
             verify(shows("red", "Recording"))
             compare(rolls.count, 1)
             compare(current.objectName, "status")
@@ -81,9 +90,8 @@ Item {
             label.setStatus("red", "Live")
             verify(!label._updateTimer.running)
             label.setStatus("green", "Ready")
-            tryVerify(rolling, 1000)
             // During the roll, asking for the shown pair holds nothing back.
-            label.setStatus("red", "Live")
+            duringTheRoll(function () { label.setStatus("red", "Live") })
             compare(label.pendingStatusText, "")
             waitRest()
             verify(shows("green", "Ready"))
@@ -112,8 +120,7 @@ Item {
 
         function test_callsDuringARollFollowIt(data) {
             label.setStatus("red", "One")
-            tryVerify(rolling, 1000)
-            data.calls.forEach(function (c) { label.setStatus(c[0], c[1]) })
+            duringTheRoll(function () { data.calls.forEach(function (c) { label.setStatus(c[0], c[1]) }) })
             waitRest()
             verify(shows(data.shown[0], data.shown[1]), current.text + " " + current.color)
             compare(rolls.count, data.rolls)
@@ -130,12 +137,14 @@ Item {
 
         function test_hidingDuringARollFinishesIt() {
             label.setStatus("red", "One")
-            tryVerify(rolling, 1000)
-            label.setStatus("green", "Two")
-            label.visible = false
+            var after = {}
+            duringTheRoll(function () {
+                label.setStatus("green", "Two")
+                label.visible = false
+                after = { rolling: rolling(), shown: shows("green", "Two") }
+            })
             // The roll ends at once; the held-back change is then set directly.
-            verify(!rolling())
-            verify(shows("green", "Two"))
+            compare(after, { rolling: false, shown: true })
             compare(label.pendingStatusText, "")
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtQuick.Controls 1.3
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -116,23 +117,18 @@ Item {
             compare(button.opacity, Style.color.pressed)
             mouseRelease(button)
             compare(button.opacity, 1)
-            var steps = []
-            var record = function () { steps.push(button.opacity) }
-            button.opacityChanged.connect(record)
-            var started = Date.now()
+            var log = Timeline.record(button, "opacity")
             button.enabled = false
-            tryCompare(button, "opacity", Style.color.disabled, 1500)
-            var took = Date.now() - started
-            button.opacityChanged.disconnect(record)
-            verify(took >= 300, "faded in " + took)
-            verify(steps.some(function (o) { return o < 1 && o > Style.color.disabled }), JSON.stringify(steps))
+            tryCompare(button, "opacity", Style.color.disabled)
+            verify(Timeline.passedBetween(log, 1, Style.color.disabled, 400), Timeline.describe(log))
+            compare(Timeline.timing(log, [Timeline.end(log)], [400]), "")
             // Pressed while disabled (only from outside): the pressed look, then back at once.
             button.externallyPressed = true
             compare(button.opacity, Style.color.pressed)
             button.externallyPressed = false
             compare(button.opacity, Style.color.disabled)
             button.enabled = true
-            tryCompare(button, "opacity", 1, 1000)
+            tryCompare(button, "opacity", 1)
         }
 
         function test_hover_data() {
@@ -170,12 +166,12 @@ Item {
             // The row alone is disabled; the caption keeps full opacity.
             groupItem.enableContent = false
             verify(!row.children[0].enabled)
-            tryCompare(row.children[0], "opacity", Style.color.disabled, 1000)
+            tryCompare(row.children[0], "opacity", Style.color.disabled)
             compare(header.opacity, 1)
             // The whole group disabled fades its caption too.
             groupItem.enableContent = true
             groupItem.enabled = false
-            tryCompare(header, "opacity", Style.color.disabled, 1000)
+            tryCompare(header, "opacity", Style.color.disabled)
         }
 
         function test_emptyGroupShowsItsCaption() {
@@ -188,10 +184,11 @@ Item {
         function test_groupDisabledAtCreationIsDimmedAtOnce() {
             var groupItem = createTemporaryObject(emptyGroupComponent, root, { enabled: false })
             compare(groupItem.children[0].opacity, Style.color.disabled)
+            var log = Timeline.record(groupItem.children[0], "opacity")
             groupItem.enabled = true
-            wait(100)
-            verify(groupItem.children[0].opacity < 1)
-            tryCompare(groupItem.children[0], "opacity", 1, 1000)
+            tryCompare(groupItem.children[0], "opacity", 1)
+            verify(Timeline.passedBetween(log, Style.color.disabled, 1, 400), Timeline.describe(log))
+            compare(Timeline.timing(log, [Timeline.end(log)], [400]), "")
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 
 Item {
@@ -52,8 +53,8 @@ Item {
             signalName: "__stateChanged"
         }
 
-        function makeAnimator() {
-            var animator = createTemporaryObject(animatorComponent, root)
+        function makeAnimator(properties) {
+            var animator = createTemporaryObject(animatorComponent, root, properties || {})
             verify(animator)
             compare(animator.__state, "showA")
             stateSpy.target = animator
@@ -66,9 +67,9 @@ Item {
         }
 
         function waitIdle(animator) {
-            tryVerify(function () { return !animator.__transitionRunning && animator.__pendingComponent === undefined }, 2000)
+            tryVerify(function () { return !animator.__transitionRunning && animator.__pendingComponent === undefined })
             wait(0)
-            tryVerify(function () { return !animator.__transitionRunning }, 2000)
+            tryVerify(function () { return !animator.__transitionRunning })
         }
 
         function shownText(animator) {
@@ -100,22 +101,23 @@ Item {
             compare(animator.__pendingComponentDirection, animator.directions.left)
             compare(stateSpy.count, 1)
             // The queued label follows as soon as the running slide ends.
-            tryCompare(stateSpy, "count", 2, 1500)
+            tryCompare(stateSpy, "count", 2)
             compare(animator.__pendingComponent, undefined)
             waitIdle(animator)
             compare(shownText(animator), "three")
             compare(stateSpy.count, 2)
         }
 
+        // A slow slide, so that even a loaded machine shows it halfway.
         function test_askingForTheLeavingLabelTurnsTheSlideBack() {
-            var animator = makeAnimator()
+            var animator = makeAnimator({ labelAnimationDuration: 2000 })
             animator.showLabel(labelA, { text: "rest" })
             waitIdle(animator)
             var restItem = animator._activeLabel
             var restLoader = animator._activeLoader
             animator.showLabel(labelB, { text: "hover" }, animator.directions.up)
             var arriving = animator._activeLoader
-            tryVerify(function () { return arriving.y > 0 && arriving.y < animator.height }, 1000,
+            tryVerify(function () { return arriving.y > 0 && arriving.y < animator.height }, 2000,
                       "mid-slide at " + arriving.y)
             verify(animator.__transitionRunning)
             var arrivingY = arriving.y
@@ -123,7 +125,7 @@ Item {
             compare(animator._activeLoader, restLoader)
             compare(animator.__pendingComponent, undefined)
             // Both move back from where they are: the arriving label returns below.
-            tryVerify(function () { return arriving.y > arrivingY }, 1000, arriving.y + " > " + arrivingY)
+            tryVerify(function () { return arriving.y > arrivingY }, 5000, arriving.y + " > " + arrivingY)
             waitIdle(animator)
             compare(arriving.y, animator.height)
             compare(restLoader.y, 0)
@@ -188,12 +190,13 @@ Item {
             compare(animator._activeLoader.y, 0)
         }
 
-        // The two labels run with one duration and easing: the gap between them stays one height.
+        // The two labels run with one duration (300 ms) and easing: the gap between them stays
+        // one height.
         function test_bothLabelsMoveTogether() {
             var animator = makeAnimator()
             animator.showLabel(labelA, { text: "one" })
             waitIdle(animator)
-            var started = Date.now()
+            var running = Timeline.record(animator, "__transitionRunning")
             animator.showLabel(labelB, { text: "two" }, animator.directions.down)
             var incoming = animator._activeLoader
             var outgoing = incoming === loader(animator, "componentA") ? loader(animator, "componentB")
@@ -203,9 +206,8 @@ Item {
                 wait(50)
                 fuzzyCompare(outgoing.y - incoming.y, animator.height, 0.5)
             }
-            tryVerify(function () { return !animator.__transitionRunning }, 1000)
-            var took = Date.now() - started
-            verify(took >= 200 && took <= 1000, "slide took " + took)
+            tryVerify(function () { return !animator.__transitionRunning })
+            compare(Timeline.timing(running, [Timeline.last(running, false)], [300]), "")
             compare(incoming.y, 0)
             compare(outgoing.y, animator.height)
             verify(!outgoing.visible)

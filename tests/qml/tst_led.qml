@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 
 TestCase {
@@ -10,27 +11,6 @@ TestCase {
     Component {
         id: ledComponent
         TembraLed {}
-    }
-
-    // Records each switch of the coloured image (lit or dark) with its time.
-    QtObject {
-        id: switches
-        property var led
-        property var events: []
-        property real start: 0
-        function begin(item) {
-            led = item
-            events = []
-            start = Date.now()
-        }
-        function record(opacity) {
-            events.push({ t: Date.now() - start, lit: opacity === 1 })
-        }
-    }
-
-    Connections {
-        target: switches.led ? findChild(switches.led, "ledImage") : null
-        function onOpacityChanged() { switches.record(findChild(switches.led, "ledImage").opacity) }
     }
 
     function makeLed(properties) {
@@ -57,8 +37,7 @@ TestCase {
         verify(!findChild(led, "ledBackgroundImage").visible)
     }
 
-    // Each rhythm starts dark, then lights, then goes dark again; checked by phase and order
-    // with generous bounds, since a loaded machine only ever runs late.
+    // Each rhythm starts dark, then lights, then goes dark again; checked by phase and order.
     function test_blinkRhythms_data() {
         return [
             { tag: "normal", style: "blinkNormal", off: 500, on: 700 },
@@ -69,33 +48,30 @@ TestCase {
 
     function test_blinkRhythms(data) {
         var led = makeLed({ mode: 2 })
-        switches.begin(led)
+        var log = Timeline.record(findChild(led, "ledImage"), "opacity")
         led.blinkStyle = led[data.style]
         led.ledOn = true
         compare(lit(led), 0)
-        tryVerify(function () { return switches.events.length >= 2 }, data.off + data.on + 1500)
-        var e = switches.events
-        verify(e[0].lit && !e[1].lit, JSON.stringify(e))
-        verify(e[0].t >= data.off - 100 && e[0].t <= data.off + 400, "dark for " + e[0].t)
-        var litFor = e[1].t - e[0].t
-        verify(litFor >= data.on - 100 && litFor <= data.on + 400, "lit for " + litFor)
+        tryVerify(function () { return log.events.length >= 2 }, 5000)
+        compare(Timeline.values(log).slice(0, 2), [1, 0])
+        compare(Timeline.timing(log, [log.events[0].t, log.events[1].t], [data.off, data.on]), "")
     }
 
     function test_newStyleStartsDarkAtOnce() {
         var led = makeLed({ blinkStyle: 0, ledOn: true })
-        tryCompare(findChild(led, "ledImage"), "opacity", 1, 1500)
-        switches.begin(led)
+        tryCompare(findChild(led, "ledImage"), "opacity", 1)
+        var log = Timeline.record(findChild(led, "ledImage"), "opacity")
         led.blinkStyle = led.blinkFast
         compare(lit(led), 0)
-        tryVerify(function () { return switches.events.length >= 3 }, 2000)
-        var e = switches.events
-        verify(!e[0].lit && e[1].lit && !e[2].lit, JSON.stringify(e))
-        verify(e[1].t >= 50 && e[1].t <= 550, "dark for " + e[1].t)
+        tryVerify(function () { return log.events.length >= 3 }, 5000)
+        compare(Timeline.values(log).slice(0, 3), [0, 1, 0])
+        var e = log.events
+        compare(Timeline.timing(log, [e[0].t, e[1].t, e[2].t], [0, 150, 150]), "")
         led.ledOn = false
         compare(lit(led), 0)
-        var count = switches.events.length
+        var count = log.events.length
         wait(400)
-        compare(switches.events.length, count)
+        compare(log.events.length, count)
     }
 
     function test_images_data() {

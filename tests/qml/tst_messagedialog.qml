@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -185,14 +186,13 @@ Item {
             var chevron = part(dialog, "detailsChevron")
             var view = part(dialog, "detailedTextfieldContainer")
             var expander = part(dialog, "detailsExpander")
+            var text = Timeline.record(label, "text")
             mouseClick(expander)
             // The window grows before anything moves.
             compare(dialog.contentMaximumHeight, minimum + 150)
             compare(label.text, "Show details")
-            var opened = Date.now()
-            tryCompare(label, "text", "Hide details", 1500)
-            var took = Date.now() - opened
-            verify(took >= 250 && took <= 1100, "opened in " + took)
+            tryCompare(label, "text", "Hide details")
+            compare(Timeline.timing(text, [Timeline.end(text)], [300]), "")
             compare(chevron.source.toString(), "qrc:/images/icon-dialog-hide-on.png")
             compare(label.color + "", Style.color.dialogForegroundDark + "")
             compare(view.height, 120)
@@ -200,17 +200,19 @@ Item {
             // A short text opens without the scroll bar.
             compare(view.scrollbar.opacity, 0)
             view.flickable.contentY = 8
+            text = Timeline.record(label, "text")
+            var height = Timeline.record(dialog, "contentMaximumHeight")
+            // A click during the animation does nothing.
+            var again = Timeline.once(part(dialog, "detailedTextContainer"), "height", function (v) { return v < 160 },
+                                      function () { mouseClick(expander) })
             mouseClick(expander)
             compare(label.color + "", Style.color.dialogForegroundMedium + "")
-            var closing = Date.now()
-            // A click during the animation does nothing.
-            wait(100)
-            mouseClick(expander)
-            tryCompare(label, "text", "Show details", 1500)
-            compare(dialog.contentMaximumHeight, minimum + 150)
-            tryCompare(dialog, "contentMaximumHeight", minimum, 1500)
-            took = Date.now() - closing
-            verify(took >= 450 && took <= 1400, "closed in " + took)
+            tryCompare(dialog, "contentMaximumHeight", minimum)
+            verify(again.done)
+            compare(label.text, "Show details")
+            compare(Timeline.values(height), [minimum])
+            // 300 ms of closing, then 200 ms before the window shrinks.
+            compare(Timeline.timing(text, [Timeline.end(text), Timeline.end(height)], [300, 200]), "")
             compare(chevron.source.toString(), "qrc:/images/icon-dialog-show.png")
             compare(view.flickable.contentY, 0)
             verify(!view.visible)
@@ -226,8 +228,8 @@ Item {
             var view = part(dialog, "detailedTextfieldContainer")
             var label = part(dialog, "detailsLabel")
             mouseClick(part(dialog, "detailsExpander"))
-            tryCompare(label, "text", "Hide details", 1500)
-            tryCompare(view.scrollbar, "opacity", 1, 500)
+            tryCompare(label, "text", "Hide details")
+            tryCompare(view.scrollbar, "opacity", 1)
             verify(view.flickable.interactive)
             mouseClick(part(dialog, "detailsExpander"))
             compare(view.scrollbar.opacity, 0)

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -99,14 +100,19 @@ Item {
             compare(findChild(modal, "panel").opacity, 0)
             mouseClick(root, 20, 20)
             compare(beneath.clicks, 1)
-            tryCompare(findChild(modal, "panel"), "opacity", 1, 1000)
+            tryCompare(findChild(modal, "panel"), "opacity", 1)
             compare(modal.color + "", Style.color.dialogView + "")
+            // A click while it fades out still hits the modal.
+            var closing = {}
+            var during = Timeline.once(findChild(modal, "panel"), "opacity", function (v) { return v < 1 }, function () {
+                closing.visible = modal.visible
+                mouseClick(root, 20, 20)
+            })
             modal.close()
-            wait(80)
-            verify(modal.visible)
-            mouseClick(root, 20, 20)
+            tryCompare(modal, "visible", false)
+            verify(during.done)
+            verify(closing.visible)
             compare(beneath.clicks, 1)
-            tryCompare(modal, "visible", false, 1000)
             compare(closedSpy.count, 1)
             mouseClick(root, 20, 20)
             compare(beneath.clicks, 2)
@@ -115,16 +121,16 @@ Item {
         function test_closeButton() {
             var modal = makeModal()
             modal.open()
-            tryCompare(findChild(modal, "panel"), "opacity", 1, 1000)
+            tryCompare(findChild(modal, "panel"), "opacity", 1)
             var button = findChild(modal, "closeButton")
+            var log = Timeline.record(closedSpy, "count")
             mouseClick(button, 25, 25)
             compare(closeClickedSpy.count, 1)
             verify(!modal.opened)
             compare(closedSpy.count, 0)
-            var start = Date.now()
-            tryCompare(closedSpy, "count", 1, 1000)
-            var took = Date.now() - start
-            verify(took >= 150 && took <= 1000, "closed after " + took)
+            tryCompare(closedSpy, "count", 1)
+            compare(Timeline.timing(log, [Timeline.end(log)], [200]), "")
+            Timeline.stop(log)
             wait(100)
             compare(closeClickedSpy.count, 1)
             compare(closedSpy.count, 1)
@@ -135,7 +141,7 @@ Item {
             modal.open()
             verify(!findChild(modal, "closeButton").visible)
             modal.opened = false
-            tryCompare(modal, "visible", false, 1000)
+            tryCompare(modal, "visible", false)
             compare(closeClickedSpy.count, 0)
         }
 

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 
 Item {
@@ -207,29 +208,16 @@ Item {
         function test_ledPictureByPhase(data) {
             var control = make("button", { isToggle: true })
             control.blink(data.mode, 0)
-            tryCompare(control, "toggled", true, 3000)
+            tryCompare(control, "toggled", true)
             control.stopBlinking()
             verify(control.toggled)
             var lit = ledPixel(control)
             verify(Qt.colorEqual(lit, "#94D82A"), "lit " + lit)
             control.blink(data.mode, 0)
-            tryCompare(control, "toggled", false, 3000)
+            tryCompare(control, "toggled", false)
             control.stopBlinking()
             var dark = ledPixel(control)
             verify(Qt.colorEqual(dark, "#202020"), "dark " + dark)
-        }
-
-        // Records each change of toggled with its time.
-        QtObject {
-            id: phases
-            property var events: []
-            property real start: 0
-        }
-
-        Connections {
-            id: phaseWatch
-            target: null
-            function onToggledChanged() { phases.events.push({ t: Date.now() - phases.start, on: phaseWatch.target.toggled }) }
         }
 
         function test_blinkCycles_data() {
@@ -243,24 +231,21 @@ Item {
         // never shows without isToggle.
         function test_blinkCycles(data) {
             var control = make("button", { isToggle: false })
-            phases.events = []
-            phaseWatch.target = control
-            phases.start = Date.now()
+            var log = Timeline.record(control, "toggled")
             control.blink(data.mode, data.loops)
             compare(control.loops, data.loops)
-            tryVerify(function () { return phases.events.length >= data.toggles }, 6000)
+            tryVerify(function () { return log.events.length >= data.toggles }, 10000)
             wait(data.wait)
-            var e = phases.events
-            phaseWatch.target = null
             if (data.loops > 0)
-                compare(e.length, data.toggles, JSON.stringify(e))
-            for (var i = 0; i < data.toggles; ++i)
-                compare(e[i].on, i % 2 === 0, JSON.stringify(e))
-            for (i = 1; i < data.toggles; ++i) {
-                var length = e[i].t - e[i - 1].t
-                var expected = i % 2 === 1 ? data.on : data.off
-                verify(length >= expected - 100 && length <= expected + 400, "phase " + i + " took " + length)
+                compare(log.events.length, data.toggles, Timeline.describe(log))
+            var times = []
+            var phases = []
+            for (var i = 0; i < data.toggles; ++i) {
+                compare(log.events[i].v, i % 2 === 0, Timeline.describe(log))
+                times.push(log.events[i].t)
+                phases.push(i === 0 ? 0 : i % 2 === 1 ? data.on : data.off)
             }
+            compare(Timeline.timing(log, times, phases), "")
             verify(!findChild(control, "led").visible)
             if (data.loops > 0)
                 verify(!control.toggled)
@@ -279,27 +264,29 @@ Item {
             compare(p.content.y, -19)
             compare(p.lower.text, "")
             compare(p.upper.text, "Old Label")
-            var started = Date.now()
+            var y = Timeline.record(p.content, "y")
+            var lower = Timeline.record(p.lower, "text")
             holder.label.updateLabel("Record")
             compare(p.upper.text, "Record")
-            tryVerify(function () { return p.content.y > -19 && p.content.y < 0 }, 400)
-            tryCompare(p.content, "y", -19, 1500)
-            var took = Date.now() - started
-            verify(took >= 400 && took <= 900, "slide took " + took)
-            compare(p.lower.text, "Record")
+            tryCompare(p.lower, "text", "Record")
+            compare(p.content.y, -19)
+            verify(Timeline.passedBetween(y, -19, 0, 500), Timeline.describe(y))
+            // Over 500 ms up to the upper line, then at once back to rest with the new text.
+            compare(Timeline.timing(y, [Timeline.last(y, 0), Timeline.end(lower)], [500, 0]), "")
+            compare(Timeline.values(y).slice(-2), [0, -19])
         }
 
         function test_labelSwitchThenRevert() {
             var holder = createTemporaryObject(labelComponent, root)
             var p = labelParts(holder)
             holder.label.updateLabel("Play")
-            tryCompare(p.lower, "text", "Play", 1500)
+            tryCompare(p.lower, "text", "Play")
             holder.label.switchLabel("Pause")
-            tryCompare(p.content, "y", 0, 1500)
+            tryCompare(p.content, "y", 0)
             compare(p.upper.text, "Pause")
             compare(p.lower.text, "Play")
             holder.label.revertLabel("Play")
-            tryCompare(p.content, "y", -19, 1500)
+            tryCompare(p.content, "y", -19)
             compare(p.lower.text, "Play")
         }
 
@@ -307,7 +294,7 @@ Item {
             var holder = createTemporaryObject(labelComponent, root)
             var p = labelParts(holder)
             holder.label.switchLabel("Pause")
-            tryCompare(p.content, "y", 0, 1500)
+            tryCompare(p.content, "y", 0)
             holder.label.revertLabel("Pause")
             wait(100)
             compare(p.content.y, 0)
@@ -319,14 +306,17 @@ Item {
             var holder = createTemporaryObject(labelComponent, root)
             var p = labelParts(holder)
             holder.label.switchLabel("Pause")
-            tryCompare(p.content, "y", 0, 1500)
+            tryCompare(p.content, "y", 0)
+            var y = Timeline.record(p.content, "y", function () { return p.lower.text })
             holder.label.updateLabel("Resume")
             compare(p.lower.text, "Stop")
             compare(p.content.y, -19)
-            tryVerify(function () { return p.content.y > -19 }, 400)
-            compare(p.lower.text, "Stop")
-            tryCompare(p.lower, "text", "Resume", 1500)
+            tryCompare(p.lower, "text", "Resume")
             compare(p.content.y, -19)
+            var sliding = y.events.filter(function (e) { return e.v > -19 && e.v < 0 })
+            verify(Timeline.passedBetween(y, -19, 0, 500), Timeline.describe(y))
+            verify(sliding.every(function (e) { return e.x === "Stop" }), Timeline.describe(y))
+            compare(Timeline.timing(y, [Timeline.last(y, 0)], [500]), "")
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -24,51 +25,6 @@ Item {
     Component { id: listHeaderComponent; OkListGroupheader {} }
     Component { id: dividerComponent; OkListDivider {} }
     Component { id: patternComponent; OkPattern1 {} }
-
-    // Samples of a header's height and its content's opacity, with their times.
-    QtObject {
-        id: trace
-        property Item header
-        property Item content
-        property var samples: []
-        property real start: 0
-        function begin(item) {
-            header = item
-            content = testCase.findChild(item, "content")
-            samples = []
-            start = Date.now()
-        }
-        function record() { samples.push({ t: Date.now() - start, h: header.height, o: content.opacity }) }
-        // Time at which the height comes to h from below (the state first applies its end
-        // value for an instant, then the transition starts from the old one).
-        function grownTo(h) {
-            var below = false
-            for (var i = 0; i < samples.length; ++i) {
-                if (samples[i].h < h)
-                    below = true
-                else if (below && samples[i].h === h)
-                    return samples[i].t
-            }
-            return -1
-        }
-        function firstTime(test) {
-            for (var i = 0; i < samples.length; ++i) {
-                if (test(samples[i]))
-                    return samples[i].t
-            }
-            return -1
-        }
-    }
-
-    Connections {
-        target: trace.header
-        function onHeightChanged() { trace.record() }
-    }
-
-    Connections {
-        target: trace.content
-        function onOpacityChanged() { trace.record() }
-    }
 
     // Counts the starts of one status label's roll.
     QtObject {
@@ -132,6 +88,8 @@ Item {
 
         // 30 + margin 4 + 100 of content + margin 30. Opening grows over 300 ms with the
         // content shown at once and faded in from 200 to 300 ms; closing hides it at once.
+        // (A state first applies its end values for an instant, then the transition starts
+        // from the old ones.)
         function test_clicksOpenAndClose() {
             var h = createTemporaryObject(headerWithContent, root)
             var content = part(h, "content")
@@ -144,29 +102,29 @@ Item {
             compare(h.height, 30)
             verify(!content.visible)
 
-            trace.begin(h)
+            var height = Timeline.record(h, "height")
+            var opacity = Timeline.record(content, "opacity")
             clickTitle(h)
             verify(h.isOpen)
             verify(content.visible)
             compare(icon.source.toString(), "qrc:/images/icon-groupheader-open.png")
             verify(sameColour(title.color, Style.color.foregroundBrightT), title.color)
-            tryCompare(h, "height", 164, 2000)
-            tryCompare(content, "opacity", 1, 1000)
-            var grown = trace.grownTo(164)
-            var fading = trace.firstTime(function (s) { return s.o > 0 && s.o < 1 })
-            var faded = trace.firstTime(function (s) { return s.o === 1 && s.t >= fading })
-            verify(grown >= 200 && grown <= 700, "grown at " + grown)
-            verify(fading >= 100 && fading <= faded, "fading from " + fading)
-            verify(faded >= 200 && faded <= 700, "faded in at " + faded)
+            tryCompare(h, "height", 164)
+            tryCompare(content, "opacity", 1)
+            verify(Timeline.passedBetween(height, 30, 164, 300), Timeline.describe(height))
+            verify(Timeline.passedBetween(opacity, 0, 1, 100), Timeline.describe(opacity))
+            var fading = Timeline.first(opacity, function (v) { return v > 0 && v < 1 })
+            verify(fading < 0 || fading >= 200 - Timeline.early, "fading from " + Timeline.describe(opacity))
+            compare(Timeline.timing(height, [Timeline.last(height, 164), Timeline.last(opacity, 1)], [300, 0]), "")
             compare(part(h, "body").mapToItem(h, 0, 0).y, 34)
 
-            trace.begin(h)
+            height = Timeline.record(h, "height")
             clickTitle(h)
             verify(!h.isOpen)
             verify(!content.visible)
-            tryCompare(h, "height", 30, 2000)
-            var shrunk = trace.firstTime(function (s) { return s.h === 30 })
-            verify(shrunk >= 200 && shrunk <= 1000, "closed at " + shrunk)
+            tryCompare(h, "height", 30)
+            verify(Timeline.passedBetween(height, 164, 30, 300), Timeline.describe(height))
+            compare(Timeline.timing(height, [Timeline.last(height, 30)], [300]), "")
         }
 
         function test_openFromTheStart() {
@@ -185,7 +143,7 @@ Item {
             h.isOpen = false
             compare(h.state, "closed")
             clickTitle(h)
-            tryCompare(h, "height", 164, 2000)
+            tryCompare(h, "height", 164)
             h.isOpen = false
             compare(part(h, "icon").source.toString(), "qrc:/images/icon-groupheader-closed.png")
             verify(sameColour(part(h, "titleLabel").color, Style.color.foregroundT))
@@ -244,7 +202,7 @@ Item {
             verify(rolls.animation.running)
             compare(p.incoming.text, "Ready")
             compare(p.incoming.font.capitalization, Font.AllUppercase)
-            tryCompare(p.resting, "text", "Ready", 1000)
+            tryCompare(p.resting, "text", "Ready")
             verify(Qt.colorEqual(p.resting.color, Style.color.activeBright))
             compare(p.column.y, -10)
         }
@@ -267,7 +225,7 @@ Item {
             compare(h.mode, 0)
             compare(h.status, "")
             verify(Qt.colorEqual(bar.color, "white"))
-            tryCompare(p.resting, "text", "Alarm", 1000)
+            tryCompare(p.resting, "text", "Alarm")
             verify(Qt.colorEqual(p.resting.color, data.colour))
             compare(rolls.count, 1)
         }
@@ -285,15 +243,17 @@ Item {
         function test_twoQuickCallsOneRoll() {
             var label = createTemporaryObject(statusComponent, root)
             var p = statusParts(label)
-            var started = Date.now()
+            var y = Timeline.record(p.column, "y")
+            var resting = Timeline.record(p.resting, "text")
             label.setStatus(1, "Rec")
-            wait(100)
-            verify(p.column.y > -10 && p.column.y < 0, "column at " + p.column.y)
+            verify(rolls.animation.running)
+            compare(p.resting.text, "")
             label.setStatus(2, "Stop")
             compare(p.incoming.text, "Stop")
-            tryCompare(p.resting, "text", "Stop", 1000)
-            var took = Date.now() - started
-            verify(took >= 200 && took <= 700, "rolled in " + took)
+            tryCompare(p.resting, "text", "Stop")
+            verify(Timeline.passedBetween(y, -10, 0, 300), Timeline.describe(y))
+            compare(Timeline.values(resting), ["Stop"])
+            compare(Timeline.timing(y, [Timeline.last(y, 0), Timeline.end(resting)], [300, 0]), "")
             verify(Qt.colorEqual(p.resting.color, Style.color.attentionBright))
             compare(rolls.count, 1)
             compare(p.column.y, -10)

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 
 Item {
@@ -15,54 +16,6 @@ Item {
             width: 400
             Rectangle { objectName: "body"; width: 100; height: 100; color: "red" }
         }
-    }
-
-    // Samples of the notification's height and its content's opacity, with their times.
-    QtObject {
-        id: trace
-        property Item notification
-        property Item content
-        property var samples: []
-        property real start: 0
-        function begin(item) {
-            notification = item
-            content = testCase.findChild(item, "content")
-            samples = []
-            start = Date.now()
-        }
-        function record() {
-            samples.push({ t: Date.now() - start, h: notification.height, o: content.opacity })
-        }
-        // Time of the first sample that passes the test, or -1.
-        // Time at which the height comes to h from below (the state first applies its end
-        // value for an instant, then the transition starts from the old one).
-        function grownTo(h) {
-            var below = false
-            for (var i = 0; i < samples.length; ++i) {
-                if (samples[i].h < h)
-                    below = true
-                else if (below && samples[i].h === h)
-                    return samples[i].t
-            }
-            return -1
-        }
-        function firstTime(test) {
-            for (var i = 0; i < samples.length; ++i) {
-                if (test(samples[i]))
-                    return samples[i].t
-            }
-            return -1
-        }
-    }
-
-    Connections {
-        target: trace.notification
-        function onHeightChanged() { trace.record() }
-    }
-
-    Connections {
-        target: trace.content
-        function onOpacityChanged() { trace.record() }
     }
 
     readonly property string warning: "images/icon-notification-warning.png"
@@ -82,8 +35,8 @@ Item {
         // Opened and settled; the full height is that of the content column and close button.
         function openSettled(n) {
             n.show("Title", root.warning, "Subtitle")
-            tryCompare(findChild(n, "content"), "opacity", 1, 2000)
-            tryVerify(function () { return n.height === n.childrenRect.height }, 1000)
+            tryCompare(findChild(n, "content"), "opacity", 1)
+            tryVerify(function () { return n.height === n.childrenRect.height })
         }
 
         function test_initiallyClosed() {
@@ -99,47 +52,47 @@ Item {
         }
 
         // Grows to its full height in 300 ms, then fades the content in from 300 to 600 ms;
-        // closing hides the content at once and shrinks through the reversed transition.
+        // closing hides the content at once and shrinks through the reversed transition. (A
+        // state first applies its end values for an instant, then the transition starts from
+        // the old ones.)
         function test_openingThenClosing() {
             var n = make({ isModal: true })
-            trace.begin(n)
-            n.show("Recording", root.warning, "Disk almost full")
+            var height = Timeline.record(n, "height")
             var content = findChild(n, "content")
+            var opacity = Timeline.record(content, "opacity")
+            n.show("Recording", root.warning, "Disk almost full")
             verify(content.visible)
-            tryCompare(content, "opacity", 1, 2000)
+            tryCompare(content, "opacity", 1)
             var full = n.childrenRect.height
             verify(full > 200, "full height " + full)
-            var grown = trace.grownTo(full)
-            var fading = trace.firstTime(function (s) { return s.o > 0 && s.o < 1 })
-            var faded = trace.firstTime(function (s) { return s.o === 1 && s.t >= fading })
-            verify(grown >= 200 && grown <= 700, "grown at " + grown)
-            verify(fading >= grown - 50 && fading >= 200, "fading from " + fading + " after " + grown)
-            verify(faded >= 500 && faded <= 1000, "faded in at " + faded)
+            verify(Timeline.passedBetween(height, 0, full, 300), Timeline.describe(height))
+            verify(Timeline.passedBetween(opacity, 0, 1, 300), Timeline.describe(opacity))
+            var fading = Timeline.first(opacity, function (v) { return v > 0 && v < 1 })
+            verify(fading < 0 || fading >= 300 - Timeline.early, "fading from " + Timeline.describe(opacity))
+            compare(Timeline.timing(height, [Timeline.last(height, full), Timeline.last(opacity, 1)], [300, 300]), "")
             compare(findChild(n, "notificationTitle").text, "Recording")
             compare(findChild(n, "notificationIcon").source.toString(), "qrc:/" + root.warning)
 
-            trace.begin(n)
+            height = Timeline.record(n, "height")
             n.hide()
             verify(!content.visible)
             verify(!findChild(n, "closeButton").visible)
-            tryCompare(n, "height", 0, 2000)
-            var shrunk = trace.firstTime(function (s) { return s.h === 0 })
-            verify(shrunk >= 200 && shrunk <= 1000, "closed at " + shrunk)
+            tryCompare(n, "height", 0)
+            verify(Timeline.passedBetween(height, full, 0, 300), Timeline.describe(height))
+            compare(Timeline.timing(height, [Timeline.last(height, 0)], [600]), "")
         }
 
         // The default countdown, waited out once.
         function test_autoHideAfterDefaultTimeOut() {
             var n = make()
             qmlTest.console.clear()
-            var started = Date.now()
+            var open = Timeline.record(n, "isOpen")
             n.show("Saved", root.success, "All takes are on disk")
             compare(qmlTest.console.count("will hide automatically"), 1)
             verify(findChild(n, "autohide").running)
-            wait(4500)
-            verify(n.isOpen)
-            tryCompare(n, "isOpen", false, 2000)
-            var after = Date.now() - started
-            verify(after >= 4900 && after <= 5600, "hid after " + after)
+            tryCompare(n, "isOpen", false, 10000)
+            compare(Timeline.values(open), [true, false])
+            compare(Timeline.timing(open, [Timeline.end(open)], [5000]), "")
             compare(n.state, "closed")
         }
 
@@ -151,7 +104,7 @@ Item {
             verify(!findChild(n, "autohide").running)
             var close = findChild(n, "closeButton")
             verify(close.visible)
-            tryCompare(close, "opacity", 1, 2000)
+            tryCompare(close, "opacity", 1)
             mouseClick(close, 40, 10)
             verify(!n.isOpen)
             compare(n.state, "closed")
@@ -160,48 +113,45 @@ Item {
 
         // Showing an open one swaps the texts without animation and leaves the countdown alone.
         function test_showWhileOpen() {
-            var n = make({ timeOut: 900 })
-            var started = Date.now()
+            var n = make({ timeOut: 2000 })
+            var open = Timeline.record(n, "isOpen")
             openSettled(n)
-            var height = n.height
-            trace.begin(n)
+            var height = Timeline.record(n, "height")
+            var opacity = Timeline.record(findChild(n, "content"), "opacity")
             n.show("Second", root.success, "Another line")
             compare(findChild(n, "notificationTitle").text, "Second")
             compare(findChild(n, "notificationSubtitle").text, "Another line")
             wait(50)
-            compare(trace.samples.length, 0, JSON.stringify(trace.samples))
-            compare(n.height, height)
-            tryCompare(n, "isOpen", false, 1500)
-            var after = Date.now() - started
-            verify(after >= 800 && after <= 1300, "hid after " + after)
+            compare(height.events.length + opacity.events.length, 0, Timeline.describe(height) + Timeline.describe(opacity))
+            tryCompare(n, "isOpen", false)
+            compare(Timeline.values(open), [true, false])
+            compare(Timeline.timing(open, [Timeline.end(open)], [2000]), "")
         }
 
         // hide does not stop the countdown and show does not restart it: the second opening
         // ends with the first countdown.
         function test_hideThenShowClosesEarly() {
-            var n = make({ timeOut: 1000 })
-            var started = Date.now()
+            var n = make({ timeOut: 2000 })
+            var open = Timeline.record(n, "isOpen")
             n.show("One", root.warning, "")
             wait(200)
             n.hide()
             wait(100)
             qmlTest.console.clear()
-            var reopened = Date.now()
             n.show("Two", root.warning, "")
             compare(qmlTest.console.count("will hide automatically"), 1)
             verify(n.isOpen)
-            tryCompare(n, "isOpen", false, 2000)
-            var now = Date.now()
-            verify(now - started >= 900 && now - started <= 1400, "hid " + (now - started) + " after the first show")
-            verify(now - reopened <= 900, "hid " + (now - reopened) + " after the second show")
+            tryCompare(n, "isOpen", false)
+            compare(Timeline.values(open), [true, false, true, false])
+            compare(Timeline.timing(open, [Timeline.end(open)], [2000]), "")
         }
 
         function test_change_data() {
             return [
                 { tag: "modal on an open one", modal: false, autoHides: false, args: [true, false, 0],
                   isModal: true, closeShown: true, counting: false, timeOut: 700 },
-                { tag: "auto-hide on a modal one", modal: true, autoHides: false, args: [false, true, 400],
-                  isModal: true, closeShown: true, counting: true, timeOut: 400 },
+                { tag: "auto-hide on a modal one", modal: true, autoHides: false, args: [false, true, 1000],
+                  isModal: true, closeShown: true, counting: true, timeOut: 1000 },
                 { tag: "timeOut 0 kept", modal: true, autoHides: false, args: [false, false, 0],
                   isModal: true, closeShown: true, counting: false, timeOut: 700 },
                 { tag: "timeOut omitted kept", modal: true, autoHides: false, args: [false, false],
@@ -216,9 +166,10 @@ Item {
         function test_change(data) {
             var n = make({ isModal: data.modal, autoHides: data.autoHides, timeOut: 700 })
             openSettled(n)
-            var height = n.height
             var content = findChild(n, "content")
-            var started = Date.now()
+            var opacity = Timeline.record(content, "opacity")
+            var open = Timeline.record(n, "isOpen")
+            var heights = Timeline.record(n, "height")
             n.change.apply(n, ["Changed", root.success, "New subtitle"].concat(data.args))
             compare(n.state, "open")
             compare(n.isModal, data.isModal)
@@ -227,14 +178,16 @@ Item {
             compare(findChild(n, "closeButton").visible, data.closeShown)
             compare(findChild(n, "autohide").running, data.counting)
             verify(content.opacity < 0.5, "opacity " + content.opacity)
-            tryCompare(content, "opacity", 1, 1000)
-            var faded = Date.now() - started
-            verify(faded >= 200 && faded <= 800, "faded in after " + faded)
-            compare(n.height, height)
+            tryCompare(content, "opacity", 1)
+            verify(Timeline.passedBetween(opacity, 0, 1, 300), Timeline.describe(opacity))
+            compare(Timeline.timing(opacity, [Timeline.last(opacity, 1)], [300]), "")
             if (data.counting) {
-                tryCompare(n, "isOpen", false, 1500)
-                verify(Date.now() - started >= data.timeOut - 100)
+                tryCompare(n, "isOpen", false)
+                compare(Timeline.timing(open, [Timeline.end(open)], [data.timeOut]), "")
             }
+            // The height stays while it is open.
+            var closed = data.counting ? Timeline.end(open) : Timeline.now(open)
+            compare(heights.events.filter(function (e) { return e.t < closed }).length, 0, Timeline.describe(heights))
         }
 
         // On a closed one there is no transition into "changing": full height at once.
@@ -246,7 +199,7 @@ Item {
             verify(n.height > 200)
             var content = findChild(n, "content")
             verify(content.opacity < 0.5)
-            tryCompare(content, "opacity", 1, 1000)
+            tryCompare(content, "opacity", 1)
         }
 
         function test_isOpenSetDirectly_data() {
@@ -265,7 +218,7 @@ Item {
             compare(n.state, "open")
             compare(qmlTest.console.count("will hide automatically"), data.logs)
             compare(findChild(n, "autohide").running, data.counting)
-            tryCompare(findChild(n, "content"), "opacity", 1, 2000)
+            tryCompare(findChild(n, "content"), "opacity", 1)
             n.isOpen = false
             compare(n.state, "closed")
 
@@ -328,13 +281,16 @@ Item {
             compare(m.opacity, 0)
             compare(m.state, "shown")
             compare(m.height, 50)
-            var started = Date.now()
-            tryCompare(m, "opacity", 1, 1500)
-            verify(Date.now() - started >= 100, "faded in after " + (Date.now() - started))
+            var opacity = Timeline.record(m, "opacity")
+            tryCompare(m, "opacity", 1)
+            // 200 ms of a height step with no height to change, then 200 ms of fade.
+            verify(Timeline.passedBetween(opacity, 0, 1, 200), Timeline.describe(opacity))
+            verify(opacity.events[0].t >= 200 - Timeline.early, Timeline.describe(opacity))
+            compare(Timeline.timing(opacity, [Timeline.end(opacity)], [400]), "")
             compare(findChild(m, "titleLabel").x, 12 + 16 + 12)
             m.state = "hidden"
             verify(m.opacity > 0)
-            tryCompare(m, "opacity", 0, 1500)
+            tryCompare(m, "opacity", 0)
         }
     }
 }

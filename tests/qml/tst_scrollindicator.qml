@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 
 Item {
@@ -65,20 +66,30 @@ Item {
             compare(indicator.line.opacity, 1)
         }
 
+        // Every move shows the line (a 200 ms fade) and keeps it for 800 ms; then it fades out.
         function test_flashesWhileMoving() {
             var indicator = makeIndicator()
             compare(indicator.line.opacity, 0)
-            var lastMove
+            var log = Timeline.record(indicator.line, "opacity")
+            var moves = []
             for (var i = 1; i <= 6; ++i) {
                 view.contentY = i * 100
-                lastMove = Date.now()
+                moves.push(Timeline.now(log))
                 wait(150)
-                verify(indicator.line.opacity > 0.5, "shown while moving")
             }
-            tryVerify(function () { return indicator.line.opacity < 1 }, 2000)
-            var fadeStart = Date.now() - lastMove
-            verify(fadeStart >= 700 && fadeStart <= 1500, "faded after " + fadeStart)
-            tryCompare(indicator.line, "opacity", 0, 1000)
+            tryCompare(indicator.line, "opacity", 0)
+            compare(Timeline.timing(log, [Timeline.first(log, 1)], [200], moves[0]), "")
+            // No fade starts sooner than 800 ms after the move before it.
+            var e = log.events
+            for (i = 1; i < e.length; ++i) {
+                if (e[i - 1].v !== 1 || e[i].v >= 1)
+                    continue
+                var move = moves.filter(function (m) { return m <= e[i].t }).pop()
+                verify(e[i].t - move >= 800 - Timeline.early, "faded " + (e[i].t - move) + " ms after a move: "
+                       + Timeline.describe(log))
+            }
+            var fading = Timeline.first(log, function (v) { return v < 1 }, Timeline.last(log, 1))
+            compare(Timeline.timing(log, [fading, Timeline.last(log, 0)], [800, 200], moves[5]), "")
         }
     }
 }

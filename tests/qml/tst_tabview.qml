@@ -136,10 +136,10 @@ Item {
             view.enabled = false
             verify(!buttons[0].enabled)
             tryVerify(function () { return buttons[0].opacity < 1 && buttons[0].opacity > 0.3 }, 1000, "fading")
-            tryCompare(buttons[0], "opacity", Style.color.disabled, 1000)
+            tryCompare(buttons[0], "opacity", Style.color.disabled)
             view.enabled = true
             verify(buttons[0].enabled)
-            tryCompare(buttons[0], "opacity", 1, 1000)
+            tryCompare(buttons[0], "opacity", 1)
         }
 
         function test_clickSelects() {

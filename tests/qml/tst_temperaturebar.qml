@@ -31,31 +31,11 @@ TestCase {
 
     SignalSpy { id: switchSpy; signalName: "switchFahrenheitMode" }
 
-    // Each change of the unit with its time and the number's opacity at that moment.
-    QtObject {
-        id: flips
-        property var times: []
-        property var opacities: []
-        property real start: 0
-    }
-
-    Connections {
-        target: switchSpy.target
-        ignoreUnknownSignals: true
-        function onFahrenheitModeChanged() {
-            flips.times.push(Date.now() - flips.start)
-            flips.opacities.push(findChild(switchSpy.target, "number").opacity)
-        }
-    }
-
     function make(properties) {
         var gauge = createTemporaryObject(gaugeComponent, stage, properties || {})
         verify(gauge)
         switchSpy.target = gauge
         switchSpy.clear()
-        flips.times = []
-        flips.opacities = []
-        flips.start = Date.now()
         mouseMove(stage, 290, 190)
         return gauge
     }
@@ -81,7 +61,7 @@ TestCase {
     function test_thresholds(data) {
         var gauge = make({ temperature: data.temperature })
         compare(gauge.temperatureState, data.state)
-        tryVerify(function () { return sameColor(ring(gauge).barColor, Style.color[data.color]) }, 1000)
+        tryVerify(function () { return sameColor(ring(gauge).barColor, Style.color[data.color]) })
         compare(String(number(gauge).color), String(ring(gauge).barColor))
         compare(String(unit(gauge).color), String(ring(gauge).barColor))
     }
@@ -129,7 +109,7 @@ TestCase {
         compare(number(gauge).anchors.horizontalCenterOffset, 0)
         verify(!unit(gauge).visible)
         compare(ring(gauge).sliderValue, 0)
-        tryVerify(function () { return sameColor(ring(gauge).barColor, Style.color.attention) }, 1000)
+        tryVerify(function () { return sameColor(ring(gauge).barColor, Style.color.attention) })
         gauge.temperature = 20
         compare(number(gauge).text, "20")
         verify(unit(gauge).visible)
@@ -229,9 +209,9 @@ TestCase {
         var indicator = findChild(gauge, "circleBarToggleIndicator")
         compare(indicator.opacity, 0)
         mouseMove(gaugeItem(gauge), 46, 46)
-        tryCompare(indicator, "opacity", 1, 1000)
+        tryCompare(indicator, "opacity", 1)
         mouseMove(stage, 290, 190)
-        tryCompare(indicator, "opacity", 0, 1000)
+        tryCompare(indicator, "opacity", 0)
     }
 
     // 200 ms fade out, 100 ms pause, the unit changes, 200 ms fade in; the indicator moves at once.
@@ -239,35 +219,44 @@ TestCase {
         var gauge = make({ temperature: 37 })
         var indicator = findChild(gauge, "circleBarToggleIndicator")
         var log = Timeline.record(number(gauge), "opacity")
-        flips.start = Date.now()
+        var flips = Timeline.record(gauge, "fahrenheitMode", function () { return number(gauge).opacity })
         mouseClick(gaugeItem(gauge), 46, 46)
         compare(switchSpy.count, 1)
         compare(indicator.initialMode, false)
         verify(!gauge.fahrenheitMode)
-        tryCompare(gauge, "fahrenheitMode", true, 1000)
-        verify(Timeline.passedBetween(log, 1, 0), Timeline.describe(log))
-        compare(flips.opacities, [0])
-        verify(flips.times[0] >= 200 && flips.times[0] <= 600, "switched after " + flips.times[0])
+        tryCompare(gauge, "fahrenheitMode", true)
+        verify(Timeline.passedBetween(log, 1, 0, 200), Timeline.describe(log))
         compare(number(gauge).text, "98")
         compare(unit(gauge).text, "°F")
-        tryCompare(number(gauge), "opacity", 1, 1000)
-        var done = Timeline.end(log)
-        verify(done >= 400 && done <= 900, "done after " + done)
+        tryCompare(number(gauge), "opacity", 1)
+        // Switched once, while the number was out.
+        compare(flips.events.length, 1, Timeline.describe(flips))
+        compare(flips.events[0].x, 0)
+        var out = Timeline.first(log, 0)
+        compare(Timeline.timing(log, [out, Timeline.end(flips), Timeline.end(log)], [200, 100, 200]), "")
         compare(indicator.initialMode, false)
         // The indicator's binding is kept: a direct switch moves it back.
         gauge.fahrenheitMode = false
         compare(indicator.initialMode, true)
     }
 
+    // A second click before the switch restarts the sequence; one after it switches back. The
+    // gap aims at the first case; a loaded machine may land the click in the second, which is
+    // checked as such.
     function test_secondClickWithin300ms() {
         var gauge = make({ temperature: 37 })
+        var flips = Timeline.record(gauge, "fahrenheitMode")
         mouseClick(gaugeItem(gauge), 46, 46)
         wait(100)
+        var before = flips.events.length
+        var second = Timeline.now(flips)
         mouseClick(gaugeItem(gauge), 46, 46)
-        wait(800)
+        tryVerify(function () { return flips.events.length === before + 1 && number(gauge).opacity === 1 })
+        wait(400)
         compare(switchSpy.count, 2)
-        compare(flips.times.length, 1)
-        verify(gauge.fahrenheitMode)
+        compare(flips.events.length, before + 1, Timeline.describe(flips))
+        compare(gauge.fahrenheitMode, before === 0)
+        compare(Timeline.timing(flips, [Timeline.end(flips)], [300], second), "")
         compare(number(gauge).opacity, 1)
     }
 
@@ -275,8 +264,8 @@ TestCase {
         var gauge = make({ temperature: 37, fahrenheitMode: true })
         gauge.triggerFahrenheitModeSwitch(false)
         verify(!gauge.fahrenheitMode)
-        tryCompare(gauge, "fahrenheitMode", true, 1500)
-        tryCompare(number(gauge), "opacity", 1, 1000)
+        tryCompare(gauge, "fahrenheitMode", true)
+        tryCompare(number(gauge), "opacity", 1)
         compare(switchSpy.count, 0)
     }
 }

@@ -79,10 +79,10 @@ TestCase {
         var label = make({ smallfirstdigit: "2", smallseconddigit: "4" })
         qmlTest.console.clear()
         label.start()
-        tryVerify(function () { return qmlTest.console.count("Elapsedtime: ", true) >= 3 }, 2000)
+        tryVerify(function () { return qmlTest.console.count("Elapsedtime: ", true) >= 3 })
         // Back-date the start: the next tick shows a minute and a second.
         label.startTime = Date.now() - 61000
-        tryCompare(digit(label, "seconds"), "text", "1", 1000)
+        tryCompare(digit(label, "seconds"), "text", "1")
         compare(shown(label), "0:01:0124")
         label.stop()
         wait(30)
@@ -126,10 +126,9 @@ TestCase {
         var seconds = digit(label, "seconds")
         var log = Timeline.record(seconds, "color")
         data.change(label)
-        tryVerify(function () { return String(seconds.color) === data.to }, 1000)
-        verify(Timeline.passedBetween(log, highlight, data.to), Timeline.describe(log))
-        var took = Timeline.end(log)
-        verify(took >= 40 && took <= 600, "faded over " + took + " ms")
+        tryVerify(function () { return String(seconds.color) === data.to })
+        verify(Timeline.passedBetween(log, highlight, data.to, 140), Timeline.describe(log))
+        compare(Timeline.timing(log, [Timeline.end(log)], [140]), "")
     }
 
     function test_disabledShowsEveryDigitDisabled() {
@@ -137,9 +136,9 @@ TestCase {
         label.startTime = 0
         label.currentTime = 3600000
         label.enabled = false
-        tryVerify(function () { return String(digit(label, "hours").color) === disabled }, 1000)
+        tryVerify(function () { return String(digit(label, "hours").color) === disabled })
         compare(String(digit(label, "frames").color), disabled)
         label.enabled = true
-        tryVerify(function () { return String(digit(label, "hours").color) === highlight }, 1000)
+        tryVerify(function () { return String(digit(label, "hours").color) === highlight })
     }
 }

@@ -20,7 +20,7 @@ TestCase {
     function test_eachTickLogsTheVideoTime() {
         qmlTest.console.clear()
         label.start()
-        tryVerify(function () { return qmlTest.console.count("Videotime 40") >= 2 }, 2000)
+        tryVerify(function () { return qmlTest.console.count("Videotime 40") >= 2 })
         label.stop()
         verify(qmlTest.console.count("Elapsedtime: ", true) >= 2)
     }

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "data/Timeline.js" as Timeline
 import "qrc:/"
 import "qrc:/TembraStyles"
 
@@ -69,21 +70,25 @@ Item {
             tryCompare(knob, "x", data.from ? 24 : 0)
             drag(findChild(toggle, "toggleTrack"), 20, data.moves)
             compare(toggle.toggled, data.toggled)
-            tryCompare(knob, "x", data.toggled ? 24 : 0, 1000)
+            tryCompare(knob, "x", data.toggled ? 24 : 0)
         }
 
+        // The knob glides over 200 ms, both ways.
         function test_ownerSetsTheState() {
             var toggle = makeToggle()
             var knob = findChild(toggle, "toggleKnob")
-            var start = Date.now()
+            var log = Timeline.record(knob, "x")
             toggle.toggled = true
-            tryVerify(function () { return knob.x > 0 && knob.x < 24 }, 1000, "gliding")
-            tryCompare(knob, "x", 24, 1000)
-            verify(Date.now() - start >= 150)
-            tryCompare(knob, "color", Style.color.active, 1000)
+            tryCompare(knob, "x", 24)
+            tryCompare(knob, "color", Style.color.active)
+            verify(Timeline.passedBetween(log, 0, 24, 200), Timeline.describe(log))
+            compare(Timeline.timing(log, [Timeline.end(log)], [200]), "")
+            log = Timeline.record(knob, "x")
             toggle.toggled = false
-            tryCompare(knob, "x", 0, 1000)
-            tryCompare(knob, "color", Style.color.background, 1000)
+            tryCompare(knob, "x", 0)
+            tryCompare(knob, "color", Style.color.background)
+            verify(Timeline.passedBetween(log, 24, 0, 200), Timeline.describe(log))
+            compare(Timeline.timing(log, [Timeline.end(log)], [200]), "")
         }
     }
 }

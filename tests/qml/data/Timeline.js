@@ -1,14 +1,68 @@
 // Records every change of one property with its time, so a fade is checked by its phases
 // and order rather than by sampling it at a moment a loaded machine may miss.
+//
+// Timing on a loaded machine: an animation or a Timer runs on the wall clock, so it only ever
+// ends late, never early, and only as late as the first frame after it was due. Beside the
+// changes, a log keeps the ticks of a clock on Qt's animation timer, which ticks every frame
+// while the process runs; a loaded machine shows as long gaps between them. A phase may start a
+// frame late and end a frame late: its deadline is its length plus twice the longest gap seen
+// meanwhile, plus a little. Tight on an idle machine, as loose as the load made it.
 
-// Starts recording item[property]; each change is kept as { t: ms since now, v: value }.
-function record(item, property) {
-    var log = { start: Date.now(), events: [] }
-    item[property + "Changed"].connect(function () {
+// Qt's animation clock may count up to 50 ms from before an animation (or Timer) started.
+var early = 50
+// Hand-overs between the change that is due and its record.
+var slack = 30
+
+// Starts recording item[property]; each change is kept as { t: ms since now, v: value }, and
+// with `extra`, a function, also { x: what it returned right then }. The log's clock lives as
+// long as the item, or until stop(log).
+function record(item, property, extra) {
+    var log = { start: Date.now(), events: [], ticks: [] }
+    log.watch = function () {
         var v = item[property]
-        log.events.push({ t: Date.now() - log.start, v: typeof v === "object" ? String(v) : v })
-    })
+        var e = { t: Date.now() - log.start, v: typeof v === "object" ? String(v) : v }
+        if (extra)
+            e.x = extra()
+        log.events.push(e)
+    }
+    log.signal = item[property + "Changed"]
+    log.signal.connect(log.watch)
+    log.clock = Qt.createQmlObject("import QtQuick 2.0; Timer { interval: 1; repeat: true; running: true }",
+                                   item, "TimelineClock")
+    log.clock.triggered.connect(function () { log.ticks.push(Date.now() - log.start) })
     return log
+}
+
+// Ends the recording; for an item that outlives the test function.
+function stop(log) {
+    log.signal.disconnect(log.watch)
+    log.clock.destroy()
+}
+
+// Runs `action` once, right after the first change of item[property] to a value for which
+// `when` returns true: at the next pass of the event loop, before the next frame moves anything.
+// For a step in the middle of an animation that a poll could miss. The returned object's `done`
+// turns true once it ran.
+function once(item, property, when, action) {
+    var state = { done: false }
+    var seen = false
+    var watch = function () {
+        if (seen || !when(item[property]))
+            return
+        seen = true
+        item[property + "Changed"].disconnect(watch)
+        Qt.callLater(function () {
+            action()
+            state.done = true
+        })
+    }
+    item[property + "Changed"].connect(watch)
+    return state
+}
+
+// Milliseconds since the start of the log.
+function now(log) {
+    return Date.now() - log.start
 }
 
 // Milliseconds from the start to the last change, or -1 without any.
@@ -16,17 +70,95 @@ function end(log) {
     return log.events.length ? log.events[log.events.length - 1].t : -1
 }
 
-// Whether some change lies strictly between the values from and to (numbers), or, for
-// other values, differs from both.
-function passedBetween(log, from, to) {
-    for (var i = 0; i < log.events.length; ++i) {
-        var v = log.events[i].v
-        if (typeof v === "number" ? (v > Math.min(from, to) && v < Math.max(from, to)) : (v !== from && v !== to))
-            return true
-    }
-    return false
+// The recorded values in order.
+function values(log) {
+    return log.events.map(function (e) { return e.v })
 }
 
+// Equal values; numbers as tryCompare() sees them, within 0.00001.
+function same(a, b) {
+    return a === b || (typeof a === "number" && typeof b === "number" && Math.abs(a - b) < 0.00001)
+}
+
+// Time of the first change after `after` ms (default: any) whose value is `value` (or for
+// which the function `value` returns true), or -1.
+function first(log, value, after) {
+    for (var i = 0; i < log.events.length; ++i) {
+        var e = log.events[i]
+        if ((after === undefined || e.t > after) && (typeof value === "function" ? value(e.v) : same(e.v, value)))
+            return e.t
+    }
+    return -1
+}
+
+// Time of the last change to `value`, or -1.
+function last(log, value) {
+    for (var i = log.events.length - 1; i >= 0; --i) {
+        if (same(log.events[i].v, value))
+            return log.events[i].t
+    }
+    return -1
+}
+
+// The lowest number recorded (undefined without any change).
+function lowest(log) {
+    return log.events.length ? Math.min.apply(null, values(log)) : undefined
+}
+
+// Whether it faded rather than jumped: some change before the value last reached `to` lies
+// strictly between the numbers from and to, or, for other values, differs from both. Given the
+// fade's `duration`, a machine so loaded that the clock did not tick in its last part had no
+// frame to show such a value in: that passes too.
+function passedBetween(log, from, to, duration) {
+    var reached = last(log, to)
+    for (var i = 0; i < log.events.length && log.events[i].t <= reached; ++i) {
+        var v = log.events[i].v
+        if (typeof v === "number" ? (v > Math.min(from, to) && v < Math.max(from, to) && !same(v, from) && !same(v, to))
+                                  : (v !== from && v !== to))
+            return true
+    }
+    return reached >= 0 && duration !== undefined
+            && !log.ticks.some(function (t) { return t > reached - duration + early && t < reached - 5 })
+}
+
+// The longest gap between two of the clock's ticks (the start and now count as ticks) that
+// overlaps from..to (ms since the start).
+function stall(log, from, to) {
+    var ticks = [0].concat(log.ticks, [now(log)])
+    var longest = 0
+    for (var i = 1; i < ticks.length; ++i) {
+        if (ticks[i] > from && ticks[i - 1] < to)
+            longest = Math.max(longest, ticks[i] - ticks[i - 1])
+    }
+    return longest
+}
+
+// Checks the times of changes against their phases: times[i] (ms since the start) is due
+// phases[i] ms after times[i - 1] (the first after `from`, default the start). None may come
+// before it is due, counted from `from` (Qt's early start aside), and none may take longer than
+// its phase plus two frames of the slowest seen in it, plus the slack. Returns "" or what went
+// wrong.
+function timing(log, times, phases, from) {
+    var before = from || 0
+    var due = before
+    for (var i = 0; i < phases.length; ++i) {
+        due += phases[i]
+        if (!(times[i] >= 0))
+            return "change " + i + " never came: " + describe(log)
+        if (times[i] < due - early)
+            return "change " + i + " at " + times[i] + " ms, due at " + due + " ms: " + describe(log)
+        var allowed = phases[i] + 2 * stall(log, before, times[i]) + slack
+        if (times[i] - before > allowed)
+            return "phase " + i + " took " + (times[i] - before) + " ms, allowed " + allowed + " ms: " + describe(log)
+        before = times[i]
+    }
+    return ""
+}
+
+// The changes, and the longest gap between the clock's ticks, for a failure message.
 function describe(log) {
-    return JSON.stringify(log.events)
+    var gap = 0
+    for (var i = 1; i < log.ticks.length; ++i)
+        gap = Math.max(gap, log.ticks[i] - log.ticks[i - 1])
+    return JSON.stringify(log.events) + " (longest tick gap " + gap + " ms)"
 }

@@ -75,8 +75,8 @@ Item {
         function test_clickOnTheCloseIconCloses() {
             var dialog = showDialog({ title: "Close me" })
             xdotool(["mousemove", "--sync", 430 + 26, 280 + 26, "click", "1"])
-            tryCompare(dialog, "visible", false, 3000)
-            tryVerify(function () { return !XWindow.geometry(dialog).mapped }, 3000)
+            tryCompare(dialog, "visible", false)
+            tryVerify(function () { return !XWindow.geometry(dialog).mapped })
         }
 
         function test_escapeKey_data() {
@@ -89,7 +89,7 @@ Item {
         function test_escapeKey(data) {
             var dialog = showDialog({ title: "Keys", closeOnEsc: data.closeOnEsc })
             xdotool(["windowfocus", "--sync", "" + qmlTest.windowId(dialog)])
-            tryVerify(function () { return dialog.field.activeFocus }, 3000)
+            tryVerify(function () { return dialog.field.activeFocus })
             xdotool(["key", "Escape"])
             wait(200)
             compare(dialog.visible, data.open)

@@ -46,7 +46,7 @@ Item {
         }
 
         function initTestCase() {
-            tryVerify(function () { return XWindow.geometry(root.Window.window).mapped }, 3000)
+            tryVerify(function () { return XWindow.geometry(root.Window.window).mapped })
         }
 
         // The slider in its 220-pixel cell: the press at rail x 116 is the fraction 0.5.
@@ -58,12 +58,12 @@ Item {
             modifiedSpy.clear()
             var p = moveTo(rail, 116, 6)
             xdotool(["mousedown", "1"])
-            tryCompare(slider, "value", 50, 2000)
+            tryCompare(slider, "value", 50)
             xdotool(["mousemove", "--sync", p.x + 11, p.y, "sleep", "0.05", "mousemove", "--sync", p.x + 22, p.y])
-            tryCompare(slider, "value", 60, 2000)
+            tryCompare(slider, "value", 60)
             compare(modifiedSpy.count, 0)
             xdotool(["mouseup", "1"])
-            tryCompare(modifiedSpy, "count", 1, 2000)
+            tryCompare(modifiedSpy, "count", 1)
             compare(slider.value, 60)
             park()
         }
@@ -96,16 +96,16 @@ Item {
             compare(arrow.rotation, 180)
             compare(arrow.opacity, 1)
             moveTo(button, button.width / 2, button.height / 2)
-            tryCompare(arrow, "rotation", 0, 2000)
+            tryCompare(arrow, "rotation", 0)
             park()
-            tryCompare(arrow, "rotation", 180, 2000)
+            tryCompare(arrow, "rotation", 180)
             var plain = control("extendingbutton")
             var plainArrow = findChild(plain, "arrowIcon")
             compare(plainArrow.opacity, 0)
             moveTo(plain, plain.width / 2, plain.height / 2)
-            tryCompare(plainArrow, "opacity", 1, 2000)
+            tryCompare(plainArrow, "opacity", 1)
             park()
-            tryCompare(plainArrow, "opacity", 0, 2000)
+            tryCompare(plainArrow, "opacity", 0)
         }
 
         function test_hoverShowsTheGaugeIndicator() {
@@ -113,9 +113,9 @@ Item {
             var indicator = findChild(gauge, "circleBarToggleIndicator")
             compare(indicator.opacity, 0)
             moveTo(gauge, 60, 60)
-            tryCompare(indicator, "opacity", 1, 2000)
+            tryCompare(indicator, "opacity", 1)
             park()
-            tryCompare(indicator, "opacity", 0, 2000)
+            tryCompare(indicator, "opacity", 0)
         }
 
         function test_clickSwitchesTheTemperatureUnit() {
@@ -124,10 +124,10 @@ Item {
             verify(!gauge.fahrenheitMode)
             moveTo(area, 46, 46)
             xdotool(["click", "1"])
-            tryCompare(gauge, "fahrenheitMode", true, 2000)
+            tryCompare(gauge, "fahrenheitMode", true)
             wait(300)
             xdotool(["click", "1"])
-            tryCompare(gauge, "fahrenheitMode", false, 2000)
+            tryCompare(gauge, "fahrenheitMode", false)
             park()
         }
 
@@ -141,14 +141,14 @@ Item {
             compare(flickable.contentY, 0)
             moveTo(wheelSlider, 100, 6)
             xdotool(["click", "4"])
-            tryCompare(wheelSlider, "value", 60, 2000)
+            tryCompare(wheelSlider, "value", 60)
             xdotool(["click", "5"])
-            tryCompare(wheelSlider, "value", 50, 2000)
+            tryCompare(wheelSlider, "value", 50)
             wait(300)
             compare(flickable.contentY, 0)
             moveTo(plainSlider, 100, 6)
             xdotool(["click", "5"])
-            tryVerify(function () { return flickable.contentY > 0 }, 2000)
+            tryVerify(function () { return flickable.contentY > 0 })
             compare(plainSlider.value, 50)
             compare(wheelSlider.value, 50)
             park()

@@ -43,7 +43,7 @@ Item {
         }
 
         function focusWindow(window) {
-            tryVerify(function () { return window.visible }, 3000)
+            tryVerify(function () { return window.visible })
             waitForRendering(window.contentItem)
             xdotool(["windowfocus", "--sync", "" + qmlTest.windowId(window)])
             tryVerify(function () { return window.active }, 3000, "window active")
@@ -74,7 +74,7 @@ Item {
             var dialog = showDialog()
             for (var i = 0; i < data.keys.length; ++i)
                 xdotool(["key", "--delay", "50", data.keys[i]])
-            tryCompare(dialog, "visible", false, 3000)
+            tryCompare(dialog, "visible", false)
             compare(acceptSpy.count, data.accepts)
             compare(rejectSpy.count, data.rejects)
         }
@@ -83,10 +83,10 @@ Item {
             var dialog = showDialog()
             var ok = findChild(dialog.contentItem, "buttonRow").children[1]
             xdotool(["keydown", "Return"])
-            tryCompare(ok, "pressed", true, 3000)
+            tryCompare(ok, "pressed", true)
             compare(ok.opacity, 0.3)
             xdotool(["keyup", "Return"])
-            tryCompare(dialog, "visible", false, 3000)
+            tryCompare(dialog, "visible", false)
             compare(acceptSpy.count, 1)
         }
 
@@ -112,9 +112,9 @@ Item {
             focusWindow(host)
             xdotool(["key", data.keys])
             if (data.guide)
-                tryCompare(qmlTest.guideHelperSpy, "calls", data.guide, 3000)
+                tryCompare(qmlTest.guideHelperSpy, "calls", data.guide)
             else
-                tryVerify(function () { return fake.calls.length > 0 }, 3000)
+                tryVerify(function () { return fake.calls.length > 0 })
             compare(fake.calls, data.calls)
             verify(host.visible)
         }

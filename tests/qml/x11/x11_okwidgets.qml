@@ -50,7 +50,7 @@ Item {
         }
 
         function initTestCase() {
-            tryVerify(function () { return XWindow.geometry(root.Window.window).mapped }, 3000)
+            tryVerify(function () { return XWindow.geometry(root.Window.window).mapped })
         }
 
         // Dimmed while held, restored and one click at a release outside the button.
@@ -60,13 +60,13 @@ Item {
             clicks.clear()
             var p = moveTo(button, 30, 17)
             xdotool(["mousedown", "1"])
-            tryCompare(button, "opacity", 0.3, 2000)
+            tryCompare(button, "opacity", 0.3)
             xdotool(["mousemove", "--sync", p.x, p.y + 150])
             wait(50)
             compare(button.opacity, 0.3)
             compare(clicks.count, 0)
             xdotool(["mouseup", "1"])
-            tryCompare(clicks, "count", 1, 2000)
+            tryCompare(clicks, "count", 1)
             compare(button.opacity, 1)
             wait(100)
             compare(clicks.count, 1)
@@ -78,9 +78,9 @@ Item {
             var caption = findChild(close, "closeButtonLabel")
             verify(!caption.visible)
             moveTo(close, 38, 12)
-            tryCompare(caption, "visible", true, 2000)
+            tryCompare(caption, "visible", true)
             park()
-            tryCompare(caption, "visible", false, 2000)
+            tryCompare(caption, "visible", false)
         }
 
         // The handle follows the pointer along the rail; the value follows the handle.
@@ -91,13 +91,13 @@ Item {
             var startX = handle.x
             var p = moveTo(handle, 22, 22)
             xdotool(["mousedown", "1"])
-            tryVerify(function () { return findChild(slider, "sliderOldValue").visible }, 2000)
+            tryVerify(function () { return findChild(slider, "sliderOldValue").visible })
             for (var dx = 10; dx <= 80; dx += 10) {
                 xdotool(["mousemove", "--sync", p.x + dx, p.y])
                 wait(20)
             }
             xdotool(["mouseup", "1"])
-            tryVerify(function () { return !findChild(slider, "sliderOldValue").visible }, 2000)
+            tryVerify(function () { return !findChild(slider, "sliderOldValue").visible })
             verify(handle.x > startX + 40, "handle at " + handle.x)
             fuzzyCompare(slider.value, handle.x / travel * 100, 1e-9)
             compare(findChild(slider, "sliderOldValue").x, handle.x + 6)
@@ -109,11 +109,11 @@ Item {
             verify(header.hasContent)
             moveTo(header, 40, 15)
             xdotool(["click", "1"])
-            tryCompare(header, "isOpen", true, 2000)
-            tryCompare(header, "height", 30 + 4 + 20 + 30, 2000)
+            tryCompare(header, "isOpen", true)
+            tryCompare(header, "height", 30 + 4 + 20 + 30)
             xdotool(["click", "1"])
-            tryCompare(header, "isOpen", false, 2000)
-            tryCompare(header, "height", 30, 2000)
+            tryCompare(header, "isOpen", false)
+            tryCompare(header, "height", 30)
             park()
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "../data/Timeline.js" as Timeline
 import "qrc:/"
 
 // Pointer states held across event processing (hover, a press held down) on a display of its
@@ -55,12 +56,12 @@ Item {
         function test_scrollbarWidensUnderThePointer() {
             mouseMove(bar, 6, 150)
             compare(handle.state, "extended")
-            tryCompare(handle, "width", 8, 1000)
+            tryCompare(handle, "width", 8)
             compare(handle.radius, 3)
             mouseMove(root, 480, 380)
             compare(handle.state, "")
-            tryCompare(handle, "width", 2, 1000)
-            tryCompare(handle, "radius", 0, 1000)
+            tryCompare(handle, "width", 2)
+            tryCompare(handle, "radius", 0)
         }
 
         // The bar stays while held, then shows 2000 ms after the release and fades over 500 ms.
@@ -68,19 +69,15 @@ Item {
             mousePress(bar, 6, 10)
             wait(2200)
             compare(bar.opacity, 1)
+            var log = Timeline.record(bar, "opacity")
             mouseRelease(bar, 6, 10)
             mouseMove(root, 480, 380)
-            var released = Date.now()
-            var fadeStart = 0
-            tryVerify(function () {
-                if (!fadeStart && bar.opacity < 1)
-                    fadeStart = Date.now()
-                return bar.opacity === 0
-            }, 4000)
-            var gone = Date.now()
-            verify(fadeStart - released >= 1950, "fade began after " + (fadeStart - released))
-            verify(fadeStart - released <= 2900, "fade began after " + (fadeStart - released))
-            verify(gone - fadeStart >= 350 && gone - fadeStart <= 1300, "fade took " + (gone - fadeStart))
+            tryCompare(bar, "opacity", 0)
+            verify(Timeline.passedBetween(log, 1, 0, 500), Timeline.describe(log))
+            var fading = Timeline.first(log, function (v) { return v > 0 && v < 1 })
+            verify(fading < 0 || fading >= 2000 - Timeline.early, "fade began at " + Timeline.describe(log))
+            compare(Timeline.timing(log, [Timeline.last(log, 0)], [2500]), "")
+            Timeline.stop(log)
             verify(!bar.visible)
         }
 
@@ -113,9 +110,9 @@ Item {
             var knob = findChild(toggle, "toggleKnob")
             mousePress(track, 20, 12)
             mouseMove(track, 200, 12)
-            tryCompare(knob, "x", 24, 1000)
+            tryCompare(knob, "x", 24)
             mouseMove(track, -200, 12)
-            tryCompare(knob, "x", 0, 1000)
+            tryCompare(knob, "x", 0)
             mouseRelease(track, -200, 12)
             verify(!toggle.toggled)
         }

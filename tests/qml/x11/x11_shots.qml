@@ -173,10 +173,10 @@ Item {
             var dialog = createTemporaryObject(detailsDialog, root)
             showSettled(dialog)
             mouseClick(findChild(dialog.contentItem, "detailsExpander"))
-            tryCompare(findChild(dialog.contentItem, "detailsLabel"), "text", "Hide details", 2000)
+            tryCompare(findChild(dialog.contentItem, "detailsLabel"), "text", "Hide details")
             var view = findChild(dialog.contentItem, "detailedTextfieldContainer")
-            tryCompare(view.scrollbar, "opacity", 1, 1000)
-            tryCompare(dialog, "height", dialog._contentMinHeight + 150 + 80, 2000)
+            tryCompare(view.scrollbar, "opacity", 1)
+            tryCompare(dialog, "height", dialog._contentMinHeight + 150 + 80)
             // Shown for two seconds from here, however slow the machine.
             view.scrollbar.showScrollbar()
             var shot = shoot(dialog, "dialog_details_open")
@@ -215,7 +215,7 @@ Item {
             var area = findChild(about.contentItem, "legalTextArea")
             tryVerify(function () { return area.flickable.contentHeight > 100000 }, 5000)
             area.scrollbar.hideScrollbar()
-            tryCompare(findChild(about.contentItem, "shadowBottom"), "color", "#ffffff", 1000)
+            tryCompare(findChild(about.contentItem, "shadowBottom"), "color", "#ffffff")
             shoot(about, "about")
         }
 
@@ -229,7 +229,7 @@ Item {
             var window = createTemporaryObject(overlayWindow, root)
             showSettled(window)
             window.modal.open()
-            tryCompare(window.modal.dialog, "opacity", 1, 1000)
+            tryCompare(window.modal.dialog, "opacity", 1)
             shoot(window, "modal_overlay")
         }
 
@@ -237,8 +237,8 @@ Item {
             var window = createTemporaryObject(flyInWindow, root)
             showSettled(window)
             window.card.showMessage("Camera angle reset")
-            tryCompare(window.card, "visible", true, 1000)
-            tryVerify(function () { return window.card.opacity === 1 && window.card.scale === 1 }, 1000)
+            tryCompare(window.card, "visible", true)
+            tryVerify(function () { return window.card.opacity === 1 && window.card.scale === 1 })
             shoot(window, "flyin")
         }
     }
