@@ -64,13 +64,15 @@ VEXO::HMDHeadTransform headOf(float yawDegrees)
     return head;
 }
 
-// OpenAL Soft reads its configuration once, when the first device opens.
+// OpenAL Soft reads its configuration once, when the first device opens. The wave driver writes
+// each period as soon as it is mixed; two periods of 10 ms make the latency it reports (one
+// period) close to the real one.
 void recordSoundTo(const std::string& wav)
 {
     const std::string conf = wav + ".alsoft.conf";
     std::ofstream out(conf);
-    out << "[general]\ndrivers = wave\nfrequency = 48000\nhrtf = false\noutput-limiter = false\n"
-        << "[wave]\nfile = " << wav << "\n";
+    out << "[general]\ndrivers = wave\nfrequency = 48000\nperiod_size = 480\nperiods = 2\nhrtf = false\n"
+        << "output-limiter = false\n[wave]\nfile = " << wav << "\n";
     setenv("ALSOFT_CONF", conf.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
 }
