@@ -3,6 +3,7 @@
 // follows metadata carried by the video and finds the end of the movie.
 #include "VMFProviderPrivate.h"
 
+#include <kvr/LogDispatcher.h>
 #include <kvr/MutexLock.h>
 
 namespace KVR {
@@ -169,6 +170,8 @@ Error VMFProviderPrivate::prepareTextures()
         uint64_t durationUs = 0;
         if (decoder->uploadTextures(elapsedUs, presentationUs, durationUs)) {
             if (stream->isMetadataUpdated(presentationUs)) {
+                LogDispatcher::logInfo("VMFProvider", "video metadata of the frame at %lld us",
+                    static_cast<long long>(presentationUs));
                 m_streamManager.updateVideoMetadata(stream);
                 assignMetadata();
                 m_metadataRefreshed = true;

@@ -4,10 +4,15 @@
 
 #include "VideoStreamAltGroup.h"
 
+#include <kvr/LogDispatcher.h>
 #include <kvr/MutexLock.h>
 #include <kvr/StringFunctions.h>
 
 namespace KVR {
+
+namespace {
+const char* const kTag = "VMFProvider";
+} // namespace
 
 void VMFProviderPrivate::ProviderThread::run()
 {
@@ -314,7 +319,10 @@ int VMFProviderPrivate::processVideo()
 
         if (m_altSwitchUs >= 0 && stream->hasAlternates()
             && m_streamManager.getNextVideoTimestampUs() >= m_altSwitchUs) {
-            static_cast<VideoStreamAltGroup*>(stream)->switchStream(m_altSwitchUs);
+            auto* group = static_cast<VideoStreamAltGroup*>(stream);
+            if (group->switchStream(m_altSwitchUs))
+                LogDispatcher::logInfo(kTag, "alternate track %u from %lld us",
+                    group->getCurrentStream()->getTrackId(), static_cast<long long>(m_altSwitchUs));
             m_altSwitchUs = -1;
         }
 

@@ -280,10 +280,14 @@ bool VideoDecoderVideoToolbox2::isBuffering()
 bool VideoDecoderVideoToolbox2::selectLocked(int64_t timeUs)
 {
     const size_t count = m_frameCache.size();
-    if (count == 0)
-        return false;
     // Input ended and nothing still decoding: the frames cached are the movie's last.
     const bool lastFrames = m_inputEnd && m_inFlight == 0;
+    if (count == 0) {
+        // Nothing decoded and nothing more to come (every sample was undecodable): the end.
+        if (lastFrames)
+            m_outputEnd = true;
+        return false;
+    }
     size_t selected = m_frameCache.npos;
     if (count == 1 && lastFrames) {
         if (m_frameCache[0].presentationTimeUs > timeUs) {
