@@ -2,14 +2,9 @@
 // facade, the movie provider, the H.264 decoder, the audio renderer and OpenAL (its wave driver
 // where the sound is checked), rendered at 60 Hz on a surfaceless OpenGL context. What the program
 // logs is compared with ffprobe's view of the same files.
-#include "tests/vmf/boxes/ffprobe.h"
+#include "play_log.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,85 +17,14 @@
 
 namespace {
 
-using Words = std::vector<std::string>;
+using playlog::Frame;
+using playlog::framesOf;
+using playlog::Playback;
+using playlog::threadOf;
 
-// What one run of the program logged.
-struct Playback {
-    int exitCode = -1;
-    std::vector<Words> lines;
-    std::string errors; // its standard error: the engine's own log
-
-    std::vector<Words> of(const std::string& kind) const
-    {
-        std::vector<Words> found;
-        for (const Words& line : lines) {
-            if (!line.empty() && line[0] == kind)
-                found.push_back(line);
-        }
-        return found;
-    }
-    // Index of the first line of kind whose word at index equals value, at or after from; -1.
-    long find(const std::string& kind, size_t index, const std::string& value, size_t from = 0) const
-    {
-        for (size_t i = from; i < lines.size(); ++i) {
-            if (lines[i].size() > index && lines[i][0] == kind && lines[i][index] == value)
-                return long(i);
-        }
-        return -1;
-    }
-};
-
-std::string temporaryPath(const char* suffix)
-{
-    static int counter = 0;
-    return "/tmp/vexo_play_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + suffix;
-}
-
-std::string slurp(const std::string& path)
-{
-    const std::vector<uint8_t> bytes = readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs the program on script (and, with wave, records the sound there).
 Playback play(const std::string& script, const std::string& wave = "")
 {
-    const std::string log = temporaryPath(".log");
-    const std::string errors = temporaryPath(".err");
-    std::vector<std::string> args = { VEXO_PLAY, "--log", log };
-    if (!wave.empty()) {
-        args.push_back("--wave");
-        args.push_back(wave);
-    }
-    args.push_back(script);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Playback run;
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0
-        && waitpid(pid, &status, 0) == pid)
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    posix_spawn_file_actions_destroy(&actions);
-    std::istringstream text(slurp(log));
-    for (std::string line; std::getline(text, line);) {
-        std::istringstream words(line);
-        Words split;
-        for (std::string word; words >> word;)
-            split.push_back(word);
-        run.lines.push_back(split);
-    }
-    run.errors = slurp(errors);
-    std::remove(log.c_str());
-    std::remove(errors.c_str());
-    return run;
+    return playlog::playWith({}, VEXO_PLAY, script, wave);
 }
 
 std::string movie(const std::string& name)
@@ -132,102 +56,6 @@ std::vector<double> probeFrameTimesMs(const std::string& file, int stream = 0, b
     }
     std::sort(times.begin(), times.end());
     return times;
-}
-
-// The frame lines' fields.
-struct Frame {
-    int64_t wallUs;
-    uint64_t shownMs, shown, skipped;
-};
-std::vector<Frame> framesOf(const Playback& run, size_t from = 0)
-{
-    std::vector<Frame> frames;
-    for (size_t i = from; i < run.lines.size(); ++i) {
-        const Words& w = run.lines[i];
-        if (w.size() >= 5 && w[0] == "frame")
-            frames.push_back({ std::stoll(w[1]), std::stoull(w[2]), std::stoull(w[3]), std::stoull(w[4]) });
-    }
-    return frames;
-}
-
-// The thread a state (facade number) was first reported on after line from; "none" without it.
-std::string threadOf(const Playback& run, int state, size_t from = 0)
-{
-    const long at = run.find("state", 2, std::to_string(state), from);
-    return at < 0 || run.lines[size_t(at)].size() < 4 ? "none" : run.lines[size_t(at)][3];
-}
-
-// The float WAV OpenAL's wave driver wrote, first channel, and where its samples start.
-struct Wave {
-    int rate = 0;
-    int channels = 0;
-    uint64_t dataOffset = 0;
-    std::vector<float> left;
-};
-Wave readWave(const std::string& path)
-{
-    Wave wave;
-    const std::vector<uint8_t> bytes = readFile(path);
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        uint32_t size = 0;
-        std::memcpy(&size, &bytes[at + 4], 4);
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && at + 16 <= bytes.size()) {
-            uint16_t channels = 0;
-            std::memcpy(&channels, &bytes[at + 10], 2);
-            std::memcpy(&wave.rate, &bytes[at + 12], 4);
-            wave.channels = channels;
-        } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
-            wave.dataOffset = at + 8;
-            break;
-        }
-        at += 8 + size;
-    }
-    if (wave.channels <= 0 || wave.dataOffset == 0)
-        return wave;
-    for (size_t i = wave.dataOffset; i + 4 * size_t(wave.channels) <= bytes.size();
-         i += 4 * size_t(wave.channels)) {
-        float sample = 0;
-        std::memcpy(&sample, &bytes[i], 4);
-        wave.left.push_back(sample);
-    }
-    return wave;
-}
-
-// Sample index of the wave file against the program's wall clock, fitted by least squares to the
-// (wall time, bytes written) pairs the program logged while it played.
-struct WaveClock {
-    double offset = 0, slope = 0;
-    double sampleAt(int64_t wallUs) const { return offset + slope * double(wallUs); }
-};
-WaveClock fitWaveClock(const Playback& run, const Wave& wave)
-{
-    std::vector<double> xs, ys;
-    for (const Words& w : run.of("wave")) {
-        const double bytes = std::stod(w[2]);
-        if (bytes <= double(wave.dataOffset))
-            continue;
-        xs.push_back(std::stod(w[1]));
-        ys.push_back((bytes - double(wave.dataOffset)) / (4.0 * wave.channels));
-    }
-    WaveClock clock;
-    if (xs.size() < 2)
-        return clock;
-    double mx = 0, my = 0;
-    for (size_t i = 0; i < xs.size(); ++i) {
-        mx += xs[i];
-        my += ys[i];
-    }
-    mx /= double(xs.size());
-    my /= double(ys.size());
-    double sxy = 0, sxx = 0;
-    for (size_t i = 0; i < xs.size(); ++i) {
-        sxy += (xs[i] - mx) * (ys[i] - my);
-        sxx += (xs[i] - mx) * (xs[i] - mx);
-    }
-    clock.slope = sxy / sxx;
-    clock.offset = my - clock.slope * mx;
-    return clock;
 }
 
 double peak(const std::vector<float>& samples, double from, double to)
@@ -273,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(Made, MoviesToTheEnd,
 // Pausing holds the sound (silence in the recording) and resuming plays on from there.
 TEST(VexoPlay, PauseHoldsTheSoundAndResumeGoesOn)
 {
-    const std::string wav = temporaryPath(".wav");
+    const std::string wav = playlog::temporaryPath(".wav");
     const Playback run = play("load " + movie("plain.mp4")
             + "; play; wait playing; sleep 1000; pause; wait paused; sleep 1000; resume; wait playing;"
               " wait eof 30000; quit",
         wav);
-    const Wave wave = readWave(wav);
+    const playlog::Wave wave = playlog::readWave(wav);
     std::remove(wav.c_str());
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const long paused = run.find("result", 2, "pause");
@@ -290,7 +118,7 @@ TEST(VexoPlay, PauseHoldsTheSoundAndResumeGoesOn)
     EXPECT_EQ(threadOf(run, 5), "render");
 
     ASSERT_GT(wave.rate, 0);
-    const WaveClock clock = fitWaveClock(run, wave);
+    const playlog::WaveClock clock = playlog::fitWaveClock(run, wave);
     const double pausedAt = clock.sampleAt(std::stoll(run.lines[size_t(paused)][1]));
     const double resumedAt = clock.sampleAt(std::stoll(run.lines[size_t(resumed)][1]));
     const double margin = 0.15 * wave.rate; // the device's queue and the fit's scatter
@@ -368,43 +196,22 @@ TEST(VexoPlay, StopAndLoadAgainAndFailedLoads)
 // Each flash's first drawn frame against the start of its beep in the recorded sound.
 TEST(VexoPlay, PictureAndSoundInStep)
 {
-    const std::string wav = temporaryPath(".wav");
+    const std::string wav = playlog::temporaryPath(".wav");
     const Playback run
         = play("load " + movie("flash_beep.mp4") + "; play; wait playing; wait eof 30000; quit", wav);
-    const Wave wave = readWave(wav);
+    const playlog::Wave wave = playlog::readWave(wav);
     std::remove(wav.c_str());
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     ASSERT_GT(wave.rate, 0);
-    // Beep onsets: the first loud sample after a tenth of a second of quiet.
-    std::vector<double> onsets;
-    size_t quiet = size_t(wave.rate);
-    for (size_t i = 0; i < wave.left.size(); ++i) {
-        if (std::fabs(wave.left[i]) > 0.05) {
-            if (quiet > size_t(wave.rate) / 10)
-                onsets.push_back(double(i));
-            quiet = 0;
-        } else {
-            ++quiet;
-        }
-    }
-    ASSERT_EQ(onsets.size(), 5u);
-    const WaveClock clock = fitWaveClock(run, wave);
-    const std::vector<Frame> frames = framesOf(run);
+    const std::vector<playlog::Flash> flashes = playlog::pictureAgainstSound(run, wave);
+    ASSERT_EQ(flashes.size(), 5u);
     const double frameMs = 1000.0 / 30.0;
-    for (size_t k = 0; k < onsets.size(); ++k) {
-        const uint64_t flashMs = 1000 + 2000 * k;
-        const auto drawn = std::find_if(
-            frames.begin(), frames.end(), [&](const Frame& frame) { return frame.shownMs >= flashMs; });
-        ASSERT_NE(drawn, frames.end());
-        // A late render thread may skip the flash itself: the frame drawn instead is measured
-        // against the sound of its own time.
-        const double lateMs = double(drawn->shownMs - flashMs);
-        EXPECT_LT(lateMs, 3 * frameMs);
-        const double offsetMs = (clock.sampleAt(drawn->wallUs) - onsets[k]) * 1000.0 / wave.rate - lateMs;
+    for (const playlog::Flash& flash : flashes) {
         std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound\n",
-            static_cast<unsigned long long>(flashMs), static_cast<unsigned long long>(drawn->shownMs),
-            offsetMs);
-        EXPECT_LE(std::fabs(offsetMs), 3 * frameMs);
+            static_cast<unsigned long long>(flash.flashMs), static_cast<unsigned long long>(flash.drawnMs),
+            flash.offsetMs);
+        EXPECT_LT(double(flash.drawnMs - flash.flashMs), 3 * frameMs);
+        EXPECT_LE(std::fabs(flash.offsetMs), 3 * frameMs);
     }
 }
 
