@@ -138,6 +138,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("movie %s, cores 0 and 1, decoding on 2 threads\n", movie.c_str());
+    std::fflush(stdout);
 
     // Playing through.
     const std::string wav = playlog::temporaryPath(".wav");
@@ -148,6 +149,11 @@ int main(int argc, char** argv)
     const std::vector<playlog::Frame> frames = playlog::framesOf(run);
     if (run.exitCode != 0 || frames.empty()) {
         std::fprintf(stderr, "the player failed (%d):\n%s\n", run.exitCode, run.errors.c_str());
+        for (const playlog::Words& line : run.of("fail")) {
+            for (const std::string& word : line)
+                std::fprintf(stderr, "%s ", word.c_str());
+            std::fprintf(stderr, "\n");
+        }
         return 1;
     }
     const PeerPlayback peer = ffplay(movie);

@@ -1,8 +1,6 @@
 // The headless player: render thread, facade calls, observer and log lines.
 #include "HeadlessPlayer.h"
 
-#include "ThreadTimes.h"
-
 #include <kvr/GLContext.h>
 #include <kvr/PlaybackStatistics.h>
 
@@ -26,6 +24,13 @@ namespace {
 
 constexpr int kWidth = 2048;
 constexpr int kHeight = 1024;
+
+uint64_t threadCpuUs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
+}
 
 int64_t monotonicUs()
 {
@@ -292,7 +297,7 @@ void HeadlessPlayer::drawFrame()
     logLine("frame %lld %llu %llu %llu %llu %llu %llu", static_cast<long long>(wallUs),
         static_cast<unsigned long long>(shownMs), static_cast<unsigned long long>(statistics.framesShown),
         static_cast<unsigned long long>(statistics.framesSkipped), static_cast<unsigned long long>(cpuUs),
-        static_cast<unsigned long long>(providerCpuUs()),
+        static_cast<unsigned long long>(statistics.providerCpuUs),
         static_cast<unsigned long long>(statistics.copyCpuUs));
     if (!m_options.waveFile.empty()) {
         struct stat info { };

@@ -26,35 +26,45 @@ void Synchronizer::restartStopwatch()
 {
     m_stopwatchStartUs = m_time();
     m_stopwatchRunning = true;
+    ++m_epoch;
 }
 
+// The sound is asked outside the clock lock: its output holds its own lock while it calls back
+// into this clock (onPlaybackStarted, onSamplesConsumed).
 void Synchronizer::setSyncRunning(bool waitForAudio)
 {
+    if (m_running)
+        return;
+    const bool driven = audioPlays();
     MutexLock lock(m_clockLock, true);
     if (m_running)
         return;
     m_running = true;
-    m_audioDriven = audioPlays();
-    if (m_audioDriven && waitForAudio)
+    m_audioDriven = driven;
+    if (driven && waitForAudio)
         return;
     restartStopwatch();
 }
 
 void Synchronizer::stopSyncRunning()
 {
+    if (!m_running)
+        return;
+    const bool driven = audioPlays();
+    const int64_t playedUs = driven ? m_audioSource.load()->getElapsedTimeUs() : 0;
     MutexLock lock(m_clockLock, true);
     if (!m_running)
         return;
     m_running = false;
-    if (audioPlays()) {
-        m_audioDriven = true;
-        m_carriedUs = m_audioSource.load()->getElapsedTimeUs();
+    m_audioDriven = driven;
+    if (driven) {
+        m_carriedUs = playedUs;
         m_audioStarted = false;
-    } else {
-        m_audioDriven = false;
-        m_carriedUs = elapsedLocked() - m_baseTimeUs;
+    } else if (m_stopwatchRunning) {
+        m_carriedUs = timeLocked(elapsedLocked()) - m_baseTimeUs;
     }
     m_stopwatchRunning = false;
+    ++m_epoch;
 }
 
 void Synchronizer::seekTo(int64_t timeUs)
@@ -65,6 +75,7 @@ void Synchronizer::seekTo(int64_t timeUs)
             restartStopwatch();
         m_baseTimeUs = timeUs;
         m_carriedUs = 0;
+        ++m_epoch;
     }
     MutexLock lock(m_frameInfoLock, true);
     m_lastFrameTimeUs = timeUs - m_frameDurationUs;
@@ -79,28 +90,43 @@ void Synchronizer::setVideoFrameInfo(int64_t timeUs, int64_t durationUs)
 
 int64_t Synchronizer::getElapsedTimeUs()
 {
+    int64_t elapsed = 0;
+    uint64_t epoch = 0;
+    {
+        MutexLock lock(m_clockLock, true);
+        if (!m_stopwatchRunning)
+            return m_baseTimeUs + m_carriedUs;
+        elapsed = elapsedLocked();
+        if (!m_driftCheckSet) {
+            m_driftCheckSet = true;
+            m_lastDriftCheckUs = elapsed;
+        }
+        const int64_t sinceCheck = elapsed - m_lastDriftCheckUs;
+        if (!m_audioDriven || (sinceCheck <= DriftCheckUs && sinceCheck >= -DriftCheckUs))
+            return timeLocked(elapsed);
+        epoch = m_epoch;
+    }
+    // Once a second while the sound plays: the clock takes the sound's played time.
+    AudioInputBuffer* source = m_audioSource.load();
+    const bool playing = source && source->getState() == AudioState::Playing;
+    const int64_t playedUs = playing ? source->getElapsedTimeUs() : 0;
     MutexLock lock(m_clockLock, true);
-    return elapsedLocked();
+    // A seek, start or stop meanwhile makes the reading stale.
+    if (playing && epoch == m_epoch) {
+        m_lastDriftCheckUs = elapsed;
+        m_driftUs = elapsed - playedUs;
+    }
+    return timeLocked(m_stopwatchRunning ? elapsedLocked() : elapsed);
 }
 
-int64_t Synchronizer::elapsedLocked()
+int64_t Synchronizer::elapsedLocked() const
 {
-    if (!m_stopwatchRunning)
-        return m_baseTimeUs + m_carriedUs;
-    const int64_t elapsed = m_time() - m_stopwatchStartUs + m_carriedUs;
-    if (!m_driftCheckSet) {
-        m_driftCheckSet = true;
-        m_lastDriftCheckUs = elapsed;
-    }
-    AudioInputBuffer* source = m_audioSource.load();
-    if (m_audioDriven && source && source->getState() == AudioState::Playing) {
-        const int64_t sinceCheck = elapsed - m_lastDriftCheckUs;
-        if (sinceCheck > DriftCheckUs || sinceCheck < -DriftCheckUs) {
-            m_lastDriftCheckUs = elapsed;
-            m_driftUs = elapsed - source->getElapsedTimeUs();
-        }
-    }
-    const int64_t time = elapsed - m_driftUs + m_baseTimeUs - m_audioStartOffsetUs;
+    return m_time() - m_stopwatchStartUs + m_carriedUs;
+}
+
+int64_t Synchronizer::timeLocked(int64_t elapsedUs) const
+{
+    const int64_t time = elapsedUs - m_driftUs + m_baseTimeUs - m_audioStartOffsetUs;
     return time < 0 ? 0 : time;
 }
 
@@ -131,7 +157,6 @@ void Synchronizer::onPlaybackStarted(int64_t latencyUs)
 
 void Synchronizer::onSamplesConsumed(uint8_t)
 {
-    MutexLock lock(m_clockLock, true);
     if (m_stopwatchRunning)
         m_audioStarted = true;
 }

@@ -6,7 +6,7 @@
 // Callers: the provider thread (start, stop, seek), the render thread (time, shouldRender,
 // setVideoFrameInfo), the audio thread (the observer callbacks) and the provider's control callers.
 // The clock lock guards the stopwatch, times and drift; the frame-info lock the last frame; the
-// flags the audio thread writes are atomic.
+// flags the audio thread writes are atomic. The sound is never asked while the clock lock is held.
 #pragma once
 
 #include <kvr/AudioInputBuffer.h>
@@ -59,14 +59,19 @@ private:
     bool audioPlays();
     // Clock lock held.
     void restartStopwatch();
-    int64_t elapsedLocked();
+    // The stopwatch's microseconds and the carried time.
+    int64_t elapsedLocked() const;
+    // The presentation time of an elapsed reading.
+    int64_t timeLocked(int64_t elapsedUs) const;
 
     Mutex m_frameInfoLock;
     Mutex m_clockLock;
     int64_t m_lastFrameTimeUs = -1;
     int64_t m_frameDurationUs = 33333;
     TimeSource m_time;
-    bool m_stopwatchRunning = false;
+    std::atomic<bool> m_stopwatchRunning { false };
+    // Counts stopwatch restarts, so that a drift reading taken across one is dropped.
+    uint64_t m_epoch = 0;
     int64_t m_stopwatchStartUs = 0;
     int64_t m_carriedUs = 0;
     std::atomic<int64_t> m_audioStartOffsetUs { 0 };

@@ -2,6 +2,7 @@
 // switches and the end of buffering.
 #include "VMFProviderPrivate.h"
 
+#include "PlaybackCounters.h"
 #include "VideoStreamAltGroup.h"
 
 #include <kvr/LogDispatcher.h>
@@ -39,7 +40,11 @@ void VMFProviderPrivate::threadLoop()
     // sound not playing) counts as saturated, so that the thread does not spin through the tail.
     bool audioMoved = false;
     bool videoMoved = false;
+    uint64_t cpuUs = PlaybackCounters::threadCpuUs();
     for (;;) {
+        const uint64_t nowCpuUs = PlaybackCounters::threadCpuUs();
+        PlaybackCounters::providerWorked(nowCpuUs - cpuUs);
+        cpuUs = nowCpuUs;
         VideoProviderState state = readState();
         if (state == VideoProviderState::ControlRequest)
             m_acknowledged.Signal();

@@ -2,32 +2,20 @@
 // frame.
 #include "VideoDecoderVideoToolbox2.h"
 
+#include "PlaybackCounters.h"
+
 #include <kvr/MemorySystem.h>
 #include <kvr/MutexLock.h>
-#include <kvr/PlaybackStatistics.h>
 #include <kvr/StringFunctions.h>
 
 #include <videodecode/VideoDecode.h>
 
-#include <atomic>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 namespace KVR {
 
 namespace {
-
-std::atomic<uint64_t> s_framesShown { 0 };
-std::atomic<uint64_t> s_framesSkipped { 0 };
-std::atomic<uint64_t> s_copyCpuUs { 0 };
-
-int64_t threadCpuUs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 // The parameter set of that type among the records, without the start code before it.
 bool parameterSet(const MediaFormat::ConfigRecords& records, VMF::DecoderSpecInfoType type,
@@ -122,14 +110,14 @@ void VideoDecoderVideoToolbox2::handlePicture(const videodecode::Picture& pictur
         return;
     }
     if (taken.mapped) {
-        const int64_t startUs = threadCpuUs();
+        const uint64_t startUs = PlaybackCounters::threadCpuUs();
         const size_t chromaRow = 2 * ((m_width + 1) / 2);
         uint8_t* out = taken.mapped;
         for (uint32_t y = 0; y < m_height; ++y, out += m_width)
             std::memcpy(out, picture.luma + ptrdiff_t(y) * picture.lumaStride, m_width);
         for (uint32_t y = 0; y < (m_height + 1) / 2; ++y, out += chromaRow)
             std::memcpy(out, picture.chroma + ptrdiff_t(y) * picture.chromaStride, chromaRow);
-        s_copyCpuUs += uint64_t(threadCpuUs() - startUs);
+        PlaybackCounters::pictureCopied(PlaybackCounters::threadCpuUs() - startUs);
     }
     taken.flag = false;
     {
@@ -314,7 +302,7 @@ bool VideoDecoderVideoToolbox2::selectLocked(int64_t timeUs)
             }
             if (frame.presentationTimeUs < timeUs) {
                 frame.flag = true; // skipped
-                ++s_framesSkipped;
+                PlaybackCounters::frameSkipped();
             }
         }
     }
@@ -355,7 +343,7 @@ bool VideoDecoderVideoToolbox2::uploadTextures(
     m_lastUploadedDurationUs = m_selected.durationUs;
     m_hasUploaded = true;
     m_textures.upload(m_selected);
-    ++s_framesShown;
+    PlaybackCounters::frameShown();
     presentationTimeUs = m_selected.presentationTimeUs;
     durationUs = uint64_t(m_selected.durationUs);
     m_selected.flag = true;
@@ -365,15 +353,6 @@ bool VideoDecoderVideoToolbox2::uploadTextures(
         m_frameCache[index].flag = true;
     }
     return true;
-}
-
-PlaybackStatistics getPlaybackStatistics()
-{
-    PlaybackStatistics statistics;
-    statistics.framesShown = s_framesShown;
-    statistics.framesSkipped = s_framesSkipped;
-    statistics.copyCpuUs = s_copyCpuUs;
-    return statistics;
 }
 
 ImageSourceTexture VideoDecoderVideoToolbox2::getSourceTexture()

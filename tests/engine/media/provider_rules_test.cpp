@@ -192,10 +192,13 @@ protected:
     KVR::VMFProviderPrivate& loaded(const char* movie, bool start)
     {
         KVR::VMFProviderPrivate& provider = make();
+        // Buffering lasts until the test has had its say.
+        ProbeDecoder::buffering = true;
         EXPECT_EQ(provider.setSource(mediaUri(movie)), KVR::OK);
         if (start) {
             EXPECT_EQ(provider.start(), KVR::OK);
         }
+        ProbeDecoder::buffering = false;
         EXPECT_NE(recorder.waitFor(start ? VideoProviderState::Playing : VideoProviderState::Paused), "none");
         return provider;
     }
@@ -216,11 +219,13 @@ TEST_F(ProviderRules, StatesReachTheObserverOnTheThreadsThatCauseThem)
 {
     KVR::VMFProviderPrivate& provider = make();
     EXPECT_EQ(provider.start(), KVR::INVALID_STATE); // no source yet
+    ProbeDecoder::buffering = true;
     ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
     EXPECT_EQ(recorder.waitFor(VideoProviderState::SourceSet), "test");
     EXPECT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::NOT_CHANGED);
     EXPECT_EQ(provider.start(), KVR::OK); // plays as soon as buffering ends
     EXPECT_EQ(recorder.waitFor(VideoProviderState::Buffering), "VMFProvider");
+    ProbeDecoder::buffering = false;
     EXPECT_EQ(recorder.waitFor(VideoProviderState::Playing), "VMFProvider");
     EXPECT_EQ(input.state, KVR::AudioState::Playing);
     EXPECT_EQ(provider.elapsedTimeMs(), 0u);
@@ -402,8 +407,10 @@ TEST_F(ProviderRules, SoundItCannotPlayLoadsTheMovieWithout)
         .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 
     KVR::VMFProviderPrivate& provider = make();
+    ProbeDecoder::buffering = true;
     ASSERT_EQ(provider.setSource(mediatest::fileUri(path)), KVR::OK);
     ASSERT_EQ(provider.start(), KVR::OK);
+    ProbeDecoder::buffering = false;
     EXPECT_EQ(recorder.waitFor(VideoProviderState::Playing), "VMFProvider");
     EXPECT_EQ(recorder.errors(), std::vector<KVR::Error> { KVR::CONTENT_NOT_SUPPORTED });
     const std::vector<std::string> calls = input.calls();
