@@ -94,7 +94,10 @@ PeerPlayback ffplay(const std::string& movie)
     size_t at = 0;
     while ((at = text.find("A-V:", at)) != std::string::npos) {
         at += 4;
-        av.push_back(std::fabs(std::strtod(text.c_str() + at, nullptr)) * 1000.0);
+        // Before both clocks run ffplay prints nan.
+        const double seconds = std::strtod(text.c_str() + at, nullptr);
+        if (std::isfinite(seconds))
+            av.push_back(std::fabs(seconds) * 1000.0);
         const size_t fd = text.find("fd=", at);
         if (fd != std::string::npos)
             peer.dropped = std::strtol(text.c_str() + fd + 3, nullptr, 10);
@@ -137,7 +140,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no %s (make it with tools/make_test_media.sh --bench)\n", movie.c_str());
         return 1;
     }
-    std::printf("movie %s, cores 0 and 1, decoding on 2 threads\n", movie.c_str());
+    double load[1] = { 0 };
+    getloadavg(load, 1);
+    // Other work on the same two cores shows in every figure.
+    std::printf(
+        "movie %s, cores 0 and 1, decoding on 2 threads; load average %.1f\n", movie.c_str(), load[0]);
     std::fflush(stdout);
 
     // Playing through.
