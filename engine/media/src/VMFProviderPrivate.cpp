@@ -86,9 +86,9 @@ void VMFProviderPrivate::beginControlRequest(bool wakeThread)
         m_acknowledged.Wait(ControlWaitMs);
 }
 
-void VMFProviderPrivate::restartPlayback()
+void VMFProviderPrivate::startPlayback(bool waitForAudio)
 {
-    m_synchronizer.setSyncRunning(false);
+    m_synchronizer.setSyncRunning(waitForAudio);
     AudioInputBuffer* input = m_audioInput.load();
     if (input && input->isInitialized()) {
         input->setState(AudioState::Playing);
@@ -207,7 +207,7 @@ Error VMFProviderPrivate::resume()
         m_playRequested = true;
         return OK;
     case VideoProviderState::Paused:
-        restartPlayback();
+        startPlayback(false);
         return OK;
     default:
         if (m_seekTargetUs >= 0 || m_seekFrame >= 0) {

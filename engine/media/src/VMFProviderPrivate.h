@@ -110,8 +110,9 @@ private:
     void enterState(VideoProviderState state);
     void report(VideoProviderState state);
     void reportError(Error error);
-    // Provider lock held: starts the clock at once and plays the sound, as a resume from pause.
-    void restartPlayback();
+    // Provider lock held: starts the clock (at once, or when the sound starts), plays the sound
+    // (or holds audio reading without one) and enters playing.
+    void startPlayback(bool waitForAudio);
 
     // VMFProviderThread.cpp
     void threadLoop();

@@ -261,7 +261,7 @@ bool VMFProviderPrivate::seek()
         MutexLock lock(m_providerLock, true);
         if (playing && m_state == VideoProviderState::Playing) {
             m_playRequested = false;
-            restartPlayback();
+            startPlayback(false);
         }
         return false;
     }
@@ -369,20 +369,13 @@ void VMFProviderPrivate::endBuffering()
     // Only the buffering this step saw ends; a request that came meanwhile keeps its state.
     if (m_state != VideoProviderState::Buffering)
         return;
-    VideoProviderState next = VideoProviderState::Paused;
-    if (m_playRequested) {
-        m_synchronizer.setSyncRunning(true);
-        AudioInputBuffer* input = m_audioInput.load();
-        if (input && input->isInitialized()) {
-            input->setState(AudioState::Playing);
-            m_audioHold = false;
-        } else {
-            m_audioHold = true;
-        }
-        next = VideoProviderState::Playing;
-    }
+    const bool play = m_playRequested;
     m_playRequested = false;
-    enterState(next);
+    // The clock waits for the sound to start.
+    if (play)
+        startPlayback(true);
+    else
+        enterState(VideoProviderState::Paused);
 }
 
 } // namespace KVR
