@@ -3,13 +3,17 @@ include(GoogleTest)
 
 set(VEXO_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/media CACHE PATH "Where tools/make_test_media.sh writes")
 
-# vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [JACK] [LABELS ...] [LOCKS ...])
+# vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [XVFB <state>] [RENDER_LOOPS] [JACK]
+#                [LABELS ...] [LOCKS ...])
 #  MEDIA   : the tests read files made by tools/make_test_media.sh (env VEXO_TEST_MEDIA)
 #  DISPLAY : the tests need the shared Xvfb server (run through tests/support/with_display.sh)
+#  XVFB    : the same on the server of fixture vexo_<state> (tests/CMakeLists.txt), e.g. xvfb_large
+#  RENDER_LOOPS : every test runs twice, prefixed "basic." and "threaded.", its executable given
+#            --render-loop=basic or --render-loop=threaded (its own main sets QSG_RENDER_LOOP)
 #  JACK    : the tests need the shared JACK server (JACK_DEFAULT_SERVER, tests/support/with_jack.sh)
 #  LOCKS   : resources the tests hold alone (e.g. vexo_dev_log for a syslog daemon on /dev/log)
 function(vexo_add_gtest name)
-  cmake_parse_arguments(T "MEDIA;DISPLAY;JACK" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "MEDIA;DISPLAY;RENDER_LOOPS;JACK" "XVFB" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # gtest_discover_tests cannot pass a list through ENVIRONMENT, so the environment
@@ -24,13 +28,27 @@ function(vexo_add_gtest name)
     # The launcher sets DISPLAY from the fixture's state once Xvfb runs.
     list(APPEND launcher VEXO_XVFB_STATE=${CMAKE_BINARY_DIR}/xvfb QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
          ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh)
+  elseif(T_XVFB)
+    list(APPEND fixtures vexo_${T_XVFB})
+    list(APPEND launcher VEXO_XVFB_STATE=${CMAKE_BINARY_DIR}/${T_XVFB} QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
+         ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh)
   endif()
   if(T_JACK)
     list(APPEND fixtures vexo_jackd)
     list(APPEND launcher VEXO_JACK_STATE=${CMAKE_BINARY_DIR}/jackd ${PROJECT_SOURCE_DIR}/tests/support/with_jack.sh)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  set(lists ${name}_TESTS)
+  if(T_RENDER_LOOPS)
+    set(lists "")
+    foreach(loop basic threaded)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX ${loop}.
+        EXTRA_ARGS --render-loop=${loop} TEST_LIST ${name}_${loop}_TESTS)
+      list(APPEND lists ${name}_${loop}_TESTS)
+    endforeach()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
   # Discovery cannot carry list-valued properties, so they are set by a second file that
   # ctest reads after the discovered test list.
   # Tests on the one JACK server run one at a time: each listens to every port on it.
@@ -40,11 +58,14 @@ function(vexo_add_gtest name)
   endif()
   if(fixtures OR T_LABELS OR locks)
     set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
-    file(WRITE ${props}
-      "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\" LABELS \"${T_LABELS}\"\n"
-      "    RESOURCE_LOCK \"${locks}\")\n"
-      "endif()\n")
+    file(WRITE ${props} "")
+    foreach(list IN LISTS lists)
+      file(APPEND ${props}
+        "if(${list})\n"
+        "  set_tests_properties(\${${list}} PROPERTIES FIXTURES_REQUIRED \"${fixtures}\" LABELS \"${T_LABELS}\"\n"
+        "    RESOURCE_LOCK \"${locks}\")\n"
+        "endif()\n")
+    endforeach()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
   endif()
 endfunction()

@@ -170,7 +170,9 @@ Item {
     StateGroup {
         id: labelAnimatorState
 
-        Component.onCompleted: state = "showA"
+        // A label shown while the owner was still being created has chosen the state already
+        // (a button whose text arrives from a binding set on completion): keep it.
+        Component.onCompleted: if (state === "") state = "showA"
 
         states: [
             State {

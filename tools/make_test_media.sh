@@ -3,15 +3,20 @@
 # Nothing it makes is committed.
 #   make_test_media.sh OUTDIR            the files the tests read (a few seconds)
 #   make_test_media.sh --bench OUTDIR    also the large files the benchmarks read
+#   make_test_media.sh --sample OUTDIR   only the ten-second 2048x1024 movie tools/run.sh shows
 # A stamp holding this script's checksum skips the work when nothing changed.
 set -eu
 
 bench=0
+sample=0
 if [ "${1:-}" = "--bench" ]; then
   bench=1
   shift
+elif [ "${1:-}" = "--sample" ]; then
+  sample=1
+  shift
 fi
-out=${1:?usage: make_test_media.sh [--bench] OUTDIR}
+out=${1:?usage: make_test_media.sh [--bench|--sample] OUTDIR}
 sum=$(cksum <"$0" | cut -d' ' -f1)
 mkdir -p "$out"
 cd "$out"
@@ -40,6 +45,12 @@ V="-f lavfi -i testsrc2=size=384x192:rate=30"
 A="-f lavfi -i aevalsrc=0.5*sin(440*2*PI*t)|0.5*sin(660*2*PI*t):s=48000"
 H264="-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 15 -bf 2"
 AAC="-c:a aac -b:a 128k"
+
+make_sample() { ff -f lavfi -i testsrc2=size=2048x1024:rate=30 $A -t 10 $H264 $AAC sample_2048x1024.mp4; }
+if [ $sample -eq 1 ]; then
+  [ -f sample_2048x1024.mp4 ] || make_sample
+  exit 0
+fi
 
 if [ ! -f "$stamp" ]; then
   rm -f .stamp-*
@@ -86,6 +97,18 @@ if [ ! -f "$stamp" ]; then
     ff -f rawvideo -pix_fmt nv12 -video_size 2048x1024 -i ${pattern}_2048x1024.nv12 -pix_fmt rgb24 -f rawvideo \
        ${pattern}_2048x1024.rgb
   done
+
+  # The viewer: one still 2048x1024 frame with a 440 Hz tone, and ten moving seconds of the same
+  # size (also the movie tools/run.sh shows when given none).
+  ff -stream_loop -1 -framerate 30 -f rawvideo -pix_fmt nv12 -video_size 2048x1024 -i testsrc2_2048x1024.nv12 \
+     -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 3 $H264 $AAC -ac 2 still_2048x1024.mp4
+  make_sample
+  # The player screen: ten one-second solid colours (one pixel tells the second shown) with a tone.
+  set -- red lime blue yellow cyan magenta white gray orange purple
+  colours=""
+  for c in "$@"; do colours="$colours -f lavfi -i color=c=$c:s=512x256:r=30:d=1"; done
+  ff $colours -f lavfi -i "sine=frequency=440:sample_rate=48000" -filter_complex "concat=n=10:v=1:a=0[v]" \
+     -map "[v]" -map 10:a -t 10 $H264 $AAC -ac 2 seconds_10.mp4
 
   # Projection inputs and ffmpeg's v360 views of them (luma only), for the scene renderers. An eye
   # is 1024x1024 at 90 degrees; names give the view as yaw_pitch_roll, m for minus.

@@ -3,12 +3,15 @@
 //  - mean frame time over 600 frames, each frame rendered and swapped before the next
 //    change, the two kinds taking turns in blocks of 100;
 //  - resident memory after 100 and after 1,000 changes, each kind in a process of its own.
+// Controls that change at a pace of their own (blinking lights, notifications every 300 ms)
+// keep it in the timed run and change at every step in the memory run (`paced` false).
 // Prints the figures, the ratio ours / stock and both growths. A later set of controls
 // joins by a row in kScenes. Run on a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env QSG_RENDER_LOOP=basic qml_controls_bench
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,7 +29,8 @@
 namespace {
 
 // Each side of a scene is a grid of controls in a window; every control offers step(i),
-// which changes each value it shows for frame i.
+// which changes each value it shows for frame i. The window `scene` tells whether the run is
+// paced.
 struct Side {
     const char* imports;
     const char* controls;
@@ -42,6 +46,8 @@ QByteArray sceneDocument(const Side& side)
 {
     return QByteArray("import QtQuick 2.5\nimport QtQuick.Window 2.2\n") + side.imports + R"(
 Window {
+    id: scene
+    property bool paced: true
     width: 1300; height: 760; color: "#202020"
     function step(i) {
         for (var k = 0; k < grid.children.length; ++k) {
@@ -98,9 +104,69 @@ const char* const kSlidersAndGaugesStock = R"(
             }
         })";
 
+// 50 buttons blinking in style 2 (150 ms lit, 150 ms dark) and a modal notification changed
+// every 300 ms; the stock side toggles 50 checkable buttons every 150 ms and opens or closes
+// a popup of the same content every 300 ms. Unpaced, every step restarts each blink (or
+// toggles each button) and changes the notification (or the popup).
+const char* const kOkWidgetsOurs = R"(
+        Repeater {
+            model: 50
+            OkButton {
+                width: 120; text: "Cam " + index; isToggle: true
+                Component.onCompleted: blink(2, 0)
+                function step(i) { if (!scene.paced) blink(2, 0) }
+            }
+        }
+        OkSystemNotification {
+            width: 400; isModal: true; isOpen: true
+            property real last: 0
+            function step(i) {
+                if (scene.paced && Date.now() - last < 300) return
+                last = Date.now()
+                change("Take " + i, icon, "Camera " + (i % 8) + " is recording", false, false, 0)
+            }
+        })";
+
+const char* const kOkWidgetsStock = R"(
+        Repeater {
+            model: 50
+            Button {
+                width: 120; text: "Cam " + index; checkable: true
+                property real last: 0
+                function step(i) {
+                    if (scene.paced && Date.now() - last < 150) return
+                    last = Date.now()
+                    checked = !checked
+                }
+            }
+        }
+        Item {
+            width: 400; height: 224
+            property real last: 0
+            function step(i) {
+                if (scene.paced && Date.now() - last < 300) return
+                last = Date.now()
+                title.text = "Take " + i
+                subtitle.text = "Camera " + (i % 8) + " is recording"
+                if (popup.opened) popup.close(); else popup.open()
+            }
+            Popup {
+                id: popup
+                width: 400; height: 224
+                Column {
+                    anchors.centerIn: parent; spacing: 10
+                    Label { id: title; anchors.horizontalCenter: parent.horizontalCenter; font.pixelSize: 18 }
+                    Image { anchors.horizontalCenter: parent.horizontalCenter; source: "qrc:/images/icon-notification-warning.png" }
+                    Label { id: subtitle; anchors.horizontalCenter: parent.horizontalCenter; font.pixelSize: 12 }
+                }
+            }
+        })";
+
 const Scene kScenes[] = {
     { "sliders-gauges", { "import \"qrc:/\"\n", kSlidersAndGaugesOurs },
         { "import QtQuick.Controls 2.15\n", kSlidersAndGaugesStock } },
+    { "ok-widgets", { "import \"qrc:/\"\n", kOkWidgetsOurs },
+        { "import QtQuick.Controls 2.15\n", kOkWidgetsStock } },
 };
 
 long residentKiB()
@@ -130,6 +196,8 @@ public:
     }
 
     bool ok() const { return m_window != nullptr; }
+
+    void setPaced(bool paced) { m_window->setProperty("paced", paced); }
 
     // Runs frames until `count` more changes have been swapped; returns the milliseconds.
     double run(int count)
@@ -181,6 +249,7 @@ int memoryRun(const Scene& scene, bool ours)
     Driver driver(engine, ours ? scene.ours : scene.stock);
     if (!driver.ok())
         return 1;
+    driver.setPaced(false);
     driver.run(100);
     engine.collectGarbage();
     const long at100 = residentKiB();
@@ -244,6 +313,8 @@ int benchScene(const Scene& scene)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The older buttons log every blink they start: 50 lines a step would swamp the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("qml.debug=false"));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--memory")) {
         const Scene* scene = findScene(args[2]);

@@ -56,7 +56,7 @@ Item {
                 if (held) {
                     mouseMove(held, held.width / 2, held.height / 2)
                     mousePress(held, held.width / 2, held.height / 2)
-                    var area = findChild(cell, "dragArea")
+                    var area = findChild(cell, cell.pressedArea)
                     verify(area && area.pressed && area.selectedNod !== -1, name + ": not held")
                 }
                 var shot = qmlTest.shotDir + "/gallery/" + name + ".png"

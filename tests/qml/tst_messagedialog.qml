@@ -320,22 +320,34 @@ Item {
             compare(list[1].mode, list[1].activemode)
         }
 
+        function drawnLabels(list) {
+            return list.map(function (b) {
+                var label = findChild(b, "textFrame")._activeLabel
+                return label ? label.text : null
+            })
+        }
+
         function test_labelAndEnabledFunctions() {
             root.allowed = true
             root.dynamicLabel = "First"
             var dialog = makeDialog({ buttons: [
                 { type: 1, label: "Plain", enabled: false },
                 { type: 0, label: function () { return root.dynamicLabel }, enabled: Qt.binding(function () { return root.allowed }) },
+                { type: 0, label: Qt.binding(function () { return root.dynamicLabel }) },
             ] })
             var list = buttons(dialog)
             // A plain boolean is not a function: ignored.
             verify(list[0].enabled)
             verify(list[1].enabled)
             compare(list[1].text, "First")
+            // The label drawn is the function's, not the empty one the button had before.
+            compare(drawnLabels(list), ["Plain", "First", "First"])
             root.allowed = false
             root.dynamicLabel = "Second"
             verify(!list[1].enabled)
             compare(list[1].text, "Second")
+            tryVerify(function () { return drawnLabels(list).join() === "Plain,Second,Second" }, 2000,
+                      drawnLabels(list).join())
         }
 
         function test_onlyTheFirstDefaultsTakeTheKeys() {

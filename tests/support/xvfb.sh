@@ -3,6 +3,7 @@
 #   xvfb.sh start STATE_DIR [openbox]   writes STATE_DIR/display and STATE_DIR/pid
 #                                       (and STATE_DIR/wm_pid with a window manager)
 #   xvfb.sh stop  STATE_DIR             ends the servers by their process ids
+# VEXO_XVFB_SCREEN sets the screen (default 1920x1080x24).
 set -eu
 cmd=$1
 state=$2
@@ -27,7 +28,7 @@ start)
   # A server left from an earlier start of this state (ctest --repeat) is ended first.
   stop_servers
   # -displayfd picks a free display number and writes it once the server is ready.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$state/display.tmp" >"$state/log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${VEXO_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset 3>"$state/display.tmp" >"$state/log" 2>&1 &
   echo $! >"$state/pid"
   i=0
   while [ ! -s "$state/display.tmp" ]; do

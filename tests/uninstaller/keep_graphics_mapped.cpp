@@ -1,7 +1,7 @@
-// Linked into test programs only: when the event loop ends, takes one more reference on Mesa's
-// driver and its LLVM, so they stay mapped after Qt unloads its plugins. The blocks LLVM keeps
-// to the end are then reported under its name, which the leak suppressions know, instead of
-// an unknown module.
+// Linked into test programs only; the test copy of the program pins the graphics modules when
+// its event loop ends.
+#include "keep_graphics_mapped.h"
+
 #include <QCoreApplication>
 
 #include <cstring>
@@ -20,9 +20,14 @@ int pin(dl_phdr_info* info, size_t, void*)
 
 void pinOnQuit()
 {
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { dl_iterate_phdr(&pin, nullptr); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { keepGraphicsMapped(); });
 }
 
 } // namespace
+
+void keepGraphicsMapped()
+{
+    dl_iterate_phdr(&pin, nullptr);
+}
 
 Q_COREAPP_STARTUP_FUNCTION(pinOnQuit)

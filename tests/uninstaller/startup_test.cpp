@@ -1,11 +1,13 @@
 // The test copy of the program on the suite's Xvfb: a window, Escape or SIGTERM end it with
 // status 0 and a clean teardown (the sanitizers check it), the system log gets warnings but no
-// debug, QML or JavaScript line; and the dialog stand-in lists the rows the manager found.
+// debug, QML or JavaScript line; and the dialog lists the rows the manager found.
 #include <uninstaller/UninstallManager.h>
 
 #include <frame/VexoSuite.h>
 
+#include "keep_graphics_mapped.h"
 #include "manager_fixture.h"
+#include "program_fixture.h"
 #include "qt_app.h"
 #include "suite_fixture.h"
 
@@ -18,23 +20,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace {
 
 using namespace suite_fixture;
 
-// Runs a helper program to its end and returns its standard output.
-QString output(const QString& program, const QStringList& args, int timeoutMs = 20000)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(timeoutMs)) {
-        ::kill(pid_t(process.processId()), SIGTERM);
-        process.waitForFinished();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using programfixture::output;
 
 // The test copy of the uninstaller, on a fake root; ended by its pid if still running.
 class Uninstaller {
@@ -61,21 +52,8 @@ public:
     }
     pid_t pid() const { return pid_t(m_process.processId()); }
 
-    // The program's visible window, or an empty text after 30 s. Searched again and again: a
-    // search fails when another test's window goes away in the middle of it.
-    QString window() const
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000 && m_process.state() == QProcess::Running) {
-            const QString found
-                = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(pid()) }, 5000);
-            if (!found.isEmpty())
-                return found.section('\n', 0, 0);
-            ::usleep(50000);
-        }
-        return QString();
-    }
+    // The program's visible window, or an empty text after 30 s.
+    QString window() const { return programfixture::visibleWindow(m_process); }
 
     // The exit status, or -1 when it did not end normally within timeoutMs.
     int finished(int timeoutMs = 10000)
@@ -107,7 +85,8 @@ TEST(UninstallerProgram, EscapeEndsItWithStatusZero)
     Uninstaller uninstaller(suite.root());
     const QString window = uninstaller.window();
     ASSERT_FALSE(window.isEmpty()) << "no window";
-    EXPECT_EQ(output("xdotool", { "getwindowname", window }), "VEXO Uninstaller");
+    // The dialog has no title of its own: the window carries the program's name.
+    EXPECT_EQ(output("xdotool", { "getwindowname", window }), "VEXO-Uninstaller");
     EXPECT_EQ(uninstaller.escape(window), 0);
 }
 
@@ -121,43 +100,11 @@ TEST(UninstallerProgram, SigtermClosesTheWindowAndEndsItWithStatusZero)
     EXPECT_EQ(uninstaller.finished(), 0);
 }
 
-// busybox syslogd on /dev/log for one test; only where no other logger owns it.
-class SystemLog {
-public:
-    SystemLog()
-    {
-        m_daemon.start("busybox", { "syslogd", "-n", "-O", m_file });
-        m_daemon.waitForStarted();
-        struct stat st;
-        for (int i = 0; i < 200 && ::stat("/dev/log", &st) != 0; ++i)
-            ::usleep(10000);
-    }
-    ~SystemLog()
-    {
-        ::kill(pid_t(m_daemon.processId()), SIGTERM);
-        m_daemon.waitForFinished();
-        struct stat st;
-        if (::lstat("/dev/log", &st) == 0 && S_ISSOCK(st.st_mode))
-            ::unlink("/dev/log");
-    }
-    QString text() const { return QString::fromUtf8(readFile(m_file)); }
-    bool waitFor(const QString& needle) const
-    {
-        for (int i = 0; i < 500 && !text().contains(needle); ++i)
-            ::usleep(10000);
-        return text().contains(needle);
-    }
-
-private:
-    TempRoot m_folder;
-    QString m_file = m_folder / "messages";
-    QProcess m_daemon;
-};
+using programfixture::SystemLog;
 
 TEST(UninstallerProgram, LogsWarningsVerbatimAndNoDebugQmlOrScriptLine)
 {
-    struct stat st;
-    if (::getuid() != 0 || ::lstat("/dev/log", &st) == 0)
+    if (!programfixture::systemLogFree())
         GTEST_SKIP() << "/dev/log is taken or cannot be made here";
     SystemLog log;
     const QString control = QStringLiteral("control line %1").arg(::getpid());
@@ -176,7 +123,7 @@ TEST(UninstallerProgram, LogsWarningsVerbatimAndNoDebugQmlOrScriptLine)
         = "user.notice VEXO-Uninstaller: QML Debugger: Ignoring \"-qmljsdebugger=port:1%s%n\"";
     EXPECT_TRUE(log.waitFor(warning)) << log.text().toStdString();
     const QString text = log.text();
-    for (const char* absent : { "Looking for installed", "Dialog stand-in", "TypeError", "qrc:/" })
+    for (const char* absent : { "Looking for installed", "TypeError", "qrc:/" })
         EXPECT_FALSE(text.contains(absent)) << absent << "\n" << text.toStdString();
 }
 
@@ -215,7 +162,7 @@ TEST(UninstallerDialog, ListsTheRowsByNameAndReadsNoGoneManager)
             for (int i = 0; i < list->property("count").toInt(); ++i) {
                 QQuickItem* item = nullptr;
                 QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
-                names << item->property("text").toString();
+                names << item->property("checkbox").value<QObject*>()->property("text").toString();
             }
             EXPECT_EQ(names, c.names);
             manager.reset();
@@ -223,6 +170,7 @@ TEST(UninstallerDialog, ListsTheRowsByNameAndReadsNoGoneManager)
         }
         EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
     }
+    keepGraphicsMapped();
 }
 
 } // namespace

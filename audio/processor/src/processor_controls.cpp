@@ -3,7 +3,9 @@
 
 #include <spac/spac_data.h>
 #include <spac/spac_equalizers.h>
+#include <spac/spatial_synthesis.h>
 
+#include <dsp/band_tables.h>
 #include <dsp/spatial_metadata.h>
 
 #include <algorithm>
@@ -288,6 +290,32 @@ void SynthesisMetadataControl::SetDynamicMetadata(const metadatacontrol::Dynamic
         *m_dynamic = metadata;
     else
         m_dynamic = std::make_unique<metadatacontrol::DynamicMetadata>(metadata);
+}
+
+int SynthesisMetadataControl::UpdateStaticMetadata(FixedSpacData* fixed, SynthesisData* synthesis) const
+{
+    const metadatacontrol::StaticMetadata* s = m_static.get();
+    if (!s || !fixed || !synthesis)
+        return 1;
+    const int bands = s->bandCount, channels = s->channelCount;
+    // The records hold 32 bands and 8 microphones; the arrays are the caller's copies, read no
+    // further than they reach.
+    const bool fits = bands == kSpatialBands && bands <= fixed->numBands && bands <= synthesis->numBands
+        && channels >= 0 && channels <= 8 && channels <= fixed->numMics
+        && s->bandUpperLimit.size() >= size_t(bands) && s->ambientGain.size() >= size_t(bands)
+        && s->directGain.size() >= size_t(bands) && s->channelAzimuth.size() >= size_t(channels)
+        && s->channelElevation.size() >= size_t(channels) && s->channelDistance.size() >= size_t(channels);
+    if (!fits)
+        return 1;
+    for (int b = 0; b < bands; ++b) {
+        fixed->bandFrequencies[b] = s->bandUpperLimit[size_t(b)];
+        synthesis->eqAmbient[b] = s->ambientGain[size_t(b)];
+        synthesis->eqDirect[b] = s->directGain[size_t(b)];
+    }
+    for (int c = 0; c < channels; ++c)
+        spherical2Cartesian(&fixed->micX[c], &fixed->micY[c], &fixed->micZ[c], s->channelAzimuth[size_t(c)],
+            s->channelElevation[size_t(c)], s->channelDistance[size_t(c)]);
+    return 0;
 }
 
 void SynthesisMetadataControl::SetObserver(ISynthesisMetadataControlObserver* observer)

@@ -5,6 +5,11 @@
 #include <processor/binaural_processor.h>
 #include <processor/binaural_processor_lc.h>
 #include <processor/bypass_processor.h>
+#include <processor/ls_sh_processor.h>
+#include <processor/ls_spac_processor.h>
+#include <processor/ls_spac_sh_processor.h>
+#include <processor/ls_spac_synthesis_processor.h>
+#include <processor/sh_binaural_processor.h>
 #include <processor/mobile_analysis_processor.h>
 #include <processor/spac_analysis_processor.h>
 #include <processor/spac_processor.h>
@@ -34,6 +39,11 @@ constexpr Registration kRegistry[] = {
     { SpacSynthesis, SpacSynthesisProcessor::Create },
     { MobileAnalysis, MobileAnalysisProcessor::Create },
     { SpacSynthesisLC, SpacSynthesisProcessorLC::Create },
+    { ShBinaural, ShBinauralProcessor::Create },
+    { LsSh, LsShProcessor::Create },
+    { LsSpac, LsSpacProcessor::Create },
+    { LsSpacSh, LsSpacShProcessor::Create },
+    { LsSpacSynthesis, LsSpacSynthesisProcessor::Create },
 };
 
 std::atomic<bool> g_registered { false };

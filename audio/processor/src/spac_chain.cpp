@@ -106,22 +106,32 @@ void freeSpacChain(SpacChain& c)
 
 bool spacInputsReady(const SpacChain& c)
 {
-    if (!c.stft)
-        return false;
-    for (int i = 0; i < c.stft->channels; ++i)
-        if (!c.stft->input[i])
-            return false;
-    return true;
+    return micInputsReady(c.stft);
 }
 
 void setSpacInputs(SpacChain& c, const void** channels, int count)
 {
-    if (!c.stft || !c.fixed || !channels)
+    setMicInputs(c.stft, c.fixed, channels, count, true);
+}
+
+bool micInputsReady(const STFTData* stft)
+{
+    if (!stft)
+        return false;
+    for (int i = 0; i < stft->channels; ++i)
+        if (!stft->input[i])
+            return false;
+    return true;
+}
+
+void setMicInputs(STFTData* stft, const FixedSpacData* fixed, const void** channels, int count, bool micOrder)
+{
+    if (!stft || !fixed || !channels)
         return;
-    for (int i = 0; i < count && i < c.fixed->numMics; ++i) {
-        const int slot = c.fixed->micOrder[i];
-        if (slot >= 0 && slot < c.stft->channels)
-            c.stft->input[slot] = static_cast<float*>(const_cast<void*>(channels[i]));
+    for (int i = 0; i < count && i < fixed->numMics; ++i) {
+        const int slot = micOrder ? fixed->micOrder[i] : i;
+        if (slot >= 0 && slot < stft->channels)
+            stft->input[slot] = static_cast<float*>(const_cast<void*>(channels[i]));
     }
 }
 

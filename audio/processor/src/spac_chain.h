@@ -43,6 +43,13 @@ void freeSpacChain(SpacChain& chain);
 bool spacInputsReady(const SpacChain& chain);
 // Input channel i to the microphone slot of the revision's order.
 void setSpacInputs(SpacChain& chain, const void** channels, int count);
+
+// The same on the states themselves, for every chain of the array: ready when the STFT holds a
+// pointer in every slot (false without an STFT); channel i goes to slot micOrder[i] of the fixed
+// data, or to slot i without the order.
+bool micInputsReady(const STFTData* stft);
+void setMicInputs(
+    STFTData* stft, const FixedSpacData* fixed, const void** channels, int count, bool micOrder);
 // From the rotated directions of the metadata to the left and right frames of the common state:
 // gain smoothing, ambient selection, synthesis, inverse STFT, decorrelation, HRTF conversion.
 void synthesiseSpacFrame(SpacChain& chain);

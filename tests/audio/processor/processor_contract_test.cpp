@@ -6,8 +6,13 @@
 #include <processor/binaural_processor_lc.h>
 #include <processor/bypass_processor.h>
 #include <processor/control_factory.h>
+#include <processor/ls_sh_processor.h>
+#include <processor/ls_spac_processor.h>
+#include <processor/ls_spac_sh_processor.h>
+#include <processor/ls_spac_synthesis_processor.h>
 #include <processor/mobile_analysis_processor.h>
 #include <processor/processor_factory.h>
+#include <processor/sh_binaural_processor.h>
 #include <processor/spac_analysis_processor.h>
 #include <processor/spac_processor.h>
 #include <processor/spac_processor_lc.h>
@@ -113,6 +118,17 @@ const ProcessorKind kProcessors[] = {
     { "MobileAnalysis", MobileAnalysisProcessor::Create,
         [] { return withFrame(withDevice(vexotest::binauralConfig(3), "tarvik10"), 1024); },
         [] { return withDevice(vexotest::binauralConfig(3), "tarvik10"); }, nullptr },
+    { "ShBinaural", ShBinauralProcessor::Create, [] { return vexotest::binauralConfig(4); },
+        [] { return vexotest::binauralConfig(3); }, nullptr },
+    { "LsSh", LsShProcessor::Create, [] { return withOutputs(vexotest::binauralConfig(7), 4); },
+        [] { return vexotest::binauralConfig(7); }, nullptr },
+    { "LsSpac", LsSpacProcessor::Create, [] { return withOutputs(vexotest::spacConfig("trelk0"), 5); },
+        [] { return withOutputs(vexotest::spacConfig("trelk0"), 6); }, nullptr },
+    { "LsSpacSh", LsSpacShProcessor::Create, [] { return withOutputs(vexotest::spacConfig("trelk1"), 4); },
+        [] { return withOutputs(vexotest::binauralConfig(8), 4); }, nullptr },
+    { "LsSpacSynthesis", LsSpacSynthesisProcessor::Create,
+        [] { return withOutputs(vexotest::binauralConfig(8), 7); },
+        [] { return vexotest::binauralConfig(4); }, nullptr },
 };
 
 class ProcessorContract : public ::testing::TestWithParam<ProcessorKind> {

@@ -2,6 +2,9 @@
 #include <processor/processor_config.h>
 #include <processor/processor_controls.h>
 
+#include <spac/spac_data.h>
+#include <spac/spatial_synthesis.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -182,6 +185,53 @@ TEST(MetadataControls, DeepCopiesAndOneNotificationPerStaticSet)
     EXPECT_EQ(a.Init(32, 1, 8), 0);
     EXPECT_EQ(a.GetStaticMetadata()->channelCount, 8);
     EXPECT_EQ(a.GetDynamicMetadata()->azimuth[0].size(), 32u);
+}
+
+// Static metadata reaches a parametric chain's records only in the shape they hold: 32 bands and
+// at most 8 channels.
+TEST(MetadataControls, StaticMetadataFillsTheSynthesisRecordsWhenItFits)
+{
+    struct Case {
+        const char* name;
+        int bands, channels, result;
+    };
+    const Case cases[] = { { "32 bands, 8 channels", 32, 8, 0 }, { "32 bands, 4 channels", 32, 4, 0 },
+        { "16 bands", 16, 8, 1 }, { "33 bands", 33, 8, 1 }, { "9 channels", 32, 9, 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedSpacData* fixed = nullptr;
+        SynthesisData* synthesis = nullptr;
+        initFixedSpatialData(&fixed, 32, 8, 5, 20, 1024, 1);
+        initSpatialSynthData(&synthesis, 5, 5, 8, 32, 15, 513, true, false, 1);
+        ASSERT_TRUE(fixed && synthesis);
+        const float before = fixed->bandFrequencies[3], x0 = fixed->micX[0];
+        SynthesisMetadataControl control;
+        EXPECT_EQ(control.UpdateStaticMetadata(fixed, synthesis), 1); // nothing stored yet
+        metadatacontrol::StaticMetadata s(c.bands, 1, c.channels);
+        for (int b = 0; b < c.bands; ++b) {
+            s.bandUpperLimit[size_t(b)] = 100.0f * float(b + 1);
+            s.ambientGain[size_t(b)] = 0.5f;
+            s.directGain[size_t(b)] = 2.0f;
+        }
+        for (int m = 0; m < c.channels; ++m) {
+            s.channelAzimuth[size_t(m)] = float(M_PI / 2);
+            s.channelDistance[size_t(m)] = 2.0f;
+        }
+        control.SetStaticMetadata(s);
+        EXPECT_EQ(control.UpdateStaticMetadata(fixed, synthesis), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(fixed->bandFrequencies[3], 400.0f);
+            EXPECT_EQ(synthesis->eqAmbient[31], 0.5f);
+            EXPECT_EQ(synthesis->eqDirect[0], 2.0f);
+            EXPECT_NEAR(fixed->micY[c.channels - 1], 2.0f, 1e-6);
+            EXPECT_NEAR(fixed->micX[0], 0.0f, 1e-6);
+        } else {
+            EXPECT_EQ(fixed->bandFrequencies[3], before);
+            EXPECT_EQ(fixed->micX[0], x0);
+        }
+        freeSpatialSynthData(synthesis);
+        freeFixedSpatialData(fixed);
+    }
 }
 
 TEST(LoudspeakerConfig, DefaultLayoutsRangesAndCopies)

@@ -46,7 +46,7 @@ TEST(ProcessorFactory, RegisteredKindsAndRefusedNumbers)
     };
     // Only the kinds built so far exist; the rest create nothing until they come.
     const Case cases[] = { { -1, false }, { 0, true }, { 1, true }, { 2, true }, { 3, true }, { 4, true },
-        { 13, false }, { 14, false }, { 1000, false } };
+        { 5, true }, { 6, true }, { 7, true }, { 10, true }, { 13, true }, { 14, false }, { 1000, false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         std::unique_ptr<IProcessor> p(ProcessorFactory().CreateProcessor(ProcessorType(c.type)));

@@ -645,3 +645,54 @@ TEST(SpatialProcessor, ObjectStreamControls)
 }
 
 } // namespace
+
+namespace {
+
+// The loudspeaker and spherical-harmonic processors behind the policies that choose them: each
+// stream is admitted and renders.
+TEST(SpatialProcessor, LoudspeakerAndHarmonicKindsRenderThroughTheApi)
+{
+    struct Case {
+        const char* name;
+        int mode, outputs;
+        const char* outputLayout;
+        int inputType, channels;
+        const char* device;
+        const char* layout;
+    };
+    const Case cases[] = {
+        { "harmonics on headphones", PlaybackHeadphonesTracked, 2, "", InputSphericalHarmonics, 4, "", "" },
+        { "microphones on 5.0", PlaybackLoudspeakers, 5, "five_dot_0_vexo", InputMicrophoneArray, 8, "trelk0",
+            "" },
+        { "microphones to harmonics", PlaybackSphericalHarmonics, 4, "", InputMicrophoneArray, 8, "trelk1",
+            "" },
+        { "7.0 to harmonics", PlaybackSphericalHarmonics, 4, "", InputLoudspeakers, 7, "", "seven_dot_0_nu" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessorHandle api = makeProcessor();
+        SpatialProcessorConfig config = headphones(c.mode, c.channels);
+        config.outputChannelCount = c.outputs;
+        if (c.outputLayout[0]) {
+            config.outputLayout.SetChannelCount(c.outputs);
+            config.outputLayout.SetLayout(c.outputLayout);
+        }
+        ASSERT_EQ(api->Init(config), Ok);
+        IStream* stream = api->CreateStream();
+        StreamConfig s;
+        s.inputType = c.inputType;
+        s.channelCount = c.channels;
+        s.SetDeviceName(c.device);
+        s.layout.SetLayout(c.layout);
+        ASSERT_EQ(stream->Init(s), Ok);
+        Block block(c.channels, c.outputs);
+        block.fill(noise(c.channels, 1), 0);
+        stream->SetInputBuffer(block.pointers.data());
+        api->SetOutputBuffer(block.outs);
+        EXPECT_EQ(api->Process(), Ok);
+        for (float v : block.out)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+} // namespace

@@ -73,4 +73,70 @@ private:
     CAmbisonicBinauralizer m_binaural;
 };
 
+// The peer's rotation and first-order binaural decoder on a given B-format field (ACN order, SN3D
+// gains, as its encoder writes it).
+class PeerFieldRenderer {
+public:
+    // False when the peer cannot load the set.
+    bool configure()
+    {
+        unsigned tail = 0;
+        return m_field.Configure(1, true, kFrame) && m_rotation.Configure(1, true, kFrame, 0)
+            && m_binaural.Configure(1, true, kRate, kFrame, tail, sofaPath());
+    }
+
+    // Degrees, in the peer's own sense (the same as the listener control's).
+    void setYaw(float degrees)
+    {
+        m_rotation.SetOrientation(Orientation(degrees * float(M_PI) / 180.0f, 0.0f, 0.0f));
+        m_rotation.Refresh();
+    }
+
+    // One block: four channels of kFrame samples (W, Y, Z, X) into the two ears.
+    void process(const float* const* field, float* left, float* right)
+    {
+        for (unsigned c = 0; c < 4; ++c)
+            m_field.InsertStream(const_cast<float*>(field[c]), c, kFrame);
+        m_rotation.Process(&m_field, kFrame);
+        float* ears[] = { left, right };
+        m_binaural.Process(&m_field, ears);
+    }
+
+    Ears render(const std::vector<std::vector<float>>& field)
+    {
+        const size_t frames = field[0].size() / kFrame;
+        Ears e { std::vector<float>(frames * kFrame), std::vector<float>(frames * kFrame) };
+        for (size_t f = 0; f < frames; ++f) {
+            const float* in[4];
+            for (size_t c = 0; c < 4; ++c)
+                in[c] = field[c].data() + f * kFrame;
+            process(in, e.left.data() + f * kFrame, e.right.data() + f * kFrame);
+        }
+        return e;
+    }
+
+private:
+    CBFormat m_field;
+    CAmbisonicProcessor m_rotation;
+    CAmbisonicBinauralizer m_binaural;
+};
+
+// The peer encoder's gains for a direction (degrees), channel by channel as it writes them.
+inline std::vector<float> peerEncoderGains(float azimuth, float elevation)
+{
+    CAmbisonicEncoder encoder;
+    encoder.Configure(1, true, 0);
+    encoder.SetPosition(
+        PolarPoint { azimuth * float(M_PI) / 180.0f, elevation * float(M_PI) / 180.0f, 1.0f });
+    encoder.Refresh();
+    CBFormat field;
+    field.Configure(1, true, 1);
+    float one = 1.0f;
+    encoder.Process(&one, 1, &field);
+    std::vector<float> gains(4);
+    for (unsigned c = 0; c < 4; ++c)
+        field.ExtractStream(&gains[c], c, 1);
+    return gains;
+}
+
 } // namespace vexotest

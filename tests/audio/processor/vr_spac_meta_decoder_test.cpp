@@ -223,7 +223,7 @@ TEST(SpacMetaDecoder, LoudspeakerOutputNeedsAnIsoLayoutOfItsCount)
         { "9.1", 10, -6 },
         { "5.0", 6, -6 },
         { nullptr, 3, -6 },
-        { "5.0", 5, -1 }, // the layout passes; the loudspeaker processor is not built
+        { "5.0", 5, -1 }, // the layout passes; the loudspeaker processor takes eight channels only
         { nullptr, 4, -1 },
     };
     const std::vector<uint8_t> payload = spacConfigPayload(512, 4);

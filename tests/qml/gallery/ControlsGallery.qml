@@ -6,13 +6,14 @@ import "qrc:/TembraStyles"
 Rectangle {
     id: gallery
 
-    property var pages: ["SlidersAndGaugesPage.qml"]
+    property var pages: ["SlidersAndGaugesPage.qml", "OkWidgetsPage.qml"]
 
     width: 1280
-    height: 800
+    height: pageColumn.height + 20
     color: Style.color.backgroundDark
 
     Column {
+        id: pageColumn
         x: 10
         y: 10
         spacing: 10

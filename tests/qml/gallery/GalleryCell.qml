@@ -2,13 +2,15 @@ import QtQuick 2.5
 import "qrc:/TembraStyles"
 
 // One control of the gallery on a background of its own, grabbed by the screenshot test as
-// "<name>.png". `pressOn` names an inner item that the test holds pressed for the grab.
+// "<name>.png". `pressOn` names an inner item that the test holds pressed for the grab, and
+// `pressedArea` the mouse area that must then report the press.
 Rectangle {
     id: cell
 
     property string name
     property bool overPicture: false
     property string pressOn: ""
+    property string pressedArea: "dragArea"
     default property alias content: holder.data
 
     objectName: "cell:" + name

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct FixedSpacData;
+struct SynthesisData;
 struct SpatialMetaData;
 
 namespace vrprocessor {
@@ -168,6 +169,12 @@ public:
     // The stored copies for the processor; null until set.
     const metadatacontrol::StaticMetadata* StoredStaticMetadata() const { return m_static.get(); }
     const metadatacontrol::DynamicMetadata* StoredDynamicMetadata() const { return m_dynamic.get(); }
+    // Copies the stored static metadata into a parametric chain's records: the band frequencies
+    // into the fixed data, the ambient and direct equaliser gains into the synthesis state, each
+    // channel's direction and distance as its microphone vector. Only static metadata of 32 bands
+    // and at most 8 channels, as many as the records hold, is taken (0); otherwise nothing changes
+    // (1).
+    int UpdateStaticMetadata(FixedSpacData* fixed, SynthesisData* synthesis) const;
 
 private:
     std::unique_ptr<metadatacontrol::StaticMetadata> m_static;

@@ -1,0 +1,87 @@
+// Screenshots of the viewer's window against the engine's own rendering of the test frame.
+#pragma once
+
+#include "viewer_process.h"
+
+#include "scene_support.h"
+
+#include <QImage>
+
+#include <fstream>
+#include <iterator>
+
+namespace programtest {
+
+// The window's pixels as the X server has them, or a null image.
+inline QImage screenshot(const QString& window, const QString& folder, const QString& name)
+{
+    const QString file = folder + '/' + name + ".png";
+    output("import", { "-window", window, file });
+    return QImage(file);
+}
+
+inline std::vector<float> lumaOf(const QImage& shot)
+{
+    const QImage rgba = shot.convertToFormat(QImage::Format_RGBA8888);
+    std::vector<uint8_t> bytes(size_t(rgba.width()) * rgba.height() * 4);
+    for (int y = 0; y < rgba.height(); ++y)
+        std::copy_n(rgba.constScanLine(y), size_t(rgba.width()) * 4, &bytes[size_t(y) * rgba.width() * 4]);
+    return scenetest::lumaOf(bytes);
+}
+
+// The engine's picture of the test frame looking straight ahead, as luma bytes, top row first.
+inline std::vector<uint8_t> straightAheadReference(const QString& folder)
+{
+    const QString out = folder + "/reference.gray";
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(QStringLiteral(VEXO_EYE_REFERENCE), { media("testsrc2_2048x1024.nv12"), "0", "0", "0", "1", out });
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return {};
+    std::ifstream in(out.toStdString(), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A 2048 x 1024 picture without the overlay's band and centre mark and without the playback bar.
+inline std::vector<bool> outsideTheOverlay()
+{
+    constexpr int w = 2048, h = 1024;
+    std::vector<bool> mask(size_t(w) * h, true);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool band = y >= int(h * 0.44) && y <= int(h * 0.67);
+            const bool mark = std::abs(x - w / 2) <= 10 && y >= int(h * 0.09) && y <= int(h * 0.91);
+            const bool bar = y >= h - 72;
+            if (band || mark || bar)
+                mask[size_t(y) * w + x] = false;
+        }
+    }
+    return mask;
+}
+
+// Opens movie in a 2048 x 1024 window at the screen's corner and returns the window (empty when
+// none appeared); once started() holds, waits settleMs for the picture to settle.
+template <typename F> QString startFullSize(Viewer& viewer, const QString& movie, F started, int settleMs = 1500)
+{
+    viewer.seedSettings("[commonSettings]\nx=0\ny=0\nwidth=2048\nheight=1024\n");
+    viewer.start({ movie });
+    const QString window = viewer.window();
+    if (window.isEmpty() || !viewer.waitFor(started))
+        return QString();
+    ::usleep(useconds_t(settleMs) * 1000);
+    return window;
+}
+
+// PSNR in dB of the window's picture against the engine's rendering of the test frame straight
+// ahead, outside the overlay; -1 when either could not be had.
+inline double straightAheadPsnr(const QString& window)
+{
+    QTemporaryDir dir;
+    const QImage shot = screenshot(window, dir.path(), "shot");
+    const std::vector<uint8_t> reference = straightAheadReference(dir.path());
+    if (shot.size() != QSize(2048, 1024) || reference.size() != size_t(2048) * 1024)
+        return -1;
+    return scenetest::psnr(lumaOf(shot), reference, outsideTheOverlay());
+}
+
+} // namespace programtest

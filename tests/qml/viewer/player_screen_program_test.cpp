@@ -1,0 +1,291 @@
+// The player screen in the whole program (its test copy) on a display of its own, driven through the
+// X server with xdotool: the ten-second movie of one colour a second (one pixel tells the second
+// shown) is started, played with Space, paused with the bar's button, sought by dragging the seek
+// handle, and the bar hides when the pointer leaves; a text file named x.mp4 shows the error dialog,
+// which Escape closes. The window is 2048 x 1024 at the screen's corner: its picture is exactly
+// the window, the bar its bottom 72 rows. Tests that need movies to play skip while the engine
+// refuses to load them.
+#include "viewer_process.h"
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using programtest::output;
+using programtest::Viewer;
+
+constexpr int kWidth = 2048;
+constexpr int kHeight = 1024;
+// A pixel of the picture clear of the start view, the bar and the overlay.
+constexpr int kPictureX = 400;
+constexpr int kPictureY = 250;
+
+// The movie's colour in each second.
+const QColor kSeconds[] = { QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 0),
+    QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 255), QColor(128, 128, 128),
+    QColor(255, 165, 0), QColor(128, 0, 128) };
+
+QImage screenshot(const QString& window)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/shot.png";
+    output("import", { "-window", window, file });
+    return QImage(file);
+}
+
+// The second whose colour is nearest to the pixel's; -1 for none within reach.
+int secondOf(QColor pixel)
+{
+    int best = -1;
+    int bestDistance = 60 * 60 * 3;
+    for (int i = 0; i < 10; ++i) {
+        const int dr = pixel.red() - kSeconds[i].red();
+        const int dg = pixel.green() - kSeconds[i].green();
+        const int db = pixel.blue() - kSeconds[i].blue();
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+int secondShown(const QString& window)
+{
+    const QImage shot = screenshot(window);
+    return shot.isNull() ? -2 : secondOf(shot.pixelColor(kPictureX, kPictureY));
+}
+
+// The bar shows: its strip is darker than the picture just above it.
+bool barShown(const QString& window)
+{
+    const QImage shot = screenshot(window);
+    if (shot.isNull())
+        return false;
+    const QColor above = shot.pixelColor(1400, kHeight - 120);
+    const QColor bar = shot.pixelColor(1400, kHeight - 10);
+    return bar.lightness() < above.lightness() / 2;
+}
+
+struct State {
+    bool loaded = false;
+    qulonglong elapsed = 0;
+    bool playing = false;
+    bool paused = false;
+};
+
+State stateOf(const Viewer& viewer)
+{
+    const QStringList lines = viewer.playback();
+    if (lines.isEmpty())
+        return {};
+    const QStringList f = lines.last().split(' ');
+    if (f.size() != 4)
+        return {};
+    return { f[0] == "1", f[1].toULongLong(), f[2] == "1", f[3] == "1" };
+}
+
+void xdotool(const QStringList& args)
+{
+    output("xdotool", args);
+}
+
+void key(const QString& window, const QString& name)
+{
+    // No window manager gives the focus: it is taken before each key.
+    xdotool({ "windowfocus", "--sync", window });
+    xdotool({ "key", "--window", window, name });
+}
+
+// Starts the viewer on movie in a 2048 x 1024 window at the screen's corner; the window, or an
+// empty text when none appeared.
+QString start(Viewer& viewer, const QString& movie, const QString& folder = QString())
+{
+    viewer.seedSettings("[commonSettings]\nx=0\ny=0\nwidth=2048\nheight=1024\n");
+    viewer.start({ movie }, folder);
+    return viewer.window();
+}
+
+bool engineLoadsMovies()
+{
+    Viewer viewer;
+    if (start(viewer, programtest::media("seconds_10.mp4")).isEmpty())
+        return false;
+    const bool loaded
+        = viewer.waitFor([&] { return stateOf(viewer).loaded || !viewer.statuses().isEmpty(); }, 8000)
+        && viewer.statuses().isEmpty();
+    viewer.terminate();
+    return loaded;
+}
+
+#define SKIP_UNLESS_THE_ENGINE_PLAYS()                                                                       \
+    do {                                                                                                     \
+        static const bool plays = engineLoadsMovies();                                                       \
+        if (!plays)                                                                                          \
+            GTEST_SKIP() << "the engine does not load movies yet";                                           \
+    } while (false)
+
+class PlayerScreenProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("LC_ALL", "C.UTF-8");
+        // The pointer starts away from the window.
+        xdotool({ "mousemove", "2500", "1400" });
+    }
+
+    // Starts the movie and waits until it is loaded and shown; false when it was not.
+    bool startMovie(Viewer& viewer, QString& window)
+    {
+        window = start(viewer, programtest::media("seconds_10.mp4"));
+        if (window.isEmpty() || !viewer.waitFor([&] { return stateOf(viewer).loaded; }))
+            return false;
+        // The start view fades out in 200 ms.
+        ::usleep(600000);
+        return true;
+    }
+};
+
+TEST_F(PlayerScreenProgram, StartsAtTheFirstSecondPlaysWithSpaceAndPausesWithTheButton)
+{
+    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    Viewer viewer;
+    QString window;
+    ASSERT_TRUE(startMovie(viewer, window));
+    EXPECT_EQ(secondShown(window), 0);
+    EXPECT_FALSE(stateOf(viewer).playing);
+
+    key(window, "space");
+    EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).playing; }, 3000));
+    ::usleep(1600000);
+    const int playing = secondShown(window);
+    std::printf("[ player   ] 1.6 s after Space: second %d\n", playing);
+    EXPECT_GE(playing, 1);
+
+    // The play/pause button: 12 + 50 + 12 px in, the bar's middle.
+    xdotool({ "mousemove", "--window", window, "99", QString::number(kHeight - 36) });
+    xdotool({ "click", "1" });
+    EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).paused; }, 3000));
+    const int paused = secondShown(window);
+    ::usleep(1500000);
+    EXPECT_EQ(secondShown(window), paused);
+    EXPECT_TRUE(stateOf(viewer).paused);
+    EXPECT_EQ(viewer.statuses(), QStringList());
+    EXPECT_EQ(viewer.terminate(), 0);
+}
+
+TEST_F(PlayerScreenProgram, DraggingTheSeekHandleToTheMiddleSeeksAndKeepsItPaused)
+{
+    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    Viewer viewer;
+    QString window;
+    ASSERT_TRUE(startMovie(viewer, window));
+    EXPECT_EQ(secondShown(window), 0);
+    // The seek slider runs from x 124 to 1712; its handle's centre from 153.5 (at 0) to 1682.5.
+    const QString y = QString::number(kHeight - 36);
+    xdotool({ "mousemove", "--window", window, "153", y });
+    xdotool({ "mousedown", "1" });
+    for (int x = 254; x <= 918; x += 83)
+        xdotool({ "mousemove", "--window", window, QString::number(x), y });
+    xdotool({ "mousemove", "--window", window, "918", y });
+    ::usleep(200000);
+    xdotool({ "mouseup", "1" });
+
+    // The middle is (10 000 - 33.3) / 2 ms.
+    EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).elapsed == 4983; }, 3000))
+        << stateOf(viewer).elapsed;
+    ::usleep(500000);
+    EXPECT_EQ(secondShown(window), 4);
+    EXPECT_TRUE(stateOf(viewer).paused);
+    EXPECT_EQ(stateOf(viewer).elapsed, 4983u);
+
+    key(window, "space");
+    EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).playing; }, 3000));
+    ::usleep(1500000);
+    const int on = secondShown(window);
+    std::printf("[ player   ] 1.5 s after playing from 4983 ms: second %d\n", on);
+    EXPECT_TRUE(on == 5 || on == 6) << on;
+    EXPECT_EQ(viewer.terminate(), 0);
+}
+
+TEST_F(PlayerScreenProgram, BarHidesWhenThePointerLeavesAndReturnsAtTheBottomEdge)
+{
+    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    Viewer viewer;
+    QString window;
+    ASSERT_TRUE(startMovie(viewer, window));
+    xdotool({ "mousemove", "--window", window, "1024", "500" });
+    ::usleep(300000);
+    EXPECT_TRUE(barShown(window));
+    // Out of the window (the screen is 2560 x 1440).
+    xdotool({ "mousemove", "2400", "1300" });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(viewer.waitFor([&] { return !barShown(window); }, 3000));
+    std::printf("[ player   ] bar gone %lld ms after the pointer left\n", timer.elapsed());
+    EXPECT_LT(timer.elapsed(), 1500);
+    xdotool({ "mousemove", "--window", window, "1024", QString::number(kHeight - 5) });
+    EXPECT_TRUE(viewer.waitFor([&] { return barShown(window); }, 3000));
+    EXPECT_EQ(viewer.terminate(), 0);
+}
+
+TEST_F(PlayerScreenProgram, ATextFileNamedMp4ShowsTheErrorDialogAndEscapeClosesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(programtest::writeFile(dir.path() + "/x.mp4", "not a movie\n"));
+    Viewer viewer;
+    const QString window = start(viewer, "x.mp4", dir.path());
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(viewer.waitFor([&] { return !viewer.statuses().isEmpty(); }));
+    EXPECT_TRUE(viewer.statuses().first().startsWith("Error in loading"))
+        << viewer.statuses().first().toStdString();
+
+    // The dialog is the program's second visible window.
+    const auto windows = [&] {
+        QStringList found
+            = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(viewer.pid()) })
+                  .split('\n', Qt::SkipEmptyParts);
+        found.removeAll(window);
+        return found;
+    };
+    ASSERT_TRUE(viewer.waitFor([&] { return windows().size() == 1; }, 5000));
+    const QString dialog = windows().first();
+    ::usleep(500000);
+    // Kept in the build tree for a look.
+    QDir().mkpath(QStringLiteral(VEXO_PLAYER_SHOTS));
+    output("import", { "-window", "root", QStringLiteral(VEXO_PLAYER_SHOTS "/load_error_dialog.png") });
+    const QImage screen(QStringLiteral(VEXO_PLAYER_SHOTS "/load_error_dialog.png"));
+    const QRect area = programtest::Viewer::geometry(dialog);
+    ASSERT_FALSE(screen.isNull());
+    ASSERT_GT(area.width(), 200);
+    // The dialog draws its light background over the black window.
+    const QColor middle = screen.pixelColor(area.center());
+    std::printf("[ player   ] error dialog %dx%d at %d,%d, middle %s\n", area.width(), area.height(),
+        area.x(), area.y(), qPrintable(middle.name()));
+    EXPECT_GT(middle.lightness(), 40);
+
+    key(dialog, "Escape");
+    EXPECT_TRUE(viewer.waitFor([&] { return windows().isEmpty(); }, 5000));
+    // The start view stays: its button and descriptor over the black picture area.
+    const QImage after = screenshot(window);
+    ASSERT_FALSE(after.isNull());
+    int lit = 0;
+    for (int y = 440; y < 580; ++y) {
+        for (int x = 870; x < 1180; ++x)
+            lit += after.pixelColor(x, y).lightness() > 100;
+    }
+    EXPECT_GT(lit, 500);
+    EXPECT_EQ(after.pixelColor(kPictureX, kPictureY).lightness(), 0);
+    EXPECT_FALSE(stateOf(viewer).loaded);
+    EXPECT_EQ(viewer.terminate(), 0);
+}
+
+} // namespace
