@@ -191,6 +191,7 @@ void HeadlessPlayer::renderThread()
             std::lock_guard<std::mutex> lock(m_taskMutex);
             tasks.swap(m_tasks);
         }
+        std::lock_guard<std::mutex> frame(m_frameMutex);
         for (auto& task : tasks)
             task();
         if (m_drawing)
@@ -311,6 +312,12 @@ void HeadlessPlayer::drawFrame()
     m_stateChanged.notify_all();
 }
 
+VEXO::Result HeadlessPlayer::controls(const std::function<VEXO::Result(VEXO::IPlaybackControls&)>& call)
+{
+    std::lock_guard<std::mutex> frame(m_frameMutex);
+    return call(*m_player->getPlaybackControls());
+}
+
 int HeadlessPlayer::onRenderThread(const std::function<int()>& task)
 {
     auto done = std::make_shared<std::promise<int>>();
@@ -337,33 +344,40 @@ int HeadlessPlayer::load(const std::string& path)
 int HeadlessPlayer::play()
 {
     markStates();
-    return logResult("play", m_player->getPlaybackControls()->play());
+    const VEXO::Result result = controls([](VEXO::IPlaybackControls& c) { return c.play(); });
+    return logResult("play", result);
 }
 
 int HeadlessPlayer::pause()
 {
     markStates();
-    return logResult("pause", m_player->getPlaybackControls()->pause());
+    const VEXO::Result result = controls([](VEXO::IPlaybackControls& c) { return c.pause(); });
+    return logResult("pause", result);
 }
 
 int HeadlessPlayer::resume()
 {
     markStates();
-    return logResult("resume", m_player->getPlaybackControls()->resume());
+    const VEXO::Result result = controls([](VEXO::IPlaybackControls& c) { return c.resume(); });
+    return logResult("resume", result);
 }
 
 int HeadlessPlayer::stop()
 {
     markStates();
-    const int result = logResult("stop", m_player->getPlaybackControls()->stop());
-    m_drawing = false;
-    return result;
+    const VEXO::Result result = controls([this](VEXO::IPlaybackControls& c) {
+        m_drawing = false;
+        return c.stop();
+    });
+    return logResult("stop", result);
 }
 
 int HeadlessPlayer::seek(uint64_t milliseconds)
 {
     markStates();
-    return logResult("seek", m_player->getPlaybackControls()->seekTo(milliseconds));
+    const VEXO::Result result
+        = controls([milliseconds](VEXO::IPlaybackControls& c) { return c.seekTo(milliseconds); });
+    return logResult("seek", result);
 }
 
 void HeadlessPlayer::setYaw(float degrees)

@@ -60,6 +60,9 @@ private:
     bool setUpOnRenderThread();
     void tearDownOnRenderThread();
     void drawFrame();
+    // Calls the playback controls between two frames, as the player item does while the render
+    // thread is stopped for the scene graph's synchronisation.
+    VEXO::Result controls(const std::function<VEXO::Result(VEXO::IPlaybackControls&)>& call);
     // Runs task on the render thread before its next frame and waits for it.
     int onRenderThread(const std::function<int()>& task);
     std::string threadLabel() const;
@@ -76,6 +79,8 @@ private:
     std::atomic<bool> m_drawing { false };
 
     std::mutex m_taskMutex;
+    // Held by the render thread through each frame and by the control thread through each call.
+    std::mutex m_frameMutex;
     std::deque<std::function<void()>> m_tasks;
 
     std::mutex m_stateMutex;

@@ -321,18 +321,21 @@ TEST_F(ProviderRules, AudioHoldsAtOneHundredPacketsInFlightAndGoesOnAtNinetyFour
 // not after the provider's 5 s wait for itself.
 TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)
 {
-    std::chrono::steady_clock::duration took {};
+    std::atomic<int64_t> tookMs { -1 };
     recorder.onState = [&](VideoProviderState state) {
         if (state != VideoProviderState::Buffering)
             return;
         const auto start = std::chrono::steady_clock::now();
         m_provider->pause();
-        took = std::chrono::steady_clock::now() - start;
+        tookMs
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
     };
     KVR::VMFProviderPrivate& provider = make();
     ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
     ASSERT_EQ(recorder.waitFor(VideoProviderState::Paused), "VMFProvider");
-    EXPECT_LT(took, std::chrono::milliseconds(KVR::VMFProviderPrivate::ControlWaitMs / 2));
+    ASSERT_TRUE(eventually([&] { return tookMs >= 0; }));
+    EXPECT_LT(tookMs, int64_t(KVR::VMFProviderPrivate::ControlWaitMs / 2));
     recorder.onState = nullptr;
     EXPECT_EQ(provider.getState(), VideoProviderState::Paused);
 }

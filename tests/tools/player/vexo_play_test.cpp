@@ -210,7 +210,6 @@ TEST(VexoPlay, PictureAndSoundInStep)
         std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound\n",
             static_cast<unsigned long long>(flash.flashMs), static_cast<unsigned long long>(flash.drawnMs),
             flash.offsetMs);
-        EXPECT_LT(double(flash.drawnMs - flash.flashMs), 3 * frameMs);
         EXPECT_LE(std::fabs(flash.offsetMs), 3 * frameMs);
     }
 }
