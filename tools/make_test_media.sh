@@ -30,6 +30,15 @@ fi
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
+# flash_beep SIZE SECONDS X264-OPTIONS OUT: one white frame and a 100 ms 1 kHz beep every 2 s from
+# 1 s on, over a moving test pattern darkened to a quarter.
+flash_beep() {
+  beep="0.5*sin(2*PI*1000*t)*lt(mod(t-1\\,2)\\,0.1)"
+  ff -f lavfi -i "testsrc2=size=$1:rate=30:d=$2,lutyuv=y=val/4,drawbox=c=white:t=fill:enable='lt(mod(t-1,2),0.03)'" \
+     -f lavfi -i "aevalsrc=$beep|$beep:s=48000:d=$2" \
+     -c:v libx264 $3 -pix_fmt yuv420p -c:a aac -b:a 128k "$4"
+}
+
 # Picture: a moving test pattern at 2:1, the shape of an equirectangular frame.
 # Sound: two tones, so left and right can be told apart.
 V="-f lavfi -i testsrc2=size=384x192:rate=30"
@@ -184,6 +193,9 @@ def walk(at, end):
 walk(0, len(data))
 open(path, "wb").write(data)
 PY
+  # Picture and sound in step: a white frame and the start of a 100 ms 1 kHz beep together at 1,
+  # 3, 5, 7 and 9 s of a dark ten-second movie.
+  flash_beep 384x192 10 "-preset veryfast -g 15 -bf 2" flash_beep.mp4
   touch "$stamp"
 fi
 
@@ -205,6 +217,8 @@ if [ $bench -eq 1 ] && [ ! -f "$bstamp" ]; then
     ff -f lavfi -i testsrc2=size=$size:rate=30 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 30 \
        -bf 2 decode_$size.mp4
   done
+  # The playback benchmark's movie: a minute of 4K equirectangular frames with flashes and beeps.
+  flash_beep 3840x1920 60 "-preset veryfast -g 30 -bf 2" flash_beep_3840x1920.mp4
   touch "$bstamp"
 fi
 echo "test media in $out"

@@ -5,6 +5,8 @@
 #include <kvr/MemorySystem.h>
 #include <kvr/MutexLock.h>
 
+#include <AL/alext.h>
+
 #include <new>
 
 namespace KVR {
@@ -55,7 +57,26 @@ void AudioRouterOpenAL::initAudioHW()
         createOpenALPlayer(0, 0, SamplesPerBuffer);
     }
     if (m_renderer)
-        m_renderer->setAudioLatency(LatencyUs);
+        m_renderer->setAudioLatency(deviceLatencyUs());
+}
+
+// What the device adds between mixing and sounding, where OpenAL tells it (OpenAL Soft's source
+// latency extension); LatencyUs otherwise. The picture is held back by it.
+int64_t AudioRouterOpenAL::deviceLatencyUs()
+{
+    MutexLock lock(m_routerLock, true);
+    if (m_source == 0 || !alIsExtensionPresent("AL_SOFT_source_latency"))
+        return LatencyUs;
+    auto getDoubles = reinterpret_cast<LPALGETSOURCEDVSOFT>(alGetProcAddress("alGetSourcedvSOFT"));
+    if (!getDoubles)
+        return LatencyUs;
+    ALdouble offsetAndLatency[2] = { 0.0, 0.0 };
+    alGetError();
+    getDoubles(m_source, AL_SEC_OFFSET_LATENCY_SOFT, offsetAndLatency);
+    const double seconds = offsetAndLatency[1];
+    if (alGetError() != AL_NO_ERROR || !(seconds >= 0.0 && seconds < 1.0))
+        return LatencyUs;
+    return int64_t(seconds * 1000000.0);
 }
 
 void AudioRouterOpenAL::createOpenALPlayer(int, int, size_t samplesPerBuffer)

@@ -20,6 +20,7 @@ public:
     static constexpr size_t BufferCount = 60;
     static constexpr size_t QueueLimit = 20;
     static constexpr size_t SamplesPerBuffer = 1024;
+    // The output latency given to the renderer when the device does not tell its own.
     static constexpr int64_t LatencyUs = 100000;
 
     AudioRouterOpenAL();
@@ -39,6 +40,8 @@ public:
     int getPlayState(AudioRouterState& state) override;
 
     bool deviceOpen();
+    // Microseconds between mixing and sounding: the device's own figure, else LatencyUs.
+    int64_t deviceLatencyUs();
     size_t freeNameCount();
     size_t queuedNameCount();
 

@@ -1,14 +1,24 @@
-// Where the front's providers come from. The movie provider that parses files is installed here
-// once it exists; until then no maker is set and a source cannot be loaded.
+// Where the front's providers come from: the movie provider, unless a test installs its own.
 #include "VMFProvider.h"
 
+#include "VMFProviderPrivate.h"
+
 #include <atomic>
+#include <new>
 
 namespace KVR {
 
 namespace {
-std::atomic<VMFProviderMaker> s_maker { nullptr };
+
+VMFProvider* makeMovieProvider(MemoryAllocator* allocator)
+{
+    void* block = allocator->Allocate(sizeof(VMFProviderPrivate), 8);
+    return block ? new (block) VMFProviderPrivate(allocator) : nullptr;
 }
+
+std::atomic<VMFProviderMaker> s_maker { &makeMovieProvider };
+
+} // namespace
 
 VMFProvider* createVMFProvider(MemoryAllocator* allocator)
 {

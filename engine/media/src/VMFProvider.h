@@ -56,7 +56,8 @@ public:
 // Makes the provider of one source from allocator; null when none can be made.
 using VMFProviderMaker = VMFProvider* (*)(MemoryAllocator* allocator);
 
-// The one place the front gets its providers from. Null until a maker is installed.
+// The one place the front gets its providers from: the movie provider unless another maker is
+// installed.
 VMFProvider* createVMFProvider(MemoryAllocator* allocator);
 // Runs the destructor and returns the memory to allocator; null is ignored.
 void destroyVMFProvider(VMFProvider* provider, MemoryAllocator* allocator);

@@ -6,6 +6,7 @@
 #include <vexo/Conversions.h>
 #include <vexo/PlayerConversions.h>
 
+#include "DecoderTextures.h"
 #include "LaunchLog.h"
 
 #include <cstdio>
@@ -54,6 +55,8 @@ VexoPlayerPrivate::~VexoPlayerPrivate()
     KVR::destroyAudioBackend(m_audioBackend.exchange(nullptr));
     KVR::destroyRenderingManager(m_renderingManager);
     m_renderingManager = nullptr;
+    // Made on this (the render) thread: decoders of movies stopped elsewhere left them here.
+    KVR::DecoderTextures::deleteOrphans();
 }
 
 bool VexoPlayerPrivate::isComplete() const
@@ -109,6 +112,8 @@ void* VexoPlayerPrivate::getNativeRenderTargetHandle(uint32_t handle)
 void VexoPlayerPrivate::prepareRenderFrame(const HMDHeadTransform& head)
 {
     KVR::RenderBackend::activate();
+    // OpenGL objects of decoders destroyed by a stop on another thread.
+    KVR::DecoderTextures::deleteOrphans();
     m_renderingManager->prepareRenderFrame(convertHeadTransform(head));
 }
 
@@ -280,7 +285,10 @@ void VexoPlayerPrivate::firstSamplesConsumed()
 
 void VexoPlayerPrivate::setHeadTransform(const HMDHeadTransform& head)
 {
-    m_audioRenderer->setHeadTransform(convertQuaternion(head.orientation));
+    const KVR::Quaternion orientation = convertQuaternion(head.orientation);
+    m_audioRenderer->setHeadTransform(orientation);
+    // Alternate tracks follow the view.
+    m_provider->setHeadTransform(orientation);
 }
 
 void VexoPlayerPrivate::onVideoProviderStateChanged(KVR::VideoProviderState state)

@@ -2,6 +2,8 @@
 // frame.
 #include "VideoDecoderVideoToolbox2.h"
 
+#include "PlaybackCounters.h"
+
 #include <kvr/MemorySystem.h>
 #include <kvr/MutexLock.h>
 #include <kvr/StringFunctions.h>
@@ -108,12 +110,14 @@ void VideoDecoderVideoToolbox2::handlePicture(const videodecode::Picture& pictur
         return;
     }
     if (taken.mapped) {
+        const uint64_t startUs = PlaybackCounters::threadCpuUs();
         const size_t chromaRow = 2 * ((m_width + 1) / 2);
         uint8_t* out = taken.mapped;
         for (uint32_t y = 0; y < m_height; ++y, out += m_width)
             std::memcpy(out, picture.luma + ptrdiff_t(y) * picture.lumaStride, m_width);
         for (uint32_t y = 0; y < (m_height + 1) / 2; ++y, out += chromaRow)
             std::memcpy(out, picture.chroma + ptrdiff_t(y) * picture.chromaStride, chromaRow);
+        PlaybackCounters::pictureCopied(PlaybackCounters::threadCpuUs() - startUs);
     }
     taken.flag = false;
     {
@@ -264,10 +268,14 @@ bool VideoDecoderVideoToolbox2::isBuffering()
 bool VideoDecoderVideoToolbox2::selectLocked(int64_t timeUs)
 {
     const size_t count = m_frameCache.size();
-    if (count == 0)
-        return false;
     // Input ended and nothing still decoding: the frames cached are the movie's last.
     const bool lastFrames = m_inputEnd && m_inFlight == 0;
+    if (count == 0) {
+        // Nothing decoded and nothing more to come (every sample was undecodable): the end.
+        if (lastFrames)
+            m_outputEnd = true;
+        return false;
+    }
     size_t selected = m_frameCache.npos;
     if (count == 1 && lastFrames) {
         if (m_frameCache[0].presentationTimeUs > timeUs) {
@@ -292,8 +300,10 @@ bool VideoDecoderVideoToolbox2::selectLocked(int64_t timeUs)
                 }
                 continue;
             }
-            if (frame.presentationTimeUs < timeUs)
+            if (frame.presentationTimeUs < timeUs) {
                 frame.flag = true; // skipped
+                PlaybackCounters::frameSkipped();
+            }
         }
     }
     if (selected == m_frameCache.npos || m_frameCache[selected].flag)
@@ -333,6 +343,7 @@ bool VideoDecoderVideoToolbox2::uploadTextures(
     m_lastUploadedDurationUs = m_selected.durationUs;
     m_hasUploaded = true;
     m_textures.upload(m_selected);
+    PlaybackCounters::frameShown();
     presentationTimeUs = m_selected.presentationTimeUs;
     durationUs = uint64_t(m_selected.durationUs);
     m_selected.flag = true;

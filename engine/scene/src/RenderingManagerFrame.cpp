@@ -111,6 +111,10 @@ float RenderingManagerPrivate::OrientationData::calculateAngularHysteresis(const
 void RenderingManagerPrivate::prepareRenderFrame(const Matrix44& headRotation)
 {
     MutexLock lock(m_mutex, true);
+    if (m_renderersDropped) {
+        destroyRenderers();
+        m_renderersDropped = false;
+    }
     if (!m_provider)
         return;
     reselectSources(headRotation);

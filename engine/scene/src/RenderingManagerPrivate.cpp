@@ -135,8 +135,13 @@ void RenderingManagerPrivate::deinitialize()
     MutexLock lock(m_mutex, true);
     m_provider = nullptr;
     m_metadata.clear();
-    destroyRenderers();
     m_renderList.clear();
+    // The renderers' OpenGL objects belong to the render thread: another caller (a stop from the
+    // application's interface thread) leaves them to its next frame.
+    if (std::this_thread::get_id() == m_renderThread)
+        destroyRenderers();
+    else
+        m_renderersDropped = true;
 }
 
 const VideoRenderer* RenderingManagerPrivate::findRenderer(uint8_t sourceId) const

@@ -1,6 +1,7 @@
 // The rendering manager: renderers per image source, the selection of sources for the head
-// direction and the drawing of each eye surface. Render thread; prepareRenderFrame, renderFrame
-// and deinitialize hold the manager's recursive mutex.
+// direction and the drawing of each eye surface. Render thread, except deinitialize, which may come
+// from another thread; prepareRenderFrame, renderFrame and deinitialize hold the manager's
+// recursive mutex.
 #pragma once
 
 #include "SourcePicker.h"
@@ -12,6 +13,8 @@
 #include <kvr/Mutex.h>
 #include <kvr/RenderingManager.h>
 #include <kvr/Vector3.h>
+
+#include <thread>
 
 namespace KVR {
 
@@ -85,6 +88,10 @@ private:
     SourcePicker m_picker;
     HashMap<unsigned char, VideoMetadataContainer*> m_metadata;
     HashMap<unsigned char, VideoRenderer*> m_renderers;
+    // The thread that made the manager and draws with it, and whether renderers dropped by a
+    // deinitialize on another thread still wait for it to delete their OpenGL objects.
+    std::thread::id m_renderThread = std::this_thread::get_id();
+    bool m_renderersDropped = false;
     FixedArray<RenderList, 32> m_renderList;
     OrientationData m_orientation;
     Matrix44 m_viewMatrix = Matrix44Identity;

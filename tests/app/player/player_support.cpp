@@ -25,6 +25,8 @@ int s_height = 1024;
 std::atomic<int> s_made { 0 };
 std::atomic<int> s_prepared { 0 };
 std::atomic<void (*)(const char*)> s_recorder { nullptr };
+// The engine's movie provider, given back when the script ends.
+KVR::VMFProviderMaker s_engineMaker = nullptr;
 
 // Uploads its frame on the render thread at the first prepare and frees it with the provider,
 // which the engine ends on the render thread too.
@@ -166,12 +168,12 @@ ScriptedMovie::ScriptedMovie(const mediatest::Script& script, std::vector<uint8_
     s_height = height;
     s_made = 0;
     s_prepared = 0;
-    KVR::setVMFProviderMaker(&makeFrameProvider);
+    s_engineMaker = KVR::setVMFProviderMaker(&makeFrameProvider);
 }
 
 ScriptedMovie::~ScriptedMovie()
 {
-    KVR::setVMFProviderMaker(nullptr);
+    KVR::setVMFProviderMaker(s_engineMaker);
 }
 
 int ScriptedMovie::made()

@@ -66,8 +66,10 @@ public:
     {
         if (QQuickWindow* window = mainWindow()) {
             if (auto* player = window->findChild<PlayItem*>()) {
+                // After the document's own bindings (its mute binding among them) are set.
                 if (m_mute)
-                    player->setMute(true);
+                    QMetaObject::invokeMethod(
+                        player, [player] { player->setMute(true); }, Qt::QueuedConnection);
                 if (!m_statusFile.isEmpty()) {
                     const QString file = m_statusFile;
                     QObject::connect(player, &PlayItem::statusMessage, qApp,
@@ -128,7 +130,8 @@ void startHooks()
                 QCoreApplication::postEvent(qApp, new QFileOpenEvent(open));
             if (environment("VEXO_TEST_CONSOLE") == QLatin1String("1")) {
                 QQmlExpression lines(qmlContext(window), window,
-                    QStringLiteral("console.log('console log line'); console.warn('console warning line %n%s')"));
+                    QStringLiteral(
+                        "console.log('console log line'); console.warn('console warning line %n%s')"));
                 lines.evaluate();
             }
         }

@@ -126,7 +126,10 @@ TEST(AudioRouterOpenAL, ReadyOpensTheDeviceAndPrimesUpToTwentyBuffers)
     EXPECT_TRUE(rig.backend.deviceOpen());
     EXPECT_EQ(rig.backend.freeNameCount(), 60u);
     EXPECT_EQ(rig.backend.freeBufferCount(), 60u);
-    EXPECT_EQ(rig.renderer.latency, 100000);
+    // OpenAL Soft tells its device's latency: the mixing queue of the null driver.
+    EXPECT_EQ(rig.renderer.latency, rig.backend.deviceLatencyUs());
+    EXPECT_GT(rig.renderer.latency, 0);
+    EXPECT_LT(rig.renderer.latency, KVR::AudioRouterOpenAL::LatencyUs);
     EXPECT_EQ(rig.backend.playState(), AudioRouterState::Starting);
 
     // Fewer than 20 buffers: the source waits.

@@ -2,7 +2,8 @@
 // on a surfaceless OpenGL 3.2 context: a movie made by ffmpeg loads into the scripted provider, its
 // frame (ffmpeg's NV12 test pattern) is drawn through the facade's renderer and compared with
 // ffmpeg's v360 view; the end of the movie loops from inside the observer; twice in one process and
-// with two facades alive.
+// with two facades alive. The engine's own provider, stopped from another thread, leaves its
+// decoder's OpenGL objects to the render thread.
 #include "player_support.h"
 #include "scene_support.h"
 #include "scripted_provider.h"
@@ -18,9 +19,11 @@
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,7 +108,10 @@ private:
 // the engine's output, a movie loaded into the scripted provider and played.
 class PlayerSession {
 public:
-    PlayerSession(const AppSurface& surface, const std::vector<uint8_t>& frame, int framesUntilEnd)
+    // scripted: the movie plays in the scripted provider, else in the engine's own.
+    PlayerSession(const AppSurface& surface, const std::vector<uint8_t>& frame, int framesUntilEnd,
+        bool scripted = true)
+        : m_scripted(scripted)
     {
         VEXO::PlatformParameters parameters;
         player = VEXO::IVexoPlayer::create(VEXO::GraphicsAPI::OpenGL, &parameters);
@@ -120,7 +126,8 @@ public:
         script.sources.push_back(source);
         script.textures[0] = m_frame->texture(0);
         script.framesUntilEnd = framesUntilEnd;
-        ScriptedProvider::install(script);
+        if (m_scripted)
+            ScriptedProvider::install(script);
 
         GLuint name = surface.eye;
         target = player->createNativeRenderTarget(&name, kEye, kEye);
@@ -137,7 +144,8 @@ public:
         player->destroyNativeRenderTarget(target);
         m_frame.reset();
         VEXO::IVexoPlayer::destroy(player);
-        ScriptedProvider::uninstall();
+        if (m_scripted)
+            ScriptedProvider::uninstall();
     }
 
     void drawFrame()
@@ -169,6 +177,7 @@ public:
     Result play = Result::UNKNOWN_ERROR;
 
 private:
+    bool m_scripted;
     std::unique_ptr<scenetest::NV12Frame> m_frame;
 };
 
@@ -252,6 +261,39 @@ TEST_F(PlayerOnGL, TwoFacadesShareTheEngine)
     playThrough(*second);
     second.reset();
     EXPECT_FALSE(KVR::isInitialized());
+}
+
+// A movie stopped from another thread than the render thread leaves its decoder's OpenGL objects
+// behind (no OpenGL call off the render thread); they go at the next frame, or when the facade ends.
+TEST_F(PlayerOnGL, AMovieStoppedElsewhereLeavesItsTexturesToTheRenderThread)
+{
+    for (const bool nextFrame : { true, false }) {
+        SCOPED_TRACE(nextFrame ? "next frame" : "facade's end");
+        auto session = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+        ASSERT_EQ(session->load, Result::OK);
+        // The decoder buffers once the render thread has made its textures.
+        VEXO::IPlaybackControls* controls = session->player->getPlaybackControls();
+        for (int frame = 0; frame < 600 && controls->elapsedTime() < 100; ++frame) {
+            session->drawFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GE(controls->elapsedTime(), 100u);
+        kvrtest::GLCallCounter::reset();
+        std::thread([&] { session->player->getPlaybackControls()->stop(); }).join();
+        EXPECT_EQ(kvrtest::GLCallCounter::total(), 0u) << kvrtest::GLCallCounter::summary();
+        if (nextFrame) {
+            session->drawFrame();
+            // The decoder's two textures and 32 buffers in one call each; the renderer's vertices
+            // and indices.
+            EXPECT_EQ(kvrtest::GLCallCounter::count("glDeleteTextures"), 1u)
+                << kvrtest::GLCallCounter::summary();
+            EXPECT_EQ(kvrtest::GLCallCounter::count("glDeleteBuffers"), 3u);
+        } else {
+            session.reset();
+            EXPECT_GE(kvrtest::GLCallCounter::count("glDeleteTextures"), 1u);
+        }
+    }
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
 } // namespace

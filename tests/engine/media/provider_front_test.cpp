@@ -138,9 +138,10 @@ TEST_F(ProviderFront, AnswersWithoutAProvider)
     EXPECT_TRUE(m_front->getLatestSyncedImageSources()->isEmpty());
 
     // No provider can be made: reported as exhausted memory, nothing half made.
-    ScriptedProvider::uninstall();
+    const KVR::VMFProviderMaker maker = KVR::setVMFProviderMaker(nullptr);
     EXPECT_EQ(load(m_folder.file("movie.mp4")), KVR::OUT_OF_MEMORY);
     EXPECT_EQ(m_front->getState(), KVR::VideoProviderState::None);
+    KVR::setVMFProviderMaker(maker);
 }
 
 class ObserverStub : public KVR::VideoProviderObserver {

@@ -12,6 +12,9 @@ namespace mediatest {
 
 namespace {
 
+// The movie provider, given back at uninstall.
+KVR::VMFProviderMaker s_previousMaker = nullptr;
+
 std::mutex s_scriptLock;
 Script s_script;
 std::atomic<int> s_made { 0 };
@@ -35,12 +38,14 @@ void ScriptedProvider::install(const Script& script)
         s_script = script;
     }
     s_made = 0;
-    KVR::setVMFProviderMaker(&makeScripted);
+    const KVR::VMFProviderMaker previous = KVR::setVMFProviderMaker(&makeScripted);
+    if (previous != &makeScripted)
+        s_previousMaker = previous;
 }
 
 void ScriptedProvider::uninstall()
 {
-    KVR::setVMFProviderMaker(nullptr);
+    KVR::setVMFProviderMaker(s_previousMaker);
 }
 
 int ScriptedProvider::made()

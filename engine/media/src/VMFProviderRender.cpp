@@ -1,0 +1,213 @@
+// The provider's render side: once per frame it asks the clock whether a frame is due, lets the
+// decoders upload it, publishes one texture record per image source and the sources now in step,
+// follows metadata carried by the video and finds the end of the movie.
+#include "VMFProviderPrivate.h"
+
+#include <kvr/LogDispatcher.h>
+#include <kvr/MutexLock.h>
+
+namespace KVR {
+
+namespace {
+
+// prepareTextures: frames prepared, or none due, and no new metadata.
+constexpr Error kPrepared = Error(2);
+
+bool containsId(const CoreProvider::SourceList& list, uint8_t id)
+{
+    for (uint8_t own : list) {
+        if (own == id)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void VMFProviderPrivate::assignMetadata()
+{
+    // Texture lock held by the caller (the loader or prepareTextures).
+    MetadataParser::ImageSourceMap& sources = m_streamManager.getImageSourceMetadata();
+    {
+        MutexLock lock(m_metadataLock, true);
+        for (auto it = sources.begin(); it != sources.end(); ++it) {
+            VideoMetadataContainer* container = it.getValue();
+            if (!container)
+                continue;
+            const uint8_t id = container->getSourceId();
+            m_metadata.update(id, container);
+            if (m_textures.find(id) == m_textures.end()) {
+                ImageSourceTexture record;
+                record.sourceId = id;
+                m_textures.insert(id, record);
+            }
+        }
+    }
+    m_metadataReady = true;
+    m_metadataChanged = true;
+}
+
+CoreProvider::MetadataMap* VMFProviderPrivate::getImageSourceMetadataMap()
+{
+    MutexLock lock(m_metadataLock, true);
+    m_metadataChanged = false;
+    return &m_metadata;
+}
+
+bool VMFProviderPrivate::isImageSourceMetadataReady()
+{
+    return m_metadataReady;
+}
+
+bool VMFProviderPrivate::isImageSourceMetadataChanged()
+{
+    return m_metadataChanged;
+}
+
+VideoMetadataContainer* VMFProviderPrivate::getImageSourceMetadata(uint8_t sourceId)
+{
+    MutexLock lock(m_metadataLock, true);
+    auto it = m_metadata.find(sourceId);
+    return it == m_metadata.end() ? nullptr : it.getValue();
+}
+
+bool VMFProviderPrivate::getImageSourceTexture(uint8_t sourceId, ImageSourceTexture& out)
+{
+    MutexLock lock(m_textureLock, true);
+    for (auto it = m_textures.begin(); it != m_textures.end(); ++it) {
+        if (it.getValue().sourceId == sourceId) {
+            out = it.getValue();
+            return true;
+        }
+    }
+    return false;
+}
+
+int64_t VMFProviderPrivate::lastRenderedFrameTime()
+{
+    return m_lastRenderedUs / 1000;
+}
+
+const CoreProvider::SourceList* VMFProviderPrivate::getLatestSyncedImageSources()
+{
+    return &m_latestSynced;
+}
+
+bool VMFProviderPrivate::latestSyncedImageSourcesContains(const CoreProvider::SourceList& list)
+{
+    if (list.isEmpty())
+        return true;
+    MutexLock lock(m_textureLock, true);
+    if (m_latestSynced.isEmpty())
+        return false;
+    for (uint8_t id : list) {
+        if (!containsId(m_latestSynced, id))
+            return false;
+    }
+    return true;
+}
+
+void VMFProviderPrivate::setSelectedSources(const CoreProvider::SelectedSources& sources)
+{
+    MutexLock lock(m_providerLock, true);
+    m_selected = sources;
+}
+
+void VMFProviderPrivate::endOfFile()
+{
+    MutexLock lock(m_providerLock, true);
+    m_synchronizer.stopSyncRunning();
+    if (AudioInputBuffer* input = m_audioInput.load())
+        input->setState(AudioState::Paused);
+    m_audioHold = true;
+    enterState(VideoProviderState::EndOfFile);
+}
+
+void VMFProviderPrivate::storeTextures(
+    VideoStream& stream, VideoDecoder& decoder, CoreProvider::SourceList& synced)
+{
+    ImageSourceTexture record = decoder.getSourceTexture();
+    for (uint8_t id : stream.getSources()) {
+        record.sourceId = id;
+        m_textures.update(id, record);
+        if (!containsId(synced, id))
+            synced.add(id);
+    }
+}
+
+Error VMFProviderPrivate::prepareTextures()
+{
+    {
+        MutexLock lock(m_providerLock, true);
+        if (m_loadRequested)
+            return END_OF_STREAM;
+        const VideoProviderState state = m_state;
+        if (state == VideoProviderState::EndOfFile)
+            return END_OF_STREAM;
+        if (state != VideoProviderState::Playing && state != VideoProviderState::Buffering)
+            return NOT_CHANGED;
+    }
+    MutexLock textures(m_textureLock, true);
+    const int64_t elapsedUs = m_synchronizer.getElapsedTimeUs();
+    int64_t waitUs = 0;
+    const int64_t landingUs = m_seekLandingUs;
+    if (!m_synchronizer.shouldRender(waitUs) && landingUs < 0) {
+        m_wake.Signal();
+        return kPrepared;
+    }
+    CoreProvider::SourceList synced;
+    bool allLanded = true;
+    Array<VideoStream*>& video = m_streamManager.getVideoStreams();
+    for (VideoStream* stream : video) {
+        VideoDecoder* decoder = stream->getDecoder();
+        if (!decoder)
+            continue;
+        if (stream->isEoF()) {
+            endOfFile();
+            return END_OF_STREAM;
+        }
+        int64_t presentationUs = 0;
+        uint64_t durationUs = 0;
+        if (decoder->uploadTextures(elapsedUs, presentationUs, durationUs)) {
+            if (stream->isMetadataUpdated(presentationUs)) {
+                LogDispatcher::logInfo("VMFProvider", "video metadata of the frame at %lld us",
+                    static_cast<long long>(presentationUs));
+                m_streamManager.updateVideoMetadata(stream);
+                assignMetadata();
+                m_metadataRefreshed = true;
+            }
+            storeTextures(*stream, *decoder, synced);
+            stream->setLastDecodedFramePTSUs(presentationUs);
+            MutexLock lock(m_providerLock, true);
+            if (presentationUs != m_lastRenderedUs) {
+                m_lastRenderedUs = presentationUs;
+                m_synchronizer.setVideoFrameInfo(presentationUs, int64_t(durationUs));
+            }
+            m_decoderFull = false;
+        } else if (stream->isEoF()) {
+            endOfFile();
+            return END_OF_STREAM;
+        }
+        // Any frame at or after the landing time shows that the seek has landed.
+        if (landingUs >= 0 && stream->getLastDecodedFramePTSUs() < landingUs)
+            allLanded = false;
+    }
+    if (landingUs >= 0 && allLanded) {
+        // A newer seek may have set its own landing meanwhile.
+        int64_t expected = landingUs;
+        m_seekLandingUs.compare_exchange_strong(expected, -1);
+    }
+
+    size_t wanted = 0;
+    {
+        MutexLock lock(m_providerLock, true);
+        wanted = m_selected.primarySources.getSize();
+    }
+    if (synced.getSize() >= wanted
+        || (video.getSize() == 1 && synced.getSize() >= video[0]->getSources().getSize()))
+        m_latestSynced = synced;
+    m_wake.Signal();
+    return m_metadataRefreshed.exchange(false) ? OK : kPrepared;
+}
+
+} // namespace KVR

@@ -1,0 +1,425 @@
+// The movie provider's rules over made movies, with a sound input that plays nothing and a decoder
+// stand-in the test steers: its states and the threads they are reported on, its refusals, failed
+// loads, the audio in-flight window, control requests from its own thread, seek landing, the head
+// yaw and sound it cannot play. The test thread stands in for the render and audio threads.
+#include "VMFProviderPrivate.h"
+
+#include "fake_audio_input.h"
+#include "movie_support.h"
+#include "player_support.h"
+#include "tests/vmf/reader/movie_builder.h"
+
+#include <kvr/MemorySystem.h>
+#include <kvr/StringFunctions.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using KVR::VideoProviderState;
+using mediatest::mediaUri;
+
+// Takes every packet unless told to refuse, buffers while told to, and when uploads are on
+// "uploads" a frame uploadOffsetUs after the time asked. Counts the provider's passes.
+class ProbeDecoder : public KVR::VideoDecoder {
+public:
+    static inline std::atomic<int> passes { 0 };
+    static inline std::atomic<int> taken { 0 };
+    static inline std::atomic<int> resets { 0 };
+    static inline std::atomic<bool> buffering { false };
+    static inline std::atomic<bool> refuse { false };
+    static inline std::atomic<bool> uploads { false };
+    static inline std::atomic<int64_t> uploadOffsetUs { 0 };
+
+    static void rewind()
+    {
+        passes = taken = resets = 0;
+        buffering = refuse = uploads = false;
+        uploadOffsetUs = 0;
+    }
+    static KVR::VideoDecoder* make(KVR::MediaFormat* format)
+    {
+        if (KVR::StringCompare(format->getMimeType(), KVR::MIMETYPE_VIDEO_AVC) != 1)
+            return nullptr;
+        return KVR::newStream<ProbeDecoder>();
+    }
+
+    void reset() override { ++resets; }
+    bool addMediaPacket(KVR::VMFMediaPacket*) override
+    {
+        if (refuse)
+            return false;
+        ++taken;
+        return true;
+    }
+    void setInputEOS() override { }
+    bool isOutputEOS() override
+    {
+        ++passes;
+        return false;
+    }
+    bool discardFrame(int64_t) override { return true; }
+    void updateFrameCache(int64_t) override { }
+    bool isByteStreamHeadersMode() override { return false; }
+    bool isBuffering() override { return buffering; }
+    bool uploadTextures(int64_t timeUs, int64_t& presentationTimeUs, uint64_t& durationUs) override
+    {
+        if (!uploads)
+            return false;
+        presentationTimeUs = timeUs + uploadOffsetUs;
+        durationUs = 33333;
+        return true;
+    }
+    KVR::ImageSourceTexture getSourceTexture() override { return KVR::ImageSourceTexture(); }
+    bool selectFrameForRendering(int64_t) override { return false; }
+};
+
+class ProviderRecorder : public KVR::VideoProviderObserver {
+public:
+    struct Event {
+        VideoProviderState state;
+        std::string thread;
+    };
+
+    void onVideoProviderStateChanged(VideoProviderState state) override
+    {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_events.push_back({ state, std::this_thread::get_id() == m_test ? "test" : name });
+        }
+        m_changed.notify_all();
+        if (onState)
+            onState(state);
+    }
+    void onErrorOccurred(KVR::Error error) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_errors.push_back(error);
+    }
+
+    // The thread that reported state after the n-th event; "none" when it did not come in 10 s.
+    std::string waitFor(VideoProviderState state, size_t from = 0)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        std::string thread = "none";
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (size_t i = from; i < m_events.size(); ++i) {
+                if (m_events[i].state == state) {
+                    thread = m_events[i].thread;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return thread;
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events.size();
+    }
+    std::vector<KVR::Error> errors()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_errors;
+    }
+
+    std::function<void(VideoProviderState)> onState;
+
+private:
+    std::thread::id m_test = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Event> m_events;
+    std::vector<KVR::Error> m_errors;
+};
+
+// Waits up to 10 s for done.
+bool eventually(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class ProviderRules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KVR::MemorySystem::Create(nullptr, KVR::MemorySystem::DEFAULT_SCRATCH_ALLOCATOR_SIZE);
+        ProbeDecoder::rewind();
+    }
+    void TearDown() override
+    {
+        destroy();
+        KVR::MemorySystem::Destroy();
+    }
+
+    KVR::VMFProviderPrivate& make(bool withAudio = true, ProviderRecorder* observer = nullptr)
+    {
+        KVR::MemoryAllocator* heap = KVR::MemorySystem::DefaultHeapAllocator();
+        m_provider = new (heap->Allocate(sizeof(KVR::VMFProviderPrivate), 8)) KVR::VMFProviderPrivate(heap);
+        if (withAudio)
+            m_provider->setAudioInputBuffer(&input);
+        m_provider->setObserver(observer ? observer : &recorder);
+        return *m_provider;
+    }
+    void destroy()
+    {
+        if (!m_provider)
+            return;
+        m_provider->~VMFProviderPrivate();
+        KVR::MemorySystem::DefaultHeapAllocator()->Free(m_provider);
+        m_provider = nullptr;
+    }
+    // Loaded and buffered: paused, or playing when started first.
+    KVR::VMFProviderPrivate& loaded(const char* movie, bool start)
+    {
+        KVR::VMFProviderPrivate& provider = make();
+        // Buffering lasts until the test has had its say.
+        ProbeDecoder::buffering = true;
+        EXPECT_EQ(provider.setSource(mediaUri(movie)), KVR::OK);
+        if (start) {
+            EXPECT_EQ(provider.start(), KVR::OK);
+        }
+        ProbeDecoder::buffering = false;
+        EXPECT_NE(recorder.waitFor(start ? VideoProviderState::Playing : VideoProviderState::Paused), "none");
+        return provider;
+    }
+    // At least n more passes of the provider's loop.
+    static bool passes(int n)
+    {
+        const int target = ProbeDecoder::passes + n;
+        return eventually([&] { return ProbeDecoder::passes >= target; });
+    }
+
+    mediatest::MakerScope m_maker { &ProbeDecoder::make };
+    mediatest::FakeAudioInput input;
+    ProviderRecorder recorder;
+    KVR::VMFProviderPrivate* m_provider = nullptr;
+};
+
+TEST_F(ProviderRules, StatesReachTheObserverOnTheThreadsThatCauseThem)
+{
+    KVR::VMFProviderPrivate& provider = make();
+    EXPECT_EQ(provider.start(), KVR::INVALID_STATE); // no source yet
+    ProbeDecoder::buffering = true;
+    ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
+    EXPECT_EQ(recorder.waitFor(VideoProviderState::SourceSet), "test");
+    EXPECT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::NOT_CHANGED);
+    EXPECT_EQ(provider.start(), KVR::OK); // plays as soon as buffering ends
+    EXPECT_EQ(recorder.waitFor(VideoProviderState::Buffering), "VMFProvider");
+    ProbeDecoder::buffering = false;
+    EXPECT_EQ(recorder.waitFor(VideoProviderState::Playing), "VMFProvider");
+    EXPECT_EQ(input.state, KVR::AudioState::Playing);
+    EXPECT_EQ(provider.elapsedTimeMs(), 0u);
+    EXPECT_EQ(provider.numberOfFrames(), 90u);
+    EXPECT_EQ(provider.start(), KVR::NOT_CHANGED);
+
+    size_t mark = recorder.count();
+    EXPECT_EQ(provider.pause(), KVR::OK);
+    EXPECT_EQ(recorder.waitFor(VideoProviderState::Paused, mark), "test");
+    EXPECT_EQ(input.state, KVR::AudioState::Paused);
+    mark = recorder.count();
+    EXPECT_EQ(provider.resume(), KVR::OK);
+    EXPECT_EQ(recorder.waitFor(VideoProviderState::Playing, mark), "test");
+    EXPECT_EQ(provider.stop(), KVR::OK);
+    EXPECT_EQ(recorder.waitFor(VideoProviderState::Stopped), "test");
+    EXPECT_EQ(provider.stop(), KVR::NOT_CHANGED);
+    EXPECT_TRUE(recorder.errors().empty());
+}
+
+TEST_F(ProviderRules, WithoutStartBufferingEndsPausedAndStopThenAnswersNotChanged)
+{
+    ProbeDecoder::buffering = true;
+    KVR::VMFProviderPrivate& provider = make();
+    ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
+    ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering), "none");
+    // Decoders that have not buffered keep the provider buffering.
+    ASSERT_TRUE(passes(5));
+    EXPECT_EQ(provider.getState(), VideoProviderState::Buffering);
+    ProbeDecoder::buffering = false;
+    EXPECT_EQ(recorder.waitFor(VideoProviderState::Paused), "VMFProvider");
+    EXPECT_NE(input.state, KVR::AudioState::Playing);
+    // The clock never ran: stopped all the same.
+    EXPECT_EQ(provider.stop(), KVR::NOT_CHANGED);
+    EXPECT_EQ(provider.getState(), VideoProviderState::Stopped);
+}
+
+TEST_F(ProviderRules, FailedLoadsReportTheirCodeThenStop)
+{
+    const struct {
+        const char* name;
+        std::string movie;
+        bool audio;
+        KVR::Error error;
+    } cases[] = {
+        { "missing file", "file:///nonexistent/x.mp4", true, KVR::FILE_NOT_FOUND },
+        { "no H.264 video", mediaUri("hevc.mp4").getData(), true, KVR::NOT_AVAILABLE },
+        { "not a movie", mediaUri("aac_mono_44100.m4a").getData(), true, KVR::NOT_AVAILABLE },
+        { "no sound input", mediaUri("plain.mp4").getData(), false, KVR::INVALID_STATE },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProviderRecorder heard;
+        KVR::VMFProviderPrivate& provider = make(c.audio, &heard);
+        ASSERT_EQ(provider.setSource(KVR::SourcePath(c.movie.c_str())), KVR::OK);
+        EXPECT_EQ(heard.waitFor(VideoProviderState::Stopped), "VMFProvider");
+        EXPECT_EQ(heard.errors(), std::vector<KVR::Error> { c.error });
+        EXPECT_EQ(provider.stop(), KVR::NOT_CHANGED);
+        // Stays stopped, so that the front can replace it.
+        EXPECT_EQ(provider.pause(), KVR::INVALID_STATE);
+        destroy();
+    }
+}
+
+TEST_F(ProviderRules, AudioHoldsAtOneHundredPacketsInFlightAndGoesOnAtNinetyFour)
+{
+    KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
+    ASSERT_TRUE(eventually([&] { return input.writtenCount() == 100; }));
+    ASSERT_TRUE(passes(10));
+    EXPECT_EQ(input.writtenCount(), 100u);
+    for (int i = 0; i < 5; ++i)
+        provider.onSamplesConsumed(0);
+    ASSERT_TRUE(passes(10));
+    EXPECT_EQ(input.writtenCount(), 100u); // 95 in flight
+    provider.onSamplesConsumed(0);
+    // 94: five more per pass until 100 are in flight again.
+    ASSERT_TRUE(eventually([&] { return input.writtenCount() == 110; }));
+    ASSERT_TRUE(passes(10));
+    EXPECT_EQ(input.writtenCount(), 110u);
+
+    // A full input holds reading until the renderer runs out of samples.
+    input.full = true;
+    for (int i = 0; i < 20; ++i)
+        provider.onSamplesConsumed(0);
+    ASSERT_TRUE(passes(10));
+    input.full = false;
+    ASSERT_TRUE(passes(10));
+    EXPECT_EQ(input.writtenCount(), 110u);
+    provider.onOutOfSamples(0);
+    ASSERT_TRUE(eventually([&] { return input.writtenCount() > 110; }));
+}
+
+// An observer that pauses from inside a report on the provider thread gets its answer at once,
+// not after the provider's 5 s wait for itself.
+TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)
+{
+    std::atomic<int64_t> tookMs { -1 };
+    recorder.onState = [&](VideoProviderState state) {
+        if (state != VideoProviderState::Buffering)
+            return;
+        const auto start = std::chrono::steady_clock::now();
+        m_provider->pause();
+        tookMs
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
+    };
+    KVR::VMFProviderPrivate& provider = make();
+    ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
+    ASSERT_EQ(recorder.waitFor(VideoProviderState::Paused), "VMFProvider");
+    ASSERT_TRUE(eventually([&] { return tookMs >= 0; }));
+    EXPECT_LT(tookMs, int64_t(KVR::VMFProviderPrivate::ControlWaitMs / 2));
+    recorder.onState = nullptr;
+    EXPECT_EQ(provider.getState(), VideoProviderState::Paused);
+}
+
+// Each stream shows the first frame at or after the landing time; any such frame lands the seek,
+// so buffering ends and frames are no longer prepared on every call.
+TEST_F(ProviderRules, ASeekLandsOnTheFirstFrameAtOrAfterItsTime)
+{
+    KVR::VMFProviderPrivate& provider = loaded("plain.mp4", false);
+    ProbeDecoder::uploads = true;
+    ProbeDecoder::uploadOffsetUs = 1000;
+    const int resets = ProbeDecoder::resets;
+    const size_t mark = recorder.count();
+    ASSERT_EQ(provider.seekToMs(1010), KVR::OK);
+    ASSERT_EQ(recorder.waitFor(VideoProviderState::Buffering, mark), "VMFProvider");
+    EXPECT_GT(ProbeDecoder::resets, resets);
+    EXPECT_EQ(input.calls().back(), "flush");
+    ASSERT_TRUE(eventually([&] {
+        provider.prepareTextures();
+        return provider.getState() == VideoProviderState::Paused;
+    }));
+    // The first frame at or after 1010 ms is plain.mp4's 31st, at 1033 ms.
+    EXPECT_EQ(provider.elapsedTimeMs(), 1034u);
+    // Landed: nothing is due on a stopped clock.
+    const uint64_t shown = provider.elapsedTimeMs();
+    EXPECT_EQ(provider.prepareTextures(), KVR::NOT_CHANGED); // paused
+    EXPECT_EQ(provider.elapsedTimeMs(), shown);
+}
+
+TEST_F(ProviderRules, HeadYawFromOrientations)
+{
+    KVR::VMFProviderPrivate& provider = make();
+    const auto about = [](float x, float y, float z, float degrees) {
+        const float half = degrees * 3.14159265f / 360.0f;
+        return KVR::Quaternion { x * std::sin(half), y * std::sin(half), z * std::sin(half), std::cos(half) };
+    };
+    const struct {
+        const char* name;
+        KVR::Quaternion orientation;
+        float yaw;
+    } cases[] = {
+        { "straight ahead", KVR::QuaternionIdentity, 0.0f },
+        { "90 degrees about y", about(0, 1, 0, 90), 90.0f },
+        { "-90 degrees is stored as 270", about(0, 1, 0, -90), 270.0f },
+        { "pitched 60 degrees keeps the last yaw", about(1, 0, 0, 60), 270.0f },
+        { "pitched 50 degrees has a yaw again", about(1, 0, 0, 50), 0.0f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider.setHeadTransform(c.orientation);
+        EXPECT_NEAR(provider.headYaw(), c.yaw, 0.01f);
+    }
+}
+
+// The suite's own files carry sound no decoder here plays: loaded without sound, said once.
+TEST_F(ProviderRules, SoundItCannotPlayLoadsTheMovieWithout)
+{
+    TrackSpec video;
+    video.id = 1;
+    video.samples = samplesOf(1, 6, 400);
+    video.syncSamples = std::vector<uint32_t> { 1, 4 };
+    TrackSpec sound;
+    sound.id = 2;
+    sound.handler = "soun";
+    sound.width = sound.height = 0;
+    sound.entries = { mp4aEntry() };
+    sound.samples = samplesOf(2, 6, 20);
+    mediatest::ScratchFolder folder;
+    const std::string path = folder.path() + "/suite.mp4";
+    const Bytes bytes = movieFile({ video, sound }, false, false, { "vxvs", "iso6" });
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+
+    KVR::VMFProviderPrivate& provider = make();
+    ProbeDecoder::buffering = true;
+    ASSERT_EQ(provider.setSource(mediatest::fileUri(path)), KVR::OK);
+    ASSERT_EQ(provider.start(), KVR::OK);
+    ProbeDecoder::buffering = false;
+    EXPECT_EQ(recorder.waitFor(VideoProviderState::Playing), "VMFProvider");
+    EXPECT_EQ(recorder.errors(), std::vector<KVR::Error> { KVR::CONTENT_NOT_SUPPORTED });
+    const std::vector<std::string> calls = input.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "pcm"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "none"), 1);
+    EXPECT_EQ(input.writtenCount(), 0u);
+}
+
+} // namespace

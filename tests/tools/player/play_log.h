@@ -1,0 +1,249 @@
+// The headless player program as tests and benchmarks drive it: running it on a script, the lines
+// it logs, the sound OpenAL's wave driver recorded, and picture against sound for movies whose white
+// frames and beeps start together every 2 s from 1 s on.
+#pragma once
+
+#include "tests/vmf/boxes/ffprobe.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace playlog {
+
+using Words = std::vector<std::string>;
+
+// What one run of the program logged.
+struct Playback {
+    int exitCode = -1;
+    std::vector<Words> lines;
+    std::string errors; // its standard error: the engine's own log
+
+    std::vector<Words> of(const std::string& kind) const
+    {
+        std::vector<Words> found;
+        for (const Words& line : lines) {
+            if (!line.empty() && line[0] == kind)
+                found.push_back(line);
+        }
+        return found;
+    }
+    // Index of the first line of kind whose word at index equals value, at or after from; -1.
+    long find(const std::string& kind, size_t index, const std::string& value, size_t from = 0) const
+    {
+        for (size_t i = from; i < lines.size(); ++i) {
+            if (lines[i].size() > index && lines[i][0] == kind && lines[i][index] == value)
+                return long(i);
+        }
+        return -1;
+    }
+};
+
+inline std::string temporaryPath(const char* suffix)
+{
+    static int counter = 0;
+    return "/tmp/vexo_play_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + suffix;
+}
+
+inline std::string slurp(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs the program (after the words of prefix, e.g. a taskset) on script and, with wave, records
+// the sound there.
+inline Playback playWith(const std::vector<std::string>& prefix, const std::string& program,
+    const std::string& script, const std::string& wave = "")
+{
+    const std::string log = temporaryPath(".log");
+    const std::string errors = temporaryPath(".err");
+    std::vector<std::string> args = prefix;
+    args.insert(args.end(), { program, "--log", log });
+    if (!wave.empty()) {
+        args.push_back("--wave");
+        args.push_back(wave);
+    }
+    args.push_back(script);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Playback run;
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0
+        && waitpid(pid, &status, 0) == pid)
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    posix_spawn_file_actions_destroy(&actions);
+    std::istringstream text(slurp(log));
+    for (std::string line; std::getline(text, line);) {
+        std::istringstream words(line);
+        Words split;
+        for (std::string word; words >> word;)
+            split.push_back(word);
+        run.lines.push_back(split);
+    }
+    run.errors = slurp(errors);
+    std::remove(log.c_str());
+    std::remove(errors.c_str());
+    return run;
+}
+
+// The frame lines' fields.
+struct Frame {
+    int64_t wallUs;
+    uint64_t shownMs, shown, skipped;
+};
+inline std::vector<Frame> framesOf(const Playback& run, size_t from = 0)
+{
+    std::vector<Frame> frames;
+    for (size_t i = from; i < run.lines.size(); ++i) {
+        const Words& w = run.lines[i];
+        if (w.size() >= 5 && w[0] == "frame")
+            frames.push_back({ std::stoll(w[1]), std::stoull(w[2]), std::stoull(w[3]), std::stoull(w[4]) });
+    }
+    return frames;
+}
+
+// The thread a state (facade number) was first reported on after line from; "none" without it.
+inline std::string threadOf(const Playback& run, int state, size_t from = 0)
+{
+    const long at = run.find("state", 2, std::to_string(state), from);
+    return at < 0 || run.lines[size_t(at)].size() < 4 ? "none" : run.lines[size_t(at)][3];
+}
+
+// The float WAV OpenAL's wave driver wrote, first channel, and where its samples start.
+struct Wave {
+    int rate = 0;
+    int channels = 0;
+    uint64_t dataOffset = 0;
+    std::vector<float> left;
+};
+inline Wave readWave(const std::string& path)
+{
+    Wave wave;
+    const std::vector<uint8_t> bytes = readFile(path);
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, &bytes[at + 4], 4);
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && at + 16 <= bytes.size()) {
+            uint16_t channels = 0;
+            std::memcpy(&channels, &bytes[at + 10], 2);
+            std::memcpy(&wave.rate, &bytes[at + 12], 4);
+            wave.channels = channels;
+        } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
+            wave.dataOffset = at + 8;
+            break;
+        }
+        at += 8 + size;
+    }
+    if (wave.channels <= 0 || wave.dataOffset == 0)
+        return wave;
+    for (size_t i = wave.dataOffset; i + 4 * size_t(wave.channels) <= bytes.size();
+         i += 4 * size_t(wave.channels)) {
+        float sample = 0;
+        std::memcpy(&sample, &bytes[i], 4);
+        wave.left.push_back(sample);
+    }
+    return wave;
+}
+
+// Sample index of the wave file against the program's wall clock, fitted by least squares to the
+// (wall time, bytes written) pairs the program logged while it played.
+struct WaveClock {
+    double offset = 0, slope = 0;
+    double sampleAt(int64_t wallUs) const { return offset + slope * double(wallUs); }
+};
+inline WaveClock fitWaveClock(const Playback& run, const Wave& wave)
+{
+    std::vector<double> xs, ys;
+    for (const Words& w : run.of("wave")) {
+        const double bytes = std::stod(w[2]);
+        if (bytes <= double(wave.dataOffset))
+            continue;
+        xs.push_back(std::stod(w[1]));
+        ys.push_back((bytes - double(wave.dataOffset)) / (4.0 * wave.channels));
+    }
+    WaveClock clock;
+    if (xs.size() < 2)
+        return clock;
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        mx += xs[i];
+        my += ys[i];
+    }
+    mx /= double(xs.size());
+    my /= double(ys.size());
+    double sxy = 0, sxx = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        sxy += (xs[i] - mx) * (ys[i] - my);
+        sxx += (xs[i] - mx) * (xs[i] - mx);
+    }
+    clock.slope = sxy / sxx;
+    clock.offset = my - clock.slope * mx;
+    return clock;
+}
+
+// Start of each beep in the recording: the first loud sample after a tenth of a second of quiet.
+inline std::vector<double> beepOnsets(const Wave& wave)
+{
+    std::vector<double> onsets;
+    size_t quiet = size_t(wave.rate);
+    for (size_t i = 0; i < wave.left.size(); ++i) {
+        if (std::fabs(wave.left[i]) > 0.05) {
+            if (quiet > size_t(wave.rate) / 10)
+                onsets.push_back(double(i));
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
+struct Flash {
+    uint64_t flashMs; // when the white frame and its beep start in the movie
+    uint64_t drawnMs; // the first frame drawn at or after it (the flash itself unless skipped)
+    double offsetMs; // picture minus sound, measured on the frame drawn against its own time
+};
+
+// Each beep's flash: the first frame drawn at or after it, mapped onto the recording's samples by
+// the wave clock. A late render thread may skip the flash itself: the frame drawn instead is
+// measured against the sound of its own time.
+inline std::vector<Flash> pictureAgainstSound(const Playback& run, const Wave& wave)
+{
+    std::vector<Flash> flashes;
+    const std::vector<double> onsets = beepOnsets(wave);
+    const WaveClock clock = fitWaveClock(run, wave);
+    const std::vector<Frame> frames = framesOf(run);
+    for (size_t k = 0; k < onsets.size(); ++k) {
+        const uint64_t flashMs = 1000 + 2000 * k;
+        const auto drawn = std::find_if(
+            frames.begin(), frames.end(), [&](const Frame& frame) { return frame.shownMs >= flashMs; });
+        if (drawn == frames.end())
+            break;
+        const double lateMs = double(drawn->shownMs - flashMs);
+        flashes.push_back({ flashMs, drawn->shownMs,
+            (clock.sampleAt(drawn->wallUs) - onsets[k]) * 1000.0 / wave.rate - lateMs });
+    }
+    return flashes;
+}
+
+} // namespace playlog

@@ -1,0 +1,248 @@
+// Movies made by ffmpeg played end to end by the headless player program: through the player
+// facade, the movie provider, the H.264 decoder, the audio renderer and OpenAL (its wave driver
+// where the sound is checked), rendered at 60 Hz on a surfaceless OpenGL context. What the program
+// logs is compared with ffprobe's view of the same files.
+#include "play_log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using playlog::Frame;
+using playlog::framesOf;
+using playlog::Playback;
+using playlog::threadOf;
+
+Playback play(const std::string& script, const std::string& wave = "")
+{
+    return playlog::playWith({}, VEXO_PLAY, script, wave);
+}
+
+std::string movie(const std::string& name)
+{
+    return mediaDir() + "/" + name;
+}
+
+// ffprobe's frames of every video stream, and the presentation times of the first one (ms).
+uint64_t probeFrameCount(const std::string& file)
+{
+    std::istringstream counts(runProgram({ "ffprobe", "-v", "error", "-select_streams", "v", "-count_frames",
+        "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file }));
+    uint64_t total = 0;
+    for (std::string line; std::getline(counts, line);)
+        total += std::strtoull(line.c_str(), nullptr, 10);
+    return total;
+}
+
+std::vector<double> probeFrameTimesMs(const std::string& file, int stream = 0, bool syncOnly = false)
+{
+    std::istringstream rows(runProgram({ "ffprobe", "-v", "error", "-select_streams",
+        "v:" + std::to_string(stream), "-show_entries", "packet=pts_time,flags", "-of", "csv=p=0", file }));
+    std::vector<double> times;
+    for (std::string row; std::getline(rows, row);) {
+        const size_t comma = row.find(',');
+        if (comma == std::string::npos || (syncOnly && row.find('K', comma) == std::string::npos))
+            continue;
+        times.push_back(std::strtod(row.c_str(), nullptr) * 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+double peak(const std::vector<float>& samples, double from, double to)
+{
+    double largest = 0;
+    for (double i = std::max(0.0, from); i < to && i < double(samples.size()); ++i)
+        largest = std::max(largest, double(std::fabs(samples[size_t(i)])));
+    return largest;
+}
+
+class MoviesToTheEnd : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(MoviesToTheEnd, EveryFrameIsShownOrReportedSkipped)
+{
+    const std::string file = movie(GetParam());
+    const Playback run = play("load " + file + "; play; wait playing; wait eof 30000; quit");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(threadOf(run, 0), "render");
+    EXPECT_EQ(threadOf(run, 3), "VMFProvider");
+    EXPECT_EQ(threadOf(run, 2), "VMFProvider");
+    EXPECT_EQ(threadOf(run, 5), "render"); // found while the textures are prepared
+    EXPECT_TRUE(run.of("error").empty());
+    const std::vector<Frame> frames = framesOf(run);
+    ASSERT_FALSE(frames.empty());
+    const Frame& last = frames.back();
+    std::printf("[ movie    ] %s: %llu shown, %llu skipped\n", GetParam(),
+        static_cast<unsigned long long>(last.shown), static_cast<unsigned long long>(last.skipped));
+    EXPECT_EQ(last.shown + last.skipped, probeFrameCount(file));
+}
+
+// The movies of the stream tests (plain, fast start, fragmented, signed composition offsets, a
+// delayed sound track, no sound at all, two video tracks) and the flash and beep movie.
+INSTANTIATE_TEST_SUITE_P(Made, MoviesToTheEnd,
+    ::testing::Values("plain.mp4", "faststart.mp4", "frag_empty_moov.mp4", "frag_default_base_moof.mp4",
+        "frag_omit_tfhd_offset.mp4", "frag_negative_cts.mp4", "negative_cts.mp4", "edit_delayed.mp4",
+        "video_only.mp4", "movie_2LR.mp4", "flash_beep.mp4"),
+    [](const ::testing::TestParamInfo<const char*>& param) {
+        std::string name = param.param;
+        name = name.substr(0, name.find('.'));
+        return name;
+    });
+
+// Pausing holds the sound (silence in the recording) and resuming plays on from there.
+TEST(VexoPlay, PauseHoldsTheSoundAndResumeGoesOn)
+{
+    const std::string wav = playlog::temporaryPath(".wav");
+    const Playback run = play("load " + movie("plain.mp4")
+            + "; play; wait playing; sleep 1000; pause; wait paused; sleep 1000; resume; wait playing;"
+              " wait eof 30000; quit",
+        wav);
+    const playlog::Wave wave = playlog::readWave(wav);
+    std::remove(wav.c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const long paused = run.find("result", 2, "pause");
+    const long resumed = run.find("result", 2, "resume");
+    ASSERT_GE(paused, 0);
+    ASSERT_GT(resumed, paused);
+    EXPECT_EQ(threadOf(run, 4), "control");
+    EXPECT_EQ(threadOf(run, 2, size_t(paused)), "control");
+    EXPECT_EQ(threadOf(run, 5), "render");
+
+    ASSERT_GT(wave.rate, 0);
+    const playlog::WaveClock clock = playlog::fitWaveClock(run, wave);
+    const double pausedAt = clock.sampleAt(std::stoll(run.lines[size_t(paused)][1]));
+    const double resumedAt = clock.sampleAt(std::stoll(run.lines[size_t(resumed)][1]));
+    const double margin = 0.15 * wave.rate; // the device's queue and the fit's scatter
+    EXPECT_GT(peak(wave.left, pausedAt - 0.5 * wave.rate, pausedAt - margin), 0.1);
+    EXPECT_EQ(peak(wave.left, pausedAt + margin, resumedAt - margin), 0.0);
+    EXPECT_GT(peak(wave.left, resumedAt + margin, resumedAt + 0.5 * wave.rate), 0.1);
+}
+
+// After a seek, paused or playing, the first new frame shown is the first ffprobe lists at or
+// after the target.
+TEST(VexoPlay, SeeksShowTheFirstFrameAtOrAfterTheTarget)
+{
+    const std::string file = movie("flash_beep.mp4");
+    const Playback run = play("load " + file
+        + "; play; wait playing; sleep 400; pause; wait paused; seek 4010; wait buffering; wait paused;"
+          " sleep 300; resume; wait playing; sleep 500; seek 7510; wait buffering; wait playing; sleep 300; "
+          "quit");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::vector<double> times = probeFrameTimesMs(file);
+    size_t from = 0;
+    for (const double target : { 4010.0, 7510.0 }) {
+        SCOPED_TRACE(target);
+        const long seek = run.find("result", 2, "seek", from);
+        ASSERT_GE(seek, 0);
+        // The provider may report before the seek's own result line.
+        const size_t issued = size_t(run.find("result", 2, target < 5000 ? "pause" : "resume"));
+        from = size_t(seek) + 1;
+        // The first frame of the new place: frames drawn before the seek may still be logged after it.
+        const std::vector<Frame> after = framesOf(run, from);
+        const auto landed = std::find_if(after.begin(), after.end(),
+            [&](const Frame& frame) { return double(frame.shownMs) >= target - 1000.0; });
+        ASSERT_NE(landed, after.end());
+        const uint64_t first = landed->shownMs;
+        const double expected = *std::lower_bound(times.begin(), times.end(), target);
+        EXPECT_EQ(first, uint64_t(expected));
+        EXPECT_EQ(threadOf(run, 3, issued), "VMFProvider");
+    }
+}
+
+// Stop, then a missing file, a movie whose only video is HEVC, and the first movie again.
+TEST(VexoPlay, StopAndLoadAgainAndFailedLoads)
+{
+    const Playback run
+        = play("load " + movie("plain.mp4") + "; play; wait playing; sleep 300; stop; wait stopped;"
+            + " load " + movie("absent.mp4") + "; load " + movie("hevc.mp4") + "; wait stopped; stop; load "
+            + movie("plain.mp4") + "; play; wait playing; sleep 300; quit");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const long stop = run.find("result", 2, "stop");
+    ASSERT_GE(stop, 0);
+    EXPECT_EQ(run.lines[size_t(stop)][3], "0");
+    EXPECT_EQ(threadOf(run, 6), "control");
+
+    // Refused at once: no state, nothing reported later.
+    const long missing = run.find("result", 2, "load", size_t(stop));
+    ASSERT_GE(missing, 0);
+    EXPECT_EQ(run.lines[size_t(missing)][3], "400");
+    EXPECT_EQ(run.find("state", 2, "0", size_t(stop)), missing + 1);
+
+    // Taken, then refused on the provider thread: 300, then stopped.
+    const long hevc = run.find("result", 2, "load", size_t(missing) + 1);
+    ASSERT_GE(hevc, 0);
+    EXPECT_EQ(run.lines[size_t(hevc)][3], "0");
+    const long error = run.find("error", 2, "300", size_t(missing) + 1);
+    ASSERT_GE(error, 0);
+    EXPECT_EQ(run.lines[size_t(error)][3], "VMFProvider");
+    EXPECT_GT(run.find("state", 2, "6", size_t(error)), error);
+    EXPECT_EQ(threadOf(run, 6, size_t(error)), "VMFProvider");
+
+    const long again = run.find("result", 2, "load", size_t(hevc) + 1);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(run.lines[size_t(again)][3], "0");
+    EXPECT_EQ(threadOf(run, 2, size_t(again)), "VMFProvider");
+}
+
+// Each flash's first drawn frame against the start of its beep in the recorded sound.
+TEST(VexoPlay, PictureAndSoundInStep)
+{
+    const std::string wav = playlog::temporaryPath(".wav");
+    const Playback run
+        = play("load " + movie("flash_beep.mp4") + "; play; wait playing; wait eof 30000; quit", wav);
+    const playlog::Wave wave = playlog::readWave(wav);
+    std::remove(wav.c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_GT(wave.rate, 0);
+    const std::vector<playlog::Flash> flashes = playlog::pictureAgainstSound(run, wave);
+    ASSERT_EQ(flashes.size(), 5u);
+    const double frameMs = 1000.0 / 30.0;
+    for (const playlog::Flash& flash : flashes) {
+        std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound\n",
+            static_cast<unsigned long long>(flash.flashMs), static_cast<unsigned long long>(flash.drawnMs),
+            flash.offsetMs);
+        EXPECT_LE(std::fabs(flash.offsetMs), 3 * frameMs);
+    }
+}
+
+// A head turn picks the alternate track made for the new view; the group switches at that track's
+// next sync sample and the renderers take the new metadata once.
+TEST(VexoPlay, AlternateTracksFollowTheView)
+{
+    const std::string file = movie("cube_MRC.mp4");
+    const Playback run = play("load " + file + "; play; wait playing; yaw 90; wait eof 30000; quit");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // The fourth track serves 45 to 135 degrees.
+    std::vector<std::string> switches, refreshes;
+    std::istringstream lines(run.errors);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("alternate track") != std::string::npos)
+            switches.push_back(line);
+        if (line.find("video metadata of the frame") != std::string::npos)
+            refreshes.push_back(line);
+    }
+    ASSERT_EQ(switches.size(), 1u) << run.errors;
+    ASSERT_EQ(refreshes.size(), 1u) << run.errors;
+    long long track = 0, fromUs = -1, atUs = -2;
+    std::sscanf(std::strstr(switches[0].c_str(), "alternate track"), "alternate track %lld from %lld", &track,
+        &fromUs);
+    std::sscanf(std::strstr(refreshes[0].c_str(), "frame at"), "frame at %lld", &atUs);
+    EXPECT_EQ(track, 4);
+    // The first frame drawn from the switch on (a late render thread may skip the switch's own).
+    EXPECT_GE(atUs, fromUs);
+    EXPECT_LT(atUs, fromUs + 200000);
+    const std::vector<double> sync = probeFrameTimesMs(file, 3, true);
+    EXPECT_NE(std::find(sync.begin(), sync.end(), double(fromUs) / 1000.0), sync.end()) << fromUs;
+    EXPECT_GT(fromUs, 0);
+}
+
+} // namespace
