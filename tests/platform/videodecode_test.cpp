@@ -1,7 +1,8 @@
 // The H.264 decoding layer against ffmpeg: pictures in presentation order equal ffmpeg's NV12
 // decode, pictures of another size are scaled to the session's, every accepted sample ends in
-// exactly one output (picture or dropped) through drains, flushes and garbage, and streams the
-// layer cannot deliver are refused when the session is opened. Samples come from libavformat.
+// exactly one output (picture or dropped) through drains, flushes, garbage and samples left out
+// behind the client's clock, and streams the layer cannot deliver are refused when the session is
+// opened. Samples come from libavformat.
 #include <videodecode/VideoDecode.h>
 
 #include "support/frame_md5.h"
@@ -86,12 +87,27 @@ public:
         bool dropped;
         int width, height;
         std::string md5;
+        bool late;
     };
+
+    // The session's thread waits in the first callback until open() (with closed()).
+    void close() { m_closed = true; }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = false;
+        m_changed.notify_all();
+    }
 
     static void callback(void* reference, const videodecode::Picture& picture)
     {
         auto* self = static_cast<Outputs*>(reference);
-        Output out { picture.presentationTimeUs, picture.dropped, picture.width, picture.height, {} };
+        {
+            std::unique_lock<std::mutex> lock(self->m_mutex);
+            self->m_changed.wait(lock, [self] { return !self->m_closed; });
+        }
+        Output out { picture.presentationTimeUs, picture.dropped, picture.width, picture.height, {},
+            picture.late };
         if (!picture.dropped) {
             out.md5 = vexotest::nv12Md5(picture.luma, picture.lumaStride, picture.chroma,
                 picture.chromaStride, picture.width, picture.height);
@@ -111,6 +127,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Output> m_outputs;
+    bool m_closed = false;
 };
 
 videodecode::SessionConfig configFor(const Movie& movie, Outputs& outputs)
@@ -275,6 +292,69 @@ TEST(VideoDecode, EveryAcceptedSampleEndsInOneOutput)
             EXPECT_EQ(pictures, c.count); // drained, every sample shows
         }
     }
+}
+
+// Behind the clock the session goes straight to a due refresh sample and leaves out unreferenced
+// pictures whose time has passed; the pictures it does decode are still exact.
+TEST(VideoDecode, LeavesOutWhatTheClockHasPassed)
+{
+    const Movie movie = demux(media("plain.mp4")); // a refresh every 15 frames
+    ASSERT_EQ(movie.samples.size(), 90u);
+    const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(media("plain.mp4"));
+    ASSERT_EQ(reference.size(), 90u);
+    constexpr int64_t refreshUs = 2'000'000; // frame 60
+    constexpr int64_t clockUs = 2'200'000;
+    Outputs outputs;
+    videodecode::SessionConfig config = configFor(movie, outputs);
+    config.queueCapacity = 200;
+    SessionPtr session = open(config);
+    ASSERT_TRUE(session);
+    // The session waits in its first output while the whole movie is queued behind the clock.
+    outputs.close();
+    for (const Sample& sample : movie.samples)
+        ASSERT_EQ(submit(session.get(), sample), videodecode::Ok);
+    ASSERT_EQ(videodecode::skipPicturesBefore(session.get(), clockUs), videodecode::Ok);
+    outputs.open();
+    ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
+
+    // Presentation order: the reference's order.
+    std::map<int64_t, size_t> frameAt;
+    for (const Sample& sample : movie.samples)
+        frameAt[sample.presentationTimeUs] = 0;
+    size_t index = 0;
+    for (auto& entry : frameAt)
+        entry.second = index++;
+    const std::vector<Outputs::Output> out = outputs.take();
+    ASSERT_EQ(out.size(), 90u);
+    size_t late = 0, earlier = 0;
+    for (const Outputs::Output& o : out) {
+        const auto frame = frameAt.find(o.time);
+        ASSERT_NE(frame, frameAt.end());
+        SCOPED_TRACE("frame " + std::to_string(frame->second));
+        late += o.late ? 1 : 0;
+        if (o.dropped) {
+            EXPECT_TRUE(o.late);
+            EXPECT_LT(o.time, clockUs);
+            continue;
+        }
+        EXPECT_EQ(o.md5, reference[frame->second]);
+        if (o.time < refreshUs)
+            ++earlier;
+    }
+    // Only the few samples inside the decoder before it knew the clock show before the refresh.
+    EXPECT_LE(earlier, 6u);
+    EXPECT_GE(late, 54u);
+
+    // A flush forgets the clock: the first group shows whole again.
+    ASSERT_EQ(videodecode::flush(session.get()), videodecode::Ok);
+    const size_t before = outputs.take().size();
+    for (size_t i = 0; i < 15; ++i)
+        ASSERT_EQ(submit(session.get(), movie.samples[i]), videodecode::Ok);
+    ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
+    const std::vector<Outputs::Output> again = outputs.take();
+    ASSERT_EQ(again.size(), before + 15);
+    for (size_t i = before; i < again.size(); ++i)
+        EXPECT_FALSE(again[i].dropped) << i;
 }
 
 TEST(VideoDecode, RefusesWhatItCannotDeliver)

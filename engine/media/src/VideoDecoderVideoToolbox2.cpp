@@ -105,6 +105,9 @@ void VideoDecoderVideoToolbox2::handlePicture(const videodecode::Picture& pictur
     const bool fits = uint32_t(picture.width) == m_width && uint32_t(picture.height) == m_height
         && picture.lumaStride >= picture.width && picture.chromaStride >= 2 * ((picture.width + 1) / 2);
     if (picture.dropped || taken.flag || !fits) {
+        // Left undecoded because the clock had passed it: skipped as the selection skips.
+        if (picture.late && !taken.flag)
+            PlaybackCounters::frameSkipped();
         freePicture(taken);
         --m_inFlight;
         return;
@@ -226,15 +229,23 @@ bool VideoDecoderVideoToolbox2::discardFrame(int64_t timeUs)
     return !m_frameCache.empty();
 }
 
-void VideoDecoderVideoToolbox2::updateFrameCache(int64_t)
+void VideoDecoderVideoToolbox2::updateFrameCache(int64_t timeUs)
 {
-    MutexLock lock(m_frameCacheLock, true);
-    for (size_t i = 0; i < m_frameCache.size();) {
-        if (m_frameCache[i].flag && m_frameCache[i].presentationTimeUs != m_lastUploadedPtsUs)
-            freePicture(m_frameCache.take(i));
-        else
-            ++i;
+    int64_t durationUs = 0;
+    {
+        MutexLock lock(m_frameCacheLock, true);
+        for (size_t i = 0; i < m_frameCache.size();) {
+            if (m_frameCache[i].flag && m_frameCache[i].presentationTimeUs != m_lastUploadedPtsUs)
+                freePicture(m_frameCache.take(i));
+            else
+                ++i;
+        }
+        durationUs = m_lastUploadedDurationUs > 0 ? m_lastUploadedDurationUs : 0;
     }
+    // A frame whose whole showing time lies before the clock can no longer be shown in time:
+    // when decoding falls behind, the session leaves such frames out instead of decoding them.
+    if (m_session)
+        videodecode::skipPicturesBefore(m_session, timeUs - durationUs);
 }
 
 bool VideoDecoderVideoToolbox2::isByteStreamHeadersMode()

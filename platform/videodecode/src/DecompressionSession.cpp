@@ -11,12 +11,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <new>
-#include <map>
 #include <thread>
 #include <vector>
 
@@ -28,11 +29,14 @@ enum class JobKind { Sample, Drain, Flush };
 
 // More than the 16 frames an H.264 stream may hold back for reordering.
 constexpr uint64_t kReorderSlack = 20;
+// No time set: every sample is decoded.
+constexpr int64_t kNoTime = INT64_MIN;
 
 struct Job {
     JobKind kind = JobKind::Sample;
     AVPacket* packet = nullptr; // Sample
     int64_t presentationTimeUs = 0; // Sample
+    SampleUnits units; // Sample
     uint64_t ticket = 0; // Drain, Flush
     std::vector<int64_t> unqueued; // Flush: samples taken off the queue, to report dropped
 };
@@ -55,11 +59,14 @@ struct Session {
 
     // Worker thread.
     void run();
+    // Mutex held: leaves out the samples before the last queued refresh sample presented before
+    // the skip time (job among them); their times go to late.
+    void skipToDueRefresh(Job& job, std::vector<int64_t>& late);
     void decodeSample(Job& job);
     void drain();
     void receiveFrames();
     void deliverFrame();
-    void reportDropped(int64_t presentationTimeUs);
+    void reportDropped(int64_t presentationTimeUs, bool late = false);
     void reportPendingBefore(int64_t presentationTimeUs);
     void reportAllPending();
     void complete(uint64_t ticket);
@@ -83,14 +90,18 @@ struct Session {
     uint32_t queuedSamples = 0;
     uint64_t nextTicket = 1;
     uint64_t completedTicket = 0;
+    int64_t skipBeforeUs = kNoTime;
     bool stopping = false;
     std::thread worker;
 };
 
 void Session::run()
 {
+    std::vector<int64_t> late;
     for (;;) {
         Job job;
+        int64_t skipBefore = kNoTime;
+        late.clear();
         {
             std::unique_lock<std::mutex> lock(mutex);
             wake.wait(lock, [this] { return stopping || !queue.empty(); });
@@ -98,12 +109,22 @@ void Session::run()
                 return;
             job = std::move(queue.front());
             queue.pop_front();
-            if (job.kind == JobKind::Sample)
+            if (job.kind == JobKind::Sample) {
                 --queuedSamples;
+                skipBefore = skipBeforeUs;
+                if (skipBefore != kNoTime)
+                    skipToDueRefresh(job, late);
+            }
         }
+        for (int64_t time : late)
+            reportDropped(time, true);
         switch (job.kind) {
         case JobKind::Sample:
-            decodeSample(job);
+            // Nothing refers to it and its time has passed: decoding it would only delay the rest.
+            if (job.units.disposable && job.presentationTimeUs < skipBefore)
+                reportDropped(job.presentationTimeUs, true);
+            else
+                decodeSample(job);
             av_packet_free(&job.packet);
             break;
         case JobKind::Drain:
@@ -119,6 +140,29 @@ void Session::run()
             break;
         }
     }
+}
+
+void Session::skipToDueRefresh(Job& job, std::vector<int64_t>& late)
+{
+    // Control jobs are barriers: only the samples before the first one are looked at.
+    size_t refresh = queue.size();
+    for (size_t i = 0; i < queue.size() && queue[i].kind == JobKind::Sample; ++i) {
+        if (queue[i].units.refresh && queue[i].presentationTimeUs < skipBeforeUs)
+            refresh = i;
+    }
+    if (refresh == queue.size())
+        return;
+    // Everything decoded before the refresh presents before it, and it is due already.
+    late.push_back(job.presentationTimeUs);
+    av_packet_free(&job.packet);
+    for (size_t i = 0; i < refresh; ++i) {
+        late.push_back(queue[i].presentationTimeUs);
+        av_packet_free(&queue[i].packet);
+    }
+    queue.erase(queue.begin(), queue.begin() + ptrdiff_t(refresh));
+    job = std::move(queue.front());
+    queue.pop_front();
+    queuedSamples -= uint32_t(refresh + 1);
 }
 
 void Session::decodeSample(Job& job)
@@ -181,11 +225,12 @@ void Session::deliverFrame()
     config.callback(config.reference, picture);
 }
 
-void Session::reportDropped(int64_t presentationTimeUs)
+void Session::reportDropped(int64_t presentationTimeUs, bool late)
 {
     Picture picture;
     picture.presentationTimeUs = presentationTimeUs;
     picture.dropped = true;
+    picture.late = late;
     picture.width = config.width;
     picture.height = config.height;
     config.callback(config.reference, picture);
@@ -233,6 +278,8 @@ Status Session::queueControl(JobKind kind, bool wait)
             it = queue.erase(it);
         }
         queuedSamples = 0;
+        // The samples after a flush belong to another position.
+        skipBeforeUs = kNoTime;
     }
     const uint64_t ticket = job.ticket;
     queue.push_back(std::move(job));
@@ -309,6 +356,7 @@ Status decodeFrame(Session* session, const uint8_t* data, size_t size, int64_t p
     Job job;
     job.packet = packet;
     job.presentationTimeUs = presentationTimeUs;
+    job.units = readSampleUnits(data, size);
     std::lock_guard<std::mutex> lock(session->mutex);
     if (session->stopping) {
         av_packet_free(&packet);
@@ -333,6 +381,17 @@ Status waitForAsynchronousFrames(Session* session)
 Status flush(Session* session)
 {
     return session ? session->queueControl(JobKind::Flush, true) : BadParameter;
+}
+
+Status skipPicturesBefore(Session* session, int64_t timeUs)
+{
+    if (!session)
+        return BadParameter;
+    std::lock_guard<std::mutex> lock(session->mutex);
+    if (session->stopping)
+        return Invalidated;
+    session->skipBeforeUs = timeUs;
+    return Ok;
 }
 
 void invalidate(Session* session)

@@ -1,4 +1,5 @@
-// SPS head reading (emulation prevention bytes skipped, every read bounded) and avcC assembly.
+// SPS head reading (emulation prevention bytes skipped, every read bounded), avcC assembly and
+// the slice headers' reference marks.
 #include "ParameterSets.h"
 
 #include <videodecode/VideoDecode.h>
@@ -150,6 +151,34 @@ std::vector<uint8_t> decoderConfigurationRecord(
     record.push_back(uint8_t(ppsSize));
     record.insert(record.end(), pps, pps + ppsSize);
     return record;
+}
+
+SampleUnits readSampleUnits(const uint8_t* data, size_t size)
+{
+    bool slices = false, referenced = false, refresh = false;
+    size_t at = 0;
+    while (size - at >= 4) {
+        const size_t length = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8
+            | size_t(data[at + 3]);
+        at += 4;
+        if (length == 0 || length > size - at)
+            return {};
+        const uint8_t header = data[at];
+        const uint8_t type = header & 0x1F;
+        // Coded slices: 1 non-IDR, 2 to 4 partitions, 5 IDR.
+        if (type >= 1 && type <= 5) {
+            slices = true;
+            referenced = referenced || (header & 0x60) != 0;
+            refresh = refresh || type == 5;
+        }
+        at += length;
+    }
+    if (at != size)
+        return {};
+    SampleUnits units;
+    units.refresh = refresh;
+    units.disposable = slices && !referenced;
+    return units;
 }
 
 } // namespace videodecode

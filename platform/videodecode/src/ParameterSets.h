@@ -1,5 +1,6 @@
-// H.264 parameter sets as the session needs them: the picture layout a sequence parameter set
-// announces, and the decoder configuration record (avcC) libavcodec opens from.
+// H.264 headers as the session needs them: the picture layout a sequence parameter set announces,
+// the decoder configuration record (avcC) libavcodec opens from, and what a sample's NAL unit
+// headers say about the samples around it.
 #pragma once
 
 #include <cstddef>
@@ -23,5 +24,14 @@ bool readSequenceLayout(const uint8_t* sps, size_t size, SequenceLayout& layout)
 // 16-bit length field or the SPS is shorter than its 4-byte head.
 std::vector<uint8_t> decoderConfigurationRecord(
     const uint8_t* sps, size_t spsSize, const uint8_t* pps, size_t ppsSize);
+
+struct SampleUnits {
+    bool refresh = false; // an instantaneous decoder refresh: nothing before it is needed after it
+    bool disposable = false; // has slices, none of them referenced by another picture
+};
+
+// Reads the NAL unit headers of a sample (units behind 4-byte lengths). A sample whose lengths run
+// past its bytes is neither.
+SampleUnits readSampleUnits(const uint8_t* data, size_t size);
 
 } // namespace videodecode

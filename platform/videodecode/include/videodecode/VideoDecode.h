@@ -23,6 +23,7 @@ enum Status : int32_t {
 struct Picture {
     int64_t presentationTimeUs = 0;
     bool dropped = false; // no planes
+    bool late = false; // dropped undecoded: its time had passed (skipPicturesBefore)
     int32_t width = 0; // the session's size
     int32_t height = 0;
     const uint8_t* luma = nullptr; // height rows of width bytes
@@ -72,6 +73,12 @@ Status waitForAsynchronousFrames(Session* session);
 // Drops the queued samples and the decoder's held pictures, each reported dropped, and waits until
 // every accepted sample has had its callback. Decoding starts again at the next sync sample.
 Status flush(Session* session);
+
+// Pictures presented before timeUs are no longer wanted (the client's clock has passed them):
+// from now on, before decoding, the session leaves out every queued sample that is decoded ahead
+// of an instantaneous refresh sample presented before that time, and any sample presented before
+// it that no other picture refers to; each is reported dropped and late. A flush forgets the time.
+Status skipPicturesBefore(Session* session, int64_t timeUs);
 
 // Stops the thread; samples still queued get no callback. Any thread but the callback's.
 void invalidate(Session* session);
