@@ -1,5 +1,5 @@
-// Pixel-unpack buffers with orphaning, rectangle textures, and the objects left for the render
-// thread by decoders destroyed elsewhere.
+// Pixel-unpack buffers orphaned by invalidation, rectangle textures, and the objects left for the
+// render thread by decoders destroyed elsewhere.
 #include "DecoderTextures.h"
 
 #include <kvr/GLContext.h>
@@ -128,10 +128,12 @@ void DecoderTextures::upload(PBOPicture& picture)
         GL_UNSIGNED_BYTE, reinterpret_cast<const void*>(uintptr_t(uint64_t(m_width) * m_height)));
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    // New storage: the driver may still read the old one, and the decoder writes the next picture
-    // without waiting for it.
-    gl.BufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(m_bufferSize), nullptr, GL_STREAM_DRAW);
-    picture.mapped = mapBuffer();
+    // Orphaned by invalidation: a driver still reading the old storage maps new storage, so the
+    // decoder writes the next picture without waiting for it, and one that has already copied it
+    // (a software rasteriser does so at once) maps the same memory again instead of allocating
+    // and clearing a whole picture's bytes for every frame.
+    picture.mapped = static_cast<uint8_t*>(gl.MapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0,
+        GLsizeiptr(m_bufferSize), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
     gl.BindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     gl.BindTexture(GL_TEXTURE_RECTANGLE, GLuint(boundRectangle));
     gl.BindTexture(GL_TEXTURE_2D, GLuint(bound2D));

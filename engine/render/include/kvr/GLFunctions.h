@@ -69,6 +69,7 @@ namespace KVR {
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                                       \
     X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                                     \
     X(PFNGLMAPBUFFERPROC, MapBuffer)                                                                         \
+    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                                               \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                                     \
     X(PFNGLPOLYGONMODEPROC, PolygonMode)                                                                     \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                                                       \
