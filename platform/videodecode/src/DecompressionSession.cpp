@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <sched.h>
+
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
@@ -46,6 +48,17 @@ bool validConfig(const SessionConfig& c)
     return c.callback && c.nalLengthSize == 4 && c.width > 0 && c.height > 0 && c.width <= MaxPictureSide
         && c.height <= MaxPictureSide && int64_t(c.width) * c.height <= MaxPictureArea && c.queueCapacity > 0
         && c.threads >= 0 && c.threads <= 16;
+}
+
+// The cores this process may run on: a process pinned to one core gains nothing from a second
+// decoding thread but a frame of delay.
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return CPU_COUNT(&set);
+    return int(std::thread::hardware_concurrency());
 }
 
 } // namespace
@@ -319,8 +332,7 @@ Status createSession(const SessionConfig& config, Session** session)
     made->codec->extradata = extradata;
     made->codec->extradata_size = int(record.size());
     made->codec->pkt_timebase = AVRational { 1, 1000000 };
-    const int cores = int(std::thread::hardware_concurrency());
-    made->codec->thread_count = config.threads > 0 ? config.threads : std::max(1, std::min(2, cores));
+    made->codec->thread_count = config.threads > 0 ? config.threads : std::max(1, std::min(2, usableCores()));
     if (avcodec_open2(made->codec, h264, nullptr) < 0) {
         destroySession(made);
         return Unsupported;

@@ -43,7 +43,7 @@ struct SessionConfig {
     int32_t nalLengthSize = 4; // only 4 is accepted
     int32_t width = 0; // pictures are delivered at this size, scaled when decoded otherwise
     int32_t height = 0;
-    int32_t threads = 0; // decoding threads; 0: min(2, cores)
+    int32_t threads = 0; // decoding threads; 0: min(2, cores this process may use)
     uint32_t queueCapacity = 32; // samples accepted and not yet decoded
     OutputCallback callback = nullptr;
     void* reference = nullptr;
