@@ -82,6 +82,7 @@ bool VideoDecoderVideoToolbox2::createSession()
     config.height = int32_t(m_height);
     config.queueCapacity = BufferCount;
     config.callback = &VideoDecoderVideoToolbox2::onOutput;
+    config.destination = &VideoDecoderVideoToolbox2::onDestination;
     config.reference = this;
     return videodecode::createSession(config, &m_session) == videodecode::Ok;
 }
@@ -89,6 +90,24 @@ bool VideoDecoderVideoToolbox2::createSession()
 void VideoDecoderVideoToolbox2::onOutput(void* reference, const videodecode::Picture& picture)
 {
     static_cast<VideoDecoderVideoToolbox2*>(reference)->handlePicture(picture);
+}
+
+uint8_t* VideoDecoderVideoToolbox2::onDestination(void* reference, int64_t presentationTimeUs)
+{
+    return static_cast<VideoDecoderVideoToolbox2*>(reference)->destinationFor(presentationTimeUs);
+}
+
+// The session converts the picture straight into its mapped buffer: one pass over the bytes instead
+// of a conversion and a copy. The buffer stays in the submitted list, which the render thread never
+// uploads from, until the output hands it on.
+uint8_t* VideoDecoderVideoToolbox2::destinationFor(int64_t presentationTimeUs)
+{
+    MutexLock lock(m_submittedLock, true);
+    const size_t index = m_submitted.findTime(presentationTimeUs);
+    if (index == m_submitted.npos || m_submitted[index].flag)
+        return nullptr;
+    m_convertStartUs = PlaybackCounters::threadCpuUs();
+    return m_submitted[index].mapped;
 }
 
 void VideoDecoderVideoToolbox2::handlePicture(const videodecode::Picture& picture)
@@ -112,7 +131,9 @@ void VideoDecoderVideoToolbox2::handlePicture(const videodecode::Picture& pictur
         --m_inFlight;
         return;
     }
-    if (taken.mapped) {
+    if (taken.mapped && picture.luma == taken.mapped) {
+        PlaybackCounters::pictureCopied(PlaybackCounters::threadCpuUs() - m_convertStartUs);
+    } else if (taken.mapped) {
         const uint64_t startUs = PlaybackCounters::threadCpuUs();
         const size_t chromaRow = 2 * ((m_width + 1) / 2);
         uint8_t* out = taken.mapped;

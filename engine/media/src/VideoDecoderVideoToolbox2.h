@@ -52,6 +52,8 @@ private:
     explicit VideoDecoderVideoToolbox2(MediaFormat* format);
     bool createSession();
     static void onOutput(void* reference, const videodecode::Picture& picture);
+    static uint8_t* onDestination(void* reference, int64_t presentationTimeUs);
+    uint8_t* destinationFor(int64_t presentationTimeUs);
     void handlePicture(const videodecode::Picture& picture);
     void freePicture(PBOPicture picture);
     // Frame-cache lock held.
@@ -73,6 +75,8 @@ private:
     PictureList<BufferCount> m_free;
     // Pictures given to the session and not yet filed in the frame cache or the free list.
     std::atomic<uint32_t> m_inFlight { 0 };
+    // Session thread: processor time when the picture now converted into its buffer began.
+    uint64_t m_convertStartUs = 0;
 
     Mutex m_uploadLock;
     PBOPicture m_selected;

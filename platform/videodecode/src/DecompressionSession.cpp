@@ -231,7 +231,8 @@ void Session::deliverFrame()
     reportPendingBefore(time);
     Picture picture;
     picture.presentationTimeUs = time;
-    if (!converter.convert(frame, picture)) {
+    uint8_t* destination = config.destination ? config.destination(config.reference, time) : nullptr;
+    if (!converter.convert(frame, picture, destination)) {
         reportDropped(time);
         return;
     }

@@ -1,6 +1,8 @@
-// Decoded frames as the session delivers them: bi-planar 4:2:0 at the session's size. The common
-// case (planar 4:2:0 already at that size) keeps libavcodec's luma plane and only interleaves the
-// chroma; any other size or layout goes through libswscale.
+// Decoded frames as the session delivers them: bi-planar 4:2:0 at the session's size, in the
+// client's memory when it gives some. The common case (planar 4:2:0 already at that size) keeps
+// libavcodec's luma plane and only interleaves the chroma, or copies the luma and interleaves the
+// chroma straight into the client's memory in one pass; any other size or layout goes through
+// libswscale.
 #pragma once
 
 #include <videodecode/VideoDecode.h>
@@ -21,13 +23,14 @@ public:
     PictureConverter(const PictureConverter&) = delete;
     PictureConverter& operator=(const PictureConverter&) = delete;
 
-    // Points picture's planes at the frame's or this converter's bytes (valid until the next call
-    // or the frame's release). False when the frame cannot be converted or memory runs out.
-    bool convert(const AVFrame* frame, Picture& picture);
+    // Points picture's planes at the destination (luma rows of the output width, then the chroma
+    // rows), or without one at the frame's or this converter's bytes (valid until the next call or
+    // the frame's release). False when the frame cannot be converted or memory runs out.
+    bool convert(const AVFrame* frame, Picture& picture, uint8_t* destination = nullptr);
 
 private:
-    bool interleave(const AVFrame* frame, Picture& picture);
-    bool scale(const AVFrame* frame, Picture& picture);
+    bool interleave(const AVFrame* frame, Picture& picture, uint8_t* destination);
+    bool scale(const AVFrame* frame, Picture& picture, uint8_t* destination);
 
     int32_t m_width;
     int32_t m_height;

@@ -34,6 +34,10 @@ struct Picture {
 
 // Called on the session's thread, one output at a time.
 using OutputCallback = void (*)(void* reference, const Picture& picture);
+// Called on the session's thread just before the picture of that time is converted: memory of the
+// client's to convert it into, height rows of width luma bytes followed by (height + 1) / 2 rows
+// of (width + 1) / 2 Cb Cr pairs, or null for the session's own. Its planes then lie there.
+using DestinationCallback = uint8_t* (*)(void* reference, int64_t presentationTimeUs);
 
 struct SessionConfig {
     const uint8_t* sps = nullptr; // sequence parameter set, NAL unit without start code
@@ -46,6 +50,7 @@ struct SessionConfig {
     int32_t threads = 0; // decoding threads; 0: min(2, cores this process may use)
     uint32_t queueCapacity = 32; // samples accepted and not yet decoded
     OutputCallback callback = nullptr;
+    DestinationCallback destination = nullptr; // optional
     void* reference = nullptr;
 };
 
