@@ -1,5 +1,6 @@
 // The H.264 decoding layer against ffmpeg: pictures in presentation order equal ffmpeg's NV12
-// decode, pictures of another size are scaled to the session's, every accepted sample ends in
+// decode, in the session's memory or the client's, pictures of another size are scaled to the
+// session's, every accepted sample ends in
 // exactly one output (picture or dropped) through drains, flushes, garbage and samples left out
 // behind the client's clock, and streams the layer cannot deliver are refused when the session is
 // opened. Samples come from libavformat.
@@ -88,7 +89,19 @@ public:
         int width, height;
         std::string md5;
         bool late;
+        bool inDestination; // the planes lie in the memory destination() gave
     };
+
+    // Memory for one picture of that size, handed out by destination().
+    void giveMemory(int width, int height)
+    {
+        m_memory.assign(
+            size_t(width) * size_t(height) + 2 * size_t((width + 1) / 2) * size_t((height + 1) / 2), 0);
+    }
+    static uint8_t* destination(void* reference, int64_t)
+    {
+        return static_cast<Outputs*>(reference)->m_memory.data();
+    }
 
     // The session's thread waits in the first callback until open() (with closed()).
     void close() { m_closed = true; }
@@ -107,7 +120,12 @@ public:
             self->m_changed.wait(lock, [self] { return !self->m_closed; });
         }
         Output out { picture.presentationTimeUs, picture.dropped, picture.width, picture.height, {},
-            picture.late };
+            picture.late, false };
+        if (!picture.dropped && !self->m_memory.empty()) {
+            const uint8_t* start = self->m_memory.data();
+            out.inDestination = picture.luma == start
+                && picture.chroma == start + ptrdiff_t(picture.width) * picture.height;
+        }
         if (!picture.dropped) {
             out.md5 = vexotest::nv12Md5(picture.luma, picture.lumaStride, picture.chroma,
                 picture.chromaStride, picture.width, picture.height);
@@ -128,6 +146,7 @@ private:
     std::condition_variable m_changed;
     std::vector<Output> m_outputs;
     bool m_closed = false;
+    std::vector<uint8_t> m_memory;
 };
 
 videodecode::SessionConfig configFor(const Movie& movie, Outputs& outputs)
@@ -195,24 +214,31 @@ TEST(VideoDecode, PicturesInPresentationOrderEqualFfmpegsDecode)
         { "wide_sar.mp4", 768, { "-vf", "scale=768:192:flags=bilinear" } },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const Movie movie = demux(media(c.file));
-        ASSERT_FALSE(movie.samples.empty());
-        const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(media(c.file), 0, c.filters);
-        ASSERT_EQ(reference.size(), movie.samples.size());
-        Outputs outputs;
-        videodecode::SessionConfig config = configFor(movie, outputs);
-        config.width = c.width;
-        const std::vector<Outputs::Output> out = decodeAll(config, movie.samples);
-        ASSERT_EQ(out.size(), reference.size());
-        for (size_t i = 0; i < out.size(); ++i) {
-            SCOPED_TRACE("frame " + std::to_string(i));
-            EXPECT_FALSE(out[i].dropped);
-            EXPECT_EQ(out[i].width, c.width);
-            EXPECT_EQ(out[i].height, 192);
-            EXPECT_EQ(out[i].md5, reference[i]);
-            if (i > 0) {
-                EXPECT_GT(out[i].time, out[i - 1].time);
+        for (const bool clientMemory : { false, true }) {
+            SCOPED_TRACE(std::string(c.file) + (clientMemory ? " into the client's memory" : ""));
+            const Movie movie = demux(media(c.file));
+            ASSERT_FALSE(movie.samples.empty());
+            const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(media(c.file), 0, c.filters);
+            ASSERT_EQ(reference.size(), movie.samples.size());
+            Outputs outputs;
+            videodecode::SessionConfig config = configFor(movie, outputs);
+            config.width = c.width;
+            if (clientMemory) {
+                outputs.giveMemory(c.width, 192);
+                config.destination = &Outputs::destination;
+            }
+            const std::vector<Outputs::Output> out = decodeAll(config, movie.samples);
+            ASSERT_EQ(out.size(), reference.size());
+            for (size_t i = 0; i < out.size(); ++i) {
+                SCOPED_TRACE("frame " + std::to_string(i));
+                EXPECT_FALSE(out[i].dropped);
+                EXPECT_EQ(out[i].inDestination, clientMemory);
+                EXPECT_EQ(out[i].width, c.width);
+                EXPECT_EQ(out[i].height, 192);
+                EXPECT_EQ(out[i].md5, reference[i]);
+                if (i > 0) {
+                    EXPECT_GT(out[i].time, out[i - 1].time);
+                }
             }
         }
     }
