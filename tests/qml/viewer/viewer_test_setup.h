@@ -1,15 +1,33 @@
 // Setup of the viewer's Qt Quick Test runner: the library runner's setup (qmlTest, the
-// windowProperties stand-in, the run's surface format) plus the viewer's native types as
-// stand-ins under their module names: PlayItem 1.0 and VideoLayerItem 1.0.
+// windowProperties stand-in, the run's surface format) plus the viewer's native types: stand-ins
+// for PlayItem 1.0, VideoLayerItem 1.0 and UpdateChecker 1.0 (scripted through
+// qmlTest.updates), the real TembraSettings 1.0 and TextFileLoader 1.0, and "midiController": a
+// stand-in, or the real controller when VEXO_TEST_REAL_MIDI is 1.
 #pragma once
 
 #include "qml_test_setup.h"
 
+class UpdateScript;
+
 class ViewerTestSetup : public QmlTestSetup {
     Q_OBJECT
+    Q_PROPERTY(UpdateScript* updates READ updates CONSTANT)
 public:
     explicit ViewerTestSetup(QObject* parent = nullptr);
 
+    UpdateScript* updates() const;
+
+    // The program's settings store (the run's XDG_CONFIG_HOME): emptied, one key written or
+    // read ("group/key"; undefined when absent).
+    Q_INVOKABLE void clearSettings();
+    Q_INVOKABLE void storeSetting(const QString& key, const QVariant& value);
+    Q_INVOKABLE QVariant storedSetting(const QString& key) const;
+
 public slots:
     void applicationAvailable();
+    void qmlEngineAvailable(QQmlEngine* engine);
+    void cleanupTestCase();
+
+private:
+    QObject* m_midiController = nullptr;
 };
