@@ -1,6 +1,7 @@
 #include "viewer_test_setup.h"
 
 #include "midi_controller_stand_in.h"
+#include "midi_sender_process.h"
 #include "play_item_stand_in.h"
 #include "update_checker_stand_in.h"
 #include "video_layer_stand_in.h"
@@ -56,9 +57,13 @@ void ViewerTestSetup::applicationAvailable()
     qmlRegisterType<UpdateCheckerStandIn>("UpdateChecker", 1, 0, "UpdateChecker");
     qmlRegisterType<TembraSettings>("TembraSettings", 1, 0, "TembraSettings");
     qmlRegisterType<TextFileLoader>("TextFileLoader", 1, 0, "TextFileLoader");
-    if (qEnvironmentVariable("VEXO_TEST_REAL_MIDI") == QLatin1String("1"))
+    if (qEnvironmentVariable("VEXO_TEST_REAL_MIDI") == QLatin1String("1")) {
+        // The controller opens the inputs present when it is made: the sender's ports first.
+        m_midiSender = new MidiSenderProcess(this);
+        if (!m_midiSender->start(qEnvironmentVariable("VEXO_MIDI_SENDER")))
+            qWarning("The MIDI sender did not start");
         m_midiController = new MidiController(1);
-    else
+    } else
         m_midiController = new MidiControllerStandIn(this);
 }
 
@@ -76,4 +81,6 @@ void ViewerTestSetup::cleanupTestCase()
         delete m_midiController;
         m_midiController = nullptr;
     }
+    delete m_midiSender;
+    m_midiSender = nullptr;
 }

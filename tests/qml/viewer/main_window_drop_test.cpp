@@ -1,0 +1,150 @@
+// Drops on the viewer's main window, as the window system delivers them (QDragEnterEvent,
+// QDragMoveEvent, QDropEvent), over the stand-in player item: which drops open which movie, which
+// are refused, and names the player must get as they are on disk.
+#include "midi_controller_stand_in.h"
+#include "play_item_stand_in.h"
+#include "update_checker_stand_in.h"
+#include "video_layer_stand_in.h"
+
+#include <viewer/TembraSettings.h>
+#include <viewer/TextFileLoader.h>
+
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class MainWindowDrop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        static int argc = 1;
+        static char name[] = "main_window_drop_test";
+        static char* argv[] = { name, nullptr };
+        static QGuiApplication* app = new QGuiApplication(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("VEXO-Vistel"));
+        QCoreApplication::setOrganizationDomain(QStringLiteral("vexo.invalid"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
+        qmlRegisterType<PlayItemStandIn>("PlayItem", 1, 0, "PlayItem");
+        qmlRegisterType<VideoLayerStandIn>("VideoLayerItem", 1, 0, "VideoLayerItem");
+        qmlRegisterType<UpdateCheckerStandIn>("UpdateChecker", 1, 0, "UpdateChecker");
+        qmlRegisterType<TembraSettings>("TembraSettings", 1, 0, "TembraSettings");
+        qmlRegisterType<TextFileLoader>("TextFileLoader", 1, 0, "TextFileLoader");
+        Q_UNUSED(app);
+    }
+
+    void SetUp() override
+    {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->rootContext()->setContextProperty(QStringLiteral("midiController"), &m_midi);
+        m_engine->load(QUrl(QStringLiteral("qrc:/qml/main_osx.qml")));
+        ASSERT_EQ(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        ASSERT_TRUE(m_window);
+        m_player = m_window->findChild<PlayItemStandIn*>();
+        ASSERT_TRUE(m_player);
+    }
+
+    struct Drop {
+        bool enterAccepted;
+        bool dropAccepted;
+    };
+
+    // A drag of the urls entering the window's middle, moving and dropped there.
+    Drop drop(const QList<QUrl>& urls, bool withText = false)
+    {
+        QMimeData mime;
+        if (!urls.isEmpty())
+            mime.setUrls(urls);
+        if (withText)
+            mime.setText(QStringLiteral("/movies/a.mp4"));
+        const QPoint at(m_window->width() / 2, m_window->height() / 2);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window, &enter);
+        QDragMoveEvent move(at + QPoint(1, 1), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window, &move);
+        QDropEvent dropEvent(at + QPoint(1, 1), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window, &dropEvent);
+        return { enter.isAccepted(), dropEvent.isAccepted() };
+    }
+
+    MidiControllerStandIn m_midi;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow* m_window = nullptr;
+    PlayItemStandIn* m_player = nullptr;
+};
+
+QUrl file(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+TEST_F(MainWindowDrop, OpensTheFirstSupportedMovieAndRefusesTheRest)
+{
+    struct Case {
+        const char* tag;
+        QList<QUrl> urls;
+        QString opened; // empty: nothing opened, the drop refused
+    };
+    const Case cases[] = {
+        { "upper-case mp4", { file("/movies/MOVIE.MP4") }, "/movies/MOVIE.MP4" },
+        { "upper-case vexoprw", { file("/movies/clip.VEXOPRW") }, "/movies/clip.VEXOPRW" },
+        { "txt after mp4", { file("/movies/movie.mp4.txt") }, {} },
+        { "no extension", { file("/movies/movie") }, {} },
+        { "a dot only in a folder", { file("/movies.mp4/movie") }, {} },
+        { "refused, then supported", { file("/movies/a.txt"), file("/movies/b.mp4") }, "/movies/b.mp4" },
+        { "two supported", { file("/movies/c.mp4"), file("/movies/d.mp4") }, "/movies/c.mp4" },
+        { "#, % and ? in the name", { file("/movies/clip #1 100% ?.mp4") }, "/movies/clip #1 100% ?.mp4" },
+        { "escapes that are part of the name", { file("/movies/a%20b%23.mp4") }, "/movies/a%20b%23.mp4" },
+        { "not ASCII", { file(QString::fromUtf8("/movies/\u00fcn\u00ef \u00e7.mp4")) },
+            QString::fromUtf8("/movies/\u00fcn\u00ef \u00e7.mp4") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        m_player->setSource(QStringLiteral("/movies/before.mp4"));
+        m_player->clearCalls();
+        const Drop result = drop(c.urls);
+        // Hovering is never refused.
+        EXPECT_TRUE(result.enterAccepted);
+        EXPECT_EQ(result.dropAccepted, !c.opened.isEmpty());
+        if (c.opened.isEmpty()) {
+            EXPECT_EQ(m_player->calls(), QStringList());
+            EXPECT_EQ(m_player->source(), QStringLiteral("/movies/before.mp4"));
+        } else {
+            // The empty source first: even the movie playing now loads again.
+            EXPECT_EQ(m_player->calls(), (QStringList { QStringLiteral("source "), "source " + c.opened }));
+        }
+    }
+}
+
+TEST_F(MainWindowDrop, IgnoresDragsWithoutFiles)
+{
+    for (const bool text : { false, true }) {
+        SCOPED_TRACE(text ? "text" : "nothing");
+        m_player->clearCalls();
+        const Drop result = drop({}, text);
+        EXPECT_TRUE(result.enterAccepted);
+        EXPECT_FALSE(result.dropAccepted);
+        EXPECT_EQ(m_player->calls(), QStringList());
+    }
+}
+
+} // namespace
