@@ -10,6 +10,7 @@
 #include <viewer/TextFileLoader.h>
 
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
@@ -60,6 +61,14 @@ protected:
         ASSERT_TRUE(m_window);
         m_player = m_window->findChild<PlayItemStandIn*>();
         ASSERT_TRUE(m_player);
+        // Drops go to the items under the point: the window must be laid out first.
+        auto* area = m_window->findChild<QQuickItem*>(QStringLiteral("fileOpenDropArea"));
+        ASSERT_TRUE(area);
+        QElapsedTimer timer;
+        timer.start();
+        while ((!m_window->isExposed() || area->width() < 600) && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(m_window->isExposed());
     }
 
     struct Drop {

@@ -1,5 +1,6 @@
 #include "update_checker_stand_in.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 UpdateScript* UpdateScript::instance()
@@ -11,7 +12,6 @@ UpdateScript* UpdateScript::instance()
 UpdateCheckerStandIn::UpdateCheckerStandIn(QObject* parent)
     : QObject(parent)
 {
-    m_age.start();
 }
 
 void UpdateCheckerStandIn::setApplicationName(const QString& name)
@@ -24,7 +24,7 @@ void UpdateCheckerStandIn::setApplicationName(const QString& name)
 
 void UpdateCheckerStandIn::checkAvailableUpdates()
 {
-    UpdateScript::instance()->recordCheck(m_age.elapsed(), m_applicationName);
+    UpdateScript::instance()->recordCheck(QDateTime::currentMSecsSinceEpoch(), m_applicationName);
     // The real checker answers from its download, never from within the call.
     QTimer::singleShot(20, this, &UpdateCheckerStandIn::answer);
 }

@@ -4,7 +4,6 @@
 // check was asked for.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QVariantList>
@@ -13,7 +12,7 @@ class UpdateScript : public QObject {
     Q_OBJECT
     // "fail": the check fails; "": no newer version; anything else: the newer version's text.
     Q_PROPERTY(QString answer MEMBER m_answer NOTIFY changed)
-    // Milliseconds from each checker's creation to each check it was asked for, oldest first.
+    // When each check was asked for (milliseconds since the epoch, as Date.now()), oldest first.
     Q_PROPERTY(QVariantList checks MEMBER m_checks NOTIFY changed)
     // The application names the checks were made for.
     Q_PROPERTY(QStringList applications MEMBER m_applications NOTIFY changed)
@@ -74,5 +73,4 @@ private:
     QString m_applicationName;
     bool m_updateAvailable = false;
     QJsonObject m_updateItem;
-    QElapsedTimer m_age;
 };

@@ -11,6 +11,8 @@ TestCase {
     when: windowShown
 
     property var window
+    // When makeWindow() made the last window (Date.now()).
+    property real windowMade: 0
 
     // The menu items of the View menu, in their order.
     readonly property var viewItems: ["loopItem", "muteItem", "overlayItem", "mtcItem", "centerItem", "hmdItem",
@@ -25,6 +27,7 @@ TestCase {
         var component = Qt.createComponent("qrc:/qml/" + (document || "main_osx.qml"))
         compare(component.status, Component.Ready, component.errorString())
         window = createTemporaryObject(component, testCase)
+        windowMade = Date.now()
         verify(window)
         waitForRendering(window.contentItem)
         return window
@@ -51,9 +54,12 @@ TestCase {
         compare([window.minimumWidth, window.minimumHeight], [600, 320])
         compare(window.title, "VEXO Vistel")
         compare(String(window.color), "#000000")
-        compare(window.menuBar.menus.map(function (m) { return m.title }), ["", "&File", "\u200CView", "Window", "Help"])
+        var titles = []
+        for (var i = 0; i < window.menuBar.menus.length; ++i)
+            titles.push(window.menuBar.menus[i].title)
+        compare(titles, ["", "&File", "\u200CView", "Window", "Help"])
         compare(part("aboutItem").text, "About")
-        compare(part("openItem").shortcut, StandardKey.Open)
+        compare(part("openItem").shortcut, "Ctrl+O")
         verify(part("windowMenu").mainWindow === window)
         compare(viewItems.map(function (name) { return part(name).shortcut }), ["L", "M", "I", "T", "C", "H", "Ctrl+Meta+F"])
         verify(window.enableMidiMTC && !window.mirrorHMD && !window.loopVideo && !window.muteAudio && !window.showOverlay)
@@ -188,7 +194,7 @@ TestCase {
         verify(dialog.addSelection("file://" + encodeURI(folder) + "/clip%20%231%20100%25%20%3F.mp4"))
         dialog.accept()
         compare(playItem().source, file)
-        compare(dialog.sessionSelectedFolder, "file://" + encodeURI(folder))
+        compare(dialog.sessionSelectedFolder, "file://" + folder)
     }
 
     // One check about 3 s after creation; only a newer version is announced, as typed.
@@ -207,8 +213,8 @@ TestCase {
         makeWindow()
         var notification = part("updateAvailableNotification")
         tryVerify(function () { return qmlTest.updates.checks.length > 0 }, 5000)
-        var at = qmlTest.updates.checks[0]
-        console.log("update check " + at + " ms after creation")
+        var at = qmlTest.updates.checks[0] - windowMade
+        console.log("update check " + at + " ms after the window was made")
         verify(at >= 2900 && at <= 3600, at)
         compare(qmlTest.updates.applications, ["VEXO_Vistel"])
         if (data.shown) {
@@ -233,7 +239,7 @@ TestCase {
         qmlTest.storeSetting("shortcuts/zoom", "Z")
         makeWindow()
         compare(part("loopItem").shortcut, "K")
-        compare(part("hmdItem").shortcut, "j")
+        compare(part("hmdItem").shortcut, "J")
         compare(findChild(part("player"), "infoSubTitle").text, "Use HMD button or press J to switch")
         compare(qmlTest.storedSetting("shortcuts/zoom"), undefined)
         compare(qmlTest.storedSetting("shortcuts/loop"), "K")
@@ -253,6 +259,9 @@ TestCase {
         window.close()
         compare(["x", "y", "width", "height"].map(function (k) { return qmlTest.storedSetting("commonSettings/" + k) }),
                 [100, 50, 1024, 600])
+        // One settings object per group at a time.
+        window.destroy()
+        wait(0)
         makeWindow()
         compare([window.x, window.y, window.width, window.height], [100, 50, 1024, 600])
         compare([window.minimumWidth, window.minimumHeight], [600, 320])

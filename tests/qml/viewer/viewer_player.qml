@@ -425,7 +425,7 @@ TestCase {
     function test_headsetScreen_data() {
         return [
             { tag: "not mirrored", mirrorHMD: false, color: Style.color.activeMedium, alpha: 0.1, seeker: false },
-            { tag: "mirrored", mirrorHMD: true, color: "transparent", alpha: 0.7, seeker: true },
+            { tag: "mirrored", mirrorHMD: true, color: "#00000000", alpha: 0.7, seeker: true },
         ]
     }
 
@@ -468,7 +468,10 @@ TestCase {
         var button = part(player, "playItAgain")
         var logo = part(player, "logoOnDisplayImage")
         var icon = part(player, "infoViewIcon")
-        compare([button.opacity, button.anchors.topMargin, logo.opacity, icon.height], [0, 30, 0, 100])
+        // A player item that never had a duration stood at its end: that has run back by now.
+        tryCompare(icon, "height", 100, 3000)
+        tryCompare(button, "opacity", 0, 3000)
+        compare([button.anchors.topMargin, logo.opacity], [30, 0])
         player.playItem.script({ elapsed: 9966 })
         compare(content.state, "")
         var buttonLog = Timeline.record(button, "opacity")
@@ -492,8 +495,9 @@ TestCase {
         Timeline.stop(logoLog)
         Timeline.stop(iconLog)
         // Played again from 0: back to the base state, run backwards.
+        player.playItem.clearCalls()
         mouseClick(button)
-        compare(player.playItem.calls, ["enableHmd", "seekTo 0", "resume"])
+        compare(player.playItem.calls, ["seekTo 0", "resume"])
         compare(content.state, "")
         tryCompare(button, "opacity", 0, 3000)
         tryCompare(icon, "height", 100, 3000)

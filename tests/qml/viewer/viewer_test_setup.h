@@ -6,10 +6,9 @@
 // by VEXO_MIDI_SENDER has opened its ports).
 #pragma once
 
+#include "midi_sender_process.h"
 #include "qml_test_setup.h"
-
-class MidiSenderProcess;
-class UpdateScript;
+#include "update_checker_stand_in.h"
 
 class ViewerTestSetup : public QmlTestSetup {
     Q_OBJECT
