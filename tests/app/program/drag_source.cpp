@@ -51,16 +51,16 @@ int main(int argc, char* argv[])
     Source source(urls);
     source.setFlags(Qt::FramelessWindowHint);
     source.setGeometry(QString::fromLatin1(argv[1]).toInt(), QString::fromLatin1(argv[2]).toInt(), 200, 200);
+    QObject::connect(&source, &QWindow::visibleChanged, &app, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
     source.show();
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[256];
         if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
             app.quit();
-    });
-    QObject::connect(&source, &QWindow::visibleChanged, &app, [] {
-        std::printf("ready\n");
-        std::fflush(stdout);
     });
     return app.exec();
 }

@@ -35,6 +35,14 @@ protected:
         // The pointer waits in the far corner, off every window.
         xdotool({ "mousemove", "2500", "1400" });
     }
+    // A failed test leaves its screenshots.
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            m_folder.setAutoRemove(false);
+            std::printf("screenshots kept in %s\n", qPrintable(m_folder.path()));
+        }
+    }
 
     // A copy of a test movie under another name in the test's folder.
     QString movieNamed(const QString& name, const QString& from = "still_2048x1024.mp4")
@@ -179,15 +187,13 @@ TEST_F(MainWindowProgram, OpensADroppedMovieAndNothingElse)
             xdotool({ "mousemove", "--sync", QString::number(1100 - step * 70), QString::number(200 + step * 5) });
         ::usleep(300000);
         xdotool({ "mouseup", "1" });
+        // The action the source reports is the target's last answer while hovering, which a
+        // drag the window will not open is given too: only what opens tells.
         ASSERT_TRUE(source.waitForReadyRead(10000)) << "the drag never ended";
-        const QString ended = QString::fromUtf8(source.readAll());
-        if (file == movie) {
+        if (file == movie)
             EXPECT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty(); }, 5000));
-            EXPECT_TRUE(ended.contains("dropped 1")) << ended.toStdString();
-        } else {
+        else
             EXPECT_FALSE(viewer.waitFor([&] { return viewer.sources().size() > 1; }, 1500));
-            EXPECT_TRUE(ended.contains("dropped 0")) << ended.toStdString();
-        }
         // Ended only now: the target reads the dragged data from the source after the drop.
         source.closeWriteChannel();
         EXPECT_TRUE(source.waitForFinished(5000));
@@ -239,7 +245,10 @@ TEST_F(MainWindowProgram, HeadsetViewWithTheFakeRuntime)
 
     // Played to its end: the end screen, whose button starts the movie over.
     key(window, "space");
-    ASSERT_TRUE(viewer.waitFor([&] { return watch.value("playItAgain.opacity") == "1"; }, 15000));
+    ASSERT_TRUE(viewer.waitFor([&] {
+        const QStringList lines = viewer.playback();
+        return watch.value("playItAgain.opacity") == "1" && lines.last().section(' ', 2, 2) == "0";
+    }, 15000));
     ::usleep(300000);
     shot(window, m_folder.path() + "/end_of_movie.png");
     const QRectF button = watch.rect("playItAgain");
@@ -279,6 +288,9 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty() && !watch.rect("hmdButton").isEmpty(); }));
     ::usleep(1000000);
+    // Active before the click, as the window a user works in is: without a window manager, the
+    // Window menu would otherwise raise the window it activates over the warning.
+    xdotool({ "windowfocus", "--sync", window });
     click(originOf(window) + watch.rect("hmdButton").center().toPoint());
     ASSERT_TRUE(viewer.waitFor([&] { return watch.value("hmdNotActiveDialog.active") == "true"; }, 3000));
     QString dialog;
@@ -292,7 +304,9 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     // "Setup guide" is the first of the row's two buttons, 200 px wide.
     const QRectF row = watch.rect("hmdNotActiveDialog/buttonRow");
     click(originOf(dialog) + QPoint(int(row.x()) + 100, int(row.center().y())));
-    ASSERT_TRUE(viewer.waitFor([&] { return QFileInfo::exists(record); }, 5000));
+    ASSERT_TRUE(viewer.waitFor([&] { return QFileInfo::exists(record); }, 5000))
+        << "clicked at " << originOf(dialog).x() << ',' << originOf(dialog).y() << " + " << row.x() << ','
+        << row.y() << "; warning active " << watch.value("hmdNotActiveDialog.active").toStdString();
     const QList<QByteArray> args = readFile(record).split('\0');
     ASSERT_EQ(args.size(), 2) << readFile(record).toStdString();
     const QUrl url(QString::fromUtf8(args[0]));

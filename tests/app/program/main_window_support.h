@@ -26,9 +26,12 @@ inline void key(const QString& window, const QString& name)
     xdotool({ "key", "--clearmodifiers", name });
 }
 
+// The pointer rests a moment first: a window the pointer has just entered may take the enter and
+// the press in one pass, before its buttons know they are hovered.
 inline void click(const QPoint& at)
 {
     xdotool({ "mousemove", "--sync", QString::number(at.x()), QString::number(at.y()) });
+    ::usleep(300000);
     xdotool({ "click", "1" });
 }
 
