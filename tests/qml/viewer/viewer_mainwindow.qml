@@ -61,7 +61,7 @@ TestCase {
         compare(part("aboutItem").text, "About")
         compare(part("openItem").shortcut, "Ctrl+O")
         verify(part("windowMenu").mainWindow === window)
-        compare(viewItems.map(function (name) { return part(name).shortcut }), ["L", "M", "I", "T", "C", "H", "Ctrl+Meta+F"])
+        compare(viewItems.map(function (name) { return part(name).shortcut }), ["L", "M", "I", "T", "C", "H", "Meta+Ctrl+F"])
         verify(window.enableMidiMTC && !window.mirrorHMD && !window.loopVideo && !window.muteAudio && !window.showOverlay)
         // Nothing is written until the window closes.
         compare(qmlTest.storedSetting("commonSettings/width"), undefined)
