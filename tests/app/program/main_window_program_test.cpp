@@ -250,8 +250,8 @@ TEST_F(MainWindowProgram, HeadsetViewWithTheFakeRuntime)
         return watch.value("playItAgain.opacity") == "1" && lines.last().section(' ', 2, 2) == "0";
     }, 15000));
     ::usleep(300000);
-    shot(window, m_folder.path() + "/end_of_movie.png");
     const QRectF button = watch.rect("playItAgain");
+    const QImage ended = shot(window, m_folder.path() + "/end_of_movie.png").copy(button.toAlignedRect());
     const int played = viewer.playback().size();
     click(originOf(window) + button.center().toPoint());
     EXPECT_TRUE(viewer.waitFor([&] {
@@ -261,7 +261,9 @@ TEST_F(MainWindowProgram, HeadsetViewWithTheFakeRuntime)
         });
     }, 5000)) << viewer.playback().mid(played).join(" | ").toStdString();
     EXPECT_TRUE(viewer.waitFor([&] { return watch.value("playItAgain.opacity") == "0"; }, 3000));
-    shot(window, m_folder.path() + "/played_again.png");
+    // The button's place: its frame and label at the end, bare once the movie plays again.
+    const QImage again = shot(window, m_folder.path() + "/played_again.png").copy(button.toAlignedRect());
+    EXPECT_GT(differingPixels(ended, again), 200);
 
     // Unplugged: the device goes, the headset view can still be left.
     ASSERT_TRUE(writeFile(script, "count 0\ndisplay 1\ndraw 0\n"));
