@@ -85,11 +85,7 @@ TEST_F(MainWindowProgram, FirstStartAndAMovieTypedIntoTheFileDialog)
     ASSERT_FALSE(movie.isEmpty());
     key(window, "ctrl+o");
     QString dialog;
-    ASSERT_TRUE(viewer.waitFor([&] {
-        const QStringList windows = windowsOf(viewer);
-        dialog = windows.size() > 1 ? (windows[0] == window ? windows[1] : windows[0]) : QString();
-        return !dialog.isEmpty();
-    })) << "no file dialog";
+    ASSERT_TRUE(viewer.waitFor([&] { return !(dialog = otherWindow(viewer, window)).isEmpty(); })) << "no file dialog";
     ::usleep(300000);
     xdotool({ "windowfocus", "--sync", dialog });
     xdotool({ "type", "--delay", "20", movie });
@@ -297,8 +293,7 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     ASSERT_TRUE(viewer.waitFor([&] { return watch.value("hmdNotActiveDialog.active") == "true"; }, 3000));
     QString dialog;
     ASSERT_TRUE(viewer.waitFor([&] {
-        const QStringList windows = windowsOf(viewer);
-        dialog = windows.size() > 1 ? (windows[0] == window ? windows[1] : windows[0]) : QString();
+        dialog = otherWindow(viewer, window);
         return !dialog.isEmpty() && !watch.rect("hmdNotActiveDialog/buttonRow").isEmpty();
     })) << "no warning";
     ::usleep(500000);

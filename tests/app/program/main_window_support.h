@@ -66,6 +66,16 @@ inline QStringList windowsOf(const Viewer& viewer)
         .split('\n', Qt::SkipEmptyParts);
 }
 
+// A visible window of the process other than `window` (a dialog), or an empty text.
+inline QString otherWindow(const Viewer& viewer, const QString& window)
+{
+    for (const QString& found : windowsOf(viewer)) {
+        if (found != window)
+            return found;
+    }
+    return QString();
+}
+
 // Position of a window on the screen.
 inline QPoint originOf(const QString& window)
 {

@@ -1,13 +1,9 @@
 // Drops on the viewer's main window, as the window system delivers them (QDragEnterEvent,
 // QDragMoveEvent, QDropEvent), over the stand-in player item: which drops open which movie, which
 // are refused, and names the player must get as they are on disk.
+#include "keep_graphics_mapped.h"
 #include "midi_controller_stand_in.h"
-#include "play_item_stand_in.h"
-#include "update_checker_stand_in.h"
-#include "video_layer_stand_in.h"
-
-#include <viewer/TembraSettings.h>
-#include <viewer/TextFileLoader.h>
+#include "viewer_types.h"
 
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -30,26 +26,41 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-class MainWindowDrop : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+// The application of the whole run, ended after the last test so Qt releases its fonts and
+// windows (the graphics modules stay mapped for the leak report).
+class Application : public ::testing::Environment {
+public:
+    void SetUp() override
     {
-        static QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        static int argc = 1;
-        static char name[] = "main_window_drop_test";
-        static char* argv[] = { name, nullptr };
-        static QGuiApplication* app = new QGuiApplication(argc, argv);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        // No session bus here: libdbus would keep a buffer to the end.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        m_app = std::make_unique<QGuiApplication>(m_argc, m_argv);
         QCoreApplication::setApplicationName(QStringLiteral("VEXO-Vistel"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("vexo.invalid"));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
-        qmlRegisterType<PlayItemStandIn>("PlayItem", 1, 0, "PlayItem");
-        qmlRegisterType<VideoLayerStandIn>("VideoLayerItem", 1, 0, "VideoLayerItem");
-        qmlRegisterType<UpdateCheckerStandIn>("UpdateChecker", 1, 0, "UpdateChecker");
-        qmlRegisterType<TembraSettings>("TembraSettings", 1, 0, "TembraSettings");
-        qmlRegisterType<TextFileLoader>("TextFileLoader", 1, 0, "TextFileLoader");
-        Q_UNUSED(app);
+        registerViewerTestTypes();
     }
+    void TearDown() override
+    {
+        keepGraphicsMapped();
+        m_app.reset();
+    }
+
+private:
+    QTemporaryDir m_config;
+    int m_argc = 1;
+    char m_name[32] = "main_window_drop_test";
+    char* m_argv[2] = { m_name, nullptr };
+    std::unique_ptr<QGuiApplication> m_app;
+};
+
+[[maybe_unused]] ::testing::Environment* const application
+    = ::testing::AddGlobalTestEnvironment(new Application);
+
+class MainWindowDrop : public ::testing::Test {
+protected:
+    void TearDown() override { m_engine.reset(); }
 
     void SetUp() override
     {

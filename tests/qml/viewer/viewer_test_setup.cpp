@@ -2,13 +2,9 @@
 
 #include "midi_controller_stand_in.h"
 #include "midi_sender_process.h"
-#include "play_item_stand_in.h"
-#include "update_checker_stand_in.h"
-#include "video_layer_stand_in.h"
+#include "viewer_types.h"
 
 #include <viewer/MidiController.h>
-#include <viewer/TembraSettings.h>
-#include <viewer/TextFileLoader.h>
 
 #include <QCoreApplication>
 #include <QQmlContext>
@@ -52,11 +48,7 @@ void ViewerTestSetup::applicationAvailable()
     // lies under the run's own XDG_CONFIG_HOME.
     QCoreApplication::setApplicationName(QStringLiteral("VEXO-Vistel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
-    qmlRegisterType<PlayItemStandIn>("PlayItem", 1, 0, "PlayItem");
-    qmlRegisterType<VideoLayerStandIn>("VideoLayerItem", 1, 0, "VideoLayerItem");
-    qmlRegisterType<UpdateCheckerStandIn>("UpdateChecker", 1, 0, "UpdateChecker");
-    qmlRegisterType<TembraSettings>("TembraSettings", 1, 0, "TembraSettings");
-    qmlRegisterType<TextFileLoader>("TextFileLoader", 1, 0, "TextFileLoader");
+    registerViewerTestTypes();
     if (qEnvironmentVariable("VEXO_TEST_REAL_MIDI") == QLatin1String("1")) {
         // The controller opens the inputs present when it is made: the sender's ports first.
         m_midiSender = new MidiSenderProcess(this);
