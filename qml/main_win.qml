@@ -93,8 +93,11 @@ ApplicationWindow {
     }
 
     menuBar: MenuBar {
+        // Untitled, the platform's application menu takes it; a menu bar drawn in the window
+        // would show nothing to open it by, so there it carries the application's name.
         Menu {
             objectName: "aboutMenu"
+            title: Qt.platform.os === "osx" ? "" : "VEXO Vistel"
             MenuItem {
                 objectName: "aboutItem"
                 text: "About"

@@ -57,7 +57,7 @@ TestCase {
         var titles = []
         for (var i = 0; i < window.menuBar.menus.length; ++i)
             titles.push(window.menuBar.menus[i].title)
-        compare(titles, ["", "&File", "\u200CView", "Window", "Help"])
+        compare(titles, ["VEXO Vistel", "&File", "\u200CView", "Window", "Help"])
         compare(part("aboutItem").text, "About")
         compare(part("openItem").shortcut, "Ctrl+O")
         verify(part("windowMenu").mainWindow === window)
