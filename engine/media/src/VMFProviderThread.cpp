@@ -280,6 +280,9 @@ bool VMFProviderPrivate::seek()
             stream->resetPackets();
             if (VideoDecoder* decoder = stream->getDecoder())
                 decoder->reset();
+            // Nothing of the new place is shown yet: a frame shown before a seek back would
+            // otherwise count as landed, and playing would start before decoding caught up.
+            stream->setLastDecodedFramePTSUs(-1);
         }
     }
     MutexLock lock(m_providerLock, true);

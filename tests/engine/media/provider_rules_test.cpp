@@ -375,6 +375,24 @@ TEST_F(ProviderRules, ASeekLandsOnTheFirstFrameAtOrAfterItsTime)
     const uint64_t shown = provider.elapsedTimeMs();
     EXPECT_EQ(provider.prepareTextures(), KVR::NOT_CHANGED); // paused
     EXPECT_EQ(provider.elapsedTimeMs(), shown);
+
+    // Back: the frame shown before does not count as landed, so buffering lasts until a frame of
+    // the new place is shown.
+    ProbeDecoder::uploads = false;
+    const size_t back = recorder.count();
+    ASSERT_EQ(provider.seekToMs(100), KVR::OK);
+    ASSERT_EQ(recorder.waitFor(VideoProviderState::Buffering, back), "VMFProvider");
+    for (int i = 0; i < 5; ++i) {
+        provider.prepareTextures();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(provider.getState(), VideoProviderState::Buffering);
+    ProbeDecoder::uploads = true;
+    ASSERT_TRUE(eventually([&] {
+        provider.prepareTextures();
+        return provider.getState() == VideoProviderState::Paused;
+    }));
+    EXPECT_EQ(provider.elapsedTimeMs(), 101u); // the 4th frame, at 100 ms
 }
 
 // A resume that comes while the provider thread carries out a seek, as one does right after the
