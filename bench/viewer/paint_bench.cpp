@@ -7,6 +7,7 @@
 // alone then paced at the window's 60 frames a second as the item is.
 //   viewer_paint_bench [MEDIA_DIR]   default $VEXO_TEST_MEDIA (tools/make_test_media.sh DIR)
 #include "player_support.h"
+#include "timed_play_item.h"
 #include "xvfb_session.h"
 
 #include "egl_context.h"
@@ -41,45 +42,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWarmUp = 20;
 constexpr int kFrames = 100;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 std::vector<uint8_t> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The item, timed.
-class TimedPlayItem : public PlayItem {
-public:
-    std::vector<double> times()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_times;
-    }
-
-protected:
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override
-    {
-        const Clock::time_point start = Clock::now();
-        QSGNode* node = PlayItem::updatePaintNode(oldNode, data);
-        QOpenGLContext::currentContext()->functions()->glFinish();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (isPlaying()) {
-            QMutexLocker lock(&m_mutex);
-            m_times.push_back(ms);
-        }
-        return node;
-    }
-
-private:
-    QMutex m_mutex;
-    std::vector<double> m_times;
-};
+using viewerbench::median;
+using viewerbench::TimedPlayItem;
 
 double itemMedian(const std::vector<uint8_t>& frame, int width, int height, const std::string& movie)
 {
