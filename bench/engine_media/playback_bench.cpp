@@ -14,7 +14,7 @@
 //                                          made by tools/make_test_media.sh --bench)
 #include "tests/tools/player/play_log.h"
 
-#include <sys/stat.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -128,18 +128,66 @@ std::vector<double> ffmpegSeeks(const std::string& movie, const std::vector<int>
     return latencies;
 }
 
+// Plays the movie to its end with the sound recorded; false (said on standard error) when the player
+// failed.
+bool playThrough(const std::vector<std::string>& prefix, const std::string& movie, playlog::Playback& run,
+    playlog::Wave& wave)
+{
+    const std::string wav = playlog::temporaryPath(".wav");
+    run = playlog::playWith(
+        prefix, VEXO_PLAY, "load " + movie + "; play; wait playing; wait eof 120000; quit", wav);
+    wave = playlog::readWave(wav);
+    std::remove(wav.c_str());
+    if (run.exitCode == 0 && !playlog::framesOf(run).empty())
+        return true;
+    std::fprintf(stderr, "the player failed (%d):\n%s\n", run.exitCode, run.errors.c_str());
+    for (const playlog::Words& line : run.of("fail")) {
+        for (const std::string& word : line)
+            std::fprintf(stderr, "%s ", word.c_str());
+        std::fprintf(stderr, "\n");
+    }
+    return false;
+}
+
+std::vector<double> offsetsOf(const playlog::Playback& run, const playlog::Wave& wave)
+{
+    std::vector<double> offsets;
+    for (const playlog::Flash& flash : playlog::pictureAgainstSound(run, wave))
+        offsets.push_back(flash.offsetMs);
+    return offsets;
+}
+
+double meanMagnitude(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double value : values)
+        sum += std::fabs(value);
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+double largestMagnitude(const std::vector<double>& values)
+{
+    double largest = 0;
+    for (double value : values)
+        largest = std::max(largest, std::fabs(value));
+    return largest;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const char* dir = std::getenv("VEXO_TEST_MEDIA");
-    const std::string movie
+    const std::string given
         = argc > 1 ? argv[1] : std::string(dir ? dir : "build/media") + "/flash_beep_3840x1920.mp4";
-    struct stat info { };
-    if (stat(movie.c_str(), &info) != 0) {
-        std::fprintf(stderr, "no %s (make it with tools/make_test_media.sh --bench)\n", movie.c_str());
+    // The player takes absolute paths only.
+    char* resolved = realpath(given.c_str(), nullptr);
+    if (!resolved) {
+        std::fprintf(stderr, "no %s (make it with tools/make_test_media.sh --bench)\n", given.c_str());
         return 1;
     }
+    const std::string movie = resolved;
+    std::free(resolved);
     double load[1] = { 0 };
     getloadavg(load, 1);
     // Other work on the same two cores shows in every figure.
@@ -148,21 +196,11 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // Playing through.
-    const std::string wav = playlog::temporaryPath(".wav");
-    const playlog::Playback run = playlog::playWith(
-        kTwoCores, VEXO_PLAY, "load " + movie + "; play; wait playing; wait eof 120000; quit", wav);
-    const playlog::Wave wave = playlog::readWave(wav);
-    std::remove(wav.c_str());
-    const std::vector<playlog::Frame> frames = playlog::framesOf(run);
-    if (run.exitCode != 0 || frames.empty()) {
-        std::fprintf(stderr, "the player failed (%d):\n%s\n", run.exitCode, run.errors.c_str());
-        for (const playlog::Words& line : run.of("fail")) {
-            for (const std::string& word : line)
-                std::fprintf(stderr, "%s ", word.c_str());
-            std::fprintf(stderr, "\n");
-        }
+    playlog::Playback run;
+    playlog::Wave wave;
+    if (!playThrough(kTwoCores, movie, run, wave))
         return 1;
-    }
+    const std::vector<playlog::Frame> frames = playlog::framesOf(run);
     const PeerPlayback peer = ffplay(movie);
 
     uint64_t renderCpuUs = 0, providerCpuUs = 0, copyCpuUs = 0;
@@ -183,18 +221,28 @@ int main(int argc, char** argv)
         providerCpuUs / 1000.0 / videoFrames, copyCpuUs / 1000.0 / videoFrames,
         renderCpuUs / 1000.0 / videoFrames);
 
-    std::vector<double> offsets;
-    for (const playlog::Flash& flash : playlog::pictureAgainstSound(run, wave))
-        offsets.push_back(flash.offsetMs);
-    std::vector<double> magnitudes;
-    for (double offset : offsets)
-        magnitudes.push_back(std::fabs(offset));
+    const std::vector<double> offsets = offsetsOf(run, wave);
     std::printf(
         "picture against sound over %zu flashes: mean %+.1f ms, mean |offset| %.1f ms, largest %.1f ms "
         "(goal 16.7 ms); ffplay's mean |A-V| %.1f ms, ratio %.2f\n",
-        offsets.size(), mean(offsets), mean(magnitudes),
-        magnitudes.empty() ? 0.0 : *std::max_element(magnitudes.begin(), magnitudes.end()), peer.meanAbsAvMs,
-        peer.meanAbsAvMs > 0 ? mean(magnitudes) / peer.meanAbsAvMs : 0.0);
+        offsets.size(), mean(offsets), meanMagnitude(offsets), largestMagnitude(offsets), peer.meanAbsAvMs,
+        peer.meanAbsAvMs > 0 ? meanMagnitude(offsets) / peer.meanAbsAvMs : 0.0);
+    std::fflush(stdout);
+
+    // The same on every core: what the engine's clock does when decoding keeps up.
+    playlog::Playback wide;
+    playlog::Wave wideWave;
+    if (playThrough({}, movie, wide, wideWave)) {
+        const std::vector<double> wideOffsets = offsetsOf(wide, wideWave);
+        const playlog::Frame& wideLast = playlog::framesOf(wide).back();
+        std::printf(
+            "on every core: %llu shown, %llu skipped; picture against sound mean %+.1f ms, mean |offset| "
+            "%.1f ms, largest %.1f ms\n",
+            static_cast<unsigned long long>(wideLast.shown),
+            static_cast<unsigned long long>(wideLast.skipped), mean(wideOffsets), meanMagnitude(wideOffsets),
+            largestMagnitude(wideOffsets));
+        std::fflush(stdout);
+    }
 
     // Twenty seeks while playing, to places spread over the movie.
     std::vector<int> targets;
@@ -203,7 +251,11 @@ int main(int argc, char** argv)
         targets.push_back(2000 + (i * 7919) % 54000);
         script += "; seek " + std::to_string(targets.back()) + "; wait playing 20000; sleep 300";
     }
-    const playlog::Playback seeks = playlog::playWith(kTwoCores, VEXO_PLAY, script + "; quit");
+    // The sound is recorded so that the clock runs on it, as in use (a machine without a sound device
+    // plays no sound).
+    const std::string seekWav = playlog::temporaryPath(".wav");
+    const playlog::Playback seeks = playlog::playWith(kTwoCores, VEXO_PLAY, script + "; quit", seekWav);
+    std::remove(seekWav.c_str());
     std::vector<double> ours;
     size_t from = 0;
     for (int target : targets) {

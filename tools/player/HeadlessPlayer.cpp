@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -96,6 +97,9 @@ HeadlessPlayer::HeadlessPlayer(const Options& options)
 HeadlessPlayer::~HeadlessPlayer()
 {
     finish();
+    // OpenAL has read it by now (or never will).
+    if (!m_options.waveFile.empty())
+        std::remove((m_options.waveFile + ".alsoft.conf").c_str());
 }
 
 int64_t HeadlessPlayer::nowUs() const

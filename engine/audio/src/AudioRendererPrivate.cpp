@@ -270,7 +270,9 @@ bool AudioRendererPrivate::isInitialized()
 bool AudioRendererPrivate::hasPlayer()
 {
     MutexLock parts(m_partsLock, true);
-    return m_initialized && m_sampleBuffer && m_sampleBuffer->hasPlayer();
+    // An output with no device never plays what it is given.
+    return m_initialized && m_sampleBuffer && m_sampleBuffer->hasPlayer()
+        && (!m_observer || m_observer->onHasOutput());
 }
 
 int64_t AudioRendererPrivate::getElapsedTimeUs()

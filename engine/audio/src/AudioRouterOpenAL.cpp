@@ -54,6 +54,7 @@ void AudioRouterOpenAL::initAudioHW()
         } else {
             LogDispatcher::logError(kTag, "no audio device; the movie plays without sound");
         }
+        m_noDevice = !m_context;
         createOpenALPlayer(0, 0, SamplesPerBuffer);
     }
     if (m_renderer)

@@ -10,6 +10,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,7 @@ public:
     // At the end of input, a queue shorter than the start threshold is played out.
     void onRendererPaused() override;
     int64_t onGetPlayedTimeUs() override;
+    bool onHasOutput() override { return !m_noDevice; }
     // Releases the device; the next ready renderer opens it again.
     void shutdown() override;
     void initAudioHW() override;
@@ -60,6 +62,8 @@ private:
 
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
+    // Set when the last attempt to open the device failed.
+    std::atomic<bool> m_noDevice { false };
     ALuint m_source = 0;
     FixedRing<ALuint, BufferCount> m_freeNames;
     FixedRing<ALuint, BufferCount> m_queuedNames;

@@ -132,8 +132,11 @@ int64_t Synchronizer::timeLocked(int64_t elapsedUs) const
 
 bool Synchronizer::shouldRender(int64_t& waitUs)
 {
-    if (m_audioDriven && !m_audioStarted)
-        return false;
+    if (m_audioDriven && !m_audioStarted) {
+        if (audioPlays())
+            return false;
+        runWithoutSound();
+    }
     const int64_t now = getElapsedTimeUs();
     MutexLock lock(m_frameInfoLock, true);
     if (m_lastFrameTimeUs < 0)
@@ -145,6 +148,17 @@ bool Synchronizer::shouldRender(int64_t& waitUs)
     }
     waitUs = remaining;
     return false;
+}
+
+// The sound the clock waits for can no longer play (its output found no device): the stopwatch
+// runs from here, as for a movie without sound.
+void Synchronizer::runWithoutSound()
+{
+    MutexLock lock(m_clockLock, true);
+    if (!m_running || !m_audioDriven || m_audioStarted)
+        return;
+    m_audioDriven = false;
+    restartStopwatch();
 }
 
 void Synchronizer::onPlaybackStarted(int64_t latencyUs)

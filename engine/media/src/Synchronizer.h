@@ -57,6 +57,7 @@ public:
 
 private:
     bool audioPlays();
+    void runWithoutSound();
     // Clock lock held.
     void restartStopwatch();
     // The stopwatch's microseconds and the carried time.

@@ -348,4 +348,10 @@ void VexoPlayerPrivate::onRendererPaused()
         backend->onRendererPaused();
 }
 
+bool VexoPlayerPrivate::onHasOutput()
+{
+    KVR::AudioBackend* backend = routedBackend();
+    return !backend || backend->onHasOutput();
+}
+
 } // namespace VEXO

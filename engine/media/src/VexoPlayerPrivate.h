@@ -82,6 +82,7 @@ public:
     void onFlush() override;
     int64_t onGetPlayedTimeUs() override;
     void onRendererPaused() override;
+    bool onHasOutput() override;
 
 private:
     // The engine's output while it plays the sound, else null.

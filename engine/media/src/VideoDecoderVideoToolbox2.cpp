@@ -306,6 +306,11 @@ bool VideoDecoderVideoToolbox2::selectLocked(int64_t timeUs)
             }
         }
     }
+    // Decoding fell behind the clock: every cached frame is due, and the newest is the one to show
+    // (the walk above only selects a frame that has a later one cached).
+    if (selected == m_frameCache.npos && count >= 2 && !m_frameCache[count - 1].flag
+        && m_frameCache[count - 1].presentationTimeUs <= timeUs)
+        selected = count - 1;
     if (selected == m_frameCache.npos || m_frameCache[selected].flag)
         return false;
     m_selected = m_frameCache[selected];

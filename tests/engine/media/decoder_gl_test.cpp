@@ -215,6 +215,30 @@ TEST_F(DecoderOnGL, ChoosesTheFrameDueAndBuffersUntilFull)
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
+TEST_F(DecoderOnGL, DecodingBehindTheClockShowsTheNewestFrameDue)
+{
+    // A slow machine: the clock is past every frame decoded so far and more are still to come.
+    // The picture moves on to the newest decoded frame instead of freezing until decoding catches
+    // up.
+    ASSERT_NE(open("video_only.mp4"), nullptr);
+    const std::vector<int64_t> times = frameTimes("video_only.mp4");
+    int64_t shown = -1;
+    uint64_t duration = 0;
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    const int64_t late = times.back() + 1;
+    int64_t previous = -1;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        feed(8);
+        ASSERT_TRUE(uploadDue(late, shown, false));
+        EXPECT_TRUE(std::binary_search(times.begin(), times.end(), shown));
+        EXPECT_GT(shown, previous);
+        previous = shown;
+    }
+    EXPECT_LT(previous, times.back()); // the input has not ended
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
 TEST_F(DecoderOnGL, ADecoderEndedOffTheRenderThreadLeavesItsTexturesToIt)
 {
     ASSERT_NE(open("video_only.mp4"), nullptr);

@@ -29,6 +29,7 @@ enum class Do {
     Time, // getElapsedTimeUs() == value
     Due, // shouldRender() == true
     NotDue, // shouldRender() == false with wait == value (-1: wait untouched)
+    NoOutput, // the sound's output found no device
 };
 
 struct Step {
@@ -84,6 +85,9 @@ void runRow(KVR::Synchronizer& clock, mediatest::FakeAudioInput& input, const Ro
             EXPECT_FALSE(clock.shouldRender(wait));
             EXPECT_EQ(wait, step.value);
             break;
+        case Do::NoOutput:
+            input.player = false;
+            break;
         }
     }
 }
@@ -103,6 +107,10 @@ TEST(Synchronizer, ClockRows)
             { { Do::Seek, 2000000 }, { Do::Run, 1 }, { Do::Advance, 300000 }, { Do::NotDue, -1 },
                 { Do::Time, 2000000 }, { Do::Started, 0 }, { Do::Due }, { Do::Advance, 40000 },
                 { Do::Time, 2040000 } } },
+        { "sound whose output found no device: the stopwatch runs from the next frame asked for", true,
+            { { Do::Seek, 2000000 }, { Do::Run, 1 }, { Do::Advance, 300000 }, { Do::NotDue, -1 },
+                { Do::NoOutput }, { Do::Advance, 300000 }, { Do::Time, 2000000 }, { Do::Due },
+                { Do::Advance, 40000 }, { Do::Time, 2040000 }, { Do::Stop }, { Do::Time, 2040000 } } },
         { "the output's latency holds the clock at 0, then it runs from 0", true,
             { { Do::Seek, 0 }, { Do::Run, 1 }, { Do::Started, 100000 }, { Do::Time, 0 },
                 { Do::Advance, 60000 }, { Do::Time, 0 }, { Do::Advance, 40000 }, { Do::Time, 0 },

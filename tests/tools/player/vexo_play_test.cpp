@@ -98,6 +98,26 @@ INSTANTIATE_TEST_SUITE_P(Made, MoviesToTheEnd,
         return name;
     });
 
+// On a machine with no sound device a movie with sound plays without it, its picture on a clock of
+// its own.
+TEST(VexoPlay, WithoutASoundDeviceTheMoviePlaysSilently)
+{
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    const std::string kept = drivers ? drivers : "";
+    setenv("ALSOFT_DRIVERS", "no_such_driver", 1); // OpenAL opens no device
+    const std::string file = movie("plain.mp4");
+    const Playback run = play("load " + file + "; play; wait playing; wait eof 30000; quit");
+    if (drivers)
+        setenv("ALSOFT_DRIVERS", kept.c_str(), 1);
+    else
+        unsetenv("ALSOFT_DRIVERS");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::vector<Frame> frames = framesOf(run);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().shown + frames.back().skipped, probeFrameCount(file));
+    EXPECT_GT(frames.back().shown, frames.back().skipped);
+}
+
 // Pausing holds the sound (silence in the recording) and resuming plays on from there.
 TEST(VexoPlay, PauseHoldsTheSoundAndResumeGoesOn)
 {

@@ -27,6 +27,9 @@ public:
     // The input state became paused: a pause from the producer (on its thread) or the end of
     // input played out.
     virtual void onRendererPaused() = 0;
+    // False once the output found no device to sound on: the movie then plays without sound and
+    // its picture must not wait for it. Any thread.
+    virtual bool onHasOutput() { return true; }
 };
 
 } // namespace KVR
