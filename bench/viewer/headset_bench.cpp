@@ -58,18 +58,8 @@ int measure(const std::string& movie, char** argv)
     int appArgc = 1;
     std::unique_ptr<QGuiApplication> app = playertest::makeApp(appArgc, argv);
 
-    QQuickWindow window;
-    window.resize(2048, 1024);
-    window.setPosition(0, 0);
-    viewerbench::TimedPlayItem item;
-    item.setParentItem(window.contentItem());
-    item.setSize(QSizeF(2048, 1024));
-    QObject::connect(&item, &PlayItem::loadedChanged, [&] {
-        if (item.loaded())
-            item.play();
-    });
-    item.setSource(QString::fromStdString("file://" + movie));
-    window.show();
+    viewerbench::TimedWindow shown(movie);
+    viewerbench::TimedPlayItem& item = shown.item;
     if (!playertest::waitFor([&] { return item.isPlaying() && item.deviceFound(); }, 20000)) {
         std::printf("the movie did not play or the headset was not found\n");
         return 1;

@@ -57,18 +57,8 @@ double itemMedian(const std::vector<uint8_t>& frame, int width, int height, cons
     std::optional<playertest::ScriptedMovie> scripted;
     if (!frame.empty())
         scripted.emplace(mediatest::Script {}, frame, width, height);
-    QQuickWindow window;
-    window.resize(2048, 1024);
-    window.setPosition(0, 0);
-    TimedPlayItem item;
-    item.setParentItem(window.contentItem());
-    item.setSize(QSizeF(2048, 1024));
-    QObject::connect(&item, &PlayItem::loadedChanged, [&] {
-        if (item.loaded())
-            item.play();
-    });
-    item.setSource(QString::fromStdString("file://" + movie));
-    window.show();
+    viewerbench::TimedWindow shown(movie);
+    TimedPlayItem& item = shown.item;
     playertest::waitFor([&] { return item.times().size() >= size_t(kWarmUp + kFrames); }, 120000);
     std::vector<double> times = item.times();
     if (times.size() < size_t(kWarmUp + kFrames))

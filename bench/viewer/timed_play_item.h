@@ -7,9 +7,11 @@
 #include <QMutex>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace viewerbench {
@@ -46,6 +48,26 @@ protected:
 private:
     QMutex m_mutex;
     std::vector<double> m_times;
+};
+
+// A 2048 x 1024 window at the screen's corner filled by a timed item that plays movie once loaded.
+struct TimedWindow {
+    explicit TimedWindow(const std::string& movie)
+    {
+        window.resize(2048, 1024);
+        window.setPosition(0, 0);
+        item.setParentItem(window.contentItem());
+        item.setSize(QSizeF(2048, 1024));
+        QObject::connect(&item, &PlayItem::loadedChanged, [this] {
+            if (item.loaded())
+                item.play();
+        });
+        item.setSource(QString::fromStdString("file://" + movie));
+        window.show();
+    }
+
+    QQuickWindow window;
+    TimedPlayItem item;
 };
 
 inline double median(std::vector<double> values)
