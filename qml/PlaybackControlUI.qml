@@ -224,7 +224,8 @@ Rectangle {
         }
     }
 
-    // Lit while the picture goes to the headset; the button never flips itself.
+    // Lit while the picture goes to the headset; the button never flips itself. It stays
+    // enabled in the headset view, which must be leavable after the headset is lost.
     TembraButton {
         id: hmdButton
         objectName: "hmdButton"
@@ -234,7 +235,7 @@ Rectangle {
         isOverlay: true
         manualtoggle: true
         toggled: viewInHMD
-        enabled: container.ovrDeviceAvailable && player.source !== ""
+        enabled: viewInHMD || (container.ovrDeviceAvailable && player.source !== "")
         anchors.verticalCenter: time.verticalCenter
         anchors.right: time.right
         anchors.rightMargin: 15

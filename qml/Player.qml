@@ -7,8 +7,10 @@ import "qrc:/TembraStyles"
 
 // The player screen: the movie through the player item, turned by dragging the picture and
 // stepped or paused from the keyboard, with the playback bar (hidden 500 ms after the pointer
-// leaves the picture), the information overlay, the start view and the load error dialog.
-// Reads loopVideo, muteAudio, showOverlay and mirrorHMD from the main window's context.
+// leaves the picture), the information overlay, the start view and the load error dialog; the
+// headset view with its information screen, and MIDI control of playback. Reads loopVideo,
+// muteAudio, showOverlay, mirrorHMD, enableMidiMTC and shortcuts from the main window's context
+// and the context property midiController.
 Item {
     id: player
 
@@ -51,7 +53,55 @@ Item {
         }
     }
 
+    // Into the headset only with a movie and a headset; out of it always, also once it is lost.
+    function switchView() {
+        if (source === "") {
+            console.debug("switchView: No video loaded")
+            return
+        }
+        if (!viewInHMD && !playItem.deviceFound) {
+            console.debug("switchView: No ovrDevice")
+            return
+        }
+        viewInHMD = !viewInHMD
+        if (viewInHMD)
+            playItem.enableHmd()
+        else
+            playItem.disableHmd()
+    }
+
+    // Recentres the headset and turns the window's view back to its start.
+    function centerHmd() {
+        playItem.centerHmd()
+        playItem.pitch = 0
+        playItem.yaw = 0
+    }
+
+    // A MIDI position in milliseconds. Frames count at the rate of the time code behind the
+    // command (30 when the controller names none); 29.97 is drop-frame time code, whose labels
+    // skip frames 00 and 01 of every minute but each tenth.
+    function timecodeMs(hr, mn, sc, fr) {
+        var rate = midiController && midiController.frameRate > 0 ? midiController.frameRate : 30
+        if (rate === 29.97) {
+            var minutes = hr * 60 + mn
+            var labels = (hr * 3600 + mn * 60 + sc) * 30 + fr - 2 * (minutes - Math.floor(minutes / 10))
+            return labels * 1001 / 30
+        }
+        return ((hr * 3600 + mn * 60 + sc) * rate + fr) * 1000 / rate
+    }
+
+    // Seeks take no negative time: a negative number would wrap around in the item's unsigned
+    // milliseconds.
+    function midiSeek(target) {
+        playItem.seekTo(target < 0 ? 0 : target)
+    }
+
     anchors.fill: parent
+
+    onViewInHMDChanged: {
+        if (viewInHMD)
+            playbackControl.hide = false
+    }
 
     Item {
         id: viewContainer
@@ -126,6 +176,170 @@ Item {
         }
     }
 
+    // What the window shows while the picture goes to the headset: opaque unless the headset
+    // picture is mirrored, and at the end of the movie a way to play it again.
+    Rectangle {
+        id: infoView
+        objectName: "infoView"
+        anchors.fill: parent
+        color: mirrorHMD ? "transparent" : Style.color.activeMedium
+        visible: playItem.loaded && player.viewInHMD
+
+        Column {
+            id: infoViewContent
+            objectName: "infoViewContent"
+            width: parent.width
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -40
+            spacing: 4
+            state: playItem.elapsed >= playItem.duration - player.oneFrameMs ? "end-of-clip" : ""
+
+            Text {
+                id: infoTitle
+                objectName: "infoTitle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Viewing in HMD mode")
+                color: Style.color.foregroundBrightT
+                font.family: TembraFonts.lightText.name
+                font.weight: Font.Light
+                font.pixelSize: 18
+                font.capitalization: Font.AllUppercase
+            }
+
+            Item {
+                id: infoViewIcon
+                objectName: "infoViewIcon"
+                width: parent.width
+                height: 100
+
+                Image {
+                    id: infoViewIconImage
+                    objectName: "infoViewIconImage"
+                    anchors.centerIn: parent
+                    source: "qrc:/images/icon-notification-overlay-success.png"
+                }
+            }
+
+            Text {
+                id: infoSubTitle
+                objectName: "infoSubTitle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Use HMD button or press ") + String(shortcuts.hmdmode).toUpperCase() + qsTr(" to switch")
+                color: Style.color.foregroundBrightT
+                font.family: TembraFonts.lightText.name
+                font.weight: Font.Light
+                font.pixelSize: 12
+            }
+
+            Item {
+                id: logoOnDisplay
+                objectName: "logoOnDisplay"
+                width: parent.width
+                height: 1
+
+                Image {
+                    id: logoOnDisplayImage
+                    objectName: "logoOnDisplayImage"
+                    anchors.centerIn: parent
+                    source: "qrc:/images/logo-vexo-white.png"
+                    opacity: 0
+                }
+            }
+
+            Item {
+                id: infoViewAction
+                objectName: "infoViewAction"
+                width: parent.width
+                height: 1
+
+                TembraButton {
+                    id: playItAgain
+                    objectName: "playItAgain"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.top: parent.top
+                    anchors.topMargin: 30
+                    isOverlay: true
+                    text: qsTr("Play it again")
+                    opacity: 0
+                    onClicked: player.togglePlaybackPause()
+                }
+            }
+
+            states: State {
+                name: "end-of-clip"
+                PropertyChanges { target: infoViewIcon; height: 1 }
+                PropertyChanges { target: infoViewIconImage; opacity: 0 }
+                PropertyChanges { target: logoOnDisplay; height: 150 }
+                PropertyChanges { target: logoOnDisplayImage; opacity: 1 }
+                PropertyChanges { target: infoViewAction; height: 34 }
+                PropertyChanges { target: playItAgain; opacity: 1; anchors.topMargin: 0 }
+            }
+
+            transitions: Transition {
+                from: ""
+                to: "end-of-clip"
+                reversible: true
+
+                ParallelAnimation {
+                    NumberAnimation {
+                        target: infoViewIcon
+                        property: "height"
+                        duration: 500
+                        easing.type: Easing.InOutCubic
+                    }
+                    NumberAnimation {
+                        target: infoViewIconImage
+                        property: "opacity"
+                        duration: 300
+                    }
+                    NumberAnimation {
+                        target: logoOnDisplay
+                        property: "height"
+                        duration: 500
+                        easing.type: Easing.InOutQuad
+                    }
+                    SequentialAnimation {
+                        PauseAnimation {
+                            duration: 150
+                        }
+                        ParallelAnimation {
+                            NumberAnimation {
+                                target: logoOnDisplayImage
+                                property: "opacity"
+                                duration: 400
+                            }
+                            NumberAnimation {
+                                target: infoViewAction
+                                property: "height"
+                                duration: 400
+                                easing.type: Easing.InOutQuad
+                            }
+                        }
+                    }
+                    SequentialAnimation {
+                        PauseAnimation {
+                            duration: 300
+                        }
+                        ParallelAnimation {
+                            NumberAnimation {
+                                target: playItAgain
+                                property: "opacity"
+                                duration: 400
+                                easing.type: Easing.InOutCubic
+                            }
+                            NumberAnimation {
+                                target: playItAgain
+                                property: "anchors.topMargin"
+                                duration: 400
+                                easing.type: Easing.InOutCubic
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     DefaultView {
         id: defaultView
         objectName: "defaultView"
@@ -141,6 +355,43 @@ Item {
                 duration: 200
                 easing.type: Easing.InOutQuad
             }
+        }
+    }
+
+    // MIDI time code and machine control drive the movie while the main window allows it.
+    Connections {
+        id: midiConnections
+        objectName: "midiConnections"
+        target: enableMidiMTC && typeof midiController !== "undefined" ? midiController : null
+
+        function onPlay() {
+            playItem.resume()
+        }
+        function onPause() {
+            playItem.pause()
+        }
+        // Pauses where the movie is.
+        function onStop() {
+            playItem.pause()
+        }
+        function onForward() {
+            player.midiSeek(playItem.elapsed + 10000)
+        }
+        function onLocate(hr, mn, sc, fr, ff) {
+            player.midiSeek(player.timecodeMs(hr, mn, sc, fr))
+        }
+        function onNudge(hr, mn, sc, fr, ff) {
+            player.midiSeek(playItem.elapsed + sc * 1000)
+        }
+        function onSetMinute(mn) {
+            player.midiSeek(mn * 60 * 1000 + playItem.elapsed % 60000)
+        }
+        function onSetSecond(sc) {
+            var elapsed = playItem.elapsed
+            player.midiSeek((Math.floor(elapsed / 1000 / 60) * 60 + sc) * 1000 + elapsed % 1000)
+        }
+        function onSetFrame(fr) {
+            player.midiSeek((Math.floor(playItem.elapsed / 1000) + fr / 30) * 1000)
         }
     }
 
@@ -212,6 +463,13 @@ Item {
                 playItem.resume()
             }
         }
+    }
+
+    // Opened by the playback bar when the headset view is asked for without a headset.
+    TembraHMDWarning {
+        id: hmdNotActiveDialog
+        objectName: "hmdNotActiveDialog"
+        active: false
     }
 
     TembraMessageDialog {

@@ -1,6 +1,8 @@
-// The player screen (qml/Player.qml in a host window, as the main window holds it) beside a bare
-// window holding only the player item, both 2048 x 1024 on Xvfb with Qt's own render loop, the
-// process kept on two processors. Ratios are screen / bare (below 1 the screen is quicker).
+// The player screen (qml/Player.qml in a host window, as the main window holds it) and the whole
+// main window (qml/main_osx.qml, the movie given through its openDocument signal) beside a bare
+// window holding only the player item, all 2048 x 1024 on Xvfb with Qt's own render loop, the
+// process kept on two processors. Ratios are screen / bare and main window / bare (below 1 the
+// screen is quicker).
 //  1. Open to first frame: from setting the source to the first swapped frame whose pixels (read
 //     on the render thread after rendering, at a fifth of the width and height, off the start
 //     view's content) show the movie's first colour; 20 runs taken in turns, medians.
@@ -12,8 +14,12 @@
 //     (tools/make_test_media.sh [--bench] DIR)
 #include "xvfb_session.h"
 
+#include <aws/awsupdatechecker.h>
+#include <frame/VexoSuite.h>
 #include <player/PlayItem.h>
 #include <player/VideoLayerPaintedItem.h>
+#include <viewer/TembraSettings.h>
+#include <viewer/TextFileLoader.h>
 
 #if __has_include(<kvr/PlaybackStatistics.h>)
 #include <kvr/PlaybackStatistics.h>
@@ -28,7 +34,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QSurfaceFormat>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,8 +72,7 @@ Window {
     property bool mirrorHMD: false
     property bool enableMidiMTC: true
     property QtObject fileDialog: QtObject { function open() {} }
-    property QtObject hmdNotActiveDialog: QtObject { property bool active: false }
-    function switchView() {}
+    property QtObject shortcuts: QtObject { property string hmdmode: "H" }
     width: 2048; height: 1024; color: "black"
     Player { id: player }
 }
@@ -108,18 +115,25 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
-// One scene in a shown window of its own.
+// The main window as the program loads it; its geometry comes from the settings.
+const char* const kMainWindow = "qrc:/qml/main_osx.qml";
+
+// One scene in a shown window of its own: a document's text, or the main window.
 class Scene {
 public:
     explicit Scene(const char* qml)
         : m_component(&m_engine)
     {
-        m_component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Scene.qml")));
+        if (qml == kMainWindow)
+            m_component.loadUrl(QUrl(QString::fromLatin1(qml)));
+        else
+            m_component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Scene.qml")));
         m_window.reset(qobject_cast<QQuickWindow*>(m_component.create()));
         if (!m_window) {
             std::fprintf(stderr, "%s\n", qPrintable(m_component.errorString()));
             return;
         }
+        m_main = qml == kMainWindow;
         m_item = m_window->findChild<QQuickItem*>(QStringLiteral("playItem"));
         m_window->setPosition(0, 0);
         QObject::connect(
@@ -131,6 +145,14 @@ public:
 
     QQuickWindow* window() const { return m_window.get(); }
     PlayItem* item() const { return qobject_cast<PlayItem*>(m_item); }
+    // As the program opens a movie: the main window through its signal, else the item itself.
+    void open(const QString& movie)
+    {
+        if (m_main)
+            QMetaObject::invokeMethod(m_window.get(), "openDocument", Q_ARG(QString, movie));
+        else
+            item()->setSource(movie);
+    }
     QObject* find(const char* name) const { return m_window->findChild<QObject*>(QLatin1String(name)); }
 
 private:
@@ -138,6 +160,7 @@ private:
     QQmlComponent m_component;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem* m_item = nullptr;
+    bool m_main = false;
     std::atomic<int> m_frames { 0 };
 };
 
@@ -174,7 +197,7 @@ double openToFirstFrame(const char* qml, const QString& movie)
     bool refused = false;
     QObject::connect(scene.item(), &PlayItem::statusMessage, [&] { refused = true; });
     const Clock::time_point start = Clock::now();
-    scene.item()->setSource(movie);
+    scene.open(movie);
     waitFor([&] { return done || refused; }, 20000);
     if (!done)
         return -1;
@@ -213,7 +236,7 @@ PlayingFigures play(const char* qml, const QString& movie)
     PlayItem* item = scene.item();
     bool refused = false;
     QObject::connect(item, &PlayItem::statusMessage, [&] { refused = true; });
-    item->setSource(movie);
+    scene.open(movie);
     if (!waitFor([&] { return item->loaded() || refused; }, 20000) || refused)
         return figures;
 #ifdef VEXO_BENCH_SKIPPED_FRAMES
@@ -284,28 +307,47 @@ int main(int argc, char** argv)
     qmlRegisterType<PlayItem>("PlayItem", 1, 0, "PlayItem");
     qmlRegisterType<VideoLayerPaintedItem>("VideoLayerItem", 1, 0, "VideoLayerItem");
 
-    std::printf("player screen beside a bare player item, 2048 x 1024, two processors\n");
+    // The main window's settings: 2048 x 1024 at the corner, in a settings folder of the run's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QCoreApplication::setApplicationName(QStringLiteral("VEXO-Vistel"));
+    QCoreApplication::setOrganizationDomain(QLatin1String(VexoSuite::organizationDomain));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("commonSettings"));
+        settings.setValue(QStringLiteral("width"), kWidth);
+        settings.setValue(QStringLiteral("height"), kHeight);
+    }
+    qmlRegisterType<TextFileLoader>("TextFileLoader", 1, 0, "TextFileLoader");
+    qmlRegisterType<TembraSettings>("TembraSettings", 1, 0, "TembraSettings");
+    qmlRegisterType<AWSUpdateChecker>("UpdateChecker", 1, 0, "UpdateChecker");
+
+    std::printf("player screen and main window beside a bare player item, 2048 x 1024, two processors\n");
     if (!std::ifstream(firstMovie)) {
         std::fprintf(stderr, "%s is missing: tools/make_test_media.sh DIR makes it\n", firstMovie.c_str());
         return 1;
     }
     const QString first = QString::fromStdString(firstMovie);
-    std::vector<double> screen, bare;
+    const char* const scenes[] = { kScreen, kMainWindow, kBare };
+    std::vector<double> times[3];
     for (int run = 0; run < kFirstFrameRuns; ++run) {
-        const bool screenFirst = run % 2 == 0;
-        const double a = openToFirstFrame(screenFirst ? kScreen : kBare, first);
-        const double b = openToFirstFrame(screenFirst ? kBare : kScreen, first);
-        if (a < 0 || b < 0) {
-            std::printf("  open to first frame: no picture of %s (does the engine load movies yet?)\n",
-                firstMovie.c_str());
-            return 0;
+        // Taken in turns, each scene first as often as the others.
+        for (int k = 0; k < 3; ++k) {
+            const int which = (run + k) % 3;
+            const double ms = openToFirstFrame(scenes[which], first);
+            if (ms < 0) {
+                std::printf("  open to first frame: no picture of %s (does the engine load movies yet?)\n",
+                    firstMovie.c_str());
+                return 0;
+            }
+            times[which].push_back(ms);
         }
-        (screenFirst ? screen : bare).push_back(a);
-        (screenFirst ? bare : screen).push_back(b);
     }
-    std::printf(
-        "  open to first frame, median of %d: screen %.1f ms, bare %.1f ms, ratio %.2f (aim <= 1.1)\n",
-        kFirstFrameRuns, median(screen), median(bare), median(screen) / median(bare));
+    std::printf("  open to first frame, median of %d: screen %.1f ms, main window %.1f ms, bare %.1f ms,\n"
+                "    ratios screen %.2f, main window %.2f (aim <= 1.1)\n",
+        kFirstFrameRuns, median(times[0]), median(times[1]), median(times[2]), median(times[0]) / median(times[2]),
+        median(times[1]) / median(times[2]));
 
     if (!std::ifstream(playingMovie)) {
         std::fprintf(
@@ -313,19 +355,20 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString playing = QString::fromStdString(playingMovie);
-    const PlayingFigures s = play(kScreen, playing);
-    const PlayingFigures b = play(kBare, playing);
-    if (s.frameMs.empty() || b.frameMs.empty()) {
+    const PlayingFigures figures[3] = { play(kScreen, playing), play(kMainWindow, playing), play(kBare, playing) };
+    const char* const names[3] = { "screen:     ", "main window:", "bare:       " };
+    if (figures[0].frameMs.empty() || figures[1].frameMs.empty() || figures[2].frameMs.empty()) {
         std::printf("  playing %s: no frames\n", playingMovie.c_str());
         return 0;
     }
     std::printf(
         "  playing %s, hide switched every second, render-thread ms per frame:\n", playingMovie.c_str());
-    std::printf("    screen: mean %.2f, p99 %.2f over %zu frames, %lld skipped\n", mean(s.frameMs),
-        percentile99(s.frameMs), s.frameMs.size(), s.skipped);
-    std::printf("    bare:   mean %.2f, p99 %.2f over %zu frames, %lld skipped\n", mean(b.frameMs),
-        percentile99(b.frameMs), b.frameMs.size(), b.skipped);
-    std::printf("    ratio mean %.2f, p99 %.2f (aim <= 1.1, none skipped; -1: not counted by this engine)\n",
-        mean(s.frameMs) / mean(b.frameMs), percentile99(s.frameMs) / percentile99(b.frameMs));
+    for (int k = 0; k < 3; ++k)
+        std::printf("    %s mean %.2f, p99 %.2f over %zu frames, %lld skipped\n", names[k], mean(figures[k].frameMs),
+            percentile99(figures[k].frameMs), figures[k].frameMs.size(), figures[k].skipped);
+    for (int k = 0; k < 2; ++k)
+        std::printf("    ratio %s mean %.2f, p99 %.2f (aim <= 1.1, none skipped; -1: not counted by this engine)\n",
+            names[k], mean(figures[k].frameMs) / mean(figures[2].frameMs),
+            percentile99(figures[k].frameMs) / percentile99(figures[2].frameMs));
     return 0;
 }

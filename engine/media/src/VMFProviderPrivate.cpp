@@ -210,7 +210,7 @@ Error VMFProviderPrivate::resume()
         startPlayback(false);
         return OK;
     default:
-        if (m_seekTargetUs >= 0 || m_seekFrame >= 0) {
+        if (m_seekTargetUs >= 0 || m_seekFrame >= 0 || m_seeking) {
             m_playRequested = true;
             return OK;
         }

@@ -154,6 +154,9 @@ private:
     std::atomic<int64_t> m_seekTargetUs { -1 };
     std::atomic<int64_t> m_seekLandingUs { -1 };
     std::atomic<int32_t> m_seekFrame { -1 };
+    // From taking a seek's target until it has begun buffering (provider lock): a resume then
+    // still waits for its landing.
+    bool m_seeking = false;
     bool m_firstPacketSeen = false;
     std::atomic<int64_t> m_firstPtsUs { 0 };
     std::atomic<uint64_t> m_frameCount { 0 };

@@ -252,6 +252,7 @@ bool VMFProviderPrivate::seek()
             m_playRequested = true;
         target = m_seekTargetUs.exchange(-1);
         frame = m_seekFrame.exchange(-1);
+        m_seeking = true;
     }
     int64_t reached = target;
     const bool moved = target >= 0 ? m_streamManager.seekToUs(reached, SeekSyncFrame::PREVIOUS)
@@ -259,6 +260,7 @@ bool VMFProviderPrivate::seek()
     if (!moved) {
         reportError(UNKNOWN_ERROR);
         MutexLock lock(m_providerLock, true);
+        m_seeking = false;
         if (playing && m_state == VideoProviderState::Playing) {
             m_playRequested = false;
             startPlayback(false);
@@ -282,6 +284,7 @@ bool VMFProviderPrivate::seek()
     }
     MutexLock lock(m_providerLock, true);
     m_seekLandingUs = reached;
+    m_seeking = false;
     const VideoProviderState state = m_state;
     if (state != VideoProviderState::ControlRequest && state != VideoProviderState::Stopped
         && state != VideoProviderState::ShutDown)

@@ -6,18 +6,37 @@
 #include "scene_support.h"
 
 #include <QImage>
+#include <QRectF>
 
 #include <fstream>
 #include <iterator>
 
 namespace programtest {
 
-// The window's pixels as the X server has them, or a null image.
+// Where the test copy writes the player screen's rectangle in the window (below the menu bar).
+inline QString pictureWatchFile()
+{
+    static QTemporaryDir folder;
+    return folder.path() + "/picture.txt";
+}
+
+// The player screen's rectangle in the window as the program last told it; empty while unknown.
+inline QRect pictureArea()
+{
+    const QStringList lines = QString::fromUtf8(readFile(pictureWatchFile())).split('\n', Qt::SkipEmptyParts);
+    const QStringList n = lines.isEmpty() ? QStringList() : lines.last().section(' ', 2).split(' ');
+    return n.size() == 4 ? QRectF(n[0].toDouble(), n[1].toDouble(), n[2].toDouble(), n[3].toDouble()).toRect()
+                         : QRect();
+}
+
+// The player screen's pixels as the X server has them (the window below its menu bar), or a null
+// image.
 inline QImage screenshot(const QString& window, const QString& folder, const QString& name)
 {
     const QString file = folder + '/' + name + ".png";
     output("import", { "-window", window, file });
-    return QImage(file);
+    const QRect area = pictureArea();
+    return area.isEmpty() ? QImage() : QImage(file).copy(area);
 }
 
 inline std::vector<float> lumaOf(const QImage& shot)
@@ -59,14 +78,22 @@ inline std::vector<bool> outsideTheOverlay()
     return mask;
 }
 
-// Opens movie in a 2048 x 1024 window at the screen's corner and returns the window (empty when
-// none appeared); once started() holds, waits settleMs for the picture to settle.
+// Opens movie in a window at the screen's corner whose player screen is 2048 x 1024 (the window
+// that much and the menu bar high) and returns the window (empty when none appeared); once
+// started() holds, waits settleMs for the picture to settle.
 template <typename F> QString startFullSize(Viewer& viewer, const QString& movie, F started, int settleMs = 1500)
 {
+    QFile::remove(pictureWatchFile());
+    viewer.environment().insert("VEXO_TEST_WATCH", pictureWatchFile());
+    viewer.environment().insert("VEXO_TEST_WATCHES", "player.scene");
     viewer.seedSettings("[commonSettings]\nx=0\ny=0\nwidth=2048\nheight=1024\n");
     viewer.start({ movie });
     const QString window = viewer.window();
-    if (window.isEmpty() || !viewer.waitFor(started))
+    if (window.isEmpty() || !viewer.waitFor([] { return !pictureArea().isEmpty(); }))
+        return QString();
+    const int menuBar = pictureArea().y();
+    output("xdotool", { "windowsize", window, "2048", QString::number(1024 + menuBar) });
+    if (!viewer.waitFor([&] { return pictureArea() == QRect(0, menuBar, 2048, 1024); }) || !viewer.waitFor(started))
         return QString();
     ::usleep(useconds_t(settleMs) * 1000);
     return window;

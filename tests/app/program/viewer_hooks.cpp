@@ -9,13 +9,20 @@
 //   VEXO_TEST_MUTE=1          the player is muted as soon as it exists (before its first frame)
 //   VEXO_TEST_CONSOLE=1       the main document writes console lines once it exists
 //   VEXO_TEST_GEOMETRY=FILE   the main window's geometry as the program knows it, on each change
+//   VEXO_TEST_WATCH=FILE      "MS NAME VALUE" for each change of the values VEXO_TEST_WATCHES names
+//                             (comma-separated "path.property": a path of object names, each
+//                             found below the one before it, "/" between them, from the main
+//                             window, which is "mainWindow"; the property "scene" is an item's
+//                             rectangle in its window), MS since the main window appeared
 #include "player_support.h"
 
 #include <player/PlayItem.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileOpenEvent>
+#include <QMap>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -102,6 +109,46 @@ private:
     QString m_playbackFile;
 };
 
+// Text of one watched value, or "?" while its object is missing.
+QString watchedValue(QQuickWindow* window, const QString& name)
+{
+    const QString path = name.section('.', 0, 0);
+    const QString property = name.section('.', 1);
+    QObject* target = window;
+    for (const QString& object : path.split('/')) {
+        if (object != QLatin1String("mainWindow"))
+            target = target->findChild<QObject*>(object);
+        if (!target)
+            return QStringLiteral("?");
+    }
+    if (property == QLatin1String("scene")) {
+        auto* item = qobject_cast<QQuickItem*>(target);
+        if (!item)
+            return QStringLiteral("?");
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    }
+    return target->property(property.toLatin1().constData()).toString();
+}
+
+void watch(QQuickWindow* window)
+{
+    static QElapsedTimer clock;
+    static QMap<QString, QString> last;
+    if (!clock.isValid())
+        clock.start();
+    const QString file = environment("VEXO_TEST_WATCH");
+    if (file.isEmpty())
+        return;
+    for (const QString& name : environment("VEXO_TEST_WATCHES").split(',', Qt::SkipEmptyParts)) {
+        const QString value = watchedValue(window, name);
+        if (last.contains(name) && last.value(name) == value)
+            continue;
+        last.insert(name, value);
+        appendLine(file, QStringLiteral("%1 %2 %3").arg(clock.elapsed()).arg(name, value).toUtf8());
+    }
+}
+
 void startHooks()
 {
     if (!environment("VEXO_TEST_FRAME").isEmpty()) {
@@ -135,6 +182,7 @@ void startHooks()
                 lines.evaluate();
             }
         }
+        watch(window);
         const QString geometryFile = environment("VEXO_TEST_GEOMETRY");
         static QRect lastGeometry;
         if (!geometryFile.isEmpty() && window->geometry() != lastGeometry) {

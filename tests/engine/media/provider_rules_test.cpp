@@ -19,6 +19,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -40,12 +41,17 @@ public:
     static inline std::atomic<bool> refuse { false };
     static inline std::atomic<bool> uploads { false };
     static inline std::atomic<int64_t> uploadOffsetUs { 0 };
+    // The decoder has given out its last frame (a reset takes that back).
+    static inline std::atomic<bool> drained { false };
+    // Called on the provider thread in each reset, which a seek makes after taking its target.
+    static inline std::function<void()> onReset;
 
     static void rewind()
     {
         passes = taken = resets = 0;
-        buffering = refuse = uploads = false;
+        buffering = refuse = uploads = drained = false;
         uploadOffsetUs = 0;
+        onReset = nullptr;
     }
     static KVR::VideoDecoder* make(KVR::MediaFormat* format)
     {
@@ -54,7 +60,13 @@ public:
         return KVR::newStream<ProbeDecoder>();
     }
 
-    void reset() override { ++resets; }
+    void reset() override
+    {
+        ++resets;
+        drained = false;
+        if (onReset)
+            onReset();
+    }
     bool addMediaPacket(KVR::VMFMediaPacket*) override
     {
         if (refuse)
@@ -66,7 +78,7 @@ public:
     bool isOutputEOS() override
     {
         ++passes;
-        return false;
+        return drained;
     }
     bool discardFrame(int64_t) override { return true; }
     void updateFrameCache(int64_t) override { }
@@ -363,6 +375,32 @@ TEST_F(ProviderRules, ASeekLandsOnTheFirstFrameAtOrAfterItsTime)
     const uint64_t shown = provider.elapsedTimeMs();
     EXPECT_EQ(provider.prepareTextures(), KVR::NOT_CHANGED); // paused
     EXPECT_EQ(provider.elapsedTimeMs(), shown);
+}
+
+// A resume that comes while the provider thread carries out a seek, as one does right after the
+// seek to 0 that playing a movie again from its end makes, plays the movie once the seek lands.
+TEST_F(ProviderRules, AResumeDuringASeekFromTheEndPlaysOnceItLands)
+{
+    KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
+    ProbeDecoder::uploads = true;
+    ProbeDecoder::drained = true;
+    ASSERT_TRUE(eventually([&] {
+        provider.prepareTextures();
+        return provider.getState() == VideoProviderState::EndOfFile;
+    }));
+    std::atomic<int> resumed { -1 };
+    ProbeDecoder::onReset = [&] {
+        if (resumed < 0)
+            resumed = provider.resume();
+    };
+    const size_t mark = recorder.count();
+    ASSERT_EQ(provider.seekToMs(0), KVR::OK);
+    ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none");
+    EXPECT_EQ(resumed, KVR::OK);
+    EXPECT_TRUE(eventually([&] {
+        provider.prepareTextures();
+        return provider.getState() == VideoProviderState::Playing;
+    })) << int(provider.getState());
 }
 
 TEST_F(ProviderRules, HeadYawFromOrientations)

@@ -2,9 +2,10 @@
 // X server with xdotool: the ten-second movie of one colour a second (one pixel tells the second
 // shown) is started, played with Space, paused with the bar's button, sought by dragging the seek
 // handle, and the bar hides when the pointer leaves; a text file named x.mp4 shows the error dialog,
-// which Escape closes. The window is 2048 x 1024 at the screen's corner: its picture is exactly
-// the window, the bar its bottom 72 rows. Tests that need movies to play skip while the engine
+// which Escape closes. The window is 2048 x 1024 at the screen's corner: the picture fills it below
+// the menu bar, the bar its bottom 72 rows. Tests that need movies to play skip while the engine
 // refuses to load them.
+#include "main_window_support.h"
 #include "viewer_process.h"
 
 #include <QColor>
@@ -227,18 +228,26 @@ TEST_F(PlayerScreenProgram, BarHidesWhenThePointerLeavesAndReturnsAtTheBottomEdg
 {
     SKIP_UNLESS_THE_ENGINE_PLAYS();
     Viewer viewer;
+    programtest::Watch watch(viewer, { "containerMouseArea.containsMouse", "playbackControl.opacity" });
     QString window;
     ASSERT_TRUE(startMovie(viewer, window));
     xdotool({ "mousemove", "--window", window, "1024", "500" });
     ::usleep(300000);
     EXPECT_TRUE(barShown(window));
-    // Out of the window (the screen is 2560 x 1440).
+    // Out of the window (the screen is 2560 x 1440). Timed by the program's own clock: a
+    // screenshot of the whole window can take a second on a loaded machine.
     xdotool({ "mousemove", "2400", "1300" });
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(viewer.waitFor([&] { return !barShown(window); }, 3000));
-    std::printf("[ player   ] bar gone %lld ms after the pointer left\n", timer.elapsed());
-    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("playbackControl.opacity") == "0"; }, 3000));
+    qint64 left = -1;
+    for (const auto& change : watch.changes("containerMouseArea.containsMouse"))
+        left = change.second == "false" ? change.first : left;
+    qint64 gone = -1;
+    for (const auto& change : watch.changes("playbackControl.opacity"))
+        gone = gone < 0 && change.first >= left && change.second == "0" ? change.first : gone;
+    std::printf("[ player   ] bar gone %lld ms after the pointer left\n", gone - left);
+    EXPECT_GE(left, 0);
+    EXPECT_LT(gone - left, 1500);
+    EXPECT_FALSE(barShown(window));
     xdotool({ "mousemove", "--window", window, "1024", QString::number(kHeight - 5) });
     EXPECT_TRUE(viewer.waitFor([&] { return barShown(window); }, 3000));
     EXPECT_EQ(viewer.terminate(), 0);

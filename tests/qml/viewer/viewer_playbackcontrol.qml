@@ -281,6 +281,9 @@ TestCase {
             { tag: "no headset", device: false, source: "/movies/a.mp4", enabled: false },
             { tag: "no movie", device: true, source: "", enabled: false },
             { tag: "headset and movie", device: true, source: "/movies/a.mp4", enabled: true },
+            // The headset view must be leavable once the headset is gone.
+            { tag: "headset lost in the headset view", device: false, source: "/movies/a.mp4", inHeadset: true,
+              enabled: true },
         ]
     }
 
@@ -288,13 +291,14 @@ TestCase {
         var bar = makeBar()
         player.source = data.source
         bar.ovrDeviceAvailable = data.device
+        viewInHMD = !!data.inHeadset
         var button = part(bar, "hmdButton")
         compare(button.enabled, data.enabled)
         mouseClick(button)
         compare(switchViewCalls, data.enabled ? 1 : 0)
         compare(hmdNotActiveDialog.active, !data.enabled)
         // Lit only by the headset view, never by a click.
-        verify(!button.toggled)
+        compare(button.toggled, !!data.inHeadset)
         viewInHMD = true
         verify(button.toggled)
     }

@@ -2,10 +2,12 @@ import QtQuick 2.5
 import QtTest 1.1
 import QtQuick.Window 2.2
 import "qrc:/qml"
+import "qrc:/TembraStyles"
+import "../data/Timeline.js" as Timeline
 
-// The player screen over the stand-in player item, in a window standing in for the main window
-// (and, until the headset mode is built, for the screen's switchView and headset warning).
-// The screen fills a 1000 x 400 area at the top of the window; the strip below is "outside".
+// The player screen over the stand-in player item and MIDI controller, in a window standing in
+// for the main window. The screen fills a 1000 x 400 area at the top of the window; the strip
+// below is "outside".
 TestCase {
     id: testCase
     name: "PlayerScreen"
@@ -28,19 +30,14 @@ TestCase {
             property bool showOverlay: false
             property bool mirrorHMD: false
             property bool enableMidiMTC: true
-
-            function switchView() {
+            property QtObject shortcuts: QtObject {
+                property string hmdmode: "h"
             }
 
             width: 1000
             height: 500
             color: "black"
             visible: true
-
-            QtObject {
-                id: hmdNotActiveDialog
-                property bool active: false
-            }
 
             QtObject {
                 id: fileDialog
@@ -397,6 +394,196 @@ TestCase {
         qmlTest.sendKey(contents, Qt.Key_Escape, false)
         tryCompare(dialog, "visible", false)
         verify(part(player, "defaultView").visible)
+        compare(player.playItem.calls, [])
+    }
+
+    // Into the headset view only with a movie and a headset; out of it always.
+    function test_switchView_data() {
+        return [
+            { tag: "no movie", source: "", device: true, steps: [false], calls: [] },
+            { tag: "no headset", source: "/m/a.mp4", device: false, steps: [false], calls: [] },
+            { tag: "in and out", source: "/m/a.mp4", device: true, steps: [true, false], calls: ["enableHmd", "disableHmd"] },
+            { tag: "out once the headset is lost", source: "/m/a.mp4", device: true, loseIt: true, steps: [true, false],
+              calls: ["enableHmd", "disableHmd"] },
+        ]
+    }
+
+    function test_switchView(data) {
+        var player = makePlayer({ loaded: data.source !== "", deviceFound: data.device })
+        player.source = data.source
+        player.playItem.clearCalls()
+        for (var i = 0; i < data.steps.length; ++i) {
+            player.switchView()
+            compare(player.viewInHMD, data.steps[i], "step " + i)
+            if (data.loseIt)
+                player.playItem.script({ deviceFound: false })
+        }
+        compare(player.playItem.calls, data.calls)
+    }
+
+    // What the window shows in the headset view, opaque or with the picture mirrored.
+    function test_headsetScreen_data() {
+        return [
+            { tag: "not mirrored", mirrorHMD: false, color: Style.color.activeMedium, alpha: 0.1, seeker: false },
+            { tag: "mirrored", mirrorHMD: true, color: "#00000000", alpha: 0.7, seeker: true },
+        ]
+    }
+
+    function test_headsetScreen(data) {
+        var player = makePlayer({ deviceFound: true })
+        mainWindow.mirrorHMD = data.mirrorHMD
+        player.source = "/m/a.mp4"
+        var info = part(player, "infoView")
+        verify(!info.visible)
+        player.playbackControl.hide = true
+        player.switchView()
+        compare(player.playbackControl.hide, false)
+        verify(info.visible)
+        compare(Qt.rect(info.x, info.y, info.width, info.height), Qt.rect(0, 0, 1000, 400))
+        compare(String(info.color), String(data.color))
+        compare(part(player, "infoTitle").text, "Viewing in HMD mode")
+        compare(part(player, "infoTitle").font.capitalization, Font.AllUppercase)
+        compare(part(player, "infoSubTitle").text, "Use HMD button or press H to switch")
+        fuzzyCompare(player.playbackControl.color.a, data.alpha, 0.01)
+        compare(player.playbackControl.showSeekerAndTime, data.seeker)
+        verify(!part(player, "defaultView").visible)
+        // The bar stays while the pointer is away.
+        mouseMove(mainWindow.contentItem, 500, 200)
+        mouseMove(mainWindow.contentItem, 500, 450)
+        wait(800)
+        compare(player.playbackControl.opacity, 1)
+        // Unloaded (the first step of every opening), the screen goes with the picture.
+        player.playItem.script({ loaded: false })
+        verify(!info.visible)
+    }
+
+    // Within a frame of the end the information screen turns to its end: the icon shrinks and
+    // fades, the logo grows in, then "Play it again" fades in sliding 30 px up; leaving the end
+    // runs it all back.
+    function test_endOfClip() {
+        var player = makePlayer({ deviceFound: true })
+        player.source = "/m/a.mp4"
+        player.switchView()
+        var content = part(player, "infoViewContent")
+        var button = part(player, "playItAgain")
+        var logo = part(player, "logoOnDisplayImage")
+        var icon = part(player, "infoViewIcon")
+        // A player item that never had a duration stood at its end: that has run back by now.
+        tryCompare(icon, "height", 100, 3000)
+        tryCompare(button, "opacity", 0, 3000)
+        compare([button.anchors.topMargin, logo.opacity], [30, 0])
+        player.playItem.script({ elapsed: 9966 })
+        compare(content.state, "")
+        var buttonLog = Timeline.record(button, "opacity")
+        var logoLog = Timeline.record(logo, "opacity")
+        var iconLog = Timeline.record(icon, "height")
+        player.playItem.script({ elapsed: 9967 })
+        compare(content.state, "end-of-clip")
+        tryCompare(button, "opacity", 1, 3000)
+        tryCompare(logo, "opacity", 1, 3000)
+        tryCompare(icon, "height", 1, 3000)
+        compare(button.anchors.topMargin, 0)
+        compare(part(player, "infoViewAction").height, 34)
+        compare(part(player, "logoOnDisplay").height, 150)
+        compare(part(player, "infoViewIconImage").opacity, 0)
+        var moved = function (v) { return v > 0 && v < 1 }
+        compare(Timeline.timing(buttonLog, [Timeline.first(buttonLog, moved), Timeline.last(buttonLog, 1)], [300, 400]), "")
+        compare(Timeline.timing(logoLog, [Timeline.first(logoLog, moved), Timeline.last(logoLog, 1)], [150, 400]), "")
+        compare(Timeline.timing(iconLog, [Timeline.last(iconLog, 1)], [500]), "")
+        verify(Timeline.passedBetween(buttonLog, 0, 1, 400))
+        Timeline.stop(buttonLog)
+        Timeline.stop(logoLog)
+        Timeline.stop(iconLog)
+        // Played again from 0: back to the base state, run backwards.
+        player.playItem.clearCalls()
+        mouseClick(button)
+        compare(player.playItem.calls, ["seekTo 0", "resume"])
+        compare(content.state, "")
+        tryCompare(button, "opacity", 0, 3000)
+        tryCompare(icon, "height", 100, 3000)
+        compare(button.anchors.topMargin, 30)
+    }
+
+    // Centring turns a dragged view back also without a headset.
+    function test_centerHmd() {
+        var player = makePlayer()
+        var area = part(player, "viewContainer")
+        mouseDrag(area, 500, 100, 100, 20)
+        verify(player.playItem.yaw !== 0 && player.playItem.pitch !== 0)
+        player.centerHmd()
+        compare([player.playItem.yaw, player.playItem.pitch], [0, 0])
+        compare(player.playItem.calls, ["centerHmd"])
+    }
+
+    // MIDI commands at a position; each call the player item gets, and where it ends.
+    function test_midi_data() {
+        var hours = 7200000
+        var at = 3930250 // 1:05:30.250
+        return [
+            { tag: "play", signal: "play", args: [], calls: ["resume"] },
+            { tag: "pause", signal: "pause", args: [], playing: true, calls: ["pause"] },
+            { tag: "stop pauses where it is", signal: "stop", args: [], elapsed: 5000, playing: true, calls: ["pause"],
+              end: 5000 },
+            { tag: "forward", signal: "forward", args: [], elapsed: 5000, calls: ["seekTo 15000"] },
+            { tag: "forward 4 s before the end", signal: "forward", args: [], duration: 10000, elapsed: 6000,
+              calls: ["seekTo 16000"], end: 10000 },
+            { tag: "locate without a rate", signal: "locate", args: [1, 2, 3, 15, 0], calls: ["seekTo 3723500"] },
+            { tag: "locate at 25", signal: "locate", args: [1, 2, 3, 4, 0], rate: 25, calls: ["seekTo 3723160"] },
+            { tag: "locate at 24", signal: "locate", args: [0, 0, 1, 12, 0], rate: 24, calls: ["seekTo 1500"] },
+            { tag: "locate at 29.97 drop-frame", signal: "locate", args: [0, 1, 0, 2, 0], rate: 29.97,
+              calls: ["seekTo 60060"] },
+            { tag: "nudge", signal: "nudge", args: [0, 0, 5, 0, 0], elapsed: 5000, calls: ["seekTo 10000"] },
+            { tag: "nudge back past 0", signal: "nudge", args: [0, 0, -10, 0, 0], elapsed: 5000, calls: ["seekTo 0"] },
+            { tag: "setMinute", signal: "setMinute", args: [2], elapsed: at, calls: ["seekTo 150250"] },
+            { tag: "setSecond", signal: "setSecond", args: [10], elapsed: at, calls: ["seekTo 3910250"] },
+            { tag: "setFrame", signal: "setFrame", args: [15], elapsed: at, calls: ["seekTo 3930500"] },
+            { tag: "rewind", signal: "rewind", args: [], elapsed: 5000, calls: [] },
+            { tag: "timecode", signal: "timecode", args: [1000], elapsed: 5000, calls: [] },
+        ].map(function (row) {
+            row.duration = row.duration || hours
+            return row
+        })
+    }
+
+    function test_midi(data) {
+        var player = makePlayer({ duration: data.duration, elapsed: data.elapsed || 0, playing: !!data.playing,
+                                  paused: !data.playing })
+        midiController.frameRate = data.rate || 30
+        midiController[data.signal].apply(midiController, data.args)
+        compare(player.playItem.calls, data.calls)
+        if (data.end !== undefined)
+            compare(player.playItem.elapsed, data.end)
+    }
+
+    // Switched off, the controller's commands change nothing; switched on again, they act.
+    function test_midiFollowsTheWindowsSwitch() {
+        var player = makePlayer({ duration: 7200000 })
+        midiController.frameRate = 30
+        mainWindow.enableMidiMTC = false
+        midiController.play()
+        midiController.locate(0, 0, 10, 0, 0)
+        midiController.pause()
+        compare(player.playItem.calls, [])
+        mainWindow.enableMidiMTC = true
+        midiController.locate(0, 0, 10, 0, 0)
+        midiController.play()
+        compare(player.playItem.calls, ["seekTo 10000", "resume"])
+    }
+
+    // The bar's disabled headset button opens the warning, which Escape closes again.
+    function test_headsetWarning() {
+        var player = makePlayer()
+        var warning = part(player, "hmdNotActiveDialog")
+        verify(!warning.active)
+        mouseClick(findChild(player.playbackControl, "hmdUnavailableArea"))
+        verify(warning.active)
+        tryCompare(warning, "status", Loader.Ready)
+        tryCompare(warning.item, "visible", true)
+        compare(warning.item.text, "Head-mount display view not available")
+        var contents = findChild(warning.item.contentItem, "dialogContents")
+        qmlTest.sendKey(contents, Qt.Key_Escape, true)
+        qmlTest.sendKey(contents, Qt.Key_Escape, false)
+        tryCompare(warning, "active", false)
         compare(player.playItem.calls, [])
     }
 }
