@@ -204,7 +204,8 @@ ApplicationWindow {
         title: "Kelto VEXO Vistel"
         version: qsTr("Release %1").arg(Qt.application.version)
         contentHeight: 360
-        externalText: legalNoticesTextFileLoader.fileContent
+        // Laying out the long notice takes most of a second: only while it is shown
+        externalText: visible ? legalNoticesTextFileLoader.fileContent : ""
     }
 
     TextFileLoader {

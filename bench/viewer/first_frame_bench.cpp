@@ -27,8 +27,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 10;
 constexpr double kTimeoutS = 20.0;
 
+// Windows of other programs come and go while the poller walks them: a request on one that has just
+// gone fails (BadWindow, BadMatch), which Xlib's default handler would make fatal. The failed call
+// returns its error, and the poller moves on.
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 struct Poller {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = (XSetErrorHandler(ignoreError), XOpenDisplay(nullptr));
     Atom pidAtom = display ? XInternAtom(display, "_NET_WM_PID", False) : None;
 
     ~Poller()
@@ -91,9 +99,10 @@ struct Poller {
     }
 };
 
-// Seconds from the spawn to the first picture, or nothing within the time-out.
-std::optional<double> firstPicture(
-    const Poller& poller, std::vector<std::string> argv, const std::vector<std::string>& environment)
+// Seconds from the spawn to the first picture, or nothing within the time-out; windowShown gets the
+// seconds to its window's mapping.
+std::optional<double> firstPicture(const Poller& poller, std::vector<std::string> argv,
+    const std::vector<std::string>& environment, double& windowShown)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -114,8 +123,11 @@ std::optional<double> firstPicture(
     std::optional<double> seconds;
     Window window = None;
     while (std::chrono::duration<double>(Clock::now() - start).count() < kTimeoutS) {
-        if (window == None)
+        if (window == None) {
             window = poller.windowOf(pid);
+            if (window != None)
+                windowShown = std::chrono::duration<double>(Clock::now() - start).count();
+        }
         if (window != None && poller.showsPicture(window)) {
             seconds = std::chrono::duration<double>(Clock::now() - start).count();
             break;
@@ -169,24 +181,29 @@ int main(int argc, char** argv)
     mkdir(folder.c_str(), 0700);
     std::ofstream(folder + "/VEXO-Vistel.conf") << "[commonSettings]\nx=0\ny=0\nwidth=2048\nheight=1024\n";
 
-    std::vector<double> viewer, ffplay;
+    std::vector<double> viewer, ffplay, viewerWindow, ffplayWindow;
     int viewerMissed = 0, ffplayMissed = 0;
     for (int run = 0; run < kRuns; ++run) {
+        double shown = 0;
         // A viewer that never showed a picture will not in later runs either.
         const bool tryViewer = run == 0 || !viewer.empty();
         if (!tryViewer)
             ++viewerMissed;
         else if (auto s = firstPicture(poller, { VEXO_VIEWER, movie },
-                { "ALSOFT_DRIVERS=null", std::string("XDG_CONFIG_HOME=") + config, "DBUS_SESSION_BUS_ADDRESS=disabled:" }))
+                     { "ALSOFT_DRIVERS=null", std::string("XDG_CONFIG_HOME=") + config,
+                         "DBUS_SESSION_BUS_ADDRESS=disabled:" },
+                     shown)) {
             viewer.push_back(*s);
-        else
+            viewerWindow.push_back(shown);
+        } else
             ++viewerMissed;
         if (auto s = firstPicture(poller,
                 { "ffplay", "-hide_banner", "-loglevel", "error", "-left", "0", "-top", "0", "-x", "2048", "-y", "1024",
                     movie },
-                { "SDL_AUDIODRIVER=dummy" }))
+                { "SDL_AUDIODRIVER=dummy" }, shown)) {
             ffplay.push_back(*s);
-        else
+            ffplayWindow.push_back(shown);
+        } else
             ++ffplayMissed;
     }
     std::remove((folder + "/VEXO-Vistel.conf").c_str());
@@ -194,12 +211,14 @@ int main(int argc, char** argv)
     rmdir(config);
 
     std::printf("start to first picture, %s, median of %d runs each\n", movie.c_str(), kRuns);
-    std::printf("  ffplay: %.3f s (%d without a picture in %.0f s)\n", median(ffplay), ffplayMissed, kTimeoutS);
+    std::printf("  ffplay: %.3f s, window at %.3f s (%d without a picture in %.0f s)\n", median(ffplay),
+        median(ffplayWindow), ffplayMissed, kTimeoutS);
     if (viewer.empty()) {
         std::printf("  viewer: no picture in %.0f s in any run (does the engine load movies yet?)\n", kTimeoutS);
         return 0;
     }
-    std::printf("  viewer: %.3f s (%d without a picture)\n", median(viewer), viewerMissed);
+    std::printf("  viewer: %.3f s, window at %.3f s (%d without a picture)\n", median(viewer),
+        median(viewerWindow), viewerMissed);
     std::printf("  ratio viewer / ffplay: %.2f (aim <= 1.5)\n", median(viewer) / median(ffplay));
     return 0;
 }

@@ -2,9 +2,12 @@
 // counts) while it plays a one-frame scripted movie of 2048 x 1024 and of 3840 x 1920, in a
 // 2048 x 1024 window on Xvfb with Qt's threaded loop; beside the same frames drawn through the
 // player facade alone on a surfaceless context (the engine's work without Qt), in a child process
-// of the same run. Medians over 100 frames; the ratio is item / engine alone.
+// of the same run. Medians over 100 frames; the ratio is item / engine alone. A third row plays the
+// ten-second 2048 x 1024 sample through the engine's own provider and decoder (no script), the engine
+// alone then paced at the window's 60 frames a second as the item is.
 //   viewer_paint_bench [MEDIA_DIR]   default $VEXO_TEST_MEDIA (tools/make_test_media.sh DIR)
 #include "player_support.h"
+#include "timed_play_item.h"
 #include "xvfb_session.h"
 
 #include "egl_context.h"
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,61 +42,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWarmUp = 20;
 constexpr int kFrames = 100;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 std::vector<uint8_t> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The item, timed.
-class TimedPlayItem : public PlayItem {
-public:
-    std::vector<double> times()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_times;
-    }
-
-protected:
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override
-    {
-        const Clock::time_point start = Clock::now();
-        QSGNode* node = PlayItem::updatePaintNode(oldNode, data);
-        QOpenGLContext::currentContext()->functions()->glFinish();
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (isPlaying()) {
-            QMutexLocker lock(&m_mutex);
-            m_times.push_back(ms);
-        }
-        return node;
-    }
-
-private:
-    QMutex m_mutex;
-    std::vector<double> m_times;
-};
+using viewerbench::median;
+using viewerbench::TimedPlayItem;
 
 double itemMedian(const std::vector<uint8_t>& frame, int width, int height, const std::string& movie)
 {
-    playertest::ScriptedMovie scripted({}, frame, width, height);
-    QQuickWindow window;
-    window.resize(2048, 1024);
-    window.setPosition(0, 0);
-    TimedPlayItem item;
-    item.setParentItem(window.contentItem());
-    item.setSize(QSizeF(2048, 1024));
-    QObject::connect(&item, &PlayItem::loadedChanged, [&] {
-        if (item.loaded())
-            item.play();
-    });
-    item.setSource(QString::fromStdString("file://" + movie));
-    window.show();
+    // An empty frame plays the movie itself.
+    std::optional<playertest::ScriptedMovie> scripted;
+    if (!frame.empty())
+        scripted.emplace(mediatest::Script {}, frame, width, height);
+    viewerbench::TimedWindow shown(movie);
+    TimedPlayItem& item = shown.item;
     playertest::waitFor([&] { return item.times().size() >= size_t(kWarmUp + kFrames); }, 120000);
     std::vector<double> times = item.times();
     if (times.size() < size_t(kWarmUp + kFrames))
@@ -121,7 +87,9 @@ double engineMedian(const std::vector<uint8_t>& frame, int width, int height, co
 
     double result = 0;
     {
-        playertest::ScriptedMovie scripted({}, frame, width, height);
+        std::optional<playertest::ScriptedMovie> scripted;
+        if (!frame.empty())
+            scripted.emplace(mediatest::Script {}, frame, width, height);
         VEXO::IVexoPlayer* player = VEXO::IVexoPlayer::create(VEXO::GraphicsAPI::OpenGL, nullptr);
         if (!player)
             return 0;
@@ -143,7 +111,12 @@ double engineMedian(const std::vector<uint8_t>& frame, int width, int height, co
             head.orientation = { 0, 0, 0, 1 };
             std::vector<double> times;
             const Clock::time_point begin = Clock::now();
+            Clock::time_point next = Clock::now();
             while (times.size() < size_t(kWarmUp + kFrames) && Clock::now() - begin < std::chrono::seconds(120)) {
+                if (frame.empty()) {
+                    next += std::chrono::microseconds(16667);
+                    std::this_thread::sleep_until(next);
+                }
                 const Clock::time_point start = Clock::now();
                 VEXO::IRenderer* renderer = player->getRenderer();
                 renderer->prepareRenderFrame(head);
@@ -173,9 +146,10 @@ double engineMedian(const std::vector<uint8_t>& frame, int width, int height, co
 
 int main(int argc, char** argv)
 {
-    // Child: the engine alone on one frame file.
+    // Child: the engine alone on one frame file ("-": the movie itself).
     if (argc == 6 && std::string(argv[1]) == "--engine") {
-        const std::vector<uint8_t> frame = readFile(argv[2]);
+        const std::vector<uint8_t> frame
+            = std::string(argv[2]) == "-" ? std::vector<uint8_t>() : readFile(argv[2]);
         std::printf("%f\n", engineMedian(frame, std::atoi(argv[3]), std::atoi(argv[4]), argv[5]));
         return 0;
     }
@@ -190,10 +164,13 @@ int main(int argc, char** argv)
         "testsrc2=size=3840x1920", "-frames:v", "1", "-pix_fmt", "nv12", "-f", "rawvideo", large.c_str(), nullptr };
     viewerbench::run(ffmpeg);
     struct Size {
-        std::string file;
+        std::string file; // "-": the movie itself
         int width, height;
+        std::string movie;
     };
-    const Size sizes[] = { { media + "/testsrc2_2048x1024.nv12", 2048, 1024 }, { large, 3840, 1920 } };
+    const std::string sample = media + "/sample_2048x1024.mp4";
+    const Size sizes[] = { { media + "/testsrc2_2048x1024.nv12", 2048, 1024, movie },
+        { large, 3840, 1920, movie }, { "-", 2048, 1024, sample } };
 
     viewerbench::XvfbSession xvfb;
     setenv("QSG_RENDER_LOOP", "threaded", 1);
@@ -201,19 +178,21 @@ int main(int argc, char** argv)
     std::unique_ptr<QGuiApplication> app = playertest::makeApp(appArgc, argv);
     std::printf("per frame, median of %d frames (after %d), milliseconds; ratio item / engine alone\n", kFrames, kWarmUp);
     for (const Size& size : sizes) {
-        const std::vector<uint8_t> frame = readFile(size.file);
-        if (frame.size() != size_t(size.width) * size.height * 3 / 2) {
-            std::fprintf(stderr, "%s is missing: tools/make_test_media.sh makes it\n", size.file.c_str());
+        const bool real = size.file == "-";
+        const std::vector<uint8_t> frame = real ? std::vector<uint8_t>() : readFile(size.file);
+        if (real ? !std::ifstream(size.movie) : frame.size() != size_t(size.width) * size.height * 3 / 2) {
+            std::fprintf(stderr, "%s is missing: tools/make_test_media.sh makes it\n",
+                (real ? size.movie : size.file).c_str());
             continue;
         }
-        const double item = itemMedian(frame, size.width, size.height, movie);
+        const double item = itemMedian(frame, size.width, size.height, size.movie);
         // The engine alone, in a process of its own (the engine runtime is one per process).
         const std::string w = std::to_string(size.width), h = std::to_string(size.height);
         char path[4096] = {};
         const std::string command = readlink("/proc/self/exe", path, sizeof path - 1) > 0 ? path : argv[0];
         const std::string out = std::string(folder) + "/engine.txt";
         pid_t pid = 0;
-        const char* child[] = { command.c_str(), "--engine", size.file.c_str(), w.c_str(), h.c_str(), movie.c_str(), nullptr };
+        const char* child[] = { command.c_str(), "--engine", size.file.c_str(), w.c_str(), h.c_str(), size.movie.c_str(), nullptr };
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -223,8 +202,8 @@ int main(int argc, char** argv)
             std::ifstream(out) >> engine;
         }
         posix_spawn_file_actions_destroy(&actions);
-        std::printf("  %dx%d frame: item %.2f ms, engine alone %.2f ms, ratio %.2f\n", size.width, size.height, item,
-            engine, engine > 0 ? item / engine : 0.0);
+        std::printf("  %dx%d %s: item %.2f ms, engine alone %.2f ms, ratio %.2f\n", size.width, size.height,
+            real ? "sample movie" : "frame", item, engine, engine > 0 ? item / engine : 0.0);
     }
     std::remove(large.c_str());
     std::remove((std::string(folder) + "/engine.txt").c_str());

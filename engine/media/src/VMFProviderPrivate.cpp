@@ -207,6 +207,11 @@ Error VMFProviderPrivate::resume()
         m_playRequested = true;
         return OK;
     case VideoProviderState::Paused:
+        // The seek under way enters buffering, which plays on only when asked to.
+        if (m_seeking) {
+            m_playRequested = true;
+            return OK;
+        }
         startPlayback(false);
         return OK;
     default:

@@ -261,7 +261,8 @@ bool VMFProviderPrivate::seek()
         reportError(UNKNOWN_ERROR);
         MutexLock lock(m_providerLock, true);
         m_seeking = false;
-        if (playing && m_state == VideoProviderState::Playing) {
+        if ((playing && m_state == VideoProviderState::Playing)
+            || (m_playRequested && m_state == VideoProviderState::Paused)) {
             m_playRequested = false;
             startPlayback(false);
         }

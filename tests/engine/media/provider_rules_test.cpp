@@ -421,6 +421,32 @@ TEST_F(ProviderRules, AResumeDuringASeekFromTheEndPlaysOnceItLands)
     })) << int(provider.getState());
 }
 
+// The same from a pause: a resume while the seek is carried out plays once it lands.
+TEST_F(ProviderRules, AResumeDuringASeekFromAPausePlaysOnceItLands)
+{
+    KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
+    ProbeDecoder::uploads = true;
+    ASSERT_TRUE(eventually([&] {
+        provider.prepareTextures();
+        return provider.getState() == VideoProviderState::Playing;
+    }));
+    ASSERT_EQ(provider.pause(), KVR::OK);
+    ASSERT_EQ(provider.getState(), VideoProviderState::Paused);
+    std::atomic<int> resumed { -1 };
+    ProbeDecoder::onReset = [&] {
+        if (resumed < 0)
+            resumed = provider.resume();
+    };
+    const size_t mark = recorder.count();
+    ASSERT_EQ(provider.seekToMs(0), KVR::OK);
+    ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none");
+    EXPECT_EQ(resumed, KVR::OK);
+    EXPECT_TRUE(eventually([&] {
+        provider.prepareTextures();
+        return provider.getState() == VideoProviderState::Playing;
+    })) << int(provider.getState());
+}
+
 TEST_F(ProviderRules, HeadYawFromOrientations)
 {
     KVR::VMFProviderPrivate& provider = make();

@@ -177,7 +177,9 @@ TEST_F(PlayerScreenProgram, StartsAtTheFirstSecondPlaysWithSpaceAndPausesWithThe
     EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).paused; }, 3000));
     const int paused = secondShown(window);
     ::usleep(1500000);
-    EXPECT_EQ(secondShown(window), paused);
+    const int held = secondShown(window);
+    std::printf("[ player   ] paused by the button: second %d, 1.5 s later second %d\n", paused, held);
+    EXPECT_EQ(held, paused);
     EXPECT_TRUE(stateOf(viewer).paused);
     EXPECT_EQ(viewer.statuses(), QStringList());
     EXPECT_EQ(viewer.terminate(), 0);
@@ -205,15 +207,19 @@ TEST_F(PlayerScreenProgram, DraggingTheSeekHandleToTheMiddleSeeksAndKeepsItPause
     const auto middle = [&] { return stateOf(viewer).elapsed >= 4900 && stateOf(viewer).elapsed <= 5000; };
     EXPECT_TRUE(viewer.waitFor(middle, 3000)) << stateOf(viewer).elapsed;
     ::usleep(500000);
-    EXPECT_EQ(secondShown(window), 4);
-    EXPECT_TRUE(stateOf(viewer).paused);
+    const int landed = secondShown(window);
+    const State after = stateOf(viewer);
+    std::printf("[ player   ] drag released at the middle: %llu ms, second %d, %s\n", after.elapsed, landed,
+        after.paused ? "paused" : "not paused");
+    EXPECT_EQ(landed, 4);
+    EXPECT_TRUE(after.paused);
     EXPECT_TRUE(middle()) << stateOf(viewer).elapsed;
 
     key(window, "space");
     EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).playing; }, 3000));
     ::usleep(1500000);
     const int on = secondShown(window);
-    std::printf("[ player   ] 1.5 s after playing from 4983 ms: second %d\n", on);
+    std::printf("[ player   ] 1.5 s after playing on from there: second %d\n", on);
     EXPECT_TRUE(on == 5 || on == 6) << on;
     EXPECT_EQ(viewer.terminate(), 0);
 }
