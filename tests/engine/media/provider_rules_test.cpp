@@ -221,6 +221,25 @@ protected:
         return eventually([&] { return ProbeDecoder::passes >= target; });
     }
 
+    // A resume that comes while the provider thread carries out a seek to 0, as one does right
+    // after playing a movie again, plays it once the seek lands.
+    void resumeDuringASeekToTheStart(KVR::VMFProviderPrivate& provider)
+    {
+        std::atomic<int> resumed { -1 };
+        ProbeDecoder::onReset = [&] {
+            if (resumed < 0)
+                resumed = provider.resume();
+        };
+        const size_t mark = recorder.count();
+        ASSERT_EQ(provider.seekToMs(0), KVR::OK);
+        ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none");
+        EXPECT_EQ(resumed, KVR::OK);
+        EXPECT_TRUE(eventually([&] {
+            provider.prepareTextures();
+            return provider.getState() == VideoProviderState::Playing;
+        })) << int(provider.getState());
+    }
+
     mediatest::MakerScope m_maker { &ProbeDecoder::make };
     mediatest::FakeAudioInput input;
     ProviderRecorder recorder;
@@ -395,8 +414,6 @@ TEST_F(ProviderRules, ASeekLandsOnTheFirstFrameAtOrAfterItsTime)
     EXPECT_EQ(provider.elapsedTimeMs(), 101u); // the 4th frame, at 100 ms
 }
 
-// A resume that comes while the provider thread carries out a seek, as one does right after the
-// seek to 0 that playing a movie again from its end makes, plays the movie once the seek lands.
 TEST_F(ProviderRules, AResumeDuringASeekFromTheEndPlaysOnceItLands)
 {
     KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
@@ -406,22 +423,9 @@ TEST_F(ProviderRules, AResumeDuringASeekFromTheEndPlaysOnceItLands)
         provider.prepareTextures();
         return provider.getState() == VideoProviderState::EndOfFile;
     }));
-    std::atomic<int> resumed { -1 };
-    ProbeDecoder::onReset = [&] {
-        if (resumed < 0)
-            resumed = provider.resume();
-    };
-    const size_t mark = recorder.count();
-    ASSERT_EQ(provider.seekToMs(0), KVR::OK);
-    ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none");
-    EXPECT_EQ(resumed, KVR::OK);
-    EXPECT_TRUE(eventually([&] {
-        provider.prepareTextures();
-        return provider.getState() == VideoProviderState::Playing;
-    })) << int(provider.getState());
+    resumeDuringASeekToTheStart(provider);
 }
 
-// The same from a pause: a resume while the seek is carried out plays once it lands.
 TEST_F(ProviderRules, AResumeDuringASeekFromAPausePlaysOnceItLands)
 {
     KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
@@ -432,19 +436,7 @@ TEST_F(ProviderRules, AResumeDuringASeekFromAPausePlaysOnceItLands)
     }));
     ASSERT_EQ(provider.pause(), KVR::OK);
     ASSERT_EQ(provider.getState(), VideoProviderState::Paused);
-    std::atomic<int> resumed { -1 };
-    ProbeDecoder::onReset = [&] {
-        if (resumed < 0)
-            resumed = provider.resume();
-    };
-    const size_t mark = recorder.count();
-    ASSERT_EQ(provider.seekToMs(0), KVR::OK);
-    ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none");
-    EXPECT_EQ(resumed, KVR::OK);
-    EXPECT_TRUE(eventually([&] {
-        provider.prepareTextures();
-        return provider.getState() == VideoProviderState::Playing;
-    })) << int(provider.getState());
+    resumeDuringASeekToTheStart(provider);
 }
 
 TEST_F(ProviderRules, HeadYawFromOrientations)
