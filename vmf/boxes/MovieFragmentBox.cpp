@@ -3,6 +3,8 @@
 
 #include "vmf/reader/base/Exceptions.h"
 
+#include <algorithm>
+
 MovieFragmentHeaderBox::MovieFragmentHeaderBox() : FullBox(fourCC("mfhd"), 0, 0) {}
 
 void MovieFragmentHeaderBox::parseBox(BitStream& stream)
@@ -35,16 +37,18 @@ VMF::Vector<const TrackFragmentBox*> MovieFragmentBox::getTrackFragmentBoxes() c
 void MovieFragmentBox::parseBox(BitStream& stream)
 {
     parseBoxHeader(stream);
+    const uint64_t limit = std::min<uint64_t>(mSampleLimit, TrackRunBox::kMaxSampleCount);
     uint64_t sampleCount = 0;
     while (stream.getRemainingBytes() > 0) {
         FourCCInt type = 0;
         BitStream child = stream.readSubBoxBitStream(type);
         if (type == fourCC("traf")) {
             auto fragment = VMF::makeUnique<TrackFragmentBox>(mDefaults);
-            fragment->parseBox(child);
             // Repeated sample-less runs must not add up to unbounded memory.
+            fragment->setSampleLimit(limit - std::min(limit, sampleCount));
+            fragment->parseBox(child);
             sampleCount += fragment->getSampleCount();
-            if (sampleCount > TrackRunBox::kMaxSampleCount) {
+            if (sampleCount > limit) {
                 throw RuntimeError("Over max sample counts from MovieFragmentBox::parseBox");
             }
             mTrackFragments.push_back(std::move(fragment));

@@ -27,9 +27,13 @@ public:
     void setMoofFirstByteOffset(uint64_t offset) { mMoofFirstByteOffset = offset; }
     uint64_t getMoofFirstByteOffset() const { return mMoofFirstByteOffset; }
 
+    // Most samples the track fragments may hold together (never more than
+    // TrackRunBox::kMaxSampleCount); a run claiming more is refused before its samples are read.
+    // Set before parsing.
+    void setSampleLimit(uint64_t limit) { mSampleLimit = limit; }
+
     void writeBox(BitStream& stream) override;
-    // Also RuntimeError when its track fragments hold more than TrackRunBox::kMaxSampleCount
-    // samples together.
+    // Also RuntimeError when its track fragments hold more than the sample limit together.
     void parseBox(BitStream& stream) override;
 
 private:
@@ -37,4 +41,5 @@ private:
     MovieFragmentHeaderBox mHeader;
     VMF::Vector<VMF::UniquePtr<TrackFragmentBox>> mTrackFragments;
     uint64_t mMoofFirstByteOffset = 0;
+    uint64_t mSampleLimit = TrackRunBox::kMaxSampleCount;
 };

@@ -3,6 +3,8 @@
 
 #include "vmf/reader/base/Exceptions.h"
 
+#include <algorithm>
+
 TrackFragmentHeaderBox::TrackFragmentHeaderBox(uint32_t flags) : FullBox(fourCC("tfhd"), 0, flags) {}
 
 uint64_t TrackFragmentHeaderBox::getBaseDataOffset() const
@@ -181,10 +183,12 @@ void TrackFragmentBox::parseBox(BitStream& stream)
                 }
                 run->setSampleDefaults(runDefaults);
             }
-            run->parseBox(child);
             // Runs without per-sample fields cost no bytes, so the fragment as a whole is bounded.
+            const uint64_t limit = std::min<uint64_t>(mSampleLimit, TrackRunBox::kMaxSampleCount);
+            run->setSampleLimit(uint32_t(limit - std::min(limit, mSampleCount)));
+            run->parseBox(child);
             mSampleCount += run->getSampleDetails().size();
-            if (mSampleCount > TrackRunBox::kMaxSampleCount) {
+            if (mSampleCount > limit) {
                 throw RuntimeError("Over max sample counts from TrackFragmentBox::parseBox");
             }
             mTrackRuns.push_back(std::move(run));

@@ -64,10 +64,13 @@ public:
     const TrackFragmentBaseMediaDecodeTimeBox* getTrackFragmentDecodeTimeBox() const { return mDecodeTime.get(); }
     // Samples of all runs together.
     uint64_t getSampleCount() const { return mSampleCount; }
+    // Most samples the runs may hold together (never more than TrackRunBox::kMaxSampleCount);
+    // a run claiming more is refused before its samples are read. Set before parsing.
+    void setSampleLimit(uint64_t limit) { mSampleLimit = limit; }
 
     void writeBox(BitStream& stream) override;
     // RuntimeError without exactly one "tfhd", for a track with no defaults record, or when the
-    // runs hold more than TrackRunBox::kMaxSampleCount samples together.
+    // runs hold more than the sample limit together.
     void parseBox(BitStream& stream) override;
 
 private:
@@ -78,4 +81,5 @@ private:
     VMF::Vector<VMF::UniquePtr<TrackRunBox>> mTrackRuns;
     VMF::UniquePtr<TrackFragmentBaseMediaDecodeTimeBox> mDecodeTime;
     uint64_t mSampleCount = 0;
+    uint64_t mSampleLimit = TrackRunBox::kMaxSampleCount;
 };

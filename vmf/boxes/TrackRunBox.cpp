@@ -30,7 +30,7 @@ void TrackRunBox::parseBox(BitStream& stream)
     parseFullBoxHeader(stream);
     const uint32_t flags = getFlags();
     mSampleCount = stream.read32Bits();
-    if (mSampleCount > kMaxSampleCount) {
+    if (mSampleCount > kMaxSampleCount || mSampleCount > mSampleLimit) {
         throw RuntimeError("Over max sample counts from TrackRunBox::parseBox");
     }
     if (flags & DataOffsetPresent) {

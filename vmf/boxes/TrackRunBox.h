@@ -25,14 +25,17 @@ public:
     const VMF::Vector<SampleDetails>& getSampleDetails() const { return mSampleDetails; }
     // Defaults for fields the run leaves out; set by the track fragment before parsing.
     void setSampleDefaults(const SampleDefaults& defaults);
+    // Most samples the run may hold (never more than kMaxSampleCount); set before parsing.
+    void setSampleLimit(uint32_t limit) { mSampleLimit = limit; }
 
     void writeBox(BitStream& stream) override;
-    // RuntimeError when the count exceeds kMaxSampleCount or the samples' fields cannot fit
+    // RuntimeError when the count exceeds the sample limit or the samples' fields cannot fit
     // in the box's remaining bytes (checked before anything is allocated).
     void parseBox(BitStream& stream) override;
 
 private:
     uint32_t mSampleCount = 0;
+    uint32_t mSampleLimit = kMaxSampleCount;
     uint32_t mDataOffset = 0;
     SampleFlags mFirstSampleFlags;
     bool mSampleDefaultsSet = false;

@@ -18,8 +18,9 @@ using RunTimes = Vector<std::pair<int64_t, uint32_t>>;
 
 // Presentation times (milliseconds) of a run's samples by index within the run, in ascending
 // time: equal media times count once, and of times falling into one millisecond the earliest
-// shown stays.
-RunTimes runPresentationTimes(const TrackRunBox& run, int64_t firstDecodeTime, const TrackProperties& track)
+// shown stays. Edits showing samples again and the edits tried are charged to the budget.
+RunTimes runPresentationTimes(
+    const TrackRunBox& run, int64_t firstDecodeTime, const TrackProperties& track, ReaderBudget& budget)
 {
     const Vector<SampleDetails>& samples = run.getSampleDetails();
     const bool hasOffsets = (run.getFlags() & TrackRunBox::SampleCompositionTimeOffsetsPresent) != 0;
@@ -71,11 +72,18 @@ RunTimes runPresentationTimes(const TrackRunBox& run, int64_t firstDecodeTime, c
         media.append({ mediaTime(i, decodeTime), i });
         decodeTime = DecodePts::addTimes(decodeTime, samples[i].sampleDuration);
     }
+    budget.chargeWork(uint64_t(samples.size()) * edits.edits.size());
     WriteOnceMap<int64_t, uint64_t> shown;
     shown.reserve(samples.size());
+    auto show = [&](int64_t milliseconds, uint64_t index) {
+        if (shown.storedCount() >= samples.size()) {
+            budget.takeEntries(1);
+        }
+        shown.append({ milliseconds, index });
+    };
     for (const auto& [time, index] : media) {
         if (!edits.present) {
-            shown.append({ DecodePts::toMilliseconds(time, track.timeScale), index });
+            show(DecodePts::toMilliseconds(time, track.timeScale), index);
             continue;
         }
         for (const RunEditList::Edit& edit : edits.edits) {
@@ -83,7 +91,7 @@ RunTimes runPresentationTimes(const TrackRunBox& run, int64_t firstDecodeTime, c
                 const int64_t presented = edit.dwell
                     ? edit.presentationStart
                     : DecodePts::addTimes(edit.presentationStart, time - edit.mediaStart);
-                shown.append({ DecodePts::toMilliseconds(presented, track.timeScale), index });
+                show(DecodePts::toMilliseconds(presented, track.timeScale), index);
             }
         }
     }
@@ -120,19 +128,22 @@ void addRunTimes(TrackSegmentInfo& table, const RunTimes& times, uint32_t firstI
 // Appends a run's samples to the track's table (ids from runFirstId on), with their byte
 // ranges, which must lie inside the stream (limit: its size, or no limit when unknown).
 void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t dataOffset,
-    uint32_t descriptionIndex, uint32_t runFirstId, const TrackRunBox& run, uint64_t limit)
+    uint32_t descriptionIndex, uint32_t runFirstId, const TrackRunBox& run, uint64_t limit,
+    ReaderBudget& budget)
 {
     const Vector<SampleDetails>& samples = run.getSampleDetails();
     if (track.sampleTotal + samples.size() > VMFFileReaderImpl::kMaxTrackSamples) {
         throw RuntimeError("VMFFileReaderImpl: track fragments hold more samples than a track may");
     }
+    budget.takeEntries(samples.size());
+    budget.chargeWork(samples.size());
     if (track.timeScale == 0) {
         throw RuntimeError("DecodePts::getTimeTrackRun: timeScale == 0");
     }
     const int64_t firstDecodeTime
         = table.nextDecodeTime > uint64_t(kMaxTime) ? kMaxTime : int64_t(table.nextDecodeTime);
     const uint32_t firstIndex = runFirstId - table.firstSampleId;
-    const RunTimes times = runPresentationTimes(run, firstDecodeTime, track);
+    const RunTimes times = runPresentationTimes(run, firstDecodeTime, track, budget);
     SampleKind kind;
     kind.sampleEntryType = track.sampleEntryType;
     kind.sampleDescriptionIndex = descriptionIndex;
@@ -214,7 +225,7 @@ void VMFFileReaderImpl::addMovieFragment(
                 }
             }
             appendTrackRun(table, track, runOffset, header.getSampleDescriptionIndex(), table.nextSampleId(),
-                *run, limit);
+                *run, limit, budget);
             if (!table.empty()) {
                 runOffset = table.dataOffset(table.size() - 1) + table.dataSize(table.size() - 1);
             }

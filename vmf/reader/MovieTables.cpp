@@ -437,9 +437,12 @@ WriteOnceMap<uint32_t, TrackInfo> VMFFileReaderImpl::buildMovieTables(
         TrackProperties properties = buildTrackProperties(*track, movieTimeScale);
         const uint32_t trackId = track->getTrackHeaderBox().getTrackID();
         SegmentInfo& segment = segments[segmentId];
+        const SampleTableBox& table = track->getMediaBox().getMediaInformationBox().getSampleTableBox();
+        const uint32_t count = table.getSampleSizeBox().getSampleCount();
+        budget.takeEntries(count);
+        budget.chargeWork(count);
         TrackSegmentInfo samples;
         buildSampleInfos(*track, samples, segment.streamSize);
-        const SampleTableBox& table = track->getMediaBox().getMediaInformationBox().getSampleTableBox();
         std::shared_ptr<const EditBox> edits = track->getEditBox();
         const EditListBox* list = edits ? edits->getEditListBox().get() : nullptr;
         TimesSummary times;
@@ -448,6 +451,9 @@ WriteOnceMap<uint32_t, TrackInfo> VMFFileReaderImpl::buildMovieTables(
                 table, list, movieTimeScale, properties.timeScale, samples, times)) {
             throw FileReaderException(FILE_HEADER_ERROR);
         }
+        // Edits may show samples more than once.
+        budget.takeEntries(times.count > count ? times.count - count : 0);
+        budget.chargeWork(times.count);
         samples.duration = trackDuration(*track, properties.timeScale, times);
         samples.nextDecodeTime = totalDuration(samples);
         properties.sampleTotal = samples.size();

@@ -3,6 +3,7 @@
 
 #include "vmf/boxes/LogStream.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -34,6 +35,17 @@ void VMFFileReaderInterface::destroy(VMFFileReaderInterface* reader)
 }
 
 VMFFileReaderImpl::~VMFFileReaderImpl() = default;
+
+uint64_t VMFFileReaderImpl::heldEntries() const
+{
+    uint64_t held = 0;
+    for (const auto& segment : segments) {
+        for (const auto& track : segment.second.tracks) {
+            held += std::max<uint64_t>(track.second.size(), track.second.timeTotal());
+        }
+    }
+    return held;
+}
 
 int32_t VMFFileReaderImpl::initialize(const char* fileName)
 {
@@ -75,6 +87,7 @@ int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
         SegmentInfo& segment = segments[0];
         segment.streamReader = std::move(reader);
         segment.streamSize = segment.streamReader->size();
+        startWalk();
         return readStream(0);
     } catch (const Exception& error) {
         logError() << "Error: " << error.what() << std::endl;
@@ -241,6 +254,7 @@ void VMFFileReaderImpl::readMovieFragment(uint32_t initSegmentId, uint32_t segme
     InitSegmentInfo& init = initSegments.at(initSegmentId);
     MovieFragmentBox fragment(init.trackExtends);
     fragment.setMoofFirstByteOffset(static_cast<uint64_t>(firstByte));
+    fragment.setSampleLimit(budget.entriesLeft());
     fragment.parseBox(bitStream);
     addMovieFragment(segmentId, fragment, startTimes);
 }

@@ -36,6 +36,7 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
     const uint32_t previousState = state;
     state = 1;
     try {
+        startWalk();
         const bool created = segments.count(id) == 0;
         if (!attachStream(id, stream, created, previousState)) {
             return FILE_READ_ERROR;
@@ -118,6 +119,7 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
     const uint32_t previousState = state;
     state = 1;
     try {
+        startWalk();
         if (!attachStream(segmentId, stream, true, previousState)) {
             return FILE_READ_ERROR;
         }
@@ -164,6 +166,7 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
                 if ((result = readBox(segmentId, box)) == OK) {
                     MovieFragmentBox fragment(init->second.trackExtends);
                     fragment.setMoofFirstByteOffset(static_cast<uint64_t>(firstByte));
+                    fragment.setSampleLimit(budget.entriesLeft());
                     fragment.parseBox(box);
                     // Known before the start times are taken, so that the preceding segment is found.
                     registerFragmentSequence(

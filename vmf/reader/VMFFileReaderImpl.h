@@ -6,6 +6,7 @@
 #include "vmf/boxes/MovieFragmentBox.h"
 #include "vmf/boxes/SegmentIndexBox.h"
 #include "vmf/reader/FileStream.h"
+#include "vmf/reader/ReaderBudget.h"
 #include "vmf/reader/ReaderTables.h"
 #include "vmf/reader/VMFFileReaderInterface.h"
 
@@ -84,6 +85,9 @@ private:
     // Marks every cached order stale; called whenever segments, their sequence numbers or
     // their track tables change.
     void tablesChanged() { ++generation; }
+    // A walk starts with what the reader holds charged to its budget.
+    void startWalk() { budget = ReaderBudget(heldEntries()); }
+    uint64_t heldEntries() const;
 
     // Walk (ReaderWalk.cpp).
     // Destroys the own file stream and detaches every segment that reads through it.
@@ -162,6 +166,7 @@ private:
     UniquePtr<FileStream> ownFileStream;
     uint32_t state = 0;
     Map<IdPair, uint32_t> idKinds;
+    ReaderBudget budget;
 
     // Caches of the lookups, rebuilt when `generation` has moved on.
     struct SequenceOrder {

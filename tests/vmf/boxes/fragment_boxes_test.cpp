@@ -314,7 +314,8 @@ TEST(MovieFragmentBoxTest, RoundTripAndSampleBudget)
         }
     }
 
-    // Runs that cost no bytes per sample cannot add up past the per-run limit.
+    // Runs that cost no bytes per sample cannot add up past the per-run limit: the run that would
+    // is refused before its samples are read.
     BoxBytes hostile;
     hostile.open("moof");
     for (int traf = 0; traf < 2; ++traf) {
@@ -326,7 +327,7 @@ TEST(MovieFragmentBoxTest, RoundTripAndSampleBudget)
     BitStream hostileStream = hostile.stream();
     MovieFragmentBox hostileBox(defaults);
     EXPECT_EQ(errorOf([&] { hostileBox.parseBox(hostileStream); }),
-        "Over max sample counts from MovieFragmentBox::parseBox");
+        "Over max sample counts from TrackRunBox::parseBox");
 
     BoxBytes hostileTraf;
     hostileTraf.open("traf").openFull("tfhd", 0, 0).u32(1).close();
@@ -337,7 +338,25 @@ TEST(MovieFragmentBoxTest, RoundTripAndSampleBudget)
     BitStream hostileTrafStream = hostileTraf.stream();
     TrackFragmentBox hostileFragment(defaults);
     EXPECT_EQ(errorOf([&] { hostileFragment.parseBox(hostileTrafStream); }),
-        "Over max sample counts from TrackFragmentBox::parseBox");
+        "Over max sample counts from TrackRunBox::parseBox");
+
+    // A limit given to the fragment holds for its track fragments together.
+    BoxBytes small;
+    small.open("moof");
+    for (int traf = 0; traf < 2; ++traf) {
+        small.open("traf").openFull("tfhd", 0, 0).u32(1).close();
+        small.openFull("trun", 0, 0).u32(30).close();
+        small.close();
+    }
+    small.close();
+    for (const uint64_t limit : { 59u, 60u }) {
+        SCOPED_TRACE(limit);
+        BitStream smallStream = small.stream();
+        MovieFragmentBox limited(defaults);
+        limited.setSampleLimit(limit);
+        EXPECT_EQ(errorOf([&] { limited.parseBox(smallStream); }),
+            limit < 60 ? "Over max sample counts from TrackRunBox::parseBox" : "");
+    }
 }
 
 TEST(MovieExtendsBoxTest, ParsesDefaultsAndRoundTrips)

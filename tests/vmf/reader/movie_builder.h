@@ -127,6 +127,9 @@ struct TrackSpec {
     std::vector<std::array<int64_t, 3>> edits;
     std::vector<std::pair<std::string, std::vector<uint32_t>>> references;
     Runs sampleGroups; // "roll" sbgp runs when not empty
+    // (count, size) in place of samples: that many samples of one size in one chunk at the
+    // media data's start, lasting 100 each, with no bytes of their own.
+    std::optional<std::pair<uint32_t, uint32_t>> uniformSamples;
 };
 
 // Sample bytes k of a track: tag, index and filler, size bytes in all.
@@ -191,32 +194,40 @@ inline void writeTrack(BoxBytes& b, const TrackSpec& track, uint64_t dataStart)
     }
     b.close();
     const uint32_t count = uint32_t(track.samples.size());
-    addStts(b, track.durations.empty() ? Runs { { count, 100 } } : track.durations);
-    std::vector<uint32_t> offsets;
-    if (track.chunkMap.empty()) {
-        addStsc(b,
-            count == 0 ? std::vector<std::array<uint32_t, 3>> {}
-                       : std::vector<std::array<uint32_t, 3>> { { 1, count, 1 } });
-        if (count != 0) {
-            offsets.push_back(uint32_t(dataStart));
-        }
+    if (track.uniformSamples) {
+        const auto [uniformCount, size] = *track.uniformSamples;
+        addStts(b, { { uniformCount, 100 } });
+        addStsc(b, { { 1, uniformCount, 1 } });
+        addStco(b, { uint32_t(dataStart) });
+        addStsz(b, size, uniformCount);
     } else {
-        addStsc(b, track.chunkMap);
-        uint64_t at = dataStart;
-        uint32_t sample = 0;
-        for (uint32_t inChunk : track.chunkSizes) {
-            offsets.push_back(uint32_t(at));
-            for (uint32_t k = 0; k < inChunk; ++k) {
-                at += track.samples.at(sample++).size();
+        addStts(b, track.durations.empty() ? Runs { { count, 100 } } : track.durations);
+        std::vector<uint32_t> offsets;
+        if (track.chunkMap.empty()) {
+            addStsc(b,
+                count == 0 ? std::vector<std::array<uint32_t, 3>> {}
+                           : std::vector<std::array<uint32_t, 3>> { { 1, count, 1 } });
+            if (count != 0) {
+                offsets.push_back(uint32_t(dataStart));
+            }
+        } else {
+            addStsc(b, track.chunkMap);
+            uint64_t at = dataStart;
+            uint32_t sample = 0;
+            for (uint32_t inChunk : track.chunkSizes) {
+                offsets.push_back(uint32_t(at));
+                for (uint32_t k = 0; k < inChunk; ++k) {
+                    at += track.samples.at(sample++).size();
+                }
             }
         }
+        addStco(b, offsets);
+        std::vector<uint32_t> sizes;
+        for (const Bytes& sample : track.samples) {
+            sizes.push_back(uint32_t(sample.size()));
+        }
+        addStsz(b, 0, count, sizes);
     }
-    addStco(b, offsets);
-    std::vector<uint32_t> sizes;
-    for (const Bytes& sample : track.samples) {
-        sizes.push_back(uint32_t(sample.size()));
-    }
-    addStsz(b, 0, count, sizes);
     if (track.syncSamples) {
         addStss(b, *track.syncSamples);
     }

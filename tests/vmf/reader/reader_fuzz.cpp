@@ -72,12 +72,32 @@ void askEverything(VMF::VMFFileReaderInterface& reader, const std::vector<uint32
         VMF::DynArray<VMF::SegmentInformation> index;
         reader.getSegmentIndex(id, index);
     }
-    VMF::DynArray<VMF::TrackInformation> tracks;
-    if (reader.getTrackInformations(tracks) != 0) {
-        return;
+    // The sample ids asked about; the records of every sample go before the other queries, so
+    // that a file at the reader's sample budget stays within the fuzzer's memory limit.
+    struct Asked {
+        uint32_t trackId;
+        uint64_t count;
+        std::vector<uint32_t> sampleIds;
+    };
+    std::vector<Asked> asked;
+    {
+        VMF::DynArray<VMF::TrackInformation> tracks;
+        if (reader.getTrackInformations(tracks) != 0) {
+            return;
+        }
+        for (const VMF::TrackInformation& track : tracks) {
+            Asked entry { track.trackId, track.sampleProperties.size, {} };
+            for (uint64_t i = 0; i < entry.count; ++i) {
+                if (i >= kSampleQueries && i + 1 < entry.count) {
+                    i = entry.count - 1;
+                }
+                entry.sampleIds.push_back(track.sampleProperties[i].sampleId);
+            }
+            asked.push_back(std::move(entry));
+        }
     }
     std::vector<char> buffer;
-    for (const VMF::TrackInformation& track : tracks) {
+    for (const Asked& track : asked) {
         uint32_t value = 0;
         reader.getDisplayWidth(track.trackId, value);
         reader.getDisplayHeight(track.trackId, value);
@@ -88,14 +108,10 @@ void askEverything(VMF::VMFFileReaderInterface& reader, const std::vector<uint32
             VMF::DynArray<uint32_t> ids;
             reader.getTrackSampleListByType(track.trackId, VMF::SampleListType(type), ids);
         }
-        const uint64_t count = track.sampleProperties.size;
-        for (uint64_t i = 0; i < count; ++i) {
-            if (i >= kSampleQueries && i + 1 < count) {
-                i = count - 1;
-            }
-            askSample(reader, track.trackId, track.sampleProperties[i].sampleId, buffer);
+        for (uint32_t sampleId : track.sampleIds) {
+            askSample(reader, track.trackId, sampleId, buffer);
         }
-        askSample(reader, track.trackId, uint32_t(count), buffer);
+        askSample(reader, track.trackId, uint32_t(track.count), buffer);
     }
     askSample(reader, 0xFFFF, 0, buffer);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -34,6 +36,32 @@ public:
 
 private:
     uint64_t mLimit;
+};
+
+// The C heap, remembering the most bytes held at once.
+class PeakAllocator : public VMF::CustomAllocator {
+public:
+    void* allocate(uint64_t count, uint64_t size) override
+    {
+        if (size != 0 && count > UINT64_MAX / size) {
+            return nullptr;
+        }
+        void* block = std::malloc(count * size);
+        if (block != nullptr) {
+            live += malloc_usable_size(block);
+            peak = std::max(peak, live);
+        }
+        return block;
+    }
+    void free(void* block) override
+    {
+        if (block != nullptr) {
+            live -= malloc_usable_size(block);
+        }
+        std::free(block);
+    }
+    uint64_t live = 0;
+    uint64_t peak = 0;
 };
 
 class AllocatorScope {
@@ -135,11 +163,11 @@ TEST(HostileFiles, EverySampleLiesInsideItsStream)
 }
 
 // A track run of count samples with no per-sample fields: sizes and durations are the defaults.
-Bytes countOnlyFragment(uint32_t sequence, uint32_t count)
+Bytes countOnlyFragment(uint32_t sequence, uint32_t count, uint32_t trackId = 1)
 {
     BoxBytes b;
     b.open("moof").openFull("mfhd", 0, 0).u32(sequence).close();
-    b.open("traf").openFull("tfhd", 0, 0x020000).u32(1).close();
+    b.open("traf").openFull("tfhd", 0, 0x020000).u32(trackId).close();
     b.openFull("trun", 0, 0).u32(count).close();
     b.close().close();
     return b.bytes();
@@ -150,8 +178,8 @@ TEST(HostileFiles, SamplesOfATrackAcrossSegmentsAreBounded)
     TrackSpec track;
     track.entries = { avc1Entry() };
     MemoryStream init(movieFile({ track }, true));
-    MemoryStream first(countOnlyFragment(1, 2100000));
-    MemoryStream second(countOnlyFragment(2, 2100000));
+    MemoryStream first(countOnlyFragment(1, 1100000));
+    MemoryStream second(countOnlyFragment(2, 1100000));
     ReaderPtr reader = makeReader();
     ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
     ASSERT_EQ(reader->parseSegment(&first, 1, 11), 0);
@@ -159,6 +187,78 @@ TEST(HostileFiles, SamplesOfATrackAcrossSegmentsAreBounded)
     // Once the first is dropped there is room again.
     ASSERT_EQ(reader->invalidateSegment(11), 0);
     EXPECT_EQ(reader->parseSegment(&second, 1, 12), 0);
+}
+
+// A few kilobytes can claim millions of samples in each of many tracks: the reader as a whole
+// holds at most 2,097,152, and a claim past that fails before its memory is taken.
+TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
+{
+    // 8 empty tracks (samples of size 0 by default), one fragment per track claiming count.
+    auto fragmentedTracks = [](uint32_t count) {
+        std::vector<TrackSpec> tracks(8);
+        for (uint32_t id = 1; id <= 8; ++id) {
+            tracks[id - 1].id = id;
+        }
+        Bytes file = movieFile(tracks, true);
+        for (uint32_t id = 1; id <= 8; ++id) {
+            file = concat({ file, countOnlyFragment(id, count, id) });
+        }
+        return file;
+    };
+    // 16 movie box tracks of count one-byte samples, all over the same count bytes of media data.
+    auto movieTracks = [](uint32_t count) {
+        std::vector<TrackSpec> tracks(16);
+        for (uint32_t id = 1; id <= 16; ++id) {
+            tracks[id - 1].id = id;
+            tracks[id - 1].uniformSamples = std::make_pair(count, 1u);
+        }
+        BoxBytes mediaData;
+        mediaData.open("mdat").raw(Bytes(count, 0)).close();
+        return concat({ movieFile(tracks), mediaData.bytes() });
+    };
+    // 2,000 edits that show nothing, tried against each of 200,000 fragment samples.
+    TrackSpec edited;
+    edited.edits.assign(2000, { 1, 2000000000, 1 });
+    const Bytes manyEdits = concat({ movieFile({ edited }, true), countOnlyFragment(1, 200000) });
+    const struct {
+        const char* name;
+        Bytes bytes;
+        uint64_t peak;
+    } rows[] = {
+        { "8 fragmented tracks of 4,194,304 zero-size samples", fragmentedTracks(4194304), 16ull << 20 },
+        { "8 fragmented tracks of 1,048,576 zero-size samples", fragmentedTracks(1048576), 96ull << 20 },
+        { "16 movie box tracks of 4,194,304 samples", movieTracks(4194304), 16ull << 20 },
+        { "16 movie box tracks of 1,048,576 samples", movieTracks(1048576), 96ull << 20 },
+        { "edits tried against every sample of a run", manyEdits, 16ull << 20 },
+    };
+    PeakAllocator allocator;
+    AllocatorScope scope(&allocator);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        allocator.peak = allocator.live;
+        ReaderPtr reader = makeReader();
+        MemoryStream stream(row.bytes);
+        EXPECT_EQ(reader->initialize(&stream), 3);
+        EXPECT_LT(allocator.peak, row.peak);
+    }
+}
+
+// Every initialization segment and segment of a reader shares the budget.
+TEST(HostileFiles, InitializationSegmentsShareTheReaderBudget)
+{
+    TrackSpec track;
+    track.entries = { avc1Entry() };
+    MemoryStream firstInit(movieFile({ track }, true));
+    MemoryStream secondInit(movieFile({ track }, true));
+    MemoryStream first(countOnlyFragment(1, 1100000));
+    MemoryStream second(countOnlyFragment(1, 1100000));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&firstInit, 1), 0);
+    ASSERT_EQ(reader->parseInitializationSegment(&secondInit, 2), 0);
+    ASSERT_EQ(reader->parseSegment(&first, 1, 11), 0);
+    EXPECT_EQ(reader->parseSegment(&second, 2, 21), 3);
+    ASSERT_EQ(reader->invalidateSegment(11), 0);
+    EXPECT_EQ(reader->parseSegment(&second, 2, 21), 0);
 }
 
 TEST(HostileFiles, SampleDurationsDoNotOverflow)
