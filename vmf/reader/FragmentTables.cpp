@@ -3,6 +3,7 @@
 #include "vmf/reader/VMFFileReaderImpl.h"
 
 #include "vmf/boxes/DecodePts.h"
+#include "vmf/reader/PresentationTimes.h"
 #include "vmf/reader/base/Exceptions.h"
 
 #include <limits>
@@ -143,7 +144,18 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t da
     const int64_t firstDecodeTime
         = table.nextDecodeTime > uint64_t(kMaxTime) ? kMaxTime : int64_t(table.nextDecodeTime);
     const uint32_t firstIndex = runFirstId - table.firstSampleId;
-    const RunTimes times = runPresentationTimes(run, firstDecodeTime, track, budget);
+    RunTimes times = runPresentationTimes(run, firstDecodeTime, track, budget);
+    {
+        // In place: a time held back was not kept, so what is shown never passes what is read.
+        std::size_t kept = 0;
+        TrackStart start;
+        auto show = [&](int64_t time, uint64_t index) { times[kept++] = { time, uint32_t(index) }; };
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            start.next(times[i].first, times[i].second, show);
+        }
+        start.finish(show);
+        times.resize(kept);
+    }
     SampleKind kind;
     kind.sampleEntryType = track.sampleEntryType;
     kind.sampleDescriptionIndex = descriptionIndex;

@@ -100,6 +100,12 @@ public:
         emit(DecodePts::addTimes(mEdit.presentationStart, media - mBase), sample);
     }
 
+    // After the last sample.
+    void finish()
+    {
+        mStart.finish([this](int64_t milliseconds, uint64_t sample) { store(milliseconds, uint32_t(sample)); });
+    }
+
 private:
     // presentation * 1000 / time scale, truncated as DecodePts truncates; consecutive times a
     // step apart that was seen before need no division.
@@ -133,7 +139,18 @@ private:
 
     void emit(int64_t presentation, uint32_t sample)
     {
+        // Of samples in one millisecond the earliest shown stays, before 0 too.
         const int64_t milliseconds = this->milliseconds(presentation);
+        if (mHasEmitted && milliseconds == mLastEmitted) {
+            return;
+        }
+        mHasEmitted = true;
+        mLastEmitted = milliseconds;
+        mStart.next(milliseconds, sample, [this](int64_t shownAt, uint64_t shown) { store(shownAt, uint32_t(shown)); });
+    }
+
+    void store(int64_t milliseconds, uint32_t sample)
+    {
         if (mSummary.count > 0 && milliseconds == mSummary.greatest) {
             return;
         }
@@ -148,6 +165,9 @@ private:
     uint32_t mTimeScale;
     TrackSegmentInfo& mSamples;
     TimesSummary& mSummary;
+    TrackStart mStart;
+    bool mHasEmitted = false;
+    int64_t mLastEmitted = 0;
     bool mHasPrevious = false;
     int64_t mPreviousMedia = 0;
     bool mHasBefore = false;
@@ -239,6 +259,7 @@ bool addQuickPresentationTimes(const SampleTableBox& table, const EditListBox* e
             emitter.next(time, sample);
         }
     }
+    emitter.finish();
     samples.finishTimes();
     return true;
 }
@@ -255,14 +276,19 @@ bool addDecodePtsPresentationTimes(const SampleTableBox& table, const EditListBo
     if (!pts.unpack()) {
         return false;
     }
+    auto show = [&](int64_t time, uint64_t index) {
+        samples.addPresentationTime(static_cast<uint32_t>(index), static_cast<uint32_t>(time));
+        summary.greatest = time;
+        ++summary.count;
+    };
+    TrackStart start;
     for (const auto& [time, index] : pts.getTime(mediaTimeScale)) {
         if (index >= samples.size()) {
             throw std::out_of_range("presentation time of a missing sample");
         }
-        samples.addPresentationTime(static_cast<uint32_t>(index), static_cast<uint32_t>(time));
-        summary.greatest = time;
-        ++summary.count;
+        start.next(time, index, show);
     }
+    start.finish(show);
     samples.finishTimes();
     return true;
 }

@@ -9,6 +9,39 @@
 
 namespace VMF {
 
+// Holds back times before 0 (negative composition offsets): the last sample that starts before 0
+// is shown at 0 unless a sample starts there, as a sample an edit begins inside is; earlier ones
+// are not shown. Times are given in ascending order; `show` (milliseconds, sample) receives
+// what is shown, in the same order.
+class TrackStart {
+public:
+    template <class Show> void next(int64_t milliseconds, uint64_t sample, Show&& show)
+    {
+        if (milliseconds < 0) {
+            mHeld = true;
+            mSample = sample;
+            return;
+        }
+        if (mHeld && milliseconds > 0) {
+            show(int64_t(0), mSample);
+        }
+        mHeld = false;
+        show(milliseconds, sample);
+    }
+    // After the last time.
+    template <class Show> void finish(Show&& show)
+    {
+        if (mHeld) {
+            mHeld = false;
+            show(int64_t(0), mSample);
+        }
+    }
+
+private:
+    bool mHeld = false;
+    uint64_t mSample = 0;
+};
+
 // What the track duration estimate needs of the times.
 struct TimesSummary {
     uint64_t count = 0; // (time, sample) entries kept

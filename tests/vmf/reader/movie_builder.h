@@ -127,6 +127,7 @@ struct TrackSpec {
     std::vector<std::array<int64_t, 3>> edits;
     std::vector<std::pair<std::string, std::vector<uint32_t>>> references;
     Runs sampleGroups; // "roll" sbgp runs when not empty
+    std::vector<int32_t> compositionOffsets; // per sample, "ctts" version 1; empty: none
     // (count, size) in place of samples: that many samples of one size in one chunk at the
     // media data's start, lasting 100 each, with no bytes of their own.
     std::optional<std::pair<uint32_t, uint32_t>> uniformSamples;
@@ -227,6 +228,13 @@ inline void writeTrack(BoxBytes& b, const TrackSpec& track, uint64_t dataStart)
             sizes.push_back(uint32_t(sample.size()));
         }
         addStsz(b, 0, count, sizes);
+    }
+    if (!track.compositionOffsets.empty()) {
+        Runs offsets;
+        for (int32_t offset : track.compositionOffsets) {
+            offsets.emplace_back(1, uint32_t(offset));
+        }
+        addCtts(b, 1, offsets);
     }
     if (track.syncSamples) {
         addStss(b, *track.syncSamples);

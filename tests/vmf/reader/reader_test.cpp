@@ -295,6 +295,49 @@ TEST(MovieTables, OffsetsSyncFlagsAndTimes)
     EXPECT_EQ(value, 21u);
 }
 
+// Negative composition offsets put samples before 0, legally: the last of them is shown at 0
+// (unless a sample starts there), as a sample an edit begins inside is; no time wraps.
+TEST(MovieTables, SamplesBeforeZeroAreShownFromZero)
+{
+    using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+    const struct {
+        const char* name;
+        bool fragment;
+        std::vector<int32_t> offsets; // samples last 100 each
+        Pairs times;
+    } rows[] = {
+        { "movie box, first sample early", false, { -100, 0, 0, 0 }, { { 0, 0 }, { 100, 1 }, { 200, 2 }, { 300, 3 } } },
+        { "track run, first sample early", true, { -100, 0, 0 }, { { 0, 0 }, { 100, 1 }, { 200, 2 } } },
+        { "movie box, two samples early", false, { -300, -150, 0, 0 }, { { 0, 1 }, { 200, 2 }, { 300, 3 } } },
+        { "track run, one early, one at 0", true, { -100, -100, 0, 0 }, { { 0, 1 }, { 200, 2 }, { 300, 3 } } },
+        { "track run out of order", true, { -100, 200, -100 }, { { 0, 0 }, { 100, 2 }, { 300, 1 } } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const uint32_t count = uint32_t(row.offsets.size());
+        TrackSpec track;
+        Bytes file;
+        if (row.fragment) {
+            RunSpec run = runOf(samplesOf(1, count));
+            run.compositionOffsets = row.offsets;
+            file = concat({ movieFile({ track }, true), movieFragment(1, { trafOf(1, 0, { run }) }) });
+        } else {
+            track.samples = samplesOf(1, count);
+            track.compositionOffsets = row.offsets;
+            file = movieFile({ track });
+        }
+        MemoryStream stream(file);
+        ReaderPtr reader = opened(stream);
+        DynArray<VMF::TimestampIDPair> times;
+        ASSERT_EQ(reader->getTrackTimestamps(1, times), 0);
+        Pairs actual;
+        for (const VMF::TimestampIDPair& pair : times) {
+            actual.emplace_back(pair.timeStamp, pair.itemId);
+        }
+        EXPECT_EQ(actual, row.times);
+    }
+}
+
 TEST(MovieTables, SyncSearchAndSampleLists)
 {
     MemoryStream stream(movieFile({ videoTrack() }));
