@@ -231,11 +231,14 @@ void buildSampleInfos(TrackBox& track, TrackSegmentInfo& samples, int64_t stream
     }
 }
 
-// The track duration: the track header's, else estimated from the presentation times.
+// The track duration: the track header's (64-bit in version 1), else estimated from the
+// presentation times.
 uint64_t trackDuration(const TrackBox& track, uint32_t mediaTimeScale, const TimesSummary& times)
 {
-    const uint32_t headerDuration = static_cast<uint32_t>(track.getTrackHeaderBox().getDuration());
-    if (headerDuration != 0xFFFFFFFFu) {
+    const TrackHeaderBox& header = track.getTrackHeaderBox();
+    const uint64_t headerDuration = header.getDuration();
+    const uint64_t unknown = header.getVersion() == 1 ? UINT64_MAX : 0xFFFFFFFFu;
+    if (headerDuration != unknown) {
         return headerDuration;
     }
     if (times.count == 0) {

@@ -128,6 +128,7 @@ struct TrackSpec {
     std::vector<std::pair<std::string, std::vector<uint32_t>>> references;
     Runs sampleGroups; // "roll" sbgp runs when not empty
     std::vector<int32_t> compositionOffsets; // per sample, "ctts" version 1; empty: none
+    std::optional<uint64_t> headerDuration; // a version 1 "tkhd" with this duration
     // (count, size) in place of samples: that many samples of one size in one chunk at the
     // media data's start, lasting 100 each, with no bytes of their own.
     std::optional<std::pair<uint32_t, uint32_t>> uniformSamples;
@@ -146,7 +147,11 @@ inline Bytes sampleBytes(uint8_t tag, uint32_t index, uint32_t size)
 inline void writeTrack(BoxBytes& b, const TrackSpec& track, uint64_t dataStart)
 {
     b.open("trak");
-    b.openFull("tkhd", 0, 3).u32(0).u32(0).u32(track.id).u32(0).u32(uint32_t(track.samples.size() * 100));
+    if (track.headerDuration) {
+        b.openFull("tkhd", 1, 3).u64(0).u64(0).u32(track.id).u32(0).u64(*track.headerDuration);
+    } else {
+        b.openFull("tkhd", 0, 3).u32(0).u32(0).u32(track.id).u32(0).u32(uint32_t(track.samples.size() * 100));
+    }
     b.u32(0).u32(0).u16(0).u16(track.alternateGroup).u16(0).u16(0);
     for (uint32_t value : { 0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u }) {
         b.u32(value);

@@ -143,6 +143,29 @@ TEST(Segments, WithoutDecodeTimesATrackContinuesWhereItsPrecedingSegmentEnded)
     EXPECT_EQ(samplesOfTrack(reader, 0x10002).at(2).times, std::vector<uint32_t> { 42 });
 }
 
+// A version 1 track header's duration is the initialization segment's end time, all 64 bits.
+TEST(Segments, AVersionOneTrackHeaderDurationIsKeptWhole)
+{
+    const struct {
+        uint64_t header;
+        uint64_t duration;
+    } rows[] = {
+        { (1ull << 32) + 5, (1ull << 32) + 5 },
+        { UINT64_MAX, 0xFFFFFFFFu }, // unknown, and no samples to estimate it from
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.header);
+        TrackSpec track;
+        track.headerDuration = row.header;
+        MemoryStream init(movieFile({ track }, true));
+        ReaderPtr reader = makeReader();
+        ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+        const VMF::TrackSegmentInfo& table = implOf(reader).getSegments().at(1).tracks.at(1);
+        EXPECT_EQ(table.duration, row.duration);
+        EXPECT_EQ(table.endTime, row.duration);
+    }
+}
+
 TEST(Segments, ASegmentIndexStartsOnlyTheTrackItReferences)
 {
     MemoryStream init(initSegment());
