@@ -104,6 +104,15 @@ ShaderID createProgram(const ShaderText& vertex, const ShaderText& fragment, Pla
     std::initializer_list<ConstantSlot> constants)
 {
     const ShaderID program = RenderBackend::createShader(vertex.getData(), fragment.getData());
+    // destroyProgram frees nothing of an Invalid program, and a renderer rebuilds its program on
+    // every metadata change: constants made here would drain the constant pool.
+    if (program == ShaderID::Invalid) {
+        if (frameSamplers)
+            *frameSamplers = PlaneSamplers();
+        for (const ConstantSlot& slot : constants)
+            *slot.handle = ShaderConstantID::Invalid;
+        return program;
+    }
     if (frameSamplers) {
         frameSamplers->source = RenderBackend::createShaderConstant("uSource", ShaderConstantType::Sampler2D);
         frameSamplers->y = RenderBackend::createShaderConstant("uSourceY", ShaderConstantType::Sampler2D);

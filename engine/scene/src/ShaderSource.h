@@ -50,7 +50,7 @@ struct ConstantSlot {
 
 // Builds the program and looks each constant up; frameSamplers, when given, receives the handles
 // of uSource, uSourceY, uSourceU, uSourceV and uSourceUV. The program is Invalid when it does not
-// build (the constants are made all the same: they name uniforms, not locations).
+// build; every constant handle is then Invalid too, so nothing is left to free.
 ShaderID createProgram(const ShaderText& vertex, const ShaderText& fragment, PlaneSamplers* frameSamplers,
     std::initializer_list<ConstantSlot> constants);
 // When program is valid, frees the constants in the order given, then the frame samplers, then the

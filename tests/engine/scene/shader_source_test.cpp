@@ -1,13 +1,16 @@
 // Every program the renderers compose starts with "#version 150" and builds on a core-profile
 // context, for every frame format and lens; drivers stricter than Mesa refuse sources without it.
+#include "engine/core/test_allocator.h"
 #include "engine/render/gl_fixtures.h"
 
 #include "CameraRenderer.h"
 #include "CubeMapRenderer.h"
 #include "IdentityRenderer.h"
 #include "PanoramaShader.h"
+#include "ShaderSource.h"
 #include "WaterMarkRenderer.h"
 
+#include <kvr/MemorySystem.h>
 #include <kvr/RenderBackend.h>
 
 #include <gtest/gtest.h>
@@ -90,6 +93,50 @@ TEST_F(ShaderSources, FormatDefineFollowsTheVersionAndUnknownFormatsHaveNone)
     EXPECT_EQ(std::strncmp(
                   fragment.getData(), "#version 150\n#define TEXTURE_YUV_420\n#define LENSMAP_TEXTURE\n", 60),
         0);
+}
+
+// A program the backend refuses (here: its shader pool is full) leaves no constant handle
+// behind; renderers rebuild their program on every metadata change.
+TEST(ShaderPrograms, ARefusedProgramTakesNoConstants)
+{
+    kvrtest::CountingAllocator allocator;
+    KVR::MemorySystem::Create(&allocator, 0);
+    KVR::RenderBackendParameters parameters;
+    ASSERT_TRUE(KVR::RenderBackend::create(KVR::RendererType::Null, parameters));
+    std::vector<KVR::ShaderID> shaders;
+    for (KVR::ShaderID s = KVR::RenderBackend::createShader("v", "f"); s != KVR::ShaderID::Invalid;
+         s = KVR::RenderBackend::createShader("v", "f"))
+        shaders.push_back(s);
+
+    const KVR::ShaderText vertex("v"), fragment("f");
+    KVR::PlaneSamplers samplers;
+    KVR::ShaderConstantID mvp, st, rect;
+    auto build = [&] {
+        return KVR::createProgram(vertex, fragment, &samplers,
+            { { &mvp, "uMVP", KVR::ShaderConstantType::Matrix4 }, { &st, "uST", KVR::ShaderConstantType::Matrix4 },
+                { &rect, "uTextureRect", KVR::ShaderConstantType::Float4 } });
+    };
+    // Eight constants a build: far more builds than the constant pool has slots.
+    for (int i = 0; i < 300; ++i) {
+        KVR::ShaderID program = build();
+        ASSERT_EQ(program, KVR::ShaderID::Invalid);
+        KVR::destroyProgram(program, &samplers, { &mvp, &st, &rect });
+    }
+    // With room for the program again, it gets all its constants.
+    KVR::RenderBackend::destroyShader(shaders.back());
+    shaders.pop_back();
+    KVR::ShaderID program = build();
+    ASSERT_NE(program, KVR::ShaderID::Invalid);
+    for (KVR::ShaderConstantID c :
+        { mvp, st, rect, samplers.source, samplers.y, samplers.u, samplers.v, samplers.uv })
+        EXPECT_NE(c, KVR::ShaderConstantID::Invalid);
+    KVR::destroyProgram(program, &samplers, { &mvp, &st, &rect });
+    EXPECT_EQ(mvp, KVR::ShaderConstantID::Invalid);
+
+    for (KVR::ShaderID s : shaders)
+        KVR::RenderBackend::destroyShader(s);
+    KVR::RenderBackend::destroy();
+    KVR::MemorySystem::Destroy();
 }
 
 } // namespace
