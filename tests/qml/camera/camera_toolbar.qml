@@ -366,6 +366,67 @@ Item {
             warning.active = false
         }
 
+        // LEVEL, ROTATE and HMD show the view's state after any number of clicks: each row
+        // clicks its button, changes the state from code, and clicks again.
+        function test_buttonsFollowTheViewAfterClicks_data() {
+            return [
+                { tag: "LEVEL, then FREEZE", button: "cameraAngleButton", state: "enablePitchRoll",
+                  on: "qrc:/images/icon-spirit-level-34-selected.png", off: "qrc:/images/icon-spirit-level-34.png" },
+                { tag: "ROTATE, then reset", button: "flipViewsButton", state: "flipViews",
+                  on: "qrc:/images/icon-rotate-horizontal-back.png", off: "qrc:/images/icon-rotate-horizontal.png" },
+                { tag: "HMD, then headset view from code", button: "hmdButton", state: "hmdEnabled",
+                  on: "qrc:/images/icon-hmd-on.png", off: "qrc:/images/icon-hmd-off.png" },
+            ]
+        }
+
+        function test_buttonsFollowTheViewAfterClicks(data) {
+            var t = open("remote", {}, { receivingFrames: true })
+            t.view.player.ovrDevice.deviceFound = true
+            var button = part(t, data.button)
+            function follows(on, what) {
+                settle(t)
+                compare(t.view[data.state], on, what)
+                compare([button.toggled, button.source.toString()], [on, on ? data.on : data.off], what)
+            }
+            click(t, data.button)
+            follows(true, "clicked on")
+            if (data.button === "cameraAngleButton") {
+                t.control.stillImageRequested = true
+                follows(false, "off by FREEZE")
+                t.control.stillImageRequested = false
+                // Once the bar's first second is over, the button's own change shows it.
+                mouseMove(root, root.width - 2, root.height - 2)
+                tryVerify(function () {
+                    t.bar.hovered = false
+                    t.view.overExposureToggled = !t.view.overExposureToggled
+                    return t.bar.hovered
+                }, 5000, "the bar's first second")
+                t.view.overExposureToggled = false
+                t.bar.hovered = false
+                t.view.enablePitchRoll = true
+                compare(t.bar.hovered, true, "the change shows the bar")
+                follows(true, "on from code")
+                t.view.enablePitchRoll = false
+                follows(false, "off from code")
+            } else if (data.button === "flipViewsButton") {
+                t.view.flipViews = false
+                follows(false, "reset from code")
+            } else {
+                t.view.disableHmd()
+                follows(false, "left from code")
+                t.view.enableHmd()
+                follows(true, "entered from code")
+                compare([part(t, "rectilinearButton").toggled, part(t, "fisheyeButton").toggled], [false, false])
+                t.view.disableHmd()
+                follows(false, "left again from code")
+                compare(part(t, "fisheyeButton").toggled, true, "the grid's button is selected again")
+            }
+            click(t, data.button)
+            follows(true, "clicked on again")
+            click(t, data.button)
+            follows(false, "clicked off")
+        }
+
         // Given a dialog container at completion, the warning moves there.
         function test_warningMovesToTheDialogContainer() {
             var plain = createTemporaryObject(plainHost, root)
