@@ -678,14 +678,25 @@ Item {
                 { tag: "7504", value: 7504, ui: 7500 },
                 { tag: "2856", value: 2856, ui: 2800 },
                 { tag: "5503", value: 5503, ui: 5600 },
-                { tag: "5000 is a shown value", value: 5000, ui: 2800 },
+                // Between stops: the nearest one, the lower of two as near.
+                { tag: "5000 is a shown value, nearest 5003", value: 5000, ui: 5000 },
+                { tag: "5500, nearest 5503", value: 5500, ui: 5600 },
+                { tag: "6004, nearer 6504", value: 6004, ui: 6500 },
+                { tag: "3100, as near to 3000 as to 3200", value: 3100, ui: 3000 },
+                { tag: "below the table", value: 1000, ui: 2800 },
+                { tag: "above the table", value: 10000, ui: 7500 },
                 { tag: "string 5003", value: "5003", ui: 2800 },
             ]
         }
 
+        // The panel's reading, and the adjust button's for the view's own temperature.
         function test_illuminantUIValues(data) {
             var t = open("plain")
             compare(findChild(t.view, "viewControlsIlluminantOverride").getUIValue(data.value), data.ui)
+            if (typeof data.value !== "number")
+                return
+            t.view.illuminantOverrideValue = data.value
+            compare(part(t, "illuminantOverrideAdjustButton").text, data.ui + " K")
         }
 
         // The nine stops: the kelvin value written, the value shown, the name.
@@ -743,7 +754,7 @@ Item {
             return [
                 { tag: "none", original: 0, visible: false },
                 { tag: "4230", original: 4230, visible: true, text: "4200 K" },
-                { tag: "not in the table", original: 5500, visible: true, text: "2800 K" },
+                { tag: "not in the table", original: 5500, visible: true, text: "5600 K" },
             ]
         }
 
