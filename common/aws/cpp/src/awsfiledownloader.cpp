@@ -102,7 +102,7 @@ AwsDownload* AWSFileDownloader::download(AwsDownload* d)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (AwsDownload* listed : qAsConst(m_downloads)) {
-        if (listed->url() == d->url() && listed != d) {
+        if (listed != d && addressOf(listed->url()) == addressOf(d->url())) {
             qDebug().noquote() << "Already downloading!" << where(d->url());
             return listed;
         }
@@ -189,8 +189,8 @@ void AWSFileDownloader::replyFinished()
         || error == QNetworkReply::ContentOperationNotPermittedError) {
         // A skew answer comes as 403 (Qt's 201), some services send 405 (Qt's 202).
         if (hasTimeSkew(body)) {
+            // Later requests are signed from the corrected clock.
             qDebug() << "Timescew between client and server detected";
-            clockOffsetChanged();
         } else {
             qDebug().noquote() << "Error was" << errorName(error) << "with a body of" << body.size()
                                << "bytes," << where(d->url());

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <mutex>
@@ -49,8 +50,8 @@ public slots:
 protected:
     friend class AwsDownload;
 
-    // Runs on the downloader's thread after a skew answer changed the clock offset.
-    virtual void clockOffsetChanged() { }
+    // What makes two requests the same download: by default their whole address.
+    virtual QUrl addressOf(const QUrl& url) const { return url; }
     // A listed download is being deleted by its caller: drop it from every list.
     virtual void forget(AwsDownload* d);
 
