@@ -34,6 +34,7 @@ QString errorName(QNetworkReply::NetworkError error)
 AWSFileDownloader::AWSFileDownloader(const QString& downloadFolder, QObject* parent)
     : QObject(parent)
     , m_downloadFolder(downloadFolder)
+    , m_maxFileSize(Transfer::kDefaultMaxFileSize)
 {
     // Outcomes travel through queued connections, also before any reply has registered them.
     qRegisterMetaType<QNetworkReply::NetworkError>();
@@ -110,6 +111,10 @@ AwsDownload* AWSFileDownloader::download(AwsDownload* d)
     if (!m_downloads.contains(d)) {
         m_downloads.append(d);
         d->m_owner = this;
+        {
+            std::lock_guard<std::mutex> transferLock(d->m_transfer->mutex);
+            d->m_transfer->maxFileSize = m_maxFileSize;
+        }
         const QNetworkRequest request = d->request();
         const QString identifier = d->downloadIdentifier();
         const quint64 ticket = d->m_transfer->ticket;

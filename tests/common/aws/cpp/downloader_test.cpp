@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -271,6 +272,46 @@ TEST_F(DownloaderTest, FileDownloadReplacesTheTargetOnlyWhenComplete)
         EXPECT_EQ(after.readAll(), "kept");
     }
     EXPECT_EQ(folderEntries(), (QStringList { "gone.bin", "movie.bin", "short.bin" }));
+}
+
+TEST_F(DownloaderTest, FileDownloadsStopAtTheirBoundAnnouncedOrNot)
+{
+    const qint64 bound = 100000;
+    downloader->setMaxFileSize(bound);
+    struct Case {
+        const char* name;
+        int size;
+        QJsonObject rule;
+        bool finished;
+    };
+    const Case cases[] = {
+        { "at the bound, no length", bound, rule({ { "nolength", true } }), true },
+        { "beyond, no length", 3 * bound, rule({ { "nolength", true } }), false },
+        { "beyond, chunked", 3 * bound, rule({ { "chunked", true } }), false },
+        { "beyond, announced", 3 * bound, {}, false },
+    };
+    const auto fileOf = [&cases](const Case& c) { return QStringLiteral("case%1.bin").arg(&c - cases); };
+    QJsonObject rules;
+    for (const Case& c : cases) {
+        server.putFile(fileOf(c), randomBytes(c.size));
+        if (!c.rule.isEmpty()) {
+            rules.insert("/" + fileOf(c), QJsonArray { c.rule });
+        }
+        QFile existing(folder.filePath(fileOf(c)));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+    server.setRules(rules);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AwsDownload* d = downloader->downloadFile(fileOf(c));
+        const Outcome outcome = follow(d);
+        EXPECT_EQ(outcome.finished, c.finished);
+        EXPECT_EQ(outcome.error, c.finished ? QNetworkReply::NoError : QNetworkReply::UnknownContentError);
+        delete d;
+        EXPECT_EQ(QFileInfo(folder.filePath(fileOf(c))).size(), c.finished ? c.size : 4);
+    }
+    EXPECT_EQ(folderEntries().size(), static_cast<int>(std::size(cases))) << "no partial file left";
 }
 
 TEST_F(DownloaderTest, RefusedAnswersTeachTheClockOnlyFromABelievableSkewDocument)

@@ -37,6 +37,10 @@ public:
     // UTC now plus the learned clock offset.
     QDateTime getTime() const;
     QString downloadFolder() const { return m_downloadFolder; }
+    // The most bytes a file download may bring (1 GiB unless set): a longer body, announced or
+    // not, ends in downloadError and leaves no partial file. Applies to downloads started later.
+    void setMaxFileSize(qint64 bytes) { m_maxFileSize = bytes; }
+    qint64 maxFileSize() const { return m_maxFileSize; }
 
 public slots:
     virtual AwsDownload* downloadFile(const QString& file, const QString& identifier = QString()) = 0;
@@ -69,4 +73,5 @@ private:
     QThread* m_thread = nullptr;
     std::mutex m_mutex;
     std::atomic<qint64> m_clockOffset { 0 };
+    qint64 m_maxFileSize;
 };
