@@ -2,7 +2,7 @@
 # The uninstaller as a new user meets it: the test copy of the program installed with our
 # removal script in a fake root, driven under X with real keys and clicks (xdotool), the
 # password prompt played by the fake elevator, a copy of sleep standing in for a running viewer.
-#   end_to_end.sh TEST_COPY SCRIPT FAKE_ELEVATOR FAKE_BIN SUITE_PREFIX STOWFS_PATH SHOT_DIR
+#   end_to_end.sh TEST_COPY SCRIPT FAKE_ELEVATOR FAKE_BIN SUITE_PREFIX STOWFS_PATH SHOT_DIR DESKTOP_ENTRY
 # Runs on the display in DISPLAY; every process it starts is ended by its pid.
 set -eu
 test_copy=$1
@@ -12,6 +12,7 @@ fake_bin=$4
 suite_prefix=$5
 stowfs_path=$6
 shots=$7
+desktop_entry_path=$8
 umask 022
 mkdir -p "$shots"
 work=$(cd -P "$(mktemp -d)" && pwd -P)
@@ -51,10 +52,14 @@ make_tree() {
     prefix=$root$suite_prefix
     stowfs=$root$stowfs_path
     bundle="$prefix/VEXO Uninstaller"
+    entry=$root$desktop_entry_path
     log=$work/$1-log
     mkdir -p "$tree/canary" "$log" "$stowfs/Contents" "$prefix/VEXO Tellis/bin" \
         "$prefix/VEXO Vistel/bin" "$prefix/VEXO Vistel/Resources" "$bundle/bin" "$bundle/Resources" \
         "$root/opt/other-vendor" "$root/usr/share/doc/vexo-notes"
+    mkdir -p "${entry%/*}"
+    echo "[Desktop Entry]" >"$entry"
+    echo "[Desktop Entry]" >"${entry%/*}/other-vendor.desktop"
     echo "do not remove" >"$tree/canary/secret.txt"
     echo "storage module" >"$stowfs/Contents/module.txt"
     echo "tellis" >"$prefix/VEXO Tellis/bin/VEXO-Tellis"
@@ -251,13 +256,13 @@ check "success icon" icon_is "$shots/completed.png" green
 expected_argv=$(printf '%s\n' --disable-internal-agent "$script" stowfs tellis vistel resources)
 check "elevator argv" [ "$(tr '\0' '\n' <"$log/argv")" = "$expected_argv" ]
 check "no window of the program was visible during the removal" [ ! -s "$log/windows" ]
-for folder in "$stowfs" "$prefix/VEXO Tellis" "$prefix/VEXO Vistel" "$bundle" "$prefix" "${stowfs%/*}"; do
+for folder in "$stowfs" "$prefix/VEXO Tellis" "$prefix/VEXO Vistel" "$bundle" "$prefix" "${stowfs%/*}" "$entry"; do
     check "gone: ${folder#"$root"}" [ ! -e "$folder" ]
 done
 # The emptied prefix and the storage module's parent went with the resources.
 parent=${stowfs%/*}
 check "everything else is as it was" \
-    [ "$(listing)" = "$(listing_without "$before" "${prefix#"$tree/"}" "${parent#"$tree/"}")" ]
+    [ "$(listing)" = "$(listing_without "$before" "${prefix#"$tree/"}" "${parent#"$tree/"}" "${entry#"$tree/"}")" ]
 check "the canary is whole" [ "$(cat "$tree/canary/secret.txt")" = "do not remove" ]
 press "$result" Return
 wait_program 15
@@ -305,7 +310,8 @@ expected_argv=$(printf '%s\n' --disable-internal-agent "$script" stowfs vistel)
 check "elevator argv without tellis and resources" [ "$(tr '\0' '\n' <"$log/argv")" = "$expected_argv" ]
 check "Tellis stays" [ -d "$prefix/VEXO Tellis" ]
 check "everything else is as it was" \
-    [ "$(listing)" = "$(listing_without "$before" "${stowfs#"$tree/"}" "${prefix#"$tree/"}/VEXO Vistel")" ]
+    [ "$(listing)" = "$(listing_without "$before" "${stowfs#"$tree/"}" "${prefix#"$tree/"}/VEXO Vistel" \
+        "${entry#"$tree/"}")" ]
 press "$result" Return
 wait_program 15
 check "Return on the result ends it (status $status)" [ "$status" = 0 ]
