@@ -268,6 +268,40 @@ press "$result" Return
 wait_program 15
 check "Return on the result ends the program (status $status)" [ "$status" = 0 ]
 
+echo "== a viewer started after the uninstaller: asked to close before any password prompt"
+make_tree late
+start_uninstaller
+choice=$(windows 1)
+shoot "$choice" late_choice
+row3=$(box_centres "$shots/late_choice.png" | sed -n 3p)
+check "the viewer's row is not marked at first" not marked "$shots/late_choice.png" "${row3:-0}"
+"$prefix/VEXO Vistel/bin/VEXO-Vistel" 600 &
+viewer=$!
+pids="$pids $viewer"
+i=0
+while [ "$(readlink "/proc/$viewer/exe" || true)" != "$prefix/VEXO Vistel/bin/VEXO-Vistel" ] && [ $i -lt 100 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+press "$choice" Return
+ask=$(new_window 2 "$choice")
+shoot "$ask" late_close_apps
+check "no password asked while it runs" [ ! -e "$log/argv" ]
+check "the viewer still runs" kill -0 "$viewer"
+press "$ask" Return
+status=0
+wait "$viewer" || status=$?
+check "the viewer ended by SIGTERM (status $status)" [ "$status" = 143 ]
+result=$(windows 1 "$choice")
+shoot "$result" late_completed
+check "success icon" icon_is "$shots/late_completed.png" green
+expected_argv=$(printf '%s\n' --disable-internal-agent "$script" stowfs tellis vistel resources)
+check "elevator argv" [ "$(tr '\0' '\n' <"$log/argv")" = "$expected_argv" ]
+check "the viewer's folder is gone" [ ! -e "$prefix/VEXO Vistel" ]
+press "$result" Return
+wait_program 15
+check "Return on the result ends the program (status $status)" [ "$status" = 0 ]
+
 echo "== a failed removal: the elevator swaps a folder for a link, the script refuses"
 make_tree failed
 before=$(listing)
