@@ -100,7 +100,6 @@ const Order kOrders[] = {
     { ChannelConfig::FourteenAAC, 14, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 } },
 };
 
-// The loudspeaker record's 64-bit value (its `reserved` field) is the omitted-channels map.
 bool omitted(uint64_t map, int speaker)
 {
     const int bit = 56 - 8 * (speaker / 8) + speaker % 8;
@@ -126,10 +125,15 @@ void describeLoudspeakers(const AudioMetadataMap& metadata, int inputChannels, S
         for (const DefinedLayout& defined : kDefinedLayouts) {
             if (defined.code != head.definedLayout)
                 continue;
-            for (int i = 0; i < defined.count && i < inputChannels && layout.channelCount < limit; ++i) {
+            // Omitted loudspeakers are absent from the stream: the next present one takes their input.
+            int input = 0;
+            for (int i = 0; i < defined.count && input < inputChannels && layout.channelCount < limit; ++i) {
+                if (omitted(head.omittedChannelsMap, i))
+                    continue;
                 const Speaker& speaker = defined.speakers[i];
-                if (!speaker.lfe && !omitted(head.reserved, i))
-                    addChannel(layout, speaker.azimuth, speaker.elevation, i);
+                if (!speaker.lfe)
+                    addChannel(layout, speaker.azimuth, speaker.elevation, input);
+                ++input;
             }
         }
         return;

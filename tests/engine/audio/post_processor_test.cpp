@@ -370,7 +370,7 @@ TEST(StreamLayout, FromLoudspeakerMetadata)
         auto m = std::make_unique<audiotest::MetadataMap>();
         KVR::VRAudioLoudspeakerMetadata speaker(0);
         speaker.definedLayout = code;
-        speaker.reserved = omitted;
+        speaker.omittedChannelsMap = omitted;
         m->add().setMetadata(speaker);
         return m;
     };
@@ -383,10 +383,15 @@ TEST(StreamLayout, FromLoudspeakerMetadata)
         (std::vector<Positioned> {
             { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }));
 
+    // An omitted loudspeaker is absent from the stream: the ones after it take the inputs one down.
     auto omitted = defined(6, uint64_t(1) << 57);
-    KVR::describeStream(&omitted->build(), PlaybackMode::HeadphonesTracked, 6, 2, false, layout);
+    KVR::describeStream(&omitted->build(), PlaybackMode::HeadphonesTracked, 5, 2, false, layout);
     EXPECT_EQ(positions(layout),
-        (std::vector<Positioned> { { 0, 0, 0 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }));
+        (std::vector<Positioned> { { 0, 0, 0 }, { -30, 0, 1 }, { 110, 0, 2 }, { -110, 0, 3 } }));
+    auto omittedBack = defined(12, (uint64_t(1) << 56) | (uint64_t(1) << 61)); // no centre, no 135
+    KVR::describeStream(&omittedBack->build(), PlaybackMode::HeadphonesTracked, 6, 2, false, layout);
+    EXPECT_EQ(positions(layout),
+        (std::vector<Positioned> { { 30, 0, 0 }, { -30, 0, 1 }, { 110, 0, 2 }, { -110, 0, 3 }, { -135, 0, 4 } }));
 
     auto big = defined(13, 0);
     KVR::describeStream(&big->build(), PlaybackMode::Headphones, 24, 2, false, layout);
