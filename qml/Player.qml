@@ -225,6 +225,8 @@ Item {
                 objectName: "infoSubTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Use HMD button or press ") + String(shortcuts.hmdmode).toUpperCase() + qsTr(" to switch")
+                // The shortcut comes from the user's settings file: never markup.
+                textFormat: Text.PlainText
                 color: Style.color.foregroundBrightT
                 font.family: TembraFonts.lightText.name
                 font.weight: Font.Light

@@ -139,6 +139,13 @@ TEST_F(MainWindowDrop, OpensTheFirstSupportedMovieAndRefusesTheRest)
         { "escapes that are part of the name", { file("/movies/a%20b%23.mp4") }, "/movies/a%20b%23.mp4" },
         { "not ASCII", { file(QString::fromUtf8("/movies/\u00fcn\u00ef \u00e7.mp4")) },
             QString::fromUtf8("/movies/\u00fcn\u00ef \u00e7.mp4") },
+        // Local files only: other schemes and other hosts are refused, not opened.
+        { "http", { QUrl("http://example.invalid/movies/a.mp4") }, {} },
+        { "sftp", { QUrl("sftp://example.invalid/movies/a.mp4") }, {} },
+        { "a file of another host", { QUrl("file://example.invalid/movies/a.mp4") }, {} },
+        { "a file of localhost", { QUrl("file://LOCALHOST/movies/e.mp4") }, "/movies/e.mp4" },
+        { "remote, then local", { QUrl("https://example.invalid/a.mp4"), file("/movies/f.mp4") },
+            "/movies/f.mp4" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
