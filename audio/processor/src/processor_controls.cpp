@@ -312,9 +312,10 @@ int SynthesisMetadataControl::UpdateStaticMetadata(FixedSpacData* fixed, Synthes
         synthesis->eqAmbient[b] = s->ambientGain[size_t(b)];
         synthesis->eqDirect[b] = s->directGain[size_t(b)];
     }
+    // Directions only, as unit vectors: a distance of 0 or below would collapse or mirror them.
     for (int c = 0; c < channels; ++c)
         spherical2Cartesian(&fixed->micX[c], &fixed->micY[c], &fixed->micZ[c], s->channelAzimuth[size_t(c)],
-            s->channelElevation[size_t(c)], s->channelDistance[size_t(c)]);
+            s->channelElevation[size_t(c)], 1.0f);
     return 0;
 }
 

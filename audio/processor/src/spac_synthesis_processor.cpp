@@ -97,9 +97,11 @@ void SpacSynthesisProcessor::StaticMetadataChanged(int bands, int channels)
         c.synthesis->eqAmbient[b] = s->ambientGain[size_t(b)];
         c.synthesis->eqDirect[b] = s->directGain[size_t(b)];
     }
+    // Only the microphones' directions are used: unit vectors, so that a distance from the file of 0
+    // or below neither collapses nor mirrors them.
     for (int m = 0; m < channels && m < fixed->numMics; ++m)
         spherical2Cartesian(&fixed->micX[m], &fixed->micY[m], &fixed->micZ[m], s->channelAzimuth[size_t(m)],
-            s->channelElevation[size_t(m)], s->channelDistance[size_t(m)]);
+            s->channelElevation[size_t(m)], 1.0f);
     selectMicsForAmbientInBinaural(c.ambient, c.fixed, c.synthesis);
     unInitMicSelectorForSpac(c.fixed);
     initMicSelectorForSpac(c.fixed);

@@ -186,6 +186,12 @@ VRSpacMetaDecoder::~VRSpacMetaDecoder()
     freeBoxes();
 }
 
+void VRSpacMetaDecoder::freeInternal()
+{
+    VRBaseDecoder::freeInternal();
+    m_synthesisControl = nullptr;
+}
+
 void VRSpacMetaDecoder::freeBoxes()
 {
     freeSpacConfigBox(m_box);

@@ -22,7 +22,8 @@ public:
 protected:
     // Replaces the buffers and the processor by new ones of `type` for n inputs.
     int initInternal(int inputs, int type);
-    void freeInternal();
+    // Frees the buffers and the processor, and forgets the processor's controls with it.
+    virtual void freeInternal();
     // Deinterleaves the frame into the input buffers and runs the processor into output.
     int processFrame(const float* input, float* output);
 
@@ -42,6 +43,9 @@ public:
     ~VRSpacMetaDecoder() override;
     int init(const DecoderConfig& config, int& frameSize) override;
     int decode(const float* input, float* output, const uint8_t* payload, int payloadLength) override;
+
+protected:
+    void freeInternal() override;
 
 private:
     int setConfigMeta(const uint8_t* payload, int length);

@@ -39,7 +39,7 @@ AudioPostProcessor::~AudioPostProcessor()
 }
 
 Error AudioPostProcessor::init(AudioMetadataMap* metadata, bool isPCM, PlaybackMode mode, int inputChannels,
-    int outputChannels, int sampleRate, AudioOutputRange range)
+    int outputChannels, int sampleRate, AudioOutputRange range, const AacChannelLayout* decoder)
 {
     if (m_processor || inputChannels <= 0 || inputChannels > INT16_MAX || outputChannels <= 0)
         return NOT_INITIALIZED;
@@ -48,7 +48,7 @@ Error AudioPostProcessor::init(AudioMetadataMap* metadata, bool isPCM, PlaybackM
         return NOT_INITIALIZED;
     m_processor = new (raw) InterleavedProcessor(metadata, mode, int16_t(inputChannels), FrameSize);
     m_inputBlock = DataBuffer<int16_t>::Create(m_allocator, uint64_t(FrameSize) * uint64_t(inputChannels));
-    if (!m_inputBlock || !m_processor->init(int16_t(outputChannels), sampleRate, isPCM)) {
+    if (!m_inputBlock || !m_processor->init(int16_t(outputChannels), sampleRate, isPCM, decoder)) {
         m_processor->~InterleavedProcessor();
         m_allocator->Free(m_processor);
         m_processor = nullptr;

@@ -31,9 +31,10 @@ public:
     AudioPostProcessor(const AudioPostProcessor&) = delete;
     AudioPostProcessor& operator=(const AudioPostProcessor&) = delete;
 
-    // Configures the processing for the stream; 201 when no processing can take it.
+    // Configures the processing for the stream; 201 when no processing can take it. decoder: how
+    // the AAC decoder lays out its channels (copied; null for PCM or when unknown).
     Error init(AudioMetadataMap* metadata, bool isPCM, PlaybackMode mode, int inputChannels,
-        int outputChannels, int sampleRate, AudioOutputRange range);
+        int outputChannels, int sampleRate, AudioOutputRange range, const AacChannelLayout* decoder = nullptr);
     // False when unchanged.
     bool setGain(double gain);
     bool setMute(bool mute);

@@ -76,6 +76,8 @@ Error AudioRendererPrivate::initializeForEncodedInput(uint8_t streamId, uint8_t*
     int16_t channels = 0;
     int32_t rate = 0;
     result = m_aacDecoder->initialize(config, configSize, channels, rate);
+    // Where the decoded channels stand follows from the configuration's elements.
+    readAacChannelLayout(config, configSize, m_aacLayout);
     m_inputChannels = channels;
     m_sampleRate = rate;
     m_endOfInput = false;

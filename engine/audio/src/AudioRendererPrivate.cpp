@@ -184,7 +184,7 @@ void AudioRendererPrivate::onMetadataAvailable()
     }
     if (kind != SpatialInput) {
         const Error result = m_postProcessor->init(m_sampleBuffer->getMetadata(), kind == PCMInput, m_mode,
-            m_inputChannels, m_outputChannels, m_sampleRate, m_range);
+            m_inputChannels, m_outputChannels, m_sampleRate, m_range, kind == AACInput ? &m_aacLayout : nullptr);
         if (result != OK) {
             LogDispatcher::logError(kTag, "no post-processing for %d channels in mode %d (%d)",
                 int(m_inputChannels), int(m_mode.load()), int(result));

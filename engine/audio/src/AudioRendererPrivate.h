@@ -160,6 +160,7 @@ private:
     Array<AudioInputBufferObserver*> m_observers;
     Mutex m_observerLock;
     KeltoAACDecoder* m_aacDecoder = nullptr;
+    AacChannelLayout m_aacLayout; // of the AAC stream, set with the decoder
     std::atomic<int32_t> m_state { int32_t(AudioState::NotStarted) };
     std::atomic<bool> m_endOfInput { false };
     std::atomic<bool> m_drained { false };

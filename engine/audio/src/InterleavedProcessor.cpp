@@ -43,10 +43,10 @@ InterleavedProcessor::~InterleavedProcessor()
     m_allocator->Free(m_channelBuffers);
 }
 
-bool InterleavedProcessor::init(int16_t outputChannels, int sampleRate, bool isPCM)
+bool InterleavedProcessor::init(int16_t outputChannels, int sampleRate, bool isPCM, const AacChannelLayout* decoder)
 {
     m_outputChannels = outputChannels;
-    switch (describeStream(m_metadata, m_mode, m_inputChannels, outputChannels, isPCM, m_layout)) {
+    switch (describeStream(m_metadata, m_mode, m_inputChannels, outputChannels, isPCM, m_layout, decoder)) {
     case StreamLayout::Kind::Bypass:
         return true;
     case StreamLayout::Kind::Failed:

@@ -27,7 +27,8 @@ public:
     InterleavedProcessor& operator=(const InterleavedProcessor&) = delete;
 
     // Chooses bypass or configures the processor; false when neither can take the stream.
-    bool init(int16_t outputChannels, int sampleRate, bool isPCM);
+    // decoder: how the AAC decoder lays out its channels (null for PCM or when unknown).
+    bool init(int16_t outputChannels, int sampleRate, bool isPCM, const AacChannelLayout* decoder = nullptr);
     // Points the stream's input table at the channel buffers in config's order.
     void initInputBufferPtrs(ChannelConfig config);
 

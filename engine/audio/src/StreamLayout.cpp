@@ -82,7 +82,8 @@ struct Order {
     uint8_t input[14];
 };
 
-// Stream channel k is fed by input channel input[k]. AAC 5.0 and 5.1 come centre first.
+// Stream channel k is fed by input channel input[k]. AAC 5.0 and 5.1 come centre first; AAC 7.1
+// (configuration 7) comes centre, left, right, sides, backs, LFE.
 const Order kOrders[] = {
     { ChannelConfig::Quad, 4, { 0, 1, 2, 3 } },
     { ChannelConfig::QuadAAC, 4, { 0, 1, 2, 3 } },
@@ -93,14 +94,13 @@ const Order kOrders[] = {
     { ChannelConfig::Seven, 7, { 0, 1, 2, 3, 4, 5, 6 } },
     { ChannelConfig::SevenAAC, 7, { 0, 1, 2, 3, 4, 5, 6 } },
     { ChannelConfig::SevenOne, 7, { 0, 2, 1, 4, 5, 6, 7 } },
-    { ChannelConfig::SevenOneAAC, 7, { 1, 0, 2, 3, 4, 6, 7 } },
+    { ChannelConfig::SevenOneAAC, 7, { 1, 0, 2, 3, 4, 5, 6 } },
     { ChannelConfig::EightAAC, 8, { 0, 1, 2, 3, 4, 5, 6, 7 } },
     { ChannelConfig::TenAAC, 10, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
     { ChannelConfig::ThirteenAAC, 13, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } },
     { ChannelConfig::FourteenAAC, 14, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 } },
 };
 
-// The loudspeaker record's 64-bit value (its `reserved` field) is the omitted-channels map.
 bool omitted(uint64_t map, int speaker)
 {
     const int bit = 56 - 8 * (speaker / 8) + speaker % 8;
@@ -126,10 +126,15 @@ void describeLoudspeakers(const AudioMetadataMap& metadata, int inputChannels, S
         for (const DefinedLayout& defined : kDefinedLayouts) {
             if (defined.code != head.definedLayout)
                 continue;
-            for (int i = 0; i < defined.count && i < inputChannels && layout.channelCount < limit; ++i) {
+            // Omitted loudspeakers are absent from the stream: the next present one takes their input.
+            int input = 0;
+            for (int i = 0; i < defined.count && input < inputChannels && layout.channelCount < limit; ++i) {
+                if (omitted(head.omittedChannelsMap, i))
+                    continue;
                 const Speaker& speaker = defined.speakers[i];
-                if (!speaker.lfe && !omitted(head.reserved, i))
-                    addChannel(layout, speaker.azimuth, speaker.elevation, i);
+                if (!speaker.lfe)
+                    addChannel(layout, speaker.azimuth, speaker.elevation, input);
+                ++input;
             }
         }
         return;
@@ -147,14 +152,66 @@ void describeLoudspeakers(const AudioMetadataMap& metadata, int inputChannels, S
     }
 }
 
-// Without usable metadata: a named layout by channel count.
-StreamLayout::Kind describeByCount(
-    PlaybackMode mode, int inputChannels, int outputChannels, bool isPCM, StreamLayout& layout)
+// Places of a group's elements (1 single, 2 pair) in listing order, in degrees to the left; false
+// for an arrangement whose places do not follow from the group.
+bool placeGroup(AacChannelLayout::Group group, const uint8_t* elements, int count, bool sides, double* places)
+{
+    int singles = 0, pairs = 0;
+    for (int e = 0; e < count; ++e)
+        (elements[e] == 1 ? singles : pairs) += 1;
+    if (singles > 1 || pairs > 1 || (group == AacChannelLayout::Side && singles > 0))
+        return false;
+    const double single = group == AacChannelLayout::Front ? 0.0 : 180.0;
+    // Back pairs stand behind the sides when there are sides, else where 5.x surrounds stand.
+    const double pair = group == AacChannelLayout::Front ? 30.0
+        : group == AacChannelLayout::Side                ? 90.0
+        : sides                                          ? 150.0
+                                                         : 110.0;
+    for (int e = 0; e < count; ++e) {
+        if (elements[e] == 1) {
+            *places++ = single;
+        } else {
+            *places++ = pair;
+            *places++ = -pair;
+        }
+    }
+    return true;
+}
+
+// A stream laid out by a program config element: each channel stands where its element's group
+// (front, side, back) puts it; LFE channels are not rendered.
+StreamLayout::Kind describeProgram(const AacChannelLayout& decoder, int inputChannels, StreamLayout& layout)
+{
+    if (decoder.programChannels() != inputChannels || inputChannels > StreamLayout::MaxChannels)
+        return StreamLayout::Kind::Failed;
+    const bool sides = decoder.elementCount[AacChannelLayout::Side] > 0;
+    double places[StreamLayout::MaxChannels];
+    int input = 0;
+    for (int g = 0; g < AacChannelLayout::GroupCount; ++g) {
+        const auto group = AacChannelLayout::Group(g);
+        if (!placeGroup(group, decoder.elementChannels[g], decoder.elementCount[g], sides, places + input))
+            return StreamLayout::Kind::Failed;
+        for (int e = 0; e < decoder.elementCount[g]; ++e)
+            input += decoder.elementChannels[g][e];
+    }
+    layout.layoutName = "custom";
+    layout.inputType = StreamLayout::InputLoudspeakers;
+    for (int k = 0; k < input; ++k)
+        addChannel(layout, places[k], 0.0, k);
+    return layout.channelCount == 0 ? StreamLayout::Kind::Failed : StreamLayout::Kind::Processor;
+}
+
+// Without usable metadata: a named layout by channel count, or the places of the AAC decoder's
+// program config element.
+StreamLayout::Kind describeByCount(PlaybackMode mode, int inputChannels, int outputChannels, bool isPCM,
+    const AacChannelLayout* decoder, StreamLayout& layout)
 {
     if (mode == PlaybackMode::Loudspeakers)
         return StreamLayout::Kind::Failed;
     if (inputChannels == 1 || inputChannels == 2)
         return outputChannels == 2 ? StreamLayout::Kind::Bypass : StreamLayout::Kind::Failed;
+    if (!isPCM && decoder && decoder->configuration == 0)
+        return describeProgram(*decoder, inputChannels, layout);
     ChannelConfig config;
     switch (inputChannels) {
     case 4:
@@ -174,8 +231,9 @@ StreamLayout::Kind describeByCount(
         config = isPCM ? ChannelConfig::Seven : ChannelConfig::SevenAAC;
         break;
     case 8:
-        layout.layoutName = isPCM ? "seven_dot_0_vexo" : "eight_dot_0_vexo";
-        config = isPCM ? ChannelConfig::SevenOne : ChannelConfig::EightAAC;
+        // Eight AAC channels without a program config element are configuration 7, a 7.1.
+        layout.layoutName = "seven_dot_0_vexo";
+        config = isPCM ? ChannelConfig::SevenOne : ChannelConfig::SevenOneAAC;
         break;
     case 10:
         layout.layoutName = "ten_dot_0_vexo";
@@ -213,7 +271,7 @@ bool applyChannelConfig(ChannelConfig config, StreamLayout& layout)
 }
 
 StreamLayout::Kind describeStream(const AudioMetadataMap* metadata, PlaybackMode mode, int inputChannels,
-    int outputChannels, bool isPCM, StreamLayout& layout)
+    int outputChannels, bool isPCM, StreamLayout& layout, const AacChannelLayout* decoder)
 {
     layout = StreamLayout();
     const AudioMetadataContainer* head
@@ -229,7 +287,7 @@ StreamLayout::Kind describeStream(const AudioMetadataMap* metadata, PlaybackMode
         for (int i = 0; i < count; ++i)
             layout.inputChannel[layout.channelCount++] = i;
     } else {
-        return describeByCount(mode, inputChannels, outputChannels, isPCM, layout);
+        return describeByCount(mode, inputChannels, outputChannels, isPCM, decoder, layout);
     }
     return layout.channelCount == 0 ? StreamLayout::Kind::Bypass : StreamLayout::Kind::Processor;
 }

@@ -3,6 +3,8 @@
 // interleaved processor configures for the spatial processor.
 #pragma once
 
+#include "AacChannelLayout.h"
+
 #include <kvr/AudioInputBuffer.h>
 #include <kvr/AudioOutput.h>
 
@@ -49,9 +51,10 @@ struct StreamLayout {
 };
 
 // Fills layout for inputChannels interleaved channels and outputChannels outputs. metadata may be
-// null. Never more stream channels than min(24, inputChannels), each fed by an existing input.
+// null. decoder: how the AAC decoder lays out its channels (null when unknown; not used for PCM).
+// Never more stream channels than min(24, inputChannels), each fed by an existing input.
 StreamLayout::Kind describeStream(const AudioMetadataMap* metadata, PlaybackMode mode, int inputChannels,
-    int outputChannels, bool isPCM, StreamLayout& layout);
+    int outputChannels, bool isPCM, StreamLayout& layout, const AacChannelLayout* decoder = nullptr);
 
 // Feeds the stream channels in the order config gives; false for a value outside the enum.
 bool applyChannelConfig(ChannelConfig config, StreamLayout& layout);

@@ -248,6 +248,7 @@ bool MetadataParser::parseAudioLoudspeakerConfig(const VMF::chnlProperty& layout
     if (layout.definedLayout != 0) {
         VRAudioLoudspeakerMetadata loudspeaker(0);
         loudspeaker.definedLayout = layout.definedLayout;
+        loudspeaker.omittedChannelsMap = layout.omittedChannelsMap;
         if (AudioMetadataContainer* container = newObject<AudioMetadataContainer>(m_allocator)) {
             container->setMetadata(loudspeaker);
             storeAudioSource(0, container);

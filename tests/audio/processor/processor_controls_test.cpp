@@ -223,7 +223,7 @@ TEST(MetadataControls, StaticMetadataFillsTheSynthesisRecordsWhenItFits)
             EXPECT_EQ(fixed->bandFrequencies[3], 400.0f);
             EXPECT_EQ(synthesis->eqAmbient[31], 0.5f);
             EXPECT_EQ(synthesis->eqDirect[0], 2.0f);
-            EXPECT_NEAR(fixed->micY[c.channels - 1], 2.0f, 1e-6);
+            EXPECT_NEAR(fixed->micY[c.channels - 1], 1.0f, 1e-6); // the direction only, as a unit vector
             EXPECT_NEAR(fixed->micX[0], 0.0f, 1e-6);
         } else {
             EXPECT_EQ(fixed->bandFrequencies[3], before);

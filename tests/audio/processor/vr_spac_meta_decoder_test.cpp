@@ -196,13 +196,13 @@ TEST(SpacMetaDecoder, BadSamplePayloadsLeaveTheOutputAlone)
         ASSERT_TRUE(std::isfinite(v) && v != 7.0f);
 }
 
-// Channels without directions leave the full chain without a microphone selector: every frame is
-// refused with silence, and the refusal reaches the caller.
+// Microphones that all face one way leave the full chain without a microphone selector: every
+// frame is refused with silence, and the refusal reaches the caller.
 TEST(SpacMetaDecoder, AProcessorThatCannotRenderIsReported)
 {
     auto array = vexotest::spacArray(8);
     for (auto& channel : array)
-        channel.distance = 0;
+        channel = vexotest::SpacChannel { 0.5f, 0.25f, 1.0f };
     const std::vector<uint8_t> payload = spacConfigPayload(512, 1, vexotest::spacBands(), { array });
     auto decoder = makeDecoder();
     int frame = 0;
@@ -212,6 +212,50 @@ TEST(SpacMetaDecoder, AProcessorThatCannotRenderIsReported)
     EXPECT_EQ(decoder->decode(in.data(), out.data(), sample.data(), int(sample.size())), -1);
     for (float v : out)
         ASSERT_EQ(v, 0.0f);
+}
+
+// Only the channels' directions place the microphones: a distance of 0 or below (from the file)
+// renders as a distance of 1 would, binaurally and to loudspeakers, instead of silence or left and
+// right swapped.
+TEST(SpacMetaDecoder, ChannelDistancesDoNotMoveTheMicrophones)
+{
+    std::vector<float> in(512 * 8);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = 0.2f * std::sin(0.37f * float(i % 8 + 1) * float(i / 8)) + 0.05f * float(i % 8);
+    const std::vector<uint8_t> sample = spacSamplePayload({ 1.2f, 0.3f, 0.4f });
+    auto render = [&](float distance, int outputs) {
+        auto array = vexotest::spacArray(8);
+        for (auto& channel : array)
+            channel.distance = distance;
+        const std::vector<uint8_t> payload = spacConfigPayload(512, 1, vexotest::spacBands(), { array });
+        auto decoder = makeDecoder();
+        vraudio::DecoderConfig config = binaural(8, payload);
+        if (outputs != 2) {
+            config.outputMode = 1;
+            config.layoutName = "5.0";
+            config.outputChannelCount = outputs;
+        }
+        int frame = 0;
+        std::vector<float> out;
+        EXPECT_EQ(decoder->init(config, frame), 0);
+        std::vector<float> block(size_t(512 * outputs));
+        for (int f = 0; f < 6; ++f) {
+            EXPECT_EQ(decoder->decode(in.data(), block.data(), sample.data(), int(sample.size())), 0);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        return out;
+    };
+    for (const int outputs : { 2, 5 }) {
+        const std::vector<float> reference = render(1.0f, outputs);
+        double energy = 0;
+        for (float v : reference)
+            energy += double(v) * v;
+        EXPECT_GT(energy, 1e-3);
+        for (const float distance : { 0.0f, -1.0f }) {
+            SCOPED_TRACE(testing::Message() << outputs << " outputs, distance " << distance);
+            EXPECT_EQ(render(distance, outputs), reference);
+        }
+    }
 }
 
 TEST(SpacMetaDecoder, LoudspeakerOutputNeedsAnIsoLayoutOfItsCount)

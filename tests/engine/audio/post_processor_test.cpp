@@ -317,8 +317,9 @@ TEST(StreamLayout, ByChannelCount)
             { 0, 1, 2, 3, 4, 5, 6 } },
         { 8, true, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "seven_dot_0_vexo",
             { 0, 2, 1, 4, 5, 6, 7 } },
-        { 8, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "eight_dot_0_vexo",
-            { 0, 1, 2, 3, 4, 5, 6, 7 } },
+        // AAC 7.1 comes centre, left, right, sides, backs, LFE.
+        { 8, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "seven_dot_0_vexo",
+            { 1, 0, 2, 3, 4, 5, 6 } },
         { 14, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Processor, "fourteen_dot_0_vexo",
             { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 } },
         { 3, false, PlaybackMode::Headphones, 2, StreamLayout::Kind::Failed, "", {} },
@@ -370,7 +371,7 @@ TEST(StreamLayout, FromLoudspeakerMetadata)
         auto m = std::make_unique<audiotest::MetadataMap>();
         KVR::VRAudioLoudspeakerMetadata speaker(0);
         speaker.definedLayout = code;
-        speaker.reserved = omitted;
+        speaker.omittedChannelsMap = omitted;
         m->add().setMetadata(speaker);
         return m;
     };
@@ -383,10 +384,15 @@ TEST(StreamLayout, FromLoudspeakerMetadata)
         (std::vector<Positioned> {
             { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }));
 
+    // An omitted loudspeaker is absent from the stream: the ones after it take the inputs one down.
     auto omitted = defined(6, uint64_t(1) << 57);
-    KVR::describeStream(&omitted->build(), PlaybackMode::HeadphonesTracked, 6, 2, false, layout);
+    KVR::describeStream(&omitted->build(), PlaybackMode::HeadphonesTracked, 5, 2, false, layout);
     EXPECT_EQ(positions(layout),
-        (std::vector<Positioned> { { 0, 0, 0 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }));
+        (std::vector<Positioned> { { 0, 0, 0 }, { -30, 0, 1 }, { 110, 0, 2 }, { -110, 0, 3 } }));
+    auto omittedBack = defined(12, (uint64_t(1) << 56) | (uint64_t(1) << 61)); // no centre, no 135
+    KVR::describeStream(&omittedBack->build(), PlaybackMode::HeadphonesTracked, 6, 2, false, layout);
+    EXPECT_EQ(positions(layout),
+        (std::vector<Positioned> { { 30, 0, 0 }, { -30, 0, 1 }, { 110, 0, 2 }, { -110, 0, 3 }, { -135, 0, 4 } }));
 
     auto big = defined(13, 0);
     KVR::describeStream(&big->build(), PlaybackMode::Headphones, 24, 2, false, layout);
@@ -423,6 +429,115 @@ TEST(StreamLayout, FromLoudspeakerMetadata)
         (std::vector<Positioned> { { 30, 0, 0 }, { -75, 20, 2 }, { 0, 90, 4 }, { -30, 0, 5 } }));
     KVR::describeStream(&perChannel.build(), PlaybackMode::HeadphonesTracked, 3, 2, true, layout);
     EXPECT_EQ(positions(layout), (std::vector<Positioned> { { 30, 0, 0 }, { -75, 20, 2 } }));
+}
+
+// An AudioSpecificConfig of AAC LC at 48 kHz (objectType 2, or 5 for explicit SBR signalling).
+// With configuration 0 it carries a program config element listing front, side and back elements
+// (1 single, 2 pair) and lfe LFE elements.
+std::vector<uint8_t> audioConfig(int configuration, const std::vector<int>& front = {},
+    const std::vector<int>& side = {}, const std::vector<int>& back = {}, int lfe = 0, int objectType = 2)
+{
+    std::vector<uint8_t> bytes;
+    int used = 0;
+    auto put = [&](unsigned value, int bits) {
+        for (int b = bits - 1; b >= 0; --b, ++used) {
+            if (used % 8 == 0)
+                bytes.push_back(0);
+            bytes.back() |= uint8_t(((value >> b) & 1u) << (7 - used % 8));
+        }
+    };
+    put(unsigned(objectType), 5);
+    put(3, 4); // 48 kHz
+    put(unsigned(configuration), 4);
+    if (objectType == 5) {
+        put(3, 4);
+        put(2, 5);
+    }
+    put(0, 3); // 1024-sample frames, no core coder, no extension
+    if (configuration == 0) {
+        put(0, 4); // element instance tag
+        put(1, 2); // LC
+        put(3, 4);
+        put(unsigned(front.size()), 4);
+        put(unsigned(side.size()), 4);
+        put(unsigned(back.size()), 4);
+        put(unsigned(lfe), 2);
+        put(0, 3 + 4 + 3); // no data or coupling elements, no mixdowns
+        int tag = 0;
+        for (const auto* group : { &front, &side, &back })
+            for (int channels : *group) {
+                put(channels == 2 ? 1 : 0, 1);
+                put(unsigned(tag++), 4);
+            }
+        for (int i = 0; i < lfe; ++i)
+            put(unsigned(i), 4);
+        put(0, (8 - used % 8) % 8); // byte alignment
+        put(0, 8); // no comment
+    }
+    return bytes;
+}
+
+// AAC streams laid out by a program config element: every channel stands where its element's group
+// puts it (front centre and pair at 0 and 30, side pair at 90, back pair at 150 behind sides or
+// 110, back centre at 180), LFE channels are left out, and a group with no such places refuses
+// the stream. A configuration 7 stream is a 7.1.
+TEST(StreamLayout, FromTheAacElements)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> config;
+        int inputs;
+        StreamLayout::Kind kind;
+        std::vector<Positioned> places;
+    } cases[] = {
+        { "ffmpeg 7.0", audioConfig(0, { 2, 1 }, { 2 }, { 2 }), 7, StreamLayout::Kind::Processor,
+            { { 30, 0, 0 }, { -30, 0, 1 }, { 0, 0, 2 }, { 90, 0, 3 }, { -90, 0, 4 }, { 150, 0, 5 },
+                { -150, 0, 6 } } },
+        { "5.1 with an LFE element", audioConfig(0, { 1, 2 }, {}, { 2 }, 1), 6, StreamLayout::Kind::Processor,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } } },
+        { "6.1 with explicit SBR signalling", audioConfig(0, { 1, 2 }, { 2 }, { 2, 1 }, 1, 5), 9,
+            StreamLayout::Kind::Processor,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 90, 0, 3 }, { -90, 0, 4 }, { 150, 0, 5 },
+                { -150, 0, 6 }, { 180, 0, 7 } } },
+        { "a single side channel", audioConfig(0, { 2, 1 }, { 1 }, { 2 }), 6, StreamLayout::Kind::Failed, {} },
+        { "two front pairs", audioConfig(0, { 1, 2, 2 }, {}, { 2 }), 7, StreamLayout::Kind::Failed, {} },
+        { "only LFE", audioConfig(0, {}, {}, {}, 3), 3, StreamLayout::Kind::Failed, {} },
+        { "more channels than the elements", audioConfig(0, { 1, 2 }, {}, { 2 }), 6, StreamLayout::Kind::Failed,
+            {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVR::AacChannelLayout decoder;
+        ASSERT_TRUE(KVR::readAacChannelLayout(c.config.data(), c.config.size(), decoder));
+        EXPECT_EQ(decoder.configuration, 0);
+        StreamLayout layout;
+        EXPECT_EQ(KVR::describeStream(nullptr, PlaybackMode::HeadphonesTracked, c.inputs, 2, false, layout, &decoder),
+            c.kind);
+        if (c.kind == StreamLayout::Kind::Processor) {
+            EXPECT_STREQ(layout.layoutName, "custom");
+            EXPECT_EQ(positions(layout), c.places);
+        }
+    }
+
+    KVR::AacChannelLayout decoder;
+    const std::vector<uint8_t> sevenOne = audioConfig(7);
+    ASSERT_TRUE(KVR::readAacChannelLayout(sevenOne.data(), sevenOne.size(), decoder));
+    EXPECT_EQ(decoder.configuration, 7);
+    StreamLayout layout;
+    ASSERT_EQ(KVR::describeStream(nullptr, PlaybackMode::HeadphonesTracked, 8, 2, false, layout, &decoder),
+        StreamLayout::Kind::Processor);
+    EXPECT_STREQ(layout.layoutName, "seven_dot_0_vexo");
+    EXPECT_EQ(std::vector<int>(layout.inputChannel, layout.inputChannel + layout.channelCount),
+        (std::vector<int> { 1, 0, 2, 3, 4, 5, 6 }));
+
+    // A configuration cut short, or of another object type, tells nothing.
+    std::vector<uint8_t> cut = audioConfig(0, { 1, 2 }, { 2 }, { 2 }, 1);
+    cut.resize(cut.size() - 3);
+    EXPECT_FALSE(KVR::readAacChannelLayout(cut.data(), cut.size(), decoder));
+    EXPECT_EQ(decoder.configuration, -1);
+    const std::vector<uint8_t> main = audioConfig(2, {}, {}, {}, 0, 1);
+    EXPECT_FALSE(KVR::readAacChannelLayout(main.data(), main.size(), decoder));
+    EXPECT_FALSE(KVR::readAacChannelLayout(nullptr, 0, decoder));
 }
 
 TEST(StreamLayout, CaptureDeviceStreamsTakeEveryChannel)

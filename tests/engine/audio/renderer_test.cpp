@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -344,13 +345,14 @@ TEST(AudioRenderer, SurroundAt44100IsRefused)
     EXPECT_EQ(rig.renderer.renderSamples(8, out, written, 0), AudioReturnValue::NotReady);
 }
 
-// 5.1 at 48 kHz with pink noise in one channel (ffmpeg's channel name), as AAC.
-const audiotest::AacClip& surroundClip(const char* channel, double seconds)
+// ffmpeg's layout (5.1 by default) at 48 kHz with pink noise in one channel (ffmpeg's channel
+// name) at gain (an ffmpeg factor such as "0.99*", or "" for 1), as AAC.
+const audiotest::AacClip& surroundClip(const char* channel, double seconds, const std::string& layout = "5.1",
+    int channels = 6, const std::string& gain = "")
 {
-    const std::string source
-        = std::string("anoisesrc=color=pink:sample_rate=48000:amplitude=0.25:seed=5,pan=5.1|") + channel
-        + "=c0";
-    return audiotest::aacClipOf(source, 6, 48000, seconds);
+    const std::string source = "anoisesrc=color=pink:sample_rate=48000:amplitude=0.25:seed=5,pan=" + layout + "|"
+        + channel + "=" + gain + "c0";
+    return audiotest::aacClipOf(source, channels, 48000, seconds);
 }
 
 struct Ears {
@@ -409,6 +411,64 @@ TEST(AudioRendererSurround, EachChannelSoundsFromItsLoudspeaker)
             continue;
         }
         EXPECT_GT(e.left + e.right, 1e4); // about -30 dBFS or more
+        EXPECT_GE(e.ild(), c.minIld);
+        EXPECT_LE(e.ild(), c.maxIld);
+    }
+}
+
+// 7.1 (channel configuration 7: centre, left, right, sides, backs, LFE) and ffmpeg's 7.0 (a program
+// config element listing front, side and back pairs): each channel reaches the ears from its side,
+// and the LFE channel is not rendered.
+TEST(AudioRendererSurround, SevenChannelLayoutsSoundFromTheirSides)
+{
+    const struct {
+        const char* layout;
+        int channels;
+        const char* channel;
+        double minIld, maxIld; // dB, left over right
+        bool silent;
+    } cases[] = {
+        { "7.1", 8, "FL", 3, 30, false },
+        { "7.1", 8, "FR", -30, -3, false },
+        { "7.1", 8, "FC", -1.5, 1.5, false },
+        { "7.1", 8, "SL", 3, 30, false },
+        { "7.1", 8, "SR", -30, -3, false },
+        { "7.1", 8, "BL", 3, 30, false },
+        { "7.1", 8, "BR", -30, -3, false },
+        { "7.1", 8, "LFE", 0, 0, true },
+        { "7.0", 7, "FL", 3, 30, false },
+        { "7.0", 7, "FR", -30, -3, false },
+        { "7.0", 7, "FC", -1.5, 1.5, false },
+        { "7.0", 7, "SL", 3, 30, false },
+        { "7.0", 7, "SR", -30, -3, false },
+        { "7.0", 7, "BL", 3, 30, false },
+        { "7.0", 7, "BR", -30, -3, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layout << " " << c.channel);
+        // ffmpeg's pan filter routes a plain 7.0 mapping of its back channels wrongly (BL silent, BR
+        // on two channels); a gain other than 1 takes its general path.
+        const audiotest::AacClip& clip = surroundClip(c.channel, 1.0, c.layout, c.channels, "0.99*");
+        ASSERT_TRUE(clip.ok);
+        Rig rig;
+        ASSERT_EQ(rig.initOutput(), KVR::OK);
+        ASSERT_EQ(rig.loadAac(clip), KVR::OK);
+        ASSERT_TRUE(rig.renderer.isReady());
+        EXPECT_TRUE(rig.input.errors().empty());
+        rig.renderer.setState(AudioState::Playing);
+        for (const auto& unit : clip.units)
+            ASSERT_EQ(rig.write(unit), KVR::OK);
+        rig.renderer.setState(AudioState::EndOfInput);
+        const std::vector<int16_t> out = rig.pullToTheEnd();
+        EXPECT_EQ(out.size(), clip.units.size() * 1024 * 2);
+        const Ears e = ears(out, 9600, out.size() / 2);
+        std::printf("[ ears     ] %s %s: left over right %+.1f dB, level %.1f dB\n", c.layout, c.channel, e.ild(),
+            10 * std::log10(e.left + e.right + 1e-12));
+        if (c.silent) {
+            EXPECT_EQ(e.left + e.right, 0.0);
+            continue;
+        }
+        EXPECT_GT(e.left + e.right, 1e4);
         EXPECT_GE(e.ild(), c.minIld);
         EXPECT_LE(e.ild(), c.maxIld);
     }

@@ -311,12 +311,14 @@ TEST_F(MetadataParserTest, LoudspeakerLayouts)
         EXPECT_TRUE(parser.getAudioSourceMetadata().isEmpty());
     }
     layout.streamStructure = 1;
-    layout.definedLayout = 6; // 5.1 by code
+    layout.definedLayout = 6; // 5.1 by code, its second loudspeaker omitted
+    layout.omittedChannelsMap = uint64_t(1) << 57;
     {
         KVR::MetadataParser parser;
         ASSERT_TRUE(parser.parseAudioLoudspeakerConfig(layout));
         ASSERT_EQ(parser.getAudioSourceMetadata().getSize(), 1u);
         EXPECT_EQ(audio(parser, 0)->getVRMetadata().definedLayout, 6);
+        EXPECT_EQ(audio(parser, 0)->getVRMetadata().omittedChannelsMap, uint64_t(1) << 57);
         EXPECT_EQ(audio(parser, 0)->getType(), 1);
         EXPECT_EQ(audio(parser, 0)->getStreamId(), 255);
     }

@@ -16,7 +16,7 @@ struct VRAudioLoudspeakerMetadata {
 
     uint8_t channelIndex = 0; // the source id for stream-level sources
     uint8_t definedLayout = 0; // ChannelConfiguration of ISO/IEC 23001-8 when given by code, else 0
-    uint64_t reserved = 0; // not set here
+    uint64_t omittedChannelsMap = 0; // speaker i omitted when bit 56 - 8 * (i / 8) + i % 8 is set
     uint8_t speakerPosition = 0; // OutputChannelPosition of ISO/IEC 23001-8; 126 explicit
     int16_t azimuth = 0; // degrees, for an explicit position
     int8_t elevation = 0;
