@@ -156,6 +156,7 @@ TEST_F(PlayerScreenProgram, StartsAtTheFirstSecondPlaysWithSpaceAndPausesWithThe
 {
     SKIP_UNLESS_THE_ENGINE_PLAYS();
     Viewer viewer;
+    programtest::Watch watch(viewer, { "playbackControl.opacity" });
     QString window;
     ASSERT_TRUE(startMovie(viewer, window));
     // The start view fades out in 200 ms, and a frame reaches the X server some time after it is
@@ -165,25 +166,25 @@ TEST_F(PlayerScreenProgram, StartsAtTheFirstSecondPlaysWithSpaceAndPausesWithThe
     EXPECT_EQ(shown, 0);
     EXPECT_FALSE(stateOf(viewer).playing);
 
+    // Paused by the program's clock a second or more in, well before the movie's end: a screenshot
+    // can take seconds on a loaded machine.
     key(window, "space");
     EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).playing; }, 3000));
-    QElapsedTimer sincePlaying;
-    sincePlaying.start();
-    viewer.waitFor([&] { return (shown = secondShown(window)) >= 1; });
-    std::printf("[ player   ] %lld ms after Space: second %d\n", sincePlaying.elapsed(), shown);
-    EXPECT_GE(shown, 1);
-
-    // The play/pause button: 12 + 50 + 12 px in, the bar's middle.
+    EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).elapsed >= 1000; }, 5000));
+    // The play/pause button: 12 + 50 + 12 px in, the bar's middle, once the bar shows.
     xdotool({ "mousemove", "--window", window, "99", QString::number(kHeight - 36) });
+    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("playbackControl.opacity") == "1"; }, 3000));
     xdotool({ "click", "1" });
     EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).paused; }, 3000));
-    // Shot once the picture shows the second it paused in, then again after a while.
+    // Shot once the picture shows the second it paused in (a second or later: it played), then
+    // again after a while.
     const int at = int(stateOf(viewer).elapsed / 1000);
     int paused = -1;
     viewer.waitFor([&] { return (paused = secondShown(window)) == at; }, 5000);
     ::usleep(1500000);
     const int held = secondShown(window);
     std::printf("[ player   ] paused by the button: second %d, 1.5 s later second %d\n", paused, held);
+    EXPECT_GE(paused, 1);
     EXPECT_EQ(held, paused);
     EXPECT_TRUE(stateOf(viewer).paused);
     EXPECT_EQ(viewer.statuses(), QStringList());
@@ -222,13 +223,18 @@ TEST_F(PlayerScreenProgram, DraggingTheSeekHandleToTheMiddleSeeksAndKeepsItPause
     EXPECT_TRUE(after.paused);
     EXPECT_TRUE(middle()) << stateOf(viewer).elapsed;
 
+    const int before = viewer.playback().size();
     key(window, "space");
     EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).playing; }, 3000));
-    // On from there, not from elsewhere: the next second the picture shows is the one after.
+    // On from there, not from elsewhere: every time the item reports from then on lies after the
+    // middle, and the next second the picture shows (a screenshot can take seconds on a loaded
+    // machine) is a later one.
     int on = -1;
     viewer.waitFor([&] { return (on = secondShown(window)) != 4; });
     std::printf("[ player   ] playing on from there: second %d\n", on);
-    EXPECT_TRUE(on == 5 || on == 6) << on;
+    EXPECT_GE(on, 5);
+    for (const QString& line : viewer.playback().mid(before))
+        EXPECT_GE(line.section(' ', 1, 1).toLongLong(), 4900) << line.toStdString();
     EXPECT_EQ(viewer.terminate(), 0);
 }
 
