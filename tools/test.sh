@@ -29,6 +29,8 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initia
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:halt_on_error=1"
+# ThreadSanitizer slows every thread several times: tests stretch their time bounds by this factor.
+if [ "$tsan" = ON ]; then export VEXO_TEST_TIME_SCALE="${VEXO_TEST_TIME_SCALE:-4}"; fi
 # No sound card here: OpenAL plays into nothing unless a test chooses its own backend.
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 

@@ -2,6 +2,8 @@
 // the program's visible window found through xdotool, and busybox syslogd on /dev/log.
 #pragma once
 
+#include "time_scale.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -14,25 +16,25 @@
 
 namespace programfixture {
 
-// Runs a helper program to its end; its standard output, trimmed.
+// Runs a helper program to its end (ended after timeoutMs, stretched); its standard output, trimmed.
 inline QString output(const QString& program, const QStringList& args, int timeoutMs = 20000)
 {
     QProcess process;
     process.start(program, args);
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(testtime::ms(timeoutMs))) {
         ::kill(pid_t(process.processId()), SIGTERM);
         process.waitForFinished();
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// The first visible window of process, or an empty text once it ended or 30 s passed. Searched again
-// and again: a search fails when another test's window goes away in the middle of it.
+// The first visible window of process, or an empty text once it ended or 30 s (stretched) passed.
+// Searched again and again: a search fails when another test's window goes away in the middle of it.
 inline QString visibleWindow(const QProcess& process)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 30000 && process.state() == QProcess::Running) {
+    while (timer.elapsed() < testtime::ms(30000) && process.state() == QProcess::Running) {
         const QString found = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(process.processId()) }, 5000);
         if (!found.isEmpty())
             return found.section('\n', 0, 0);

@@ -3,6 +3,8 @@
 #include <frame/SyslogMessageHandler.h>
 #include <frame/TembraApplication.h>
 
+#include "time_scale.h"
+
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileOpenEvent>
@@ -126,11 +128,22 @@ TEST(TembraApplication, TakesSigtermAndSigintAsARequestToClose)
         ASSERT_TRUE(root.window());
         root.window()->show();
         QTimer::singleShot(50, [&] { std::raise(c.signal); });
-        // A refused request leaves the program running until something else ends it.
-        QTimer fallback;
-        fallback.setSingleShot(true);
-        QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-        fallback.start(1500);
+        // A refused request leaves the program running until something else ends it: 7 once it
+        // ran on half a second after the window saw the request, 9 when the request never came.
+        // Timed from the request's arrival, not from the start: the signal may wait a while for
+        // a loaded machine to run the program.
+        QElapsedTimer sinceStart, sinceRequest;
+        sinceStart.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (root.closings() > 0 && !sinceRequest.isValid())
+                sinceRequest.start();
+            if (sinceRequest.isValid() && sinceRequest.elapsed() >= 500)
+                QCoreApplication::exit(7);
+            else if (sinceStart.elapsed() > testtime::ms(15000))
+                QCoreApplication::exit(9);
+        });
+        poll.start(20);
         EXPECT_EQ(app().exec(), c.accept ? 0 : 7);
         EXPECT_EQ(root.closings(), 1);
     }

@@ -3,6 +3,7 @@
 // at), and a headset unplugged while in use leaves the headset view through QML.
 #include "FakeHmdSession.h"
 #include "player_support.h"
+#include "time_scale.h"
 
 #include <player/PlayItem.h>
 
@@ -79,11 +80,11 @@ TEST(PlayItemHeadset, ShowsEachEyeAtItsRenderPoseAndLeavesTheHeadsetWhenUnplugge
         playertest::movie(), 640, 320, "onDeviceFoundChanged: if (!deviceFound) disableHmd()"));
     auto* player = w.find<PlayItem>("player");
     ASSERT_TRUE(player) << w.errors().toStdString();
-    ASSERT_TRUE(waitFor([&] { return player->isPlaying(); }));
+    ASSERT_TRUE(waitFor([&] { return player->isPlaying(); }, testtime::ms(10000)));
     EXPECT_TRUE(player->deviceFound());
 
     player->enableHmd();
-    ASSERT_TRUE(waitFor([&] { return fake.count(FakeEndFrame) >= 12; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return fake.count(FakeEndFrame) >= 12; }, testtime::ms(20000)));
     const std::vector<FakeHmdCall> frames = fake.calls(FakeEndFrame);
     int checked = 0;
     for (const FakeHmdCall& frame : frames) {
@@ -101,9 +102,9 @@ TEST(PlayItemHeadset, ShowsEachEyeAtItsRenderPoseAndLeavesTheHeadsetWhenUnplugge
     // Unplugged: discovery notices within its poll, and the document leaves the headset view.
     const int prepared = ScriptedMovie::framesPrepared();
     fake.writeScript("count 0\n");
-    EXPECT_TRUE(waitFor([&] { return !player->deviceFound(); }, 8000));
-    EXPECT_TRUE(waitFor([&] { return fake.count(FakeDestroy) >= 1; }));
-    EXPECT_TRUE(waitFor([&] { return ScriptedMovie::framesPrepared() > prepared + 5; }));
+    EXPECT_TRUE(waitFor([&] { return !player->deviceFound(); }, testtime::ms(8000)));
+    EXPECT_TRUE(waitFor([&] { return fake.count(FakeDestroy) >= 1; }, testtime::ms(10000)));
+    EXPECT_TRUE(waitFor([&] { return ScriptedMovie::framesPrepared() > prepared + 5; }, testtime::ms(10000)));
     EXPECT_EQ(fake.overlaps(), 0);
     w.close();
     ::unsetenv("VEXO_HMD_RUNTIME");

@@ -3,6 +3,7 @@
 // file dialog, stored shortcuts, the geometry kept across Ctrl+W and SIGTERM, drops from a real
 // drag source, the headset view over the fake headset runtime and the warning without one.
 #include "main_window_support.h"
+#include "time_scale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,13 +70,18 @@ TEST_F(MainWindowProgram, FirstStartAndAMovieTypedIntoTheFileDialog)
         << Viewer::geometry(window).width() << 'x' << Viewer::geometry(window).height();
     EXPECT_TRUE(output("xprop", { "-id", window, "WM_NORMAL_HINTS" }).contains("program specified minimum size: 600 by 320"));
 
-    // The bar's disabled look fades in: the picture settles first.
+    // The bar's disabled look fades in: the picture settles first (shot again until it matches).
     ::usleep(1500000);
-    const QImage first = shot(window, m_folder.path() + "/first_start.png");
     const QString reference = qEnvironmentVariable("VEXO_SOURCE_DIR") + "/tests/app/program/references/first_start.png";
+    QImage first;
+    int differing = -1;
+    viewer.waitFor([&] {
+        first = shot(window, m_folder.path() + "/first_start.png");
+        differing = differingPixels(first, QImage(reference));
+        return differing >= 0 && differing < first.width() * first.height() / 200;
+    }, 5000);
     if (qEnvironmentVariable("VEXO_UPDATE_SHOTS") == "1")
         first.save(reference);
-    const int differing = differingPixels(first, QImage(reference));
     std::printf("[ picture  ] first start: %d of %d pixels differ from the reference\n", differing,
         first.width() * first.height());
     EXPECT_GE(differing, 0);
@@ -117,9 +123,12 @@ TEST_F(MainWindowProgram, StoredShortcutsReplaceTheDefaults)
     EXPECT_EQ(watch.value("mainWindow.loopVideo"), "false");
 
     key(window, "k");
-    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("mainWindow.loopVideo") == "true"; }, 3000));
-    ::usleep(300000);
-    const QImage looping = shot(window, m_folder.path() + "/looping.png").copy(button);
+    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("mainWindow.loopVideo") == "true"; }));
+    QImage looping;
+    viewer.waitFor([&] {
+        looping = shot(window, m_folder.path() + "/looping.png").copy(button);
+        return differingPixels(before, looping) > 20;
+    }, 5000);
     EXPECT_GT(differingPixels(before, looping), 20) << "the loop button's picture did not change";
 
     key(window, "l");
@@ -158,6 +167,55 @@ TEST_F(MainWindowProgram, KeepsItsGeometryAcrossCtrlWAndSigterm)
     EXPECT_EQ(readFile(second.settingsFile()), stored);
 }
 
+// The drag source's lines ("ready", "answer ACTION", "dropped ACTION"), read as they come.
+class DragSource {
+public:
+    explicit DragSource(const QString& file)
+    {
+        m_process.start(QStringLiteral(VEXO_DRAG_SOURCE), { "1000", "100", file });
+    }
+    // Ended only when asked: the target reads the dragged data from the source after the drop.
+    ~DragSource()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(testtime::ms(5000)))
+            m_process.kill();
+    }
+    // Waits for a line for which accept holds; false after timeoutMs (stretched).
+    template <typename F> bool waitForLine(F accept, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                m_lines << line;
+                if (accept(line))
+                    return true;
+            }
+            const int left = testtime::ms(timeoutMs) - int(timer.elapsed());
+            if (left <= 0 || !m_process.waitForReadyRead(left))
+                return false;
+        }
+    }
+    QString lines() const { return m_lines.join(" | "); }
+    // Closes its input and waits for its end (LeakSanitizer's check at exit may take seconds).
+    bool end()
+    {
+        m_process.closeWriteChannel();
+        QElapsedTimer timer;
+        timer.start();
+        const bool ended = m_process.waitForFinished(testtime::ms(20000));
+        std::printf("[ drag     ] source ended %lld ms after its input closed, status %d: %s\n", timer.elapsed(),
+            m_process.exitCode(), m_process.readAllStandardError().left(300).constData());
+        return ended;
+    }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
 // A real XDND drag from a program of ours: a movie opens (its name as it is on disk), a text
 // file changes nothing.
 TEST_F(MainWindowProgram, OpensADroppedMovieAndNothingElse)
@@ -173,26 +231,25 @@ TEST_F(MainWindowProgram, OpensADroppedMovieAndNothingElse)
 
     for (const QString& file : { movie, text }) {
         SCOPED_TRACE(file.toStdString());
-        QProcess source;
-        source.start(QStringLiteral(VEXO_DRAG_SOURCE), { "1000", "100", file });
-        ASSERT_TRUE(source.waitForReadyRead(15000));
-        ::usleep(500000);
+        DragSource source(file);
+        // Shown on the screen: the press lands on the source.
+        ASSERT_TRUE(source.waitForLine([](const QString& l) { return l == "ready"; }, 15000)) << source.lines().toStdString();
         xdotool({ "mousemove", "--sync", "1100", "200" });
         xdotool({ "mousedown", "1" });
         for (int step = 1; step <= 10; ++step)
             xdotool({ "mousemove", "--sync", QString::number(1100 - step * 70), QString::number(200 + step * 5) });
-        ::usleep(300000);
+        // Released before the window answered, the drag would be cancelled. The window takes both
+        // while hovering: only what opens tells.
+        ASSERT_TRUE(source.waitForLine([](const QString& l) { return l.startsWith("answer ") && l != "answer 0"; }, 10000))
+            << source.lines().toStdString();
         xdotool({ "mouseup", "1" });
-        // The action the source reports is the target's last answer while hovering, which a
-        // drag the window will not open is given too: only what opens tells.
-        ASSERT_TRUE(source.waitForReadyRead(10000)) << "the drag never ended";
+        ASSERT_TRUE(source.waitForLine([](const QString& l) { return l.startsWith("dropped "); }, 10000))
+            << "the drag never ended: " << source.lines().toStdString();
         if (file == movie)
-            EXPECT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty(); }, 5000));
+            EXPECT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty(); }));
         else
             EXPECT_FALSE(viewer.waitFor([&] { return viewer.sources().size() > 1; }, 1500));
-        // Ended only now: the target reads the dragged data from the source after the drop.
-        source.closeWriteChannel();
-        EXPECT_TRUE(source.waitForFinished(5000));
+        EXPECT_TRUE(source.end());
         xdotool({ "mousemove", "2500", "1400" });
     }
     EXPECT_EQ(viewer.sources(), QStringList { "file://" + movie });
@@ -218,26 +275,38 @@ TEST_F(MainWindowProgram, HeadsetViewWithTheFakeRuntime)
     ASSERT_TRUE(viewer.waitFor([&] { return watch.value("hmdItem.enabled") == "true"; }, 6000));
     const qint64 offered = watch.firstTime("hmdItem.enabled", "true");
     std::printf("[ headset  ] View in HMD enabled %lld ms after the window appeared\n", offered);
-    EXPECT_LE(offered, 3500);
+    EXPECT_LE(offered, testtime::ms(3500));
     ASSERT_TRUE(viewer.waitFor([&] { return !viewer.playback().isEmpty() && viewer.playback().last().startsWith("1 "); }));
-    ::usleep(500000);
+    // Pixels unlike the first of the picture.
+    const auto unlike = [](const QImage& picture) {
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                count += picture.pixelColor(x, y) != picture.pixelColor(0, 0);
+        return count;
+    };
+    // Each picture is shot again until it shows what it should: a frame reaches the X server some
+    // time after the change that asks for it.
+    ASSERT_TRUE(viewer.waitFor([&] { return !watch.rect("seeker").isEmpty(); }));
     const QRect seeker = watch.rect("seeker").toAlignedRect();
-    const QImage windowView = shot(window, m_folder.path() + "/window_view.png");
+    QImage windowView;
+    EXPECT_TRUE(viewer.waitFor([&] {
+        windowView = shot(window, m_folder.path() + "/window_view.png");
+        return unlike(windowView.copy(seeker)) > 50;
+    })) << "no seek bar in the window view";
 
     key(window, "h");
-    ASSERT_TRUE(viewer.waitFor([&] { return watch.value("infoView.visible") == "true"; }, 3000));
-    ::usleep(700000);
-    const QImage headsetView = shot(window, m_folder.path() + "/headset_view.png");
+    ASSERT_TRUE(viewer.waitFor([&] { return watch.value("infoView.visible") == "true"; }));
     // Opaque: the picture's pixels give way to the screen's green; the seek bar's place is bare.
-    EXPECT_EQ(headsetView.pixelColor(60, 120), QColor(0x5E, 0x8E, 0x3F));
+    const QColor green(0x5E, 0x8E, 0x3F);
+    QImage headsetView;
+    viewer.waitFor([&] {
+        headsetView = shot(window, m_folder.path() + "/headset_view.png");
+        return headsetView.pixelColor(60, 120) == green && unlike(headsetView.copy(seeker)) == 0;
+    });
+    EXPECT_EQ(headsetView.pixelColor(60, 120), green);
     EXPECT_GT(differingPixels(windowView.copy(seeker), headsetView.copy(seeker)), 50);
-    const QImage bare = headsetView.copy(seeker);
-    const QColor corner = bare.pixelColor(0, 0);
-    int unlike = 0;
-    for (int y = 0; y < bare.height(); ++y)
-        for (int x = 0; x < bare.width(); ++x)
-            unlike += bare.pixelColor(x, y) != corner;
-    EXPECT_EQ(unlike, 0) << "the seek bar shows in the headset view";
+    EXPECT_EQ(unlike(headsetView.copy(seeker)), 0) << "the seek bar shows in the headset view";
 
     // Played to its end: the end screen, whose button starts the movie over.
     key(window, "space");
@@ -245,20 +314,27 @@ TEST_F(MainWindowProgram, HeadsetViewWithTheFakeRuntime)
         const QStringList lines = viewer.playback();
         return watch.value("playItAgain.opacity") == "1" && lines.last().section(' ', 2, 2) == "0";
     }, 15000));
-    ::usleep(300000);
-    const QRectF button = watch.rect("playItAgain");
-    const QImage ended = shot(window, m_folder.path() + "/end_of_movie.png").copy(button.toAlignedRect());
+    const QRect button = watch.rect("playItAgain").toAlignedRect();
+    QImage ended;
+    EXPECT_TRUE(viewer.waitFor([&] {
+        ended = shot(window, m_folder.path() + "/end_of_movie.png").copy(button);
+        return unlike(ended) > 200;
+    })) << "no button at the end";
     const int played = viewer.playback().size();
-    click(originOf(window) + button.center().toPoint());
+    click(originOf(window) + button.center());
     EXPECT_TRUE(viewer.waitFor([&] {
         const QStringList lines = viewer.playback().mid(played);
         return std::any_of(lines.begin(), lines.end(), [](const QString& l) {
             return l.section(' ', 1, 1).toLongLong() < 1000 && l.section(' ', 2, 2) == "1";
         });
-    }, 5000)) << viewer.playback().mid(played).join(" | ").toStdString();
-    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("playItAgain.opacity") == "0"; }, 3000));
+    })) << viewer.playback().mid(played).join(" | ").toStdString();
+    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("playItAgain.opacity") == "0"; }));
     // The button's place: its frame and label at the end, bare once the movie plays again.
-    const QImage again = shot(window, m_folder.path() + "/played_again.png").copy(button.toAlignedRect());
+    QImage again;
+    viewer.waitFor([&] {
+        again = shot(window, m_folder.path() + "/played_again.png").copy(button);
+        return differingPixels(ended, again) > 200;
+    });
     EXPECT_GT(differingPixels(ended, again), 200);
 
     // Unplugged: the device goes, the headset view can still be left.
@@ -266,7 +342,7 @@ TEST_F(MainWindowProgram, HeadsetViewWithTheFakeRuntime)
     ASSERT_TRUE(viewer.waitFor([&] { return watch.value("playItem.deviceFound") == "false"; }, 8000));
     EXPECT_EQ(watch.value("hmdItem.enabled"), "true");
     key(window, "h");
-    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("player.viewInHMD") == "false"; }, 3000));
+    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("player.viewInHMD") == "false"; }));
     EXPECT_EQ(viewer.terminate(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "main_window_support.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,23 @@ QRect stored(const Viewer& viewer)
     settings.beginGroup("commonSettings");
     return QRect(settings.value("x").toInt(), settings.value("y").toInt(), settings.value("width").toInt(),
         settings.value("height").toInt());
+}
+
+// The window's geometry once it has held still for half a second (the manager frames and places a
+// new window in steps), or the last one seen after 10 s.
+QRect settledGeometry(const Viewer& viewer, const QString& window)
+{
+    QRect last;
+    QElapsedTimer still;
+    viewer.waitFor([&] {
+        const QRect now = Viewer::geometry(window);
+        if (!still.isValid() || now != last) {
+            last = now;
+            still.start();
+        }
+        return still.elapsed() >= 500;
+    }, 10000);
+    return last;
 }
 
 TEST(MainWindowUnderAWindowManager, NoCreepOverRestartsAndTheMinimumHolds)
@@ -37,10 +55,10 @@ TEST(MainWindowUnderAWindowManager, NoCreepOverRestartsAndTheMinimumHolds)
         const QString window = viewer.window();
         ASSERT_FALSE(window.isEmpty());
         // Placed by the manager: the first geometry it settles on, then the same every run.
-        ::usleep(1000000);
-        const QRect now = Viewer::geometry(window);
         if (run == 0)
-            shown = now;
+            shown = settledGeometry(viewer, window);
+        viewer.waitFor([&] { return Viewer::geometry(window) == shown; }, 10000);
+        const QRect now = settledGeometry(viewer, window);
         EXPECT_EQ(now, shown);
         EXPECT_EQ(now.size(), QSize(1024, 600));
         EXPECT_EQ(viewer.terminate(), 0);
@@ -53,10 +71,11 @@ TEST(MainWindowUnderAWindowManager, NoCreepOverRestartsAndTheMinimumHolds)
     viewer.start();
     const QString window = viewer.window();
     ASSERT_FALSE(window.isEmpty());
-    ::usleep(500000);
+    // Managed before it is sized, and the program told of the size it got.
+    settledGeometry(viewer, window);
     xdotool({ "windowsize", "--sync", window, "300", "200" });
-    ::usleep(500000);
-    const QRect small = Viewer::geometry(window);
+    const QRect small = settledGeometry(viewer, window);
+    viewer.waitFor([&] { return viewer.knownGeometry().size() == small.size(); }, 5000);
     EXPECT_GE(small.width(), 600);
     EXPECT_GE(small.height(), 320);
     EXPECT_EQ(viewer.terminate(), 0);

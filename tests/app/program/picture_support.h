@@ -100,15 +100,21 @@ template <typename F> QString startFullSize(Viewer& viewer, const QString& movie
 }
 
 // PSNR in dB of the window's picture against the engine's rendering of the test frame straight
-// ahead, outside the overlay; -1 when either could not be had.
-inline double straightAheadPsnr(const QString& window)
+// ahead, outside the overlay, shot again until it reaches atLeast (a frame reaches the X server some
+// time after it is drawn) or the viewer's wait ends; -1 when either could not be had.
+inline double straightAheadPsnr(const Viewer& viewer, const QString& window, double atLeast)
 {
     QTemporaryDir dir;
-    const QImage shot = screenshot(window, dir.path(), "shot");
     const std::vector<uint8_t> reference = straightAheadReference(dir.path());
-    if (shot.size() != QSize(2048, 1024) || reference.size() != size_t(2048) * 1024)
+    if (reference.size() != size_t(2048) * 1024)
         return -1;
-    return scenetest::psnr(lumaOf(shot), reference, outsideTheOverlay());
+    double db = -1;
+    viewer.waitFor([&] {
+        const QImage shot = screenshot(window, dir.path(), "shot");
+        db = shot.size() == QSize(2048, 1024) ? scenetest::psnr(lumaOf(shot), reference, outsideTheOverlay()) : -1;
+        return db >= atLeast;
+    });
+    return db;
 }
 
 } // namespace programtest

@@ -19,9 +19,9 @@ TEST(ViewerPicture, ShowsTheStillFrameItPlays)
     Viewer viewer;
     viewer.scriptMovies();
     const QString window = programtest::startFullSize(
-        viewer, programtest::media("still_2048x1024.mp4"), [&] { return !viewer.sources().isEmpty(); });
+        viewer, programtest::media("still_2048x1024.mp4"), [&] { return !viewer.sources().isEmpty(); }, 0);
     ASSERT_FALSE(window.isEmpty());
-    const double db = programtest::straightAheadPsnr(window);
+    const double db = programtest::straightAheadPsnr(viewer, window, 35.0);
     std::printf("[ picture  ] program, still frame straight ahead: %.2f dB\n", db);
     EXPECT_GE(db, 35.0);
     EXPECT_EQ(viewer.terminate(), 0);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -57,9 +58,9 @@ TEST(ViewerPlayback, ShowsTheFrameOfAStillMovie)
     SKIP_UNLESS_THE_ENGINE_PLAYS();
     Viewer viewer;
     const QString window = programtest::startFullSize(
-        viewer, programtest::media("still_2048x1024.mp4"), [&] { return playOnceLoaded(viewer); }, 2000);
+        viewer, programtest::media("still_2048x1024.mp4"), [&] { return playOnceLoaded(viewer); }, 0);
     ASSERT_FALSE(window.isEmpty());
-    const double db = programtest::straightAheadPsnr(window);
+    const double db = programtest::straightAheadPsnr(viewer, window, 35.0);
     std::printf("[ picture  ] program, real still movie straight ahead: %.2f dB\n", db);
     EXPECT_GE(db, 35.0);
     EXPECT_EQ(viewer.statuses(), QStringList());
@@ -75,16 +76,21 @@ TEST(ViewerPlayback, ShowsAMovingPictureMove)
     ASSERT_FALSE(window.isEmpty());
     QTemporaryDir dir;
     const QImage first = programtest::screenshot(window, dir.path(), "first");
-    ::usleep(1000000);
-    const QImage second = programtest::screenshot(window, dir.path(), "second");
     ASSERT_EQ(first.size(), QSize(2048, 1024));
-    ASSERT_EQ(second.size(), QSize(2048, 1024));
     std::vector<uint8_t> firstBytes;
     for (float v : programtest::lumaOf(first))
         firstBytes.push_back(uint8_t(std::lround(std::min(255.0f, std::max(0.0f, v)))));
-    const double db
-        = scenetest::psnr(programtest::lumaOf(second), firstBytes, programtest::outsideTheOverlay());
-    std::printf("[ picture  ] program, moving movie, shots 1 s apart: %.2f dB\n", db);
+    // Shot again until it differs: a slowed program may show the next frame late.
+    ::usleep(1000000);
+    double db = 100;
+    viewer.waitFor([&] {
+        const QImage second = programtest::screenshot(window, dir.path(), "second");
+        db = second.size() == QSize(2048, 1024)
+            ? scenetest::psnr(programtest::lumaOf(second), firstBytes, programtest::outsideTheOverlay())
+            : 100;
+        return db < 60.0;
+    });
+    std::printf("[ picture  ] program, moving movie, shots 1 s or more apart: %.2f dB\n", db);
     // The straight-ahead view of the pattern changes only in part within a second (31 to 47 dB
     // seen); a picture that stands still gives two equal shots.
     EXPECT_LT(db, 60.0);
@@ -118,22 +124,33 @@ std::vector<float> waveSamples(const QByteArray& bytes, int& channels)
     return {};
 }
 
-// Share of the first channel's energy at frequency (Goertzel over whole periods), and its RMS.
+// Share of the first channel's energy at frequency, and its RMS. Goertzel over blocks of 0.1 s
+// (whole periods of 440 Hz), their powers summed: where a slowed program let the output run dry for
+// a moment, the tone resumes in another phase, which one sum over the whole would count as noise.
 void tone(const std::vector<float>& samples, int channels, double frequency, double& share, double& rms)
 {
+    constexpr size_t kBlock = 4800;
     const size_t frames = samples.size() / size_t(channels);
-    double energy = 0, s1 = 0, s2 = 0;
     const double k = 2 * std::cos(2 * M_PI * frequency / 48000.0);
-    for (size_t i = 0; i < frames; ++i) {
-        const double x = samples[i * size_t(channels)];
-        energy += x * x;
-        const double s0 = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
+    double energy = 0, toneEnergy = 0, blocksEnergy = 0;
+    for (size_t start = 0; start < frames; start += kBlock) {
+        double blockEnergy = 0, s1 = 0, s2 = 0;
+        const size_t end = std::min(frames, start + kBlock);
+        for (size_t i = start; i < end; ++i) {
+            const double x = samples[i * size_t(channels)];
+            blockEnergy += x * x;
+            const double s0 = x + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        energy += blockEnergy;
+        if (end - start < kBlock)
+            break;
+        toneEnergy += 2 * (s1 * s1 + s2 * s2 - k * s1 * s2) / double(kBlock); // 2 |X(f)|^2 / N
+        blocksEnergy += blockEnergy;
     }
-    const double power = s1 * s1 + s2 * s2 - k * s1 * s2; // |X(f)|^2
     rms = frames ? std::sqrt(energy / double(frames)) : 0;
-    share = energy > 0 ? 2 * power / (double(frames) * energy) : 0;
+    share = blocksEnergy > 0 ? toneEnergy / blocksEnergy : 0;
 }
 
 TEST(ViewerPlayback, PlaysTheMoviesToneIntoTheWaveOutputAndNothingWhenMutedEarly)

@@ -85,7 +85,7 @@ public:
     }
     pid_t pid() const { return pid_t(m_process.processId()); }
 
-    // The program's visible window, or an empty text after 30 s.
+    // The program's visible window, or an empty text after 30 s (stretched).
     QString window() const { return programfixture::visibleWindow(m_process); }
     // Position and size as the X server has them.
     static QRect geometry(const QString& window)
@@ -110,20 +110,21 @@ public:
     QStringList statuses() const { return lines(statusFile()); }
     // The player item's state after each change, "loaded elapsed playing paused", oldest first.
     QStringList playback() const { return lines(playbackFile()); }
-    // Waits up to timeoutMs for condition, with the program running.
+    // Waits up to timeoutMs (stretched) for condition, with the program running.
     template <typename F> bool waitFor(F condition, int timeoutMs = 15000) const
     {
         QElapsedTimer timer;
         timer.start();
+        const int bound = testtime::ms(timeoutMs);
         while (!condition()) {
-            if (timer.elapsed() > timeoutMs || m_process.state() != QProcess::Running)
+            if (timer.elapsed() > bound || m_process.state() != QProcess::Running)
                 return condition();
             ::usleep(20000);
         }
         return true;
     }
 
-    // SIGTERM, then the exit status; -1 for a crash or no end within timeoutMs.
+    // SIGTERM, then the exit status; -1 for a crash or no end within timeoutMs (stretched).
     int terminate(int timeoutMs = 15000)
     {
         ::kill(pid(), SIGTERM);
@@ -131,7 +132,7 @@ public:
     }
     int finished(int timeoutMs = 15000)
     {
-        if (!m_process.waitForFinished(timeoutMs) || m_process.exitStatus() != QProcess::NormalExit)
+        if (!m_process.waitForFinished(testtime::ms(timeoutMs)) || m_process.exitStatus() != QProcess::NormalExit)
             return -1;
         return m_process.exitCode();
     }

@@ -7,6 +7,7 @@
 #include "mtc.h"
 #include "qt_test_app.h"
 #include "stand_in_screen.h"
+#include "time_scale.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -32,12 +33,12 @@ public:
     }
     bool ready() { return reply(10000) == QStringList { QStringLiteral("ready") }; }
     void write(const QString& line) { m_process.write(line.toUtf8() + '\n'); }
-    // The next answer's words, or nothing after the time-out.
+    // The next answer's words, or nothing after the time-out (stretched).
     QStringList reply(int timeoutMs = 10000)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < timeoutMs)
+        while (!m_process.canReadLine() && timer.elapsed() < testtime::ms(timeoutMs))
             QTest::qWait(2);
         return QString::fromUtf8(m_process.readLine()).trimmed().split(' ');
     }
@@ -89,7 +90,7 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!find(name) && timer.elapsed() < timeoutMs)
+        while (!find(name) && timer.elapsed() < testtime::ms(timeoutMs))
             QTest::qWait(2);
         return find(name) != nullptr;
     }
@@ -116,8 +117,21 @@ protected:
         ASSERT_EQ(controller->inputCount(), 2);
         recorder = std::make_unique<Recorder>(*controller);
         // JACK connects the ports in its next cycles, and a new client's first cycles are slow
-        // enough to be skipped: machine-control responses, which the controller only logs, run
-        // the whole path first.
+        // enough to be skipped: stop commands run the whole path on each port until one is heard
+        // (a slowed build takes a second or more), then machine-control responses, which the
+        // controller only logs.
+        for (const char* port : { "a", "b" }) {
+            QElapsedTimer timer;
+            timer.start();
+            while (!recorder->find("stop") && timer.elapsed() < testtime::ms(5000)) {
+                sender->write(QStringLiteral("mmc %1 F0 7F 01 06 01 F7").arg(port));
+                ASSERT_EQ(sender->reply().size(), 2);
+                QTest::qWait(20);
+            }
+            ASSERT_TRUE(recorder->find("stop")) << "nothing heard on port " << port;
+            QTest::qWait(testtime::ms(100));
+            recorder->events.clear();
+        }
         for (int i = 0; i < 10; ++i) {
             for (const char* port : { "a", "b" }) {
                 sender->write(QStringLiteral("mmc %1 F0 7F 01 07 01 F7").arg(port));
@@ -187,10 +201,11 @@ TEST_F(MidiOverJack, TimeCodeChaseAt25And2997)
         ASSERT_GE(recorder->timecodes.size(), 5u);
         const double startLatencyMs = (recorder->find("play")->ns - run[2].toLongLong()) / 1e6;
         const double pauseDelayMs = (recorder->find("pause")->ns - recorder->timecodes.back()) / 1e6;
-        EXPECT_LT(startLatencyMs, 250.0);
+        EXPECT_LT(startLatencyMs, testtime::ms(250));
         EXPECT_GE(pauseDelayMs, 480.0);
-        EXPECT_LE(pauseDelayMs, 600.0);
-        std::cout << c.label << ": start latency " << startLatencyMs << " ms, pause after " << pauseDelayMs
+        EXPECT_LE(pauseDelayMs, testtime::ms(600));
+        std::cout << c.label << ": start latency " << startLatencyMs << " ms (first time code decoded after "
+                  << (recorder->timecodes.front() - run[2].toLongLong()) / 1e6 << " ms), pause after " << pauseDelayMs
                   << " ms\n";
 
         // Restart in the middle of a cycle, then a jump while running, then stop.
@@ -214,7 +229,7 @@ TEST_F(MidiOverJack, MachineControlFromEveryPortOpenedAtStart)
     StandInScreen screen(controller.get());
     ASSERT_TRUE(screen.loaded()) << screen.errors().toStdString();
     // The dummy server drops a message now and then when a client misses its cycle: a command
-    // not heard within 300 ms is sent again.
+    // not heard within 300 ms (stretched) is sent again.
     auto sendUntilHeard = [this](const QString& port, const QString& bytes, const char* signal) {
         const size_t before = recorder->events.size();
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -223,7 +238,7 @@ TEST_F(MidiOverJack, MachineControlFromEveryPortOpenedAtStart)
                 return false;
             QElapsedTimer timer;
             timer.start();
-            while (recorder->events.size() == before && timer.elapsed() < 300)
+            while (recorder->events.size() == before && timer.elapsed() < testtime::ms(300))
                 QTest::qWait(2);
             if (recorder->events.size() > before)
                 return recorder->events.back().name == QLatin1String(signal);

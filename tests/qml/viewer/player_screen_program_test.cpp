@@ -6,6 +6,7 @@
 // the menu bar, the bar its bottom 72 rows. Tests that need movies to play skip while the engine
 // refuses to load them.
 #include "main_window_support.h"
+#include "time_scale.h"
 #include "viewer_process.h"
 
 #include <QColor>
@@ -143,15 +144,11 @@ protected:
         xdotool({ "mousemove", "2500", "1400" });
     }
 
-    // Starts the movie and waits until it is loaded and shown; false when it was not.
+    // Starts the movie and waits until it is loaded; false when it was not.
     bool startMovie(Viewer& viewer, QString& window)
     {
         window = start(viewer, programtest::media("seconds_10.mp4"));
-        if (window.isEmpty() || !viewer.waitFor([&] { return stateOf(viewer).loaded; }))
-            return false;
-        // The start view fades out in 200 ms.
-        ::usleep(600000);
-        return true;
+        return !window.isEmpty() && viewer.waitFor([&] { return stateOf(viewer).loaded; });
     }
 };
 
@@ -159,26 +156,35 @@ TEST_F(PlayerScreenProgram, StartsAtTheFirstSecondPlaysWithSpaceAndPausesWithThe
 {
     SKIP_UNLESS_THE_ENGINE_PLAYS();
     Viewer viewer;
+    programtest::Watch watch(viewer, { "playbackControl.opacity" });
     QString window;
     ASSERT_TRUE(startMovie(viewer, window));
-    EXPECT_EQ(secondShown(window), 0);
+    // The start view fades out in 200 ms, and a frame reaches the X server some time after it is
+    // drawn: each picture is shot again until it shows what it should.
+    int shown = -1;
+    viewer.waitFor([&] { return (shown = secondShown(window)) == 0; });
+    EXPECT_EQ(shown, 0);
     EXPECT_FALSE(stateOf(viewer).playing);
 
+    // Paused by the program's clock a second or more in, well before the movie's end: a screenshot
+    // can take seconds on a loaded machine.
     key(window, "space");
     EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).playing; }, 3000));
-    ::usleep(1600000);
-    const int playing = secondShown(window);
-    std::printf("[ player   ] 1.6 s after Space: second %d\n", playing);
-    EXPECT_GE(playing, 1);
-
-    // The play/pause button: 12 + 50 + 12 px in, the bar's middle.
+    EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).elapsed >= 1000; }, 5000));
+    // The play/pause button: 12 + 50 + 12 px in, the bar's middle, once the bar shows.
     xdotool({ "mousemove", "--window", window, "99", QString::number(kHeight - 36) });
+    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("playbackControl.opacity") == "1"; }, 3000));
     xdotool({ "click", "1" });
     EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).paused; }, 3000));
-    const int paused = secondShown(window);
+    // Shot once the picture shows the second it paused in (a second or later: it played), then
+    // again after a while.
+    const int at = int(stateOf(viewer).elapsed / 1000);
+    int paused = -1;
+    viewer.waitFor([&] { return (paused = secondShown(window)) == at; }, 5000);
     ::usleep(1500000);
     const int held = secondShown(window);
     std::printf("[ player   ] paused by the button: second %d, 1.5 s later second %d\n", paused, held);
+    EXPECT_GE(paused, 1);
     EXPECT_EQ(held, paused);
     EXPECT_TRUE(stateOf(viewer).paused);
     EXPECT_EQ(viewer.statuses(), QStringList());
@@ -191,7 +197,9 @@ TEST_F(PlayerScreenProgram, DraggingTheSeekHandleToTheMiddleSeeksAndKeepsItPause
     Viewer viewer;
     QString window;
     ASSERT_TRUE(startMovie(viewer, window));
-    EXPECT_EQ(secondShown(window), 0);
+    int shown = -1;
+    viewer.waitFor([&] { return (shown = secondShown(window)) == 0; });
+    EXPECT_EQ(shown, 0);
     // The seek slider runs from x 124 to 1712; its handle's centre from 153.5 (at 0) to 1682.5.
     const QString y = QString::number(kHeight - 36);
     xdotool({ "mousemove", "--window", window, "153", y });
@@ -206,8 +214,8 @@ TEST_F(PlayerScreenProgram, DraggingTheSeekHandleToTheMiddleSeeksAndKeepsItPause
     // reads it: the start of its last frame); the seek shows the first frame at or after it.
     const auto middle = [&] { return stateOf(viewer).elapsed >= 4900 && stateOf(viewer).elapsed <= 5000; };
     EXPECT_TRUE(viewer.waitFor(middle, 3000)) << stateOf(viewer).elapsed;
-    ::usleep(500000);
-    const int landed = secondShown(window);
+    int landed = -1;
+    viewer.waitFor([&] { return (landed = secondShown(window)) == 4; });
     const State after = stateOf(viewer);
     std::printf("[ player   ] drag released at the middle: %llu ms, second %d, %s\n", after.elapsed, landed,
         after.paused ? "paused" : "not paused");
@@ -215,12 +223,18 @@ TEST_F(PlayerScreenProgram, DraggingTheSeekHandleToTheMiddleSeeksAndKeepsItPause
     EXPECT_TRUE(after.paused);
     EXPECT_TRUE(middle()) << stateOf(viewer).elapsed;
 
+    const int before = viewer.playback().size();
     key(window, "space");
     EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).playing; }, 3000));
-    ::usleep(1500000);
-    const int on = secondShown(window);
-    std::printf("[ player   ] 1.5 s after playing on from there: second %d\n", on);
-    EXPECT_TRUE(on == 5 || on == 6) << on;
+    // On from there, not from elsewhere: every time the item reports from then on lies after the
+    // middle, and the next second the picture shows (a screenshot can take seconds on a loaded
+    // machine) is a later one.
+    int on = -1;
+    viewer.waitFor([&] { return (on = secondShown(window)) != 4; });
+    std::printf("[ player   ] playing on from there: second %d\n", on);
+    EXPECT_GE(on, 5);
+    for (const QString& line : viewer.playback().mid(before))
+        EXPECT_GE(line.section(' ', 1, 1).toLongLong(), 4900) << line.toStdString();
     EXPECT_EQ(viewer.terminate(), 0);
 }
 
@@ -232,8 +246,7 @@ TEST_F(PlayerScreenProgram, BarHidesWhenThePointerLeavesAndReturnsAtTheBottomEdg
     QString window;
     ASSERT_TRUE(startMovie(viewer, window));
     xdotool({ "mousemove", "--window", window, "1024", "500" });
-    ::usleep(300000);
-    EXPECT_TRUE(barShown(window));
+    EXPECT_TRUE(viewer.waitFor([&] { return barShown(window); }, 3000));
     // Out of the window (the screen is 2560 x 1440). Timed by the program's own clock: a
     // screenshot of the whole window can take a second on a loaded machine.
     xdotool({ "mousemove", "2400", "1300" });
@@ -246,8 +259,8 @@ TEST_F(PlayerScreenProgram, BarHidesWhenThePointerLeavesAndReturnsAtTheBottomEdg
         gone = gone < 0 && change.first >= left && change.second == "0" ? change.first : gone;
     std::printf("[ player   ] bar gone %lld ms after the pointer left\n", gone - left);
     EXPECT_GE(left, 0);
-    EXPECT_LT(gone - left, 1500);
-    EXPECT_FALSE(barShown(window));
+    EXPECT_LT(gone - left, testtime::ms(1500));
+    EXPECT_TRUE(viewer.waitFor([&] { return !barShown(window); }, 3000));
     xdotool({ "mousemove", "--window", window, "1024", QString::number(kHeight - 5) });
     EXPECT_TRUE(viewer.waitFor([&] { return barShown(window); }, 3000));
     EXPECT_EQ(viewer.terminate(), 0);
@@ -274,15 +287,18 @@ TEST_F(PlayerScreenProgram, ATextFileNamedMp4ShowsTheErrorDialogAndEscapeClosesI
     };
     ASSERT_TRUE(viewer.waitFor([&] { return windows().size() == 1; }, 5000));
     const QString dialog = windows().first();
-    ::usleep(500000);
+    const QRect area = programtest::Viewer::geometry(dialog);
+    ASSERT_GT(area.width(), 200);
+    // The dialog draws its light background over the black window (shot again until it shows).
     // Kept in the build tree for a look.
     QDir().mkpath(QStringLiteral(VEXO_PLAYER_SHOTS));
-    output("import", { "-window", "root", QStringLiteral(VEXO_PLAYER_SHOTS "/load_error_dialog.png") });
-    const QImage screen(QStringLiteral(VEXO_PLAYER_SHOTS "/load_error_dialog.png"));
-    const QRect area = programtest::Viewer::geometry(dialog);
+    QImage screen;
+    viewer.waitFor([&] {
+        output("import", { "-window", "root", QStringLiteral(VEXO_PLAYER_SHOTS "/load_error_dialog.png") });
+        screen = QImage(QStringLiteral(VEXO_PLAYER_SHOTS "/load_error_dialog.png"));
+        return !screen.isNull() && screen.pixelColor(area.center()).lightness() > 40;
+    }, 5000);
     ASSERT_FALSE(screen.isNull());
-    ASSERT_GT(area.width(), 200);
-    // The dialog draws its light background over the black window.
     const QColor middle = screen.pixelColor(area.center());
     std::printf("[ player   ] error dialog %dx%d at %d,%d, middle %s\n", area.width(), area.height(),
         area.x(), area.y(), qPrintable(middle.name()));
@@ -291,13 +307,18 @@ TEST_F(PlayerScreenProgram, ATextFileNamedMp4ShowsTheErrorDialogAndEscapeClosesI
     key(dialog, "Escape");
     EXPECT_TRUE(viewer.waitFor([&] { return windows().isEmpty(); }, 5000));
     // The start view stays: its button and descriptor over the black picture area.
-    const QImage after = screenshot(window);
-    ASSERT_FALSE(after.isNull());
+    QImage after;
     int lit = 0;
-    for (int y = 440; y < 580; ++y) {
-        for (int x = 870; x < 1180; ++x)
-            lit += after.pixelColor(x, y).lightness() > 100;
-    }
+    viewer.waitFor([&] {
+        after = screenshot(window);
+        lit = 0;
+        for (int y = 440; y < 580 && !after.isNull(); ++y) {
+            for (int x = 870; x < 1180; ++x)
+                lit += after.pixelColor(x, y).lightness() > 100;
+        }
+        return lit > 500;
+    }, 5000);
+    ASSERT_FALSE(after.isNull());
     EXPECT_GT(lit, 500);
     EXPECT_EQ(after.pixelColor(kPictureX, kPictureY).lightness(), 0);
     EXPECT_FALSE(stateOf(viewer).loaded);
