@@ -143,10 +143,15 @@ void ScriptedProvider::load()
         return;
     if (m_script.loadError != KVR::OK) {
         lock.unlock();
-        enter(KVR::VideoProviderState::Stopped);
+        // As the movie provider: the code, then the stop.
         if (KVR::VideoProviderObserver* observer = m_observer.load())
             observer->onErrorOccurred(m_script.loadError);
+        enter(KVR::VideoProviderState::Stopped);
         return;
+    }
+    if (m_script.soundError != KVR::OK) {
+        if (KVR::VideoProviderObserver* observer = m_observer.load())
+            observer->onErrorOccurred(m_script.soundError);
     }
     for (const KVR::ImageSourceMetadata0& record : m_script.sources) {
         m_containers.push_back(std::make_unique<KVR::VideoMetadataContainer>());
