@@ -45,6 +45,8 @@ public:
     static inline std::atomic<bool> drained { false };
     // Called on the provider thread in each reset, which a seek makes after taking its target.
     static inline std::function<void()> onReset;
+    // Called on the provider thread for each decoder it makes while it opens a movie.
+    static inline std::function<void()> onMake;
 
     static void rewind()
     {
@@ -52,11 +54,14 @@ public:
         buffering = refuse = uploads = drained = false;
         uploadOffsetUs = 0;
         onReset = nullptr;
+        onMake = nullptr;
     }
     static KVR::VideoDecoder* make(KVR::MediaFormat* format)
     {
         if (KVR::StringCompare(format->getMimeType(), KVR::MIMETYPE_VIDEO_AVC) != 1)
             return nullptr;
+        if (onMake)
+            onMake();
         return KVR::newStream<ProbeDecoder>();
     }
 
@@ -354,7 +359,8 @@ TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)
 {
     std::atomic<int64_t> tookMs { -1 };
     recorder.onState = [&](VideoProviderState state) {
-        if (state != VideoProviderState::Buffering)
+        // Playing is entered on the provider thread at the end of buffering.
+        if (state != VideoProviderState::Playing || tookMs >= 0)
             return;
         const auto start = std::chrono::steady_clock::now();
         m_provider->pause();
@@ -364,11 +370,76 @@ TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)
     };
     KVR::VMFProviderPrivate& provider = make();
     ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
+    ASSERT_EQ(provider.start(), KVR::OK);
     ASSERT_EQ(recorder.waitFor(VideoProviderState::Paused), "VMFProvider");
     ASSERT_TRUE(eventually([&] { return tookMs >= 0; }));
     EXPECT_LT(tookMs, int64_t(KVR::VMFProviderPrivate::ControlWaitMs / 2));
     recorder.onState = nullptr;
     EXPECT_EQ(provider.getState(), VideoProviderState::Paused);
+}
+
+// Pause, resume and seeks that reach a provider still loading: before its thread has taken up the
+// load (sent from the observer while setSource holds the provider, as a MIDI pause or Space during
+// a load would come) or while the load runs. The load still buffers its first picture and then
+// plays only when asked to.
+TEST_F(ProviderRules, RequestsSentWhileItLoadsLeaveItToBufferItsFirstPicture)
+{
+    using Send = void (*)(KVR::VMFProviderPrivate&);
+    const struct {
+        const char* name;
+        bool duringLoad; // else before the thread takes the load up
+        Send send;
+        VideoProviderState ends;
+    } cases[] = {
+        { "pause", false, [](KVR::VMFProviderPrivate& p) { p.pause(); }, VideoProviderState::Paused },
+        { "start, then pause", false,
+            [](KVR::VMFProviderPrivate& p) {
+                p.start();
+                p.pause();
+            },
+            VideoProviderState::Paused },
+        { "start, then pause, while loading", true,
+            [](KVR::VMFProviderPrivate& p) {
+                p.start();
+                p.pause();
+            },
+            VideoProviderState::Paused },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProviderRecorder heard;
+        KVR::VMFProviderPrivate* provider = nullptr;
+        std::atomic<bool> sent { false };
+        if (c.duringLoad) {
+            // The decoder is made on the provider thread while it opens the movie; the request
+            // comes from another thread meanwhile.
+            ProbeDecoder::onMake = [&] {
+                if (sent.exchange(true))
+                    return;
+                std::atomic<bool> done { false };
+                std::thread sender([&] {
+                    c.send(*provider);
+                    done = true;
+                });
+                eventually([&] { return done.load(); });
+                sender.join();
+            };
+        } else {
+            heard.onState = [&](VideoProviderState state) {
+                if (state == VideoProviderState::SourceSet && !sent.exchange(true))
+                    c.send(*provider);
+            };
+        }
+        provider = &make(true, &heard);
+        ASSERT_EQ(provider->setSource(mediaUri("plain.mp4")), KVR::OK);
+        EXPECT_NE(heard.waitFor(VideoProviderState::Buffering), "none");
+        EXPECT_EQ(heard.waitFor(c.ends), "VMFProvider");
+        EXPECT_EQ(provider->getState(), c.ends);
+        EXPECT_TRUE(heard.errors().empty());
+        heard.onState = nullptr;
+        ProbeDecoder::onMake = nullptr;
+        destroy();
+    }
 }
 
 // Each stream shows the first frame at or after the landing time; any such frame lands the seek,
