@@ -398,12 +398,25 @@ TEST_F(ProviderRules, RequestsSentWhileItLoadsLeaveItToBufferItsFirstPicture)
                 p.pause();
             },
             VideoProviderState::Paused },
+        { "seek to 0, then resume", false,
+            [](KVR::VMFProviderPrivate& p) {
+                p.seekToMs(0);
+                p.resume();
+            },
+            VideoProviderState::Playing },
+        { "seek to 1 s", false, [](KVR::VMFProviderPrivate& p) { p.seekToMs(1000); }, VideoProviderState::Paused },
         { "start, then pause, while loading", true,
             [](KVR::VMFProviderPrivate& p) {
                 p.start();
                 p.pause();
             },
             VideoProviderState::Paused },
+        { "seek to 0, then resume, while loading", true,
+            [](KVR::VMFProviderPrivate& p) {
+                p.seekToMs(0);
+                p.resume();
+            },
+            VideoProviderState::Playing },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
