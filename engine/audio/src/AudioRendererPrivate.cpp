@@ -105,6 +105,7 @@ AudioReturnValue AudioRendererPrivate::renderSamples(size_t count, int16_t* out,
 
 void AudioRendererPrivate::playbackStarted()
 {
+    MutexLock lock(m_observerLock, true);
     AudioInputBufferObserver* observers[MaxObservers];
     const size_t n = snapshotObservers(observers);
     for (size_t i = 0; i < n; ++i)
@@ -429,6 +430,7 @@ void AudioRendererPrivate::notifySamplesConsumed(int times)
 {
     if (times <= 0)
         return;
+    MutexLock lock(m_observerLock, true);
     AudioInputBufferObserver* observers[MaxObservers];
     const size_t n = snapshotObservers(observers);
     const uint8_t stream = m_lastStreamId;
@@ -440,6 +442,7 @@ void AudioRendererPrivate::notifySamplesConsumed(int times)
 
 void AudioRendererPrivate::notifyOutOfSamples()
 {
+    MutexLock lock(m_observerLock, true);
     AudioInputBufferObserver* observers[MaxObservers];
     const size_t n = snapshotObservers(observers);
     const uint8_t stream = m_lastStreamId;
@@ -449,6 +452,7 @@ void AudioRendererPrivate::notifyOutOfSamples()
 
 void AudioRendererPrivate::notifyAudioError(Error error)
 {
+    MutexLock lock(m_observerLock, true);
     AudioInputBufferObserver* observers[MaxObservers];
     const size_t n = snapshotObservers(observers);
     for (size_t i = 0; i < n; ++i)

@@ -158,6 +158,8 @@ private:
     std::atomic<double> m_gain { 1.0 };
     std::atomic<AudioOutputRange> m_range { AudioOutputRange::Unset };
     Array<AudioInputBufferObserver*> m_observers;
+    // Held through every notification of the input observers, so that removeObserver waits for
+    // one in progress: an observer being destroyed is not called back afterwards.
     Mutex m_observerLock;
     KeltoAACDecoder* m_aacDecoder = nullptr;
     std::atomic<int32_t> m_state { int32_t(AudioState::NotStarted) };
