@@ -43,7 +43,7 @@ VMFProviderPrivate::~VMFProviderPrivate()
         m_firstAudio = nullptr;
         m_streamManager.resetStreams();
     }
-    VideoDecoder::releaseDecoders();
+    VideoDecoder::releaseDecoders(this);
 }
 
 bool VMFProviderPrivate::onProviderThread() const

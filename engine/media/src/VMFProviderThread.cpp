@@ -3,6 +3,7 @@
 #include "VMFProviderPrivate.h"
 
 #include "PlaybackCounters.h"
+#include "VideoDecoder.h"
 #include "VideoStreamAltGroup.h"
 
 #include <kvr/LogDispatcher.h>
@@ -36,6 +37,8 @@ void VMFProviderPrivate::threadLoop()
     m_threadId = pthread_self();
     m_threadIdSet = true;
     pthread_setname_np(pthread_self(), m_thread.getName());
+    // The streams this thread opens make their decoders here; the provider's end releases them.
+    VideoDecoder::setThreadOwner(this);
     // Whether the last pass moved any packet: a side with nothing to move (its stream ended, the
     // sound not playing) counts as saturated, so that the thread does not spin through the tail.
     bool audioMoved = false;

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -293,6 +294,47 @@ TEST_F(PlayerOnGL, AMovieStoppedElsewhereLeavesItsTexturesToTheRenderThread)
             EXPECT_GE(kvrtest::GLCallCounter::count("glDeleteTextures"), 1u);
         }
     }
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+// Draws frames of every session until each shows its movie at 100 ms or later; false when one
+// does not within 600 frames.
+bool playPast100Ms(std::initializer_list<PlayerSession*> sessions)
+{
+    for (int frame = 0; frame < 600; ++frame) {
+        bool all = true;
+        for (PlayerSession* session : sessions) {
+            session->drawFrame();
+            all = all && session->player->getPlaybackControls()->elapsedTime() >= 100;
+        }
+        if (all)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Two facades play movies at once in the engine's own provider; stopping one leaves the other's
+// decoder alone, and the other plays on.
+TEST_F(PlayerOnGL, TwoFacadesPlayAtOnceAndOneStops)
+{
+    auto first = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+    auto second = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+    ASSERT_EQ(first->load, Result::OK);
+    ASSERT_EQ(second->load, Result::OK);
+    ASSERT_TRUE(playPast100Ms({ first.get(), second.get() }));
+    ASSERT_EQ(first->player->getPlaybackControls()->stop(), Result::OK);
+    VEXO::IPlaybackControls* controls = second->player->getPlaybackControls();
+    const uint64_t at = controls->elapsedTime();
+    for (int frame = 0; frame < 600 && controls->elapsedTime() < at + 300; ++frame) {
+        first->drawFrame();
+        second->drawFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(controls->elapsedTime(), at + 300);
+    EXPECT_EQ(controls->getVideoPlaybackState(), VideoPlaybackState::PLAYING);
+    second.reset();
+    first.reset();
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
