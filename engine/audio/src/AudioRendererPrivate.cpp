@@ -7,6 +7,7 @@
 #include <kvr/MutexLock.h>
 
 #include <new>
+#include <pthread.h>
 #include <type_traits>
 
 namespace KVR {
@@ -53,12 +54,25 @@ Error AudioRendererPrivate::init(int8_t channels, PlaybackMode mode, AudioOutput
     m_mode = mode;
     m_range = range;
     m_initialized = true;
+    if (m_restartThread.exchange(false)) {
+        m_running = true;
+        startThread();
+    }
     return OK;
 }
 
 Error AudioRendererPrivate::reset()
 {
     m_initialized = false;
+    // The thread calls the renderer's owner, which may take its output away next: it ends here
+    // and starts again with the next init.
+    if (m_threadStarted && m_thread) {
+        m_running = false;
+        m_work.Signal();
+        m_thread->stopJoin();
+        m_threadStarted = false;
+        m_restartThread = true;
+    }
     return OK;
 }
 
@@ -291,6 +305,8 @@ uint64_t AudioRendererPrivate::consumedAccumulator()
 // decodes back to back while packets are pending, otherwise waits up to 5 ms between passes.
 void AudioRendererPrivate::threadLoop()
 {
+    // Named as the system's tools and tests see it.
+    pthread_setname_np(pthread_self(), "AudioRenderer");
     uint32_t waitMs = 20;
     bool workPending = false;
     for (;;) {

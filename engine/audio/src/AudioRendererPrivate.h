@@ -151,6 +151,8 @@ private:
     std::atomic<int64_t> m_audioLatency { 0 };
     std::atomic<bool> m_running { false };
     std::atomic<bool> m_threadStarted { false };
+    // reset ended the thread; init starts it again.
+    std::atomic<bool> m_restartThread { false };
     Condition m_work { false, false };
     int32_t m_pending[PendingCount] = {};
     Mutex m_counterLock;

@@ -239,12 +239,14 @@ Result VexoPlayerPrivate::initializeAudio(
 
 Result VexoPlayerPrivate::resetAudio()
 {
-    // Unhooked before it goes, so the audio thread stops reaching it.
+    // Unhooked, and the renderer's thread, which reaches the output through this facade, joined
+    // before the output goes.
     m_directRouting = false;
+    const KVR::Error result = m_audioRenderer->reset();
     KVR::destroyAudioBackend(m_audioBackend.exchange(nullptr));
     m_audioObserver = nullptr;
     m_audioInitialized = false;
-    return convertResult(m_audioRenderer->reset());
+    return convertResult(result);
 }
 
 Result VexoPlayerPrivate::setGain(float gain)

@@ -19,8 +19,11 @@
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -314,6 +317,19 @@ bool playPast100Ms(std::initializer_list<PlayerSession*> sessions)
     return false;
 }
 
+// Names of the threads of this process.
+std::vector<std::string> threadNames()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
 // Two facades play movies at once in the engine's own provider; stopping one leaves the other's
 // decoder alone, and the other plays on.
 TEST_F(PlayerOnGL, TwoFacadesPlayAtOnceAndOneStops)
@@ -335,6 +351,25 @@ TEST_F(PlayerOnGL, TwoFacadesPlayAtOnceAndOneStops)
     EXPECT_EQ(controls->getVideoPlaybackState(), VideoPlaybackState::PLAYING);
     second.reset();
     first.reset();
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+// Resetting the audio ends the audio renderer's thread before the output it reaches goes.
+TEST_F(PlayerOnGL, ResettingTheAudioEndsTheRenderersThreadFirst)
+{
+    auto session = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+    ASSERT_EQ(session->load, Result::OK);
+    ASSERT_TRUE(playPast100Ms({ session.get() }));
+    const auto renderers = [] {
+        const std::vector<std::string> names = threadNames();
+        return std::count(names.begin(), names.end(), "AudioRenderer");
+    };
+    ASSERT_EQ(renderers(), 1);
+    EXPECT_EQ(session->player->getAudio()->resetAudio(), Result::OK);
+    EXPECT_EQ(renderers(), 0);
+    for (int frame = 0; frame < 10; ++frame)
+        session->drawFrame();
+    session.reset();
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
