@@ -523,6 +523,55 @@ TEST_F(ProviderRules, AResumeDuringASeekFromAPausePlaysOnceItLands)
     resumeDuringASeekToTheStart(provider);
 }
 
+// The render thread prepares frames and reads the sources in step and the metadata an alternate
+// brings, while the head turns through every alternate's view and movies are set one after another
+// (its point is a clean run under ThreadSanitizer).
+TEST_F(ProviderRules, RendersWhileAlternatesSwitchAndMoviesReload)
+{
+    KVR::VMFProviderPrivate& provider = make();
+    ProbeDecoder::uploads = true;
+    std::atomic<bool> done { false };
+    std::atomic<int> frames { 0 };
+    std::atomic<size_t> seen { 0 };
+    struct Join {
+        std::atomic<bool>& done;
+        std::thread thread;
+        ~Join()
+        {
+            done = true;
+            thread.join();
+        }
+    };
+    Join render { done, std::thread([&] {
+        while (!done) {
+            provider.prepareTextures();
+            size_t ids = 0;
+            for (uint8_t id : *provider.getLatestSyncedImageSources())
+                ids += id < 8;
+            seen = ids;
+            KVR::ImageSourceTexture texture;
+            provider.getImageSourceTexture(0, texture);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }) };
+    // Two movies: the decoders given up by the first stay in the pool of two until the provider
+    // ends, so a third load would find none.
+    for (const char* movie : { "cube_MRC.mp4", "plain.mp4" }) {
+        SCOPED_TRACE(movie);
+        const size_t mark = recorder.count();
+        ASSERT_EQ(provider.setSource(mediaUri(movie)), KVR::OK);
+        ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none");
+        provider.start();
+        for (int degrees = 0; degrees < 360; degrees += 15) {
+            const float half = float(degrees) * 3.14159265f / 360.0f;
+            provider.setHeadTransform(KVR::Quaternion { 0.0f, std::sin(half), 0.0f, std::cos(half) });
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    }
+    EXPECT_TRUE(eventually([&] { return frames > 0; }));
+}
+
 TEST_F(ProviderRules, HeadYawFromOrientations)
 {
     KVR::VMFProviderPrivate& provider = make();
