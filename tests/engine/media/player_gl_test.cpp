@@ -373,4 +373,28 @@ TEST_F(PlayerOnGL, ResettingTheAudioEndsTheRenderersThreadFirst)
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
+// A window's render thread may be replaced while its facade lives: what a movie stopped elsewhere
+// left behind goes at the facade's next frame, drawn by the new thread.
+TEST_F(PlayerOnGL, TexturesLeftByAStoppedMovieGoWhenAnotherThreadDrawsNext)
+{
+    auto session = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+    ASSERT_EQ(session->load, Result::OK);
+    ASSERT_TRUE(playPast100Ms({ session.get() }));
+    std::thread([&] { session->player->getPlaybackControls()->stop(); }).join();
+    m_egl.doneCurrent();
+    size_t deleted = 0;
+    std::thread([&] {
+        if (!m_egl.makeCurrent())
+            return;
+        kvrtest::GLCallCounter::reset();
+        session->drawFrame();
+        deleted = kvrtest::GLCallCounter::count("glDeleteTextures");
+        m_egl.doneCurrent();
+    }).join();
+    ASSERT_TRUE(m_egl.makeCurrent());
+    EXPECT_EQ(deleted, 1u) << kvrtest::GLCallCounter::summary();
+    session.reset();
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
 } // namespace
