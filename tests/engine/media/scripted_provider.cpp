@@ -149,10 +149,6 @@ void ScriptedProvider::load()
         enter(KVR::VideoProviderState::Stopped);
         return;
     }
-    if (m_script.soundError != KVR::OK) {
-        if (KVR::VideoProviderObserver* observer = m_observer.load())
-            observer->onErrorOccurred(m_script.soundError);
-    }
     for (const KVR::ImageSourceMetadata0& record : m_script.sources) {
         m_containers.push_back(std::make_unique<KVR::VideoMetadataContainer>());
         m_containers.back()->setMetadata(record);
@@ -162,6 +158,10 @@ void ScriptedProvider::load()
     m_metadataReady = true;
     m_metadataChanged = true;
     lock.unlock();
+    if (m_script.soundError != KVR::OK) {
+        if (KVR::VideoProviderObserver* observer = m_observer.load())
+            observer->onErrorOccurred(m_script.soundError);
+    }
     enter(KVR::VideoProviderState::Buffering);
     lock.lock();
     if (m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stopping; }))
