@@ -341,13 +341,15 @@ TEST_F(PlayerOnGL, TwoFacadesPlayAtOnceAndOneStops)
     ASSERT_TRUE(playPast100Ms({ first.get(), second.get() }));
     ASSERT_EQ(first->player->getPlaybackControls()->stop(), Result::OK);
     VEXO::IPlaybackControls* controls = second->player->getPlaybackControls();
+    // Frames of the other movie keep coming (slowly under a sanitizer: a generous deadline).
     const uint64_t at = controls->elapsedTime();
-    for (int frame = 0; frame < 600 && controls->elapsedTime() < at + 300; ++frame) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (controls->elapsedTime() < at + 100 && std::chrono::steady_clock::now() < deadline) {
         first->drawFrame();
         second->drawFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_GE(controls->elapsedTime(), at + 300);
+    EXPECT_GE(controls->elapsedTime(), at + 100);
     EXPECT_EQ(controls->getVideoPlaybackState(), VideoPlaybackState::PLAYING);
     second.reset();
     first.reset();

@@ -449,9 +449,9 @@ TEST_F(ProviderRules, RequestsSentWhileItLoadsLeaveItToBufferItsFirstPicture)
         EXPECT_EQ(heard.waitFor(c.ends), "VMFProvider");
         EXPECT_EQ(provider->getState(), c.ends);
         EXPECT_TRUE(heard.errors().empty());
-        heard.onState = nullptr;
-        ProbeDecoder::onMake = nullptr;
+        // The thread reports until it ends.
         destroy();
+        ProbeDecoder::onMake = nullptr;
     }
 }
 
