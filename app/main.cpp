@@ -5,6 +5,7 @@
 #include <frame/SyslogMessageHandler.h>
 #include <frame/TembraApplication.h>
 #include <frame/VexoSuite.h>
+#include <kvr/SourceName.h>
 #include <player/PlayItem.h>
 #include <player/VideoLayerPaintedItem.h>
 #include <viewer/MidiController.h>
@@ -62,12 +63,10 @@ int main(int argc, char* argv[])
     QObject* root = engine.rootObjects().first();
     QObject::connect(&app, SIGNAL(openDocument(QString)), root, SIGNAL(openDocument(QString)));
 
-    // One movie may be named: "file://" is no URL here, only a prefix the player item adds.
-    if (argc == 2 && argv[1][0] != '-') {
-        const QString document = QString::fromUtf8(argv[1]);
-        if (document.toLower().endsWith(QLatin1String(".mp4")))
-            emit app.openDocument(document);
-    }
+    // One movie may be named: "file://" is no URL here, only a prefix the player item adds. The
+    // engine's own suffix test, so that the names it plays are the names opened here.
+    if (argc == 2 && argv[1][0] != '-' && KVR::hasMovieSuffix(argv[1]))
+        emit app.openDocument(QString::fromUtf8(argv[1]));
 
     const int code = app.exec();
     guideHelper.reset();

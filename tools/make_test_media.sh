@@ -150,6 +150,11 @@ if [ ! -f "$stamp" ]; then
   ff -i plain.mp4 -map 0:v -map 0:v -map 0:a -c copy movie_2LR.mp4
   ff -i plain.mp4 -map 0:v -c copy video_only.mp4
   cp plain.mp4 plain.vexoprw
+  # Movies that play without the sound they carry: the suite's own format (brand "vxvs") with sound,
+  # and 5.1 sound at 44.1 kHz, which no processor renders.
+  ff -i plain.mp4 -c copy -brand vxvs -f mp4 suite_sound.vexoprw
+  ff $V -f lavfi -i "aevalsrc=0.3*sin(300*2*PI*t)|0.3*sin(400*2*PI*t)|0.3*sin(500*2*PI*t)|0.3*sin(60*2*PI*t)|0.3*sin(700*2*PI*t)|0.3*sin(800*2*PI*t):s=44100:c=5.1" \
+     -t 3 $H264 -c:a aac -b:a 256k surround_44100.mp4
   # HEVC first, then the H.264 video and its sound.
   ff -i hevc.mp4 -i plain.mp4 -map 0:v -map 1:v -map 1:a -c copy hevc_avc.mp4
   # Pixels twice as wide as high: the track header says 768x192 for 384x192 pictures.

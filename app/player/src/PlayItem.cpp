@@ -222,18 +222,33 @@ void PlayItem::centerHmd()
 
 void PlayItem::onVideoPlaybackStateChanged(VEXO::VideoPlaybackState state)
 {
-    QMetaObject::invokeMethod(this, [this, state] { handleState(state); }, Qt::QueuedConnection);
+    using State = VEXO::VideoPlaybackState;
+    // Decided here, in the order of the engine's reports: the item clears the flag before each
+    // stop of its own, so a stop while a load is in flight is the engine giving the load up. A
+    // sound the engine refuses is reported while loading too, but the load goes on to buffering.
+    bool loadFailed = false;
+    if (state == State::STOPPED)
+        loadFailed = m_loadInFlight.exchange(false);
+    else if (state == State::BUFFERING)
+        m_loadInFlight = false;
+    QMetaObject::invokeMethod(
+        this, [this, state, loadFailed] { handleState(state, loadFailed); }, Qt::QueuedConnection);
 }
 
 void PlayItem::onErrorOccurred(VEXO::Result result)
 {
     qDebug() << "PlayItem::onErrorOccurred: " << int(result);
-    QMetaObject::invokeMethod(this, [this, result] { handleError(result); }, Qt::QueuedConnection);
+    // Read now: by the time the GUI thread handles it the load may have buffered.
+    const bool loading = m_loadInFlight;
+    QMetaObject::invokeMethod(
+        this, [this, result, loading] { handleError(result, loading); }, Qt::QueuedConnection);
 }
 
-void PlayItem::handleState(VEXO::VideoPlaybackState state)
+void PlayItem::handleState(VEXO::VideoPlaybackState state, bool loadFailed)
 {
     using State = VEXO::VideoPlaybackState;
+    if (loadFailed)
+        emit statusMessage(QStringLiteral("Error in loading file"));
     if (state == m_lastState)
         return;
     m_lastState = state;
@@ -249,7 +264,6 @@ void PlayItem::handleState(VEXO::VideoPlaybackState state)
     switch (state) {
     case State::BUFFERING:
         qDebug("BUFFERING");
-        m_loadInFlight = false;
         if (!m_loaded) {
             if (m_fps != 30) {
                 m_fps = 30;
@@ -305,11 +319,11 @@ void PlayItem::handleState(VEXO::VideoPlaybackState state)
     emit isPausedChanged();
 }
 
-void PlayItem::handleError(VEXO::Result result)
+void PlayItem::handleError(VEXO::Result result, bool loading)
 {
-    // Every error that ends a load in progress means the movie did not load.
-    const bool loading = m_loadInFlight.exchange(false);
-    if (loading || result == VEXO::Result::NOT_AVAILABLE)
+    // While a load is in flight only its end tells a failed load (the engine stops) from a sound
+    // it refused and plays the movie without.
+    if (result == VEXO::Result::NOT_AVAILABLE && !loading)
         emit statusMessage(QStringLiteral("Error in loading file"));
     else
         qDebug("Warning: Error not handled");
@@ -351,7 +365,7 @@ QSGNode* PlayItem::paintNode(QSGNode* oldNode)
         node->setTexture(texture);
 
     if (m_stopPending.exchange(false)) {
-        m_loadInFlight = false;
+        m_loadInFlight = false; // before the stop it reports
         engine.controls->stop();
     }
     if (m_hmdReleasePending.exchange(false) && engine.device) {
@@ -416,19 +430,20 @@ void PlayItem::loadPendingSource()
     VEXO::IPlaybackControls* controls = m_engine->controls;
     // A movie still loading is stopped as well, or the new one would be refused.
     if (m_loaded || m_loadInFlight) {
+        m_loadInFlight = false; // before the stop it reports
         controls->stop();
-        m_loadInFlight = false;
         if (m_loaded.exchange(false))
             emitQueued(&PlayItem::loadedChanged);
     }
     const QString source = this->source();
     if (source.isEmpty())
         return;
+    // Set first: the engine's thread may give the load up before loadVideo returns.
+    m_loadInFlight = true;
     const VEXO::Result result = controls->loadVideo(source.toUtf8().constData());
-    if (result == VEXO::Result::OK) {
-        m_loadInFlight = true;
+    if (result == VEXO::Result::OK)
         return;
-    }
+    m_loadInFlight = false;
     qDebug() << "loadVideo refused " << source << ": " << int(result);
     const QString message = QStringLiteral("Error in loading: %1").arg(source);
     QMetaObject::invokeMethod(this, [this, message] { emit statusMessage(message); }, Qt::QueuedConnection);
@@ -493,9 +508,9 @@ void PlayItem::onSceneGraphInvalidated()
         return;
     m_controls = nullptr;
     m_audio = nullptr;
+    m_loadInFlight = false; // before the stop the release makes
     m_engine->release();
     m_engine.reset();
-    m_loadInFlight = false;
     if (m_loaded.exchange(false))
         emitQueued(&PlayItem::loadedChanged);
     if (!source().isEmpty())

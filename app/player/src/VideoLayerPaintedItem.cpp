@@ -3,17 +3,26 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace {
 
-// Into (-180, 180] for the usual angles; whole turns are taken off the truncated value.
+// Whole turns taken off into (-180, 180] (an angle above 180 that is an odd number of half turns
+// gives -180). fmod in double: a yaw dragged without bound fits no int.
 float wrapDegrees(float v)
 {
     if (v > 180.0f)
-        v -= float(int(v + 180.0f) / 360 * 360);
-    else if (v <= -180.0f)
-        v += float(int(180.0f - v) / 360 * 360);
+        return float(std::fmod(double(v) + 180.0, 360.0) - 180.0);
+    if (v <= -180.0f)
+        return float(180.0 - std::fmod(180.0 - double(v), 360.0));
     return v;
+}
+
+// The yaw as the overlay draws it; false when it has no single-precision value.
+bool drawableYaw(double yaw)
+{
+    return std::isfinite(yaw) && std::fabs(yaw) <= double(FLT_MAX);
 }
 
 bool differs(double a, double b)
@@ -79,6 +88,9 @@ void VideoLayerPaintedItem::paint(QPainter* painter)
     font.setPointSize(int(m_fontSize));
     painter->setFont(font);
     painter->setPen(pen("#FFFFFF"));
+    // No number and no scale for an angle that is none.
+    if (!drawableYaw(m_viewYaw))
+        return;
     const QString yaw = QString::number(wrapDegrees(float(m_viewYaw)), 'f', 1) + QChar(0x00B0);
     painter->drawText(QRectF(w * 0.5f - 80.0f, h * 0.5f - 80.0f, 160.0f, 160.0f), Qt::AlignCenter, yaw);
 

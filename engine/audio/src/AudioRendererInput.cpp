@@ -226,6 +226,7 @@ void AudioRendererPrivate::resetInstance()
         destroyPart(m_allocator, m_thread);
     }
     m_threadStarted = false;
+    m_restartThread = false;
     m_state = int32_t(AudioState::NotStarted);
     m_endOfInput = false;
     {

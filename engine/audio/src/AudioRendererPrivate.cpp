@@ -7,6 +7,7 @@
 #include <kvr/MutexLock.h>
 
 #include <new>
+#include <pthread.h>
 #include <type_traits>
 
 namespace KVR {
@@ -53,12 +54,25 @@ Error AudioRendererPrivate::init(int8_t channels, PlaybackMode mode, AudioOutput
     m_mode = mode;
     m_range = range;
     m_initialized = true;
+    if (m_restartThread.exchange(false)) {
+        m_running = true;
+        startThread();
+    }
     return OK;
 }
 
 Error AudioRendererPrivate::reset()
 {
     m_initialized = false;
+    // The thread calls the renderer's owner, which may take its output away next: it ends here
+    // and starts again with the next init.
+    if (m_threadStarted && m_thread) {
+        m_running = false;
+        m_work.Signal();
+        m_thread->stopJoin();
+        m_threadStarted = false;
+        m_restartThread = true;
+    }
     return OK;
 }
 
@@ -105,6 +119,7 @@ AudioReturnValue AudioRendererPrivate::renderSamples(size_t count, int16_t* out,
 
 void AudioRendererPrivate::playbackStarted()
 {
+    MutexLock lock(m_observerLock, true);
     AudioInputBufferObserver* observers[MaxObservers];
     const size_t n = snapshotObservers(observers);
     for (size_t i = 0; i < n; ++i)
@@ -290,6 +305,8 @@ uint64_t AudioRendererPrivate::consumedAccumulator()
 // decodes back to back while packets are pending, otherwise waits up to 5 ms between passes.
 void AudioRendererPrivate::threadLoop()
 {
+    // Named as the system's tools and tests see it.
+    pthread_setname_np(pthread_self(), "AudioRenderer");
     uint32_t waitMs = 20;
     bool workPending = false;
     for (;;) {
@@ -429,6 +446,7 @@ void AudioRendererPrivate::notifySamplesConsumed(int times)
 {
     if (times <= 0)
         return;
+    MutexLock lock(m_observerLock, true);
     AudioInputBufferObserver* observers[MaxObservers];
     const size_t n = snapshotObservers(observers);
     const uint8_t stream = m_lastStreamId;
@@ -440,6 +458,7 @@ void AudioRendererPrivate::notifySamplesConsumed(int times)
 
 void AudioRendererPrivate::notifyOutOfSamples()
 {
+    MutexLock lock(m_observerLock, true);
     AudioInputBufferObserver* observers[MaxObservers];
     const size_t n = snapshotObservers(observers);
     const uint8_t stream = m_lastStreamId;
@@ -449,6 +468,7 @@ void AudioRendererPrivate::notifyOutOfSamples()
 
 void AudioRendererPrivate::notifyAudioError(Error error)
 {
+    MutexLock lock(m_observerLock, true);
     AudioInputBufferObserver* observers[MaxObservers];
     const size_t n = snapshotObservers(observers);
     for (size_t i = 0; i < n; ++i)

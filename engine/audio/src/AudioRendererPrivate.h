@@ -151,6 +151,8 @@ private:
     std::atomic<int64_t> m_audioLatency { 0 };
     std::atomic<bool> m_running { false };
     std::atomic<bool> m_threadStarted { false };
+    // reset ended the thread; init starts it again.
+    std::atomic<bool> m_restartThread { false };
     Condition m_work { false, false };
     int32_t m_pending[PendingCount] = {};
     Mutex m_counterLock;
@@ -158,6 +160,8 @@ private:
     std::atomic<double> m_gain { 1.0 };
     std::atomic<AudioOutputRange> m_range { AudioOutputRange::Unset };
     Array<AudioInputBufferObserver*> m_observers;
+    // Held through every notification of the input observers, so that removeObserver waits for
+    // one in progress: an observer being destroyed is not called back afterwards.
     Mutex m_observerLock;
     KeltoAACDecoder* m_aacDecoder = nullptr;
     AacChannelLayout m_aacLayout; // of the AAC stream, set with the decoder

@@ -13,8 +13,17 @@ namespace KVR {
 
 namespace {
 
+using Key = DecoderTextures::Owner;
+
+thread_local const void* t_context = nullptr;
+
+Key here()
+{
+    return Key { t_context, std::this_thread::get_id() };
+}
+
 struct Orphan {
-    std::thread::id renderThread;
+    Key key;
     uint32_t buffers[DecoderTextures::BufferCount];
     uint32_t bufferCount;
     uint32_t textures[2];
@@ -31,6 +40,27 @@ void deleteObjects(const Orphan& objects)
     // A buffer deleted while mapped is unmapped with it.
     gl.DeleteBuffers(GLsizei(objects.bufferCount), objects.buffers);
     gl.DeleteTextures(2, objects.textures);
+}
+
+// Deletes the orphans whose key is key.
+void deleteOrphansOf(const Key& key)
+{
+    std::vector<Orphan> mine;
+    {
+        std::lock_guard<std::mutex> lock(s_orphanLock);
+        if (s_orphans.empty())
+            return;
+        for (size_t i = 0; i < s_orphans.size();) {
+            if (s_orphans[i].key == key) {
+                mine.push_back(s_orphans[i]);
+                s_orphans.erase(s_orphans.begin() + ptrdiff_t(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    for (const Orphan& objects : mine)
+        deleteObjects(objects);
 }
 
 GLint integer(GLenum name)
@@ -64,7 +94,7 @@ bool DecoderTextures::create(PBOPicture (&pictures)[BufferCount])
         return true;
     if (!GLContext::functionsLoaded())
         return false;
-    m_renderThread = std::this_thread::get_id();
+    m_owner = here();
     for (PBOPicture& picture : pictures) {
         picture = PBOPicture();
         gl.GenBuffers(1, &picture.buffer);
@@ -145,7 +175,7 @@ void DecoderTextures::release(const PBOPicture* pictures, uint32_t count)
         return;
     m_created = false;
     Orphan objects {};
-    objects.renderThread = m_renderThread;
+    objects.key = m_owner;
     for (uint32_t i = 0; i < count && i < BufferCount; ++i) {
         if (pictures[i].buffer != 0)
             objects.buffers[objects.bufferCount++] = pictures[i].buffer;
@@ -155,7 +185,7 @@ void DecoderTextures::release(const PBOPicture* pictures, uint32_t count)
     objects.handles[0] = m_record.planes[1];
     objects.handles[1] = m_record.planes[2];
     m_record = ImageSourceTexture();
-    if (std::this_thread::get_id() == m_renderThread && GLContext::functionsLoaded()) {
+    if (here() == m_owner && GLContext::functionsLoaded()) {
         deleteObjects(objects);
         return;
     }
@@ -165,23 +195,19 @@ void DecoderTextures::release(const PBOPicture* pictures, uint32_t count)
 
 void DecoderTextures::deleteOrphans()
 {
-    const std::thread::id self = std::this_thread::get_id();
-    std::vector<Orphan> mine;
-    {
-        std::lock_guard<std::mutex> lock(s_orphanLock);
-        if (s_orphans.empty())
-            return;
-        for (size_t i = 0; i < s_orphans.size();) {
-            if (s_orphans[i].renderThread == self) {
-                mine.push_back(s_orphans[i]);
-                s_orphans.erase(s_orphans.begin() + ptrdiff_t(i));
-            } else {
-                ++i;
-            }
-        }
-    }
-    for (const Orphan& objects : mine)
-        deleteObjects(objects);
+    deleteOrphansOf(here());
+}
+
+void DecoderTextures::deleteOrphans(const void* context)
+{
+    deleteOrphansOf(Key { context, std::this_thread::get_id() });
+}
+
+const void* DecoderTextures::setCurrentContext(const void* context)
+{
+    const void* previous = t_context;
+    t_context = context;
+    return previous;
 }
 
 } // namespace KVR

@@ -1,7 +1,8 @@
 // The OpenGL side of a video decoder: its pixel-unpack buffers and the luma and chroma rectangle
 // textures the renderers sample. Made, uploaded and deleted on the render thread with its context
-// current; a decoder destroyed on another thread leaves its objects here, and the render thread
-// deletes them at its next upload.
+// current; a decoder destroyed elsewhere leaves its objects here, keyed by the render context they
+// were made for (by the thread when none is set), and that context's next frame deletes them,
+// whichever thread draws it.
 #pragma once
 
 #include <kvr/ImageSourceTexture.h>
@@ -16,6 +17,16 @@ namespace KVR {
 class DecoderTextures {
 public:
     static constexpr uint32_t BufferCount = 32;
+
+    // Whose OpenGL objects: the render context they were made for, or without one the thread.
+    struct Owner {
+        const void* context = nullptr;
+        std::thread::id thread;
+        bool operator==(const Owner& other) const
+        {
+            return context ? context == other.context : !other.context && thread == other.thread;
+        }
+    };
 
     // width, height: pixels of the frame (at most 65535 each).
     DecoderTextures(uint32_t width, uint32_t height);
@@ -35,12 +46,18 @@ public:
     void upload(PBOPicture& picture);
     // The record renderers sample: NV12, luma in plane 1, chroma in plane 2, (s, t) to (s, 1 - t).
     const ImageSourceTexture& sourceTexture() const { return m_record; }
-    // Deletes the buffers of pictures and both textures now when called on the render thread,
-    // else leaves them for that thread's next deleteOrphans. Any thread; once.
+    // Deletes the buffers of pictures and both textures now when called with their render
+    // context (or thread) current, else leaves them for its next deleteOrphans. Any thread; once.
     void release(const PBOPicture* pictures, uint32_t count);
 
-    // Render thread: deletes what decoders destroyed elsewhere left for this thread.
+    // Render thread: deletes what decoders destroyed elsewhere left for the current render context
+    // (for this thread when none is set).
     static void deleteOrphans();
+    // Deletes what was left for context, with that context current (its owner ends).
+    static void deleteOrphans(const void* context);
+    // The render context the calling thread draws for from now on (null: none, objects belong to
+    // the thread); returns the previous one. A facade sets itself for the length of its frame.
+    static const void* setCurrentContext(const void* context);
 
 private:
     uint32_t m_width;
@@ -51,7 +68,7 @@ private:
     bool m_created = false;
     uint32_t m_textures[2] = { 0, 0 }; // luma, chroma
     ImageSourceTexture m_record;
-    std::thread::id m_renderThread;
+    Owner m_owner;
 };
 
 } // namespace KVR

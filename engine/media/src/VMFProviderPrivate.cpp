@@ -43,7 +43,7 @@ VMFProviderPrivate::~VMFProviderPrivate()
         m_firstAudio = nullptr;
         m_streamManager.resetStreams();
     }
-    VideoDecoder::releaseDecoders();
+    VideoDecoder::releaseDecoders(this);
 }
 
 bool VMFProviderPrivate::onProviderThread() const
@@ -185,10 +185,18 @@ Error VMFProviderPrivate::start()
 
 Error VMFProviderPrivate::pause()
 {
-    // A stopped provider stays stopped, so that the front can replace it.
-    const VideoProviderState state = m_state;
-    if (state == VideoProviderState::Stopped || state == VideoProviderState::ShutDown)
-        return INVALID_STATE;
+    {
+        MutexLock lock(m_providerLock, true);
+        const VideoProviderState state = m_state;
+        // A stopped provider stays stopped, so that the front can replace it.
+        if (state == VideoProviderState::Stopped || state == VideoProviderState::ShutDown)
+            return INVALID_STATE;
+        // A load or seek under way still buffers its first picture; it then stays paused.
+        if (state == VideoProviderState::SourceSet || state == VideoProviderState::Buffering) {
+            m_playRequested = false;
+            return OK;
+        }
+    }
     beginControlRequest(true);
     MutexLock lock(m_providerLock, true);
     enterState(VideoProviderState::Paused);

@@ -171,6 +171,8 @@ private:
     std::atomic<int64_t> m_lastRenderedUs { 0 };
     HashMap<uint8_t, ImageSourceTexture> m_textures;
     CoreProvider::SourceList m_latestSynced;
+    // Render thread: what getLatestSyncedImageSources last handed out.
+    CoreProvider::SourceList m_latestSyncedForRenderer;
 
     Mutex m_streamLock;
     // The stream whose packets in flight the audio thread counts down; null while none is loaded.

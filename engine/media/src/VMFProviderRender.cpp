@@ -90,7 +90,11 @@ int64_t VMFProviderPrivate::lastRenderedFrameTime()
 
 const CoreProvider::SourceList* VMFProviderPrivate::getLatestSyncedImageSources()
 {
-    return &m_latestSynced;
+    // A copy for the render thread, which reads it after the call: a load or a new source empties
+    // the list itself on another thread.
+    MutexLock lock(m_textureLock, true);
+    m_latestSyncedForRenderer = m_latestSynced;
+    return &m_latestSyncedForRenderer;
 }
 
 bool VMFProviderPrivate::latestSyncedImageSourcesContains(const CoreProvider::SourceList& list)

@@ -3,6 +3,7 @@
 #include "VMFProviderPrivate.h"
 
 #include "PlaybackCounters.h"
+#include "VideoDecoder.h"
 #include "VideoStreamAltGroup.h"
 
 #include <kvr/LogDispatcher.h>
@@ -36,6 +37,8 @@ void VMFProviderPrivate::threadLoop()
     m_threadId = pthread_self();
     m_threadIdSet = true;
     pthread_setname_np(pthread_self(), m_thread.getName());
+    // The streams this thread opens make their decoders here; the provider's end releases them.
+    VideoDecoder::setThreadOwner(this);
     // Whether the last pass moved any packet: a side with nothing to move (its stream ended, the
     // sound not playing) counts as saturated, so that the thread does not spin through the tail.
     bool audioMoved = false;
@@ -57,13 +60,13 @@ void VMFProviderPrivate::threadLoop()
         if (state == VideoProviderState::Stopped || state == VideoProviderState::ShutDown)
             return;
         audioMoved = videoMoved = false;
-        if (!seekPending()) {
-            if (state == VideoProviderState::Paused || state == VideoProviderState::EndOfFile
-                || state == VideoProviderState::ControlRequest)
-                continue;
-            if (state == VideoProviderState::SourceSet && !loadWhenRequested())
-                continue;
-        }
+        // A load comes before any seek: a seek needs the movie's streams.
+        if (state == VideoProviderState::SourceSet && !loadWhenRequested())
+            continue;
+        if (!seekPending()
+            && (state == VideoProviderState::Paused || state == VideoProviderState::EndOfFile
+                || state == VideoProviderState::ControlRequest))
+            continue;
         if (state != VideoProviderState::EndOfFile && !m_audioHold)
             audioMoved = readAudio() > 0;
         videoMoved = processVideo() > 0;
@@ -166,6 +169,13 @@ Error VMFProviderPrivate::initializeAudio()
 
 void VMFProviderPrivate::finishLoad(Error result)
 {
+    {
+        // A seek asked for before the movie was open (Space while it loads seeks to 0) has no
+        // first presentation time to count from: dropped. A resume that came with it still plays.
+        MutexLock lock(m_providerLock, true);
+        m_seekTargetUs = -1;
+        m_seekFrame = -1;
+    }
     if (result != OK) {
         reportError(result);
         MutexLock lock(m_providerLock, true);

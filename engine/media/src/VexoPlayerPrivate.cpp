@@ -55,8 +55,9 @@ VexoPlayerPrivate::~VexoPlayerPrivate()
     KVR::destroyAudioBackend(m_audioBackend.exchange(nullptr));
     KVR::destroyRenderingManager(m_renderingManager);
     m_renderingManager = nullptr;
-    // Made on this (the render) thread: decoders of movies stopped elsewhere left them here.
-    KVR::DecoderTextures::deleteOrphans();
+    // Destroyed with its context current: what its decoders left behind goes now, also when its
+    // frames were drawn on another thread.
+    KVR::DecoderTextures::deleteOrphans(this);
 }
 
 bool VexoPlayerPrivate::isComplete() const
@@ -112,7 +113,9 @@ void* VexoPlayerPrivate::getNativeRenderTargetHandle(uint32_t handle)
 void VexoPlayerPrivate::prepareRenderFrame(const HMDHeadTransform& head)
 {
     KVR::RenderBackend::activate();
-    // OpenGL objects of decoders destroyed by a stop on another thread.
+    // Decoder objects belong to this facade's context, whichever thread draws its frames; those of
+    // decoders destroyed by a stop on another thread go now.
+    KVR::DecoderTextures::setCurrentContext(this);
     KVR::DecoderTextures::deleteOrphans();
     m_renderingManager->prepareRenderFrame(convertHeadTransform(head));
 }
@@ -125,6 +128,7 @@ void VexoPlayerPrivate::renderFrame(const HMDEyeSurface& surface)
 void VexoPlayerPrivate::finishRenderFrame()
 {
     m_renderingManager->finishRenderFrame();
+    KVR::DecoderTextures::setCurrentContext(nullptr);
     KVR::RenderBackend::deactivate();
 }
 
@@ -239,12 +243,14 @@ Result VexoPlayerPrivate::initializeAudio(
 
 Result VexoPlayerPrivate::resetAudio()
 {
-    // Unhooked before it goes, so the audio thread stops reaching it.
+    // Unhooked, and the renderer's thread, which reaches the output through this facade, joined
+    // before the output goes.
     m_directRouting = false;
+    const KVR::Error result = m_audioRenderer->reset();
     KVR::destroyAudioBackend(m_audioBackend.exchange(nullptr));
     m_audioObserver = nullptr;
     m_audioInitialized = false;
-    return convertResult(m_audioRenderer->reset());
+    return convertResult(result);
 }
 
 Result VexoPlayerPrivate::setGain(float gain)

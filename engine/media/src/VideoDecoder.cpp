@@ -1,5 +1,6 @@
 // The process-wide decoder pool: at most two decoders exist, active or retired, and retired ones
-// live until releaseDecoders. The maker is the platform decoder unless a test installs a fake.
+// live until their owner releases them. The maker is the platform decoder unless a test installs a
+// fake.
 #include "VideoDecoder.h"
 
 #include "VideoDecoderVideoToolbox2.h"
@@ -18,11 +19,18 @@ namespace {
 constexpr size_t kPoolPlaces = 2;
 
 std::atomic<VideoDecoder::Maker> s_maker { &VideoDecoderVideoToolbox2::createDecoder };
+// The owner of the decoders this thread makes (a provider's thread: its provider).
+thread_local const void* t_owner = nullptr;
+
+struct Entry {
+    VideoDecoder* decoder;
+    const void* owner;
+};
 
 struct Pool {
     Mutex lock;
-    FixedArray<VideoDecoder*, kPoolPlaces> active;
-    FixedArray<VideoDecoder*, kPoolPlaces> retired;
+    FixedArray<Entry, kPoolPlaces> active;
+    FixedArray<Entry, kPoolPlaces> retired;
 };
 
 Pool& pool()
@@ -52,7 +60,7 @@ VideoDecoder* VideoDecoder::createDecoder(MediaFormat* format)
     VideoDecoder* decoder = maker && format ? maker(format) : nullptr;
     // A failed creation takes no place.
     if (decoder)
-        p.active.add(decoder);
+        p.active.add(Entry { decoder, t_owner });
     return decoder;
 }
 
@@ -63,9 +71,9 @@ void VideoDecoder::deleteDecoder(VideoDecoder* decoder)
     Pool& p = pool();
     MutexLock lock(p.lock, true);
     for (size_t i = 0; i < p.active.getSize(); ++i) {
-        if (p.active[i] == decoder) {
+        if (p.active[i].decoder == decoder) {
+            p.retired.add(p.active[i]);
             p.active.removeAt(i);
-            p.retired.add(decoder);
             return;
         }
     }
@@ -76,22 +84,51 @@ void VideoDecoder::deleteDecoder(VideoDecoder* decoder)
 
 void VideoDecoder::reserveDecoders() { }
 
-void VideoDecoder::releaseDecoders()
+namespace {
+
+// Takes the entries that release selects out of list.
+template <typename Select>
+void take(FixedArray<Entry, kPoolPlaces>& list, Select release, VideoDecoder** out, size_t& count)
+{
+    for (size_t i = 0; i < list.getSize();) {
+        if (release(list[i])) {
+            out[count++] = list[i].decoder;
+            list.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+template <typename Select> void releaseWhere(Select release)
 {
     Pool& p = pool();
     VideoDecoder* decoders[2 * kPoolPlaces] = {};
     size_t count = 0;
     {
         MutexLock lock(p.lock, true);
-        for (VideoDecoder* decoder : p.active)
-            decoders[count++] = decoder;
-        for (VideoDecoder* decoder : p.retired)
-            decoders[count++] = decoder;
-        p.active.clear();
-        p.retired.clear();
+        take(p.active, release, decoders, count);
+        take(p.retired, release, decoders, count);
     }
     for (size_t i = 0; i < count; ++i)
         destroy(decoders[i]);
+}
+
+} // namespace
+
+void VideoDecoder::releaseDecoders()
+{
+    releaseWhere([](const Entry&) { return true; });
+}
+
+void VideoDecoder::releaseDecoders(const void* owner)
+{
+    releaseWhere([owner](const Entry& entry) { return entry.owner == owner; });
+}
+
+void VideoDecoder::setThreadOwner(const void* owner)
+{
+    t_owner = owner;
 }
 
 VideoDecoder::Maker VideoDecoder::setMaker(Maker maker)

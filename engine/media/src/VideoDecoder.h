@@ -46,9 +46,14 @@ public:
     static void deleteDecoder(VideoDecoder* decoder);
     // Does nothing.
     static void reserveDecoders();
-    // Destroys every decoder of the pool (the provider does so when it ends). Decoders that made
-    // textures on another thread leave them for that thread's next upload.
+    // Destroys every decoder of the pool. Decoders that made textures on another thread leave
+    // them for that thread's next upload.
     static void releaseDecoders();
+    // Destroys the decoders made on threads whose owner is owner, active or retired, and no
+    // others: a provider that ends takes only its own (another facade may be playing).
+    static void releaseDecoders(const void* owner);
+    // The owner of the decoders the calling thread makes from now on (null: none).
+    static void setThreadOwner(const void* owner);
 
     // Makes one decoder from the default heap; null when it cannot.
     using Maker = VideoDecoder* (*)(MediaFormat* format);

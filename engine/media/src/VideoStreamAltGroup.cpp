@@ -285,10 +285,11 @@ VideoStream* VideoStreamAltGroup::findStream(float yaw)
 
 bool VideoStreamAltGroup::switchStream(int64_t timeUs)
 {
-    if (m_pending >= 0) {
+    const int32_t pending = m_pending;
+    if (pending >= 0) {
         m_switchTimeUs = timeUs;
         getCurrentStream()->resetPackets();
-        m_current = m_pending;
+        m_current = pending;
     }
     m_pending = -1;
     return true;
@@ -296,7 +297,8 @@ bool VideoStreamAltGroup::switchStream(int64_t timeUs)
 
 float VideoStreamAltGroup::getViewportYaw() const
 {
-    const VideoStream* stream = getAltStream(m_pending >= 0 ? m_pending : m_current);
+    const int32_t pending = m_pending;
+    const VideoStream* stream = getAltStream(pending >= 0 ? pending : m_current.load());
     if (!stream || !stream->getFormat())
         return 0.0f;
     float start = 0.0f, end = 0.0f;

@@ -4,7 +4,8 @@
 // alternates. When the viewer turns out of the current viewport the provider picks the alternate
 // that covers the new yaw and switches at its next sync sample.
 //
-// Provider thread, except isMetadataUpdated, which the render side calls: the switch time is atomic.
+// Provider thread, except isMetadataUpdated and getViewportYaw (through the metadata update), which
+// the render side calls: the switch time and the current and pending indices are atomic.
 #pragma once
 
 #include "VideoStream.h"
@@ -95,8 +96,8 @@ public:
 private:
     VideoStream* m_alternates[MaxAlternates] = {};
     int32_t m_count = 0;
-    int32_t m_current = 0;
-    int32_t m_pending = -1;
+    std::atomic<int32_t> m_current { 0 };
+    std::atomic<int32_t> m_pending { -1 };
     float m_lastYaw = 0.0f;
     std::atomic<int64_t> m_switchTimeUs { 0 };
 };

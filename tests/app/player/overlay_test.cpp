@@ -224,6 +224,40 @@ TEST(VideoLayerPaintedItem, DrawsTheYawTheScaleAndTheMarkAtItsSize)
     }
 }
 
+// A yaw dragged far beyond any turn still shows its angle and the scale; one that is no number
+// (or no single-precision number) shows the mark and the band only.
+TEST(VideoLayerPaintedItem, YawsBeyondAnyTurnOrNoNumberAtAll)
+{
+    playertest::app();
+    const double huge = 1099511627776.0; // 2^40, 16 degrees past a whole number of turns
+    const struct {
+        const char* tag;
+        double yaw;
+        QString middle; // empty: no text at all
+    } cases[] = {
+        { "2^40", huge, "16.0" },
+        { "-2^40", -huge, "-16.0" },
+        { "NaN", std::nan(""), QString() },
+        { "infinity", HUGE_VAL, QString() },
+        { "minus infinity", -HUGE_VAL, QString() },
+        { "beyond single precision", 1e300, QString() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const Recorded r = record(c.yaw, QSize(1000, 500));
+        ASSERT_EQ(r.rects.size(), 1);
+        if (c.middle.isEmpty()) {
+            EXPECT_TRUE(r.texts.empty());
+            EXPECT_EQ(r.lines.size(), 4);
+        } else {
+            const Recorded::Text* middle = r.text(c.middle + kDegree);
+            ASSERT_TRUE(middle);
+            EXPECT_NEAR(middle->centreX, 500, 1.0);
+            EXPECT_EQ(r.lines.size(), 4 + 92);
+        }
+    }
+}
+
 TEST(VideoLayerPaintedItem, PitchRepaintsWithoutChangingThePicture)
 {
     playertest::app();

@@ -142,6 +142,33 @@ TEST(PlayItem, ReportsRefusedAndFailedLoads)
     }
 }
 
+// The engine reports a sound it refuses while the load is in flight, and then plays the movie
+// without it: no load error, the picture plays.
+TEST(PlayItem, ASoundRefusedWhileLoadingIsNoLoadError)
+{
+    const struct {
+        const char* tag;
+        KVR::Error error;
+    } cases[] = {
+        { "suite-format sound", KVR::CONTENT_NOT_SUPPORTED },
+        { "no post-processing for the sound", KVR::NOT_INITIALIZED },
+        { "spatial layout not supported", KVR::NOT_AVAILABLE },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        mediatest::Script script;
+        script.soundError = c.error;
+        ScriptedMovie scripted(script);
+        TestWindow w(playerWindow(QString()));
+        auto* player = w.find<PlayItem>("player");
+        ASSERT_TRUE(player) << w.errors().toStdString();
+        QSignalSpy messages(player, &PlayItem::statusMessage);
+        player->setSource(movie());
+        EXPECT_TRUE(waitFor([&] { return player->isPlaying() && player->elapsed() > 0; }));
+        EXPECT_EQ(messages.size(), 0) << messages.value(0).value(0).toString().toStdString();
+    }
+}
+
 TEST(PlayItem, ErrorsAfterTheLoadAreNotLoadErrors)
 {
     ScriptedMovie scripted;

@@ -53,6 +53,26 @@ bool playOnceLoaded(const Viewer& viewer)
             GTEST_SKIP() << "the engine does not load movies yet";                                           \
     } while (false)
 
+// Movies whose sound the engine refuses while it loads them (the suite's own format with sound,
+// 5.1 sound at 44.1 kHz) play their picture without it: no load error comes up, and Space plays.
+TEST(ViewerPlayback, PlaysMoviesWhoseSoundItRefuses)
+{
+    SKIP_UNLESS_THE_ENGINE_PLAYS();
+    for (const char* movie : { "suite_sound.vexoprw", "surround_44100.mp4" }) {
+        SCOPED_TRACE(movie);
+        Viewer viewer;
+        viewer.start({ programtest::media(movie) });
+        EXPECT_TRUE(playOnceLoaded(viewer));
+        const auto elapsed = [&] {
+            const QStringList lines = viewer.playback();
+            return lines.isEmpty() ? 0 : lines.last().section(' ', 1, 1).toInt();
+        };
+        EXPECT_TRUE(viewer.waitFor([&] { return elapsed() >= 500; })) << elapsed();
+        EXPECT_EQ(viewer.statuses(), QStringList());
+        EXPECT_EQ(viewer.terminate(), 0);
+    }
+}
+
 TEST(ViewerPlayback, ShowsTheFrameOfAStillMovie)
 {
     SKIP_UNLESS_THE_ENGINE_PLAYS();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ TEST_F(ViewerProgram, OpensTheOneMovieItIsGivenOnTheCommandLineOrByAFileOpenEven
 {
     QTemporaryDir dir;
     const QString folder = dir.path();
-    for (const char* name : { "X.MP4", "a b.mp4", "a#b.mp4", "a%20b.mp4", "\u00fcn\u00ef \u00e7.mp4", "x.mov", "-x.mp4" })
+    for (const char* name :
+        { "X.MP4", "a b.mp4", "a#b.mp4", "a%20b.mp4", "\u00fcn\u00ef \u00e7.mp4", "x.mov", "-x.mp4", "s.VEXOprw" })
         ASSERT_TRUE(programtest::writeFile(folder + '/' + QString::fromUtf8(name), "movie"));
     struct Case {
         const char* tag;
@@ -42,6 +44,7 @@ TEST_F(ViewerProgram, OpensTheOneMovieItIsGivenOnTheCommandLineOrByAFileOpenEven
     };
     const Case cases[] = {
         { "upper-case suffix", { "X.MP4" }, {}, "file://" + folder + "/X.MP4" },
+        { "the suite's own suffix", { "s.VEXOprw" }, {}, "file://" + folder + "/s.VEXOprw" },
         { "absolute with a space", { folder + "/a b.mp4" }, {}, "file://" + folder + "/a b.mp4" },
         { "hash", { "a#b.mp4" }, {}, "file://" + folder + "/a#b.mp4" },
         { "percent sign", { "a%20b.mp4" }, {}, "file://" + folder + "/a%20b.mp4" },
@@ -70,6 +73,30 @@ TEST_F(ViewerProgram, OpensTheOneMovieItIsGivenOnTheCommandLineOrByAFileOpenEven
         EXPECT_EQ(viewer.statuses(), QStringList());
         EXPECT_EQ(viewer.terminate(), 0);
     }
+}
+
+// The desktop entry opens both kinds of movie: it declares MP4 and the suite's own type, which the
+// shared MIME database (shared-mime-info's own compiler) gives to names ending in ".vexoprw".
+TEST(ViewerDesktopEntry, DeclaresTheTypesOfBothMovieSuffixes)
+{
+    const QString entry = QString::fromUtf8(programtest::readFile(VEXO_DESKTOP_ENTRY));
+    QStringList types;
+    for (const QString& line : entry.split('\n')) {
+        if (line.startsWith("MimeType="))
+            types = line.mid(9).split(';', Qt::SkipEmptyParts);
+    }
+    EXPECT_EQ(types, (QStringList { "video/mp4", "video/x-vexoprw" }));
+
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir().mkpath(data.path() + "/mime/packages"));
+    ASSERT_TRUE(programtest::writeFile(
+        data.path() + "/mime/packages/vexo-vistel.xml", programtest::readFile(VEXO_MIME_PACKAGE)));
+    QProcess update;
+    update.start("update-mime-database", { data.path() + "/mime" });
+    ASSERT_TRUE(update.waitForFinished(60000)) << "update-mime-database did not end";
+    ASSERT_EQ(update.exitCode(), 0) << update.readAllStandardError().toStdString();
+    const QByteArray globs = programtest::readFile(data.path() + "/mime/globs2");
+    EXPECT_TRUE(globs.contains("video/x-vexoprw:*.vexoprw")) << globs.toStdString();
 }
 
 TEST_F(ViewerProgram, SaysSoForMoviesItCannotPlayAndEndsCleanly)

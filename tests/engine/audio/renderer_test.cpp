@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -520,6 +523,50 @@ TEST(AudioRenderer, ObserversComeAndGo)
     EXPECT_EQ(rig.input.count(InputEvents::Started), 1);
     EXPECT_EQ(other.count(InputEvents::Started), 2);
     EXPECT_EQ(other.events()[0].value, 100000);
+}
+
+
+// An observer being removed (a provider that goes) is not called back once removeObserver has
+// returned: the removal waits for a notification of it already running on another thread.
+TEST(AudioRenderer, RemovingAnObserverWaitsForItsNotificationInProgress)
+{
+    struct Blocking : InputEvents {
+        std::atomic<bool> entered { false };
+        std::atomic<bool> release { false };
+        std::atomic<bool> inside { false };
+        void onPlaybackStarted(int64_t latencyUs) override
+        {
+            inside = true;
+            entered = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            InputEvents::onPlaybackStarted(latencyUs);
+            inside = false;
+        }
+    };
+    Rig rig;
+    Blocking blocking;
+    rig.renderer.setObserver(&blocking);
+    std::thread audio([&] { rig.renderer.playbackStarted(); });
+    while (!blocking.entered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<bool> removed { false };
+    std::atomic<bool> calledAfter { false };
+    std::thread owner([&] {
+        rig.renderer.removeObserver(&blocking);
+        removed = true;
+        calledAfter = blocking.inside.load();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(removed) << "removed while its notification still ran";
+    blocking.release = true;
+    owner.join();
+    audio.join();
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(calledAfter);
+    rig.renderer.playbackStarted();
+    EXPECT_EQ(blocking.count(InputEvents::Started), 1);
+    EXPECT_EQ(rig.input.count(InputEvents::Started), 2);
 }
 
 } // namespace

@@ -19,8 +19,12 @@
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -293,6 +297,105 @@ TEST_F(PlayerOnGL, AMovieStoppedElsewhereLeavesItsTexturesToTheRenderThread)
             EXPECT_GE(kvrtest::GLCallCounter::count("glDeleteTextures"), 1u);
         }
     }
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+// Draws frames of every session until each shows its movie at 100 ms or later; false when one
+// does not within 600 frames.
+bool playPast100Ms(std::initializer_list<PlayerSession*> sessions)
+{
+    for (int frame = 0; frame < 600; ++frame) {
+        bool all = true;
+        for (PlayerSession* session : sessions) {
+            session->drawFrame();
+            all = all && session->player->getPlaybackControls()->elapsedTime() >= 100;
+        }
+        if (all)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Names of the threads of this process.
+std::vector<std::string> threadNames()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Two facades play movies at once in the engine's own provider; stopping one leaves the other's
+// decoder alone, and the other plays on.
+TEST_F(PlayerOnGL, TwoFacadesPlayAtOnceAndOneStops)
+{
+    auto first = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+    auto second = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+    ASSERT_EQ(first->load, Result::OK);
+    ASSERT_EQ(second->load, Result::OK);
+    ASSERT_TRUE(playPast100Ms({ first.get(), second.get() }));
+    ASSERT_EQ(first->player->getPlaybackControls()->stop(), Result::OK);
+    VEXO::IPlaybackControls* controls = second->player->getPlaybackControls();
+    // Frames of the other movie keep coming (slowly under a sanitizer: a generous deadline).
+    const uint64_t at = controls->elapsedTime();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (controls->elapsedTime() < at + 100 && std::chrono::steady_clock::now() < deadline) {
+        first->drawFrame();
+        second->drawFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(controls->elapsedTime(), at + 100);
+    EXPECT_EQ(controls->getVideoPlaybackState(), VideoPlaybackState::PLAYING);
+    second.reset();
+    first.reset();
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+// Resetting the audio ends the audio renderer's thread before the output it reaches goes.
+TEST_F(PlayerOnGL, ResettingTheAudioEndsTheRenderersThreadFirst)
+{
+    auto session = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+    ASSERT_EQ(session->load, Result::OK);
+    ASSERT_TRUE(playPast100Ms({ session.get() }));
+    const auto renderers = [] {
+        const std::vector<std::string> names = threadNames();
+        return std::count(names.begin(), names.end(), "AudioRenderer");
+    };
+    ASSERT_EQ(renderers(), 1);
+    EXPECT_EQ(session->player->getAudio()->resetAudio(), Result::OK);
+    EXPECT_EQ(renderers(), 0);
+    for (int frame = 0; frame < 10; ++frame)
+        session->drawFrame();
+    session.reset();
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+// A window's render thread may be replaced while its facade lives: what a movie stopped elsewhere
+// left behind goes at the facade's next frame, drawn by the new thread.
+TEST_F(PlayerOnGL, TexturesLeftByAStoppedMovieGoWhenAnotherThreadDrawsNext)
+{
+    auto session = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+    ASSERT_EQ(session->load, Result::OK);
+    ASSERT_TRUE(playPast100Ms({ session.get() }));
+    std::thread([&] { session->player->getPlaybackControls()->stop(); }).join();
+    m_egl.doneCurrent();
+    size_t deleted = 0;
+    std::thread([&] {
+        if (!m_egl.makeCurrent())
+            return;
+        kvrtest::GLCallCounter::reset();
+        session->drawFrame();
+        deleted = kvrtest::GLCallCounter::count("glDeleteTextures");
+        m_egl.doneCurrent();
+    }).join();
+    ASSERT_TRUE(m_egl.makeCurrent());
+    EXPECT_EQ(deleted, 1u) << kvrtest::GLCallCounter::summary();
+    session.reset();
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 

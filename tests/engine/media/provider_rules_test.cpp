@@ -45,6 +45,8 @@ public:
     static inline std::atomic<bool> drained { false };
     // Called on the provider thread in each reset, which a seek makes after taking its target.
     static inline std::function<void()> onReset;
+    // Called on the provider thread for each decoder it makes while it opens a movie.
+    static inline std::function<void()> onMake;
 
     static void rewind()
     {
@@ -52,11 +54,14 @@ public:
         buffering = refuse = uploads = drained = false;
         uploadOffsetUs = 0;
         onReset = nullptr;
+        onMake = nullptr;
     }
     static KVR::VideoDecoder* make(KVR::MediaFormat* format)
     {
         if (KVR::StringCompare(format->getMimeType(), KVR::MIMETYPE_VIDEO_AVC) != 1)
             return nullptr;
+        if (onMake)
+            onMake();
         return KVR::newStream<ProbeDecoder>();
     }
 
@@ -354,7 +359,8 @@ TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)
 {
     std::atomic<int64_t> tookMs { -1 };
     recorder.onState = [&](VideoProviderState state) {
-        if (state != VideoProviderState::Buffering)
+        // Playing is entered on the provider thread at the end of buffering.
+        if (state != VideoProviderState::Playing || tookMs >= 0)
             return;
         const auto start = std::chrono::steady_clock::now();
         m_provider->pause();
@@ -364,11 +370,89 @@ TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)
     };
     KVR::VMFProviderPrivate& provider = make();
     ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
+    ASSERT_EQ(provider.start(), KVR::OK);
     ASSERT_EQ(recorder.waitFor(VideoProviderState::Paused), "VMFProvider");
     ASSERT_TRUE(eventually([&] { return tookMs >= 0; }));
     EXPECT_LT(tookMs, int64_t(KVR::VMFProviderPrivate::ControlWaitMs / 2));
     recorder.onState = nullptr;
     EXPECT_EQ(provider.getState(), VideoProviderState::Paused);
+}
+
+// Pause, resume and seeks that reach a provider still loading: before its thread has taken up the
+// load (sent from the observer while setSource holds the provider, as a MIDI pause or Space during
+// a load would come) or while the load runs. The load still buffers its first picture and then
+// plays only when asked to.
+TEST_F(ProviderRules, RequestsSentWhileItLoadsLeaveItToBufferItsFirstPicture)
+{
+    using Send = void (*)(KVR::VMFProviderPrivate&);
+    const struct {
+        const char* name;
+        bool duringLoad; // else before the thread takes the load up
+        Send send;
+        VideoProviderState ends;
+    } cases[] = {
+        { "pause", false, [](KVR::VMFProviderPrivate& p) { p.pause(); }, VideoProviderState::Paused },
+        { "start, then pause", false,
+            [](KVR::VMFProviderPrivate& p) {
+                p.start();
+                p.pause();
+            },
+            VideoProviderState::Paused },
+        { "seek to 0, then resume", false,
+            [](KVR::VMFProviderPrivate& p) {
+                p.seekToMs(0);
+                p.resume();
+            },
+            VideoProviderState::Playing },
+        { "seek to 1 s", false, [](KVR::VMFProviderPrivate& p) { p.seekToMs(1000); }, VideoProviderState::Paused },
+        { "start, then pause, while loading", true,
+            [](KVR::VMFProviderPrivate& p) {
+                p.start();
+                p.pause();
+            },
+            VideoProviderState::Paused },
+        { "seek to 0, then resume, while loading", true,
+            [](KVR::VMFProviderPrivate& p) {
+                p.seekToMs(0);
+                p.resume();
+            },
+            VideoProviderState::Playing },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProviderRecorder heard;
+        KVR::VMFProviderPrivate* provider = nullptr;
+        std::atomic<bool> sent { false };
+        if (c.duringLoad) {
+            // The decoder is made on the provider thread while it opens the movie; the request
+            // comes from another thread meanwhile.
+            ProbeDecoder::onMake = [&] {
+                if (sent.exchange(true))
+                    return;
+                std::atomic<bool> done { false };
+                std::thread sender([&] {
+                    c.send(*provider);
+                    done = true;
+                });
+                eventually([&] { return done.load(); });
+                sender.join();
+            };
+        } else {
+            heard.onState = [&](VideoProviderState state) {
+                if (state == VideoProviderState::SourceSet && !sent.exchange(true))
+                    c.send(*provider);
+            };
+        }
+        provider = &make(true, &heard);
+        ASSERT_EQ(provider->setSource(mediaUri("plain.mp4")), KVR::OK);
+        EXPECT_NE(heard.waitFor(VideoProviderState::Buffering), "none");
+        EXPECT_EQ(heard.waitFor(c.ends), "VMFProvider");
+        EXPECT_EQ(provider->getState(), c.ends);
+        EXPECT_TRUE(heard.errors().empty());
+        // The thread reports until it ends.
+        destroy();
+        ProbeDecoder::onMake = nullptr;
+    }
 }
 
 // Each stream shows the first frame at or after the landing time; any such frame lands the seek,
@@ -437,6 +521,55 @@ TEST_F(ProviderRules, AResumeDuringASeekFromAPausePlaysOnceItLands)
     ASSERT_EQ(provider.pause(), KVR::OK);
     ASSERT_EQ(provider.getState(), VideoProviderState::Paused);
     resumeDuringASeekToTheStart(provider);
+}
+
+// The render thread prepares frames and reads the sources in step and the metadata an alternate
+// brings, while the head turns through every alternate's view and movies are set one after another
+// (its point is a clean run under ThreadSanitizer).
+TEST_F(ProviderRules, RendersWhileAlternatesSwitchAndMoviesReload)
+{
+    KVR::VMFProviderPrivate& provider = make();
+    ProbeDecoder::uploads = true;
+    std::atomic<bool> done { false };
+    std::atomic<int> frames { 0 };
+    std::atomic<size_t> seen { 0 };
+    struct Join {
+        std::atomic<bool>& done;
+        std::thread thread;
+        ~Join()
+        {
+            done = true;
+            thread.join();
+        }
+    };
+    Join render { done, std::thread([&] {
+        while (!done) {
+            provider.prepareTextures();
+            size_t ids = 0;
+            for (uint8_t id : *provider.getLatestSyncedImageSources())
+                ids += id < 8;
+            seen = ids;
+            KVR::ImageSourceTexture texture;
+            provider.getImageSourceTexture(0, texture);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }) };
+    // Two movies: the decoders given up by the first stay in the pool of two until the provider
+    // ends, so a third load would find none.
+    for (const char* movie : { "cube_MRC.mp4", "plain.mp4" }) {
+        SCOPED_TRACE(movie);
+        const size_t mark = recorder.count();
+        ASSERT_EQ(provider.setSource(mediaUri(movie)), KVR::OK);
+        ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none");
+        provider.start();
+        for (int degrees = 0; degrees < 360; degrees += 15) {
+            const float half = float(degrees) * 3.14159265f / 360.0f;
+            provider.setHeadTransform(KVR::Quaternion { 0.0f, std::sin(half), 0.0f, std::cos(half) });
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    }
+    EXPECT_TRUE(eventually([&] { return frames > 0; }));
 }
 
 TEST_F(ProviderRules, HeadYawFromOrientations)

@@ -143,9 +143,10 @@ void ScriptedProvider::load()
         return;
     if (m_script.loadError != KVR::OK) {
         lock.unlock();
-        enter(KVR::VideoProviderState::Stopped);
+        // As the movie provider: the code, then the stop.
         if (KVR::VideoProviderObserver* observer = m_observer.load())
             observer->onErrorOccurred(m_script.loadError);
+        enter(KVR::VideoProviderState::Stopped);
         return;
     }
     for (const KVR::ImageSourceMetadata0& record : m_script.sources) {
@@ -157,6 +158,10 @@ void ScriptedProvider::load()
     m_metadataReady = true;
     m_metadataChanged = true;
     lock.unlock();
+    if (m_script.soundError != KVR::OK) {
+        if (KVR::VideoProviderObserver* observer = m_observer.load())
+            observer->onErrorOccurred(m_script.soundError);
+    }
     enter(KVR::VideoProviderState::Buffering);
     lock.lock();
     if (m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stopping; }))

@@ -24,6 +24,8 @@ struct Script {
     std::map<uint8_t, KVR::ImageSourceTexture> textures;
     // The load fails on the provider thread with this code (0: it succeeds).
     KVR::Error loadError = KVR::OK;
+    // Reported on the provider thread during a load that goes on (a sound the engine refuses).
+    KVR::Error soundError = KVR::OK;
     // prepareTextures reports the end of the movie after this many prepared frames.
     int framesUntilEnd = 1000000;
 };

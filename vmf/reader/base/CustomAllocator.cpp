@@ -3,6 +3,7 @@
 
 #include "vmf/reader/base/Exceptions.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 
@@ -27,19 +28,24 @@ public:
     void free(void* block) override { std::free(block); }
 };
 
-CustomAllocator* gInstalled = nullptr;
+// Readers open files on several threads at once (one per playing movie): atomic, null for the
+// default.
+std::atomic<CustomAllocator*> gInstalled { nullptr };
+
+CustomAllocator* defaultAllocator()
+{
+    // Function-local and never destroyed: blocks may still be freed during static destruction.
+    alignas(DefaultAllocator) static unsigned char storage[sizeof(DefaultAllocator)];
+    static DefaultAllocator* allocator = new (storage) DefaultAllocator;
+    return allocator;
+}
 
 } // namespace
 
 CustomAllocator* getCustomAllocator()
 {
-    if (gInstalled == nullptr) {
-        // Function-local and never destroyed: blocks may still be freed during static destruction.
-        alignas(DefaultAllocator) static unsigned char storage[sizeof(DefaultAllocator)];
-        static DefaultAllocator* defaultAllocator = new (storage) DefaultAllocator;
-        gInstalled = defaultAllocator;
-    }
-    return gInstalled;
+    CustomAllocator* installed = gInstalled.load();
+    return installed ? installed : defaultAllocator();
 }
 
 CustomAllocator* setCustomAllocator(CustomAllocator* allocator)

@@ -121,8 +121,10 @@ private:
     void renderVideoFrame();
     void onSceneGraphInvalidated();
     // GUI thread.
-    void handleState(VEXO::VideoPlaybackState state);
-    void handleError(VEXO::Result result);
+    // loadFailed: the engine stopped by itself while a load was in flight.
+    void handleState(VEXO::VideoPlaybackState state, bool loadFailed = false);
+    // loading: a load was in flight when the engine reported it.
+    void handleError(VEXO::Result result, bool loading);
     void scheduleRelease();
     // Emits signal on the GUI thread, later when called from another thread.
     void emitQueued(void (PlayItem::*signal)());
@@ -155,7 +157,8 @@ private:
     std::atomic<bool> m_hmdRequested { false };
     std::atomic<bool> m_hmdReleasePending { false };
     std::atomic<bool> m_recenterPending { false };
-    // Both threads: a load accepted and not yet buffering, and the movie being loaded.
+    // A load asked for and neither buffering nor given up yet (render thread, engine threads), and
+    // the movie being loaded.
     std::atomic<bool> m_loadInFlight { false };
     std::atomic<bool> m_loaded { false };
     std::atomic<uint64_t> m_elapsed { 0 };

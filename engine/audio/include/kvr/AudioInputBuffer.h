@@ -61,6 +61,8 @@ public:
     virtual Error flush() = 0;
     // Observers are not owned and must outlive their registration.
     virtual void setObserver(AudioInputBufferObserver* observer) = 0;
+    // Returns once no notification of observer runs on another thread; a call from inside one of
+    // its own notifications does not wait for itself.
     virtual void removeObserver(AudioInputBufferObserver* observer) = 0;
     // Ready, given an output format, and not drained after the end of input.
     virtual bool isInitialized() = 0;

@@ -28,7 +28,9 @@ public:
     // 300 unless 2 <= channels <= 8, mode 0 ... 2, range 0 ... 2 and more than 2 channels only for
     // loudspeakers; otherwise stores the output format. The facade uses (2, 1, 2).
     virtual Error init(int8_t channels, PlaybackMode mode, AudioOutputRange range) = 0;
-    // Forgets the output format; nothing is released.
+    // Forgets the output format; nothing is released. The renderer's thread is joined, so it
+    // calls the observer no more (an output reached through it may go next), and runs again
+    // after the next successful init.
     virtual Error reset() = 0;
     // Pulls up to count interleaved output samples; written is set to how many (untouched when
     // the result is NotReady). The float form is scaled by the output range. Any thread.
