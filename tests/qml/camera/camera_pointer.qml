@@ -226,6 +226,7 @@ Item {
                 tryCompare(v.area, "containsMouse", true, 3000 * qmlTest.timeScale)
                 conclusive = order[0] === "out" && order[1] === "in"
             }
+            console.log("conclusive at attempt " + attempt)
             verify(conclusive, "the pointer came back before the time-out fired once: " + JSON.stringify(order))
             // A time-out still running would fire before this timer, started later on its clock.
             var later = Qt.createQmlObject("import QtQuick 2.0; Timer { interval: 300; running: true }", v.host)
