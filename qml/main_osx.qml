@@ -249,11 +249,18 @@ ApplicationWindow {
             return extension === "mp4" || extension === "vexoprw"
         }
 
+        // Only files of this machine: no host or "localhost". A file URL naming another host
+        // would otherwise open the local file of the same path.
+        function isLocalFile(url) {
+            var text = url.toString().toLowerCase()
+            return text.indexOf("file:///") === 0 || text.indexOf("file://localhost/") === 0
+        }
+
         function getValidUrls(drag) {
             var urls = []
             if (drag.hasUrls) {
                 for (var i = 0; i < drag.urls.length; ++i) {
-                    if (isSupportedMedia(drag.urls[i].toString().toLowerCase()))
+                    if (isLocalFile(drag.urls[i]) && isSupportedMedia(drag.urls[i].toString().toLowerCase()))
                         urls.push(drag.urls[i])
                 }
             }

@@ -32,6 +32,27 @@ export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:halt_on_error=1"
 # No sound card here: OpenAL plays into nothing unless a test chooses its own backend.
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-# A test that fails is run once more: the sanitizers' own machinery (LeakSanitizer's tracer) can
-# crash at exit on a loaded machine; a real fault fails both runs.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+# A test is run once more only where the sanitizers' own machinery crashed at exit (LeakSanitizer's
+# tracer can on a loaded machine); any other failure stands, and every retried test is named.
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 || status=$?
+[ "$status" -eq 0 ] && exit 0
+tmp="$build/Testing/Temporary"
+failed=$(sed -n 's/^[0-9]*://p' "$tmp/LastTestsFailed.log" 2>/dev/null || true)
+[ -n "$failed" ] || exit "$status"
+crashed=$(awk '
+  /^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+  /LeakSanitizer has encountered a fatal error|Sanitizer:? CHECK failed|Tracer caught signal/ { if (name != "") hit[name] = 1 }
+  END { for (n in hit) print n }' "$tmp/LastTest.log")
+retry=""
+others=""
+for t in $failed; do
+  if echo "$crashed" | grep -qxF "$t"; then retry="$retry $t"; else others="$others $t"; fi
+done
+if [ -n "$others" ]; then
+  echo "test.sh: failed:$others" >&2
+  exit "$status"
+fi
+echo "test.sh: retried after the sanitizers' crash at exit:$retry" >&2
+regex=$(for t in $retry; do printf '%s\n' "$t"; done | sed 's/[][\\.*^$+?(){}|]/\\&/g; s/.*/^&$/' | paste -sd'|')
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 -R "$regex"

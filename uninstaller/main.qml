@@ -10,11 +10,21 @@ import "qrc:/TembraStyles"
 TembraMessageDialog {
     id: mainWindow
 
+    // Whether the removal last started reported an outcome.
+    property bool _removalReported: false
+
     // The manager blocks for the whole password prompt and removal, and reports the outcome
-    // through uninstallCompleted before it returns.
+    // through uninstallCompleted before it returns. Without an outcome nothing was removed: a
+    // checked application was found running at the last moment, and must be closed first.
     function startUninstalling() {
         mainWindow.visible = false
+        _removalReported = false
         uninstallManager.uninstallApplications()
+        if (_removalReported)
+            return
+        mainWindow.visible = true
+        if (uninstallList.applicationsRunning)
+            closeAllAppsDialog.show()
     }
 
     visible: true
@@ -161,6 +171,7 @@ TembraMessageDialog {
         Connections {
             target: uninstallManager
             function onUninstallCompleted(result) {
+                mainWindow._removalReported = true
                 if (result === UninstallManager.Success) {
                     uninstallResultDialog.icon = uninstallResultDialog.successIcon
                     uninstallResultDialog.text = qsTr("Uninstallation Completed")

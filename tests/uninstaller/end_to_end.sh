@@ -2,7 +2,7 @@
 # The uninstaller as a new user meets it: the test copy of the program installed with our
 # removal script in a fake root, driven under X with real keys and clicks (xdotool), the
 # password prompt played by the fake elevator, a copy of sleep standing in for a running viewer.
-#   end_to_end.sh TEST_COPY SCRIPT FAKE_ELEVATOR FAKE_BIN SUITE_PREFIX STOWFS_PATH SHOT_DIR
+#   end_to_end.sh TEST_COPY SCRIPT FAKE_ELEVATOR FAKE_BIN SUITE_PREFIX STOWFS_PATH SHOT_DIR DESKTOP_ENTRY
 # Runs on the display in DISPLAY; every process it starts is ended by its pid.
 set -eu
 test_copy=$1
@@ -12,6 +12,7 @@ fake_bin=$4
 suite_prefix=$5
 stowfs_path=$6
 shots=$7
+desktop_entry_path=$8
 umask 022
 mkdir -p "$shots"
 work=$(cd -P "$(mktemp -d)" && pwd -P)
@@ -51,10 +52,14 @@ make_tree() {
     prefix=$root$suite_prefix
     stowfs=$root$stowfs_path
     bundle="$prefix/VEXO Uninstaller"
+    entry=$root$desktop_entry_path
     log=$work/$1-log
     mkdir -p "$tree/canary" "$log" "$stowfs/Contents" "$prefix/VEXO Tellis/bin" \
         "$prefix/VEXO Vistel/bin" "$prefix/VEXO Vistel/Resources" "$bundle/bin" "$bundle/Resources" \
         "$root/opt/other-vendor" "$root/usr/share/doc/vexo-notes"
+    mkdir -p "${entry%/*}"
+    echo "[Desktop Entry]" >"$entry"
+    echo "[Desktop Entry]" >"${entry%/*}/other-vendor.desktop"
     echo "do not remove" >"$tree/canary/secret.txt"
     echo "storage module" >"$stowfs/Contents/module.txt"
     echo "tellis" >"$prefix/VEXO Tellis/bin/VEXO-Tellis"
@@ -251,14 +256,48 @@ check "success icon" icon_is "$shots/completed.png" green
 expected_argv=$(printf '%s\n' --disable-internal-agent "$script" stowfs tellis vistel resources)
 check "elevator argv" [ "$(tr '\0' '\n' <"$log/argv")" = "$expected_argv" ]
 check "no window of the program was visible during the removal" [ ! -s "$log/windows" ]
-for folder in "$stowfs" "$prefix/VEXO Tellis" "$prefix/VEXO Vistel" "$bundle" "$prefix" "${stowfs%/*}"; do
+for folder in "$stowfs" "$prefix/VEXO Tellis" "$prefix/VEXO Vistel" "$bundle" "$prefix" "${stowfs%/*}" "$entry"; do
     check "gone: ${folder#"$root"}" [ ! -e "$folder" ]
 done
 # The emptied prefix and the storage module's parent went with the resources.
 parent=${stowfs%/*}
 check "everything else is as it was" \
-    [ "$(listing)" = "$(listing_without "$before" "${prefix#"$tree/"}" "${parent#"$tree/"}")" ]
+    [ "$(listing)" = "$(listing_without "$before" "${prefix#"$tree/"}" "${parent#"$tree/"}" "${entry#"$tree/"}")" ]
 check "the canary is whole" [ "$(cat "$tree/canary/secret.txt")" = "do not remove" ]
+press "$result" Return
+wait_program 15
+check "Return on the result ends the program (status $status)" [ "$status" = 0 ]
+
+echo "== a viewer started after the uninstaller: asked to close before any password prompt"
+make_tree late
+start_uninstaller
+choice=$(windows 1)
+shoot "$choice" late_choice
+row3=$(box_centres "$shots/late_choice.png" | sed -n 3p)
+check "the viewer's row is not marked at first" not marked "$shots/late_choice.png" "${row3:-0}"
+"$prefix/VEXO Vistel/bin/VEXO-Vistel" 600 &
+viewer=$!
+pids="$pids $viewer"
+i=0
+while [ "$(readlink "/proc/$viewer/exe" || true)" != "$prefix/VEXO Vistel/bin/VEXO-Vistel" ] && [ $i -lt 100 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+press "$choice" Return
+ask=$(new_window 2 "$choice")
+shoot "$ask" late_close_apps
+check "no password asked while it runs" [ ! -e "$log/argv" ]
+check "the viewer still runs" kill -0 "$viewer"
+press "$ask" Return
+status=0
+wait "$viewer" || status=$?
+check "the viewer ended by SIGTERM (status $status)" [ "$status" = 143 ]
+result=$(windows 1 "$choice")
+shoot "$result" late_completed
+check "success icon" icon_is "$shots/late_completed.png" green
+expected_argv=$(printf '%s\n' --disable-internal-agent "$script" stowfs tellis vistel resources)
+check "elevator argv" [ "$(tr '\0' '\n' <"$log/argv")" = "$expected_argv" ]
+check "the viewer's folder is gone" [ ! -e "$prefix/VEXO Vistel" ]
 press "$result" Return
 wait_program 15
 check "Return on the result ends the program (status $status)" [ "$status" = 0 ]
@@ -305,7 +344,8 @@ expected_argv=$(printf '%s\n' --disable-internal-agent "$script" stowfs vistel)
 check "elevator argv without tellis and resources" [ "$(tr '\0' '\n' <"$log/argv")" = "$expected_argv" ]
 check "Tellis stays" [ -d "$prefix/VEXO Tellis" ]
 check "everything else is as it was" \
-    [ "$(listing)" = "$(listing_without "$before" "${stowfs#"$tree/"}" "${prefix#"$tree/"}/VEXO Vistel")" ]
+    [ "$(listing)" = "$(listing_without "$before" "${stowfs#"$tree/"}" "${prefix#"$tree/"}/VEXO Vistel" \
+        "${entry#"$tree/"}")" ]
 press "$result" Return
 wait_program 15
 check "Return on the result ends it (status $status)" [ "$status" = 0 ]

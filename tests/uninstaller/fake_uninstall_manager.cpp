@@ -52,6 +52,7 @@ void FakeUninstallManager::install(const QVariantList& rows)
     m_outcome = UninstallManager::Success;
     m_terminateAnswer = true;
     m_rootWindow = nullptr;
+    m_startBeforeRemoval.clear();
     for (const QVariant& entry : rows) {
         const QVariantMap fields = entry.toMap();
         auto* application = new FakeApplication(fields.value("key").toString(),
@@ -70,6 +71,11 @@ FakeApplication* FakeUninstallManager::row(const QString& key) const
             return application;
     }
     return nullptr;
+}
+
+void FakeUninstallManager::startBeforeRemoval(const QString& key)
+{
+    m_startBeforeRemoval << key;
 }
 
 void FakeUninstallManager::record(const QString& slot, const QStringList& keys)
@@ -96,8 +102,14 @@ void FakeUninstallManager::uninstallApplications()
 {
     const QStringList keys = keysOfRows(&FakeApplication::uninstall);
     record("uninstallApplications", keys);
-    // As the manager does: nothing to remove, nothing reported.
-    if (!keys.isEmpty())
+    bool running = false;
+    for (const QString& key : keys) {
+        if (m_startBeforeRemoval.removeAll(key) > 0)
+            row(key)->setRunning(true);
+        running = running || row(key)->isRunning();
+    }
+    // As the manager does: nothing to remove, or a checked row running, nothing reported.
+    if (!keys.isEmpty() && !running)
         emit uninstallCompleted(UninstallManager::UninstallResult(m_outcome));
 }
 

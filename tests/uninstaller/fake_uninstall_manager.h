@@ -68,6 +68,9 @@ public:
     // calls, outcome (Success) and answer (true) start afresh.
     Q_INVOKABLE void install(const QVariantList& rows);
     Q_INVOKABLE FakeApplication* row(const QString& key) const;
+    // The application of the row starts just before the next removal, which then finds it
+    // running (when checked), marks it and reports nothing, as the manager does.
+    Q_INVOKABLE void startBeforeRemoval(const QString& key);
 
 public slots:
     void uninstallApplications();
@@ -85,6 +88,7 @@ private:
 
     TembraListModel<FakeApplication> m_model;
     QList<FakeApplication*> m_rows;
+    QStringList m_startBeforeRemoval;
     QVariantList m_calls;
     int m_outcome = UninstallManager::Success;
     bool m_terminateAnswer = true;

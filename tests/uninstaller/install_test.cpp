@@ -50,6 +50,8 @@ TEST(InstalledUninstaller, IsABundleWithItsScriptAndReadsNoTestHook)
     EXPECT_EQ(lines.count("root=''"), 1);
     EXPECT_EQ(lines.count("prefix=\"$root" + VexoSuite::suitePrefix().toUtf8() + "\""), 1);
     EXPECT_EQ(lines.count("stowfs=\"$root" + VexoSuite::stowfsPath().toUtf8() + "\""), 1);
+    // Where the viewer's install puts its desktop entry.
+    EXPECT_EQ(lines.count("desktop_entry=\"$root" VEXO_DESKTOP_ENTRY "\""), 1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -65,6 +66,37 @@ TEST(RunningApplications, AnApplicationStartedLaterIsNeverPolled)
     EXPECT_FALSE(tellisRow->isRunning());
     EXPECT_FALSE(manager.terminateRunningApplications());
     EXPECT_FALSE(tellis.wait(200)) << "not asked to quit";
+}
+
+TEST(RunningApplications, ACheckedApplicationStartedLaterStopsTheRemovalBeforeThePrompt)
+{
+    testApp();
+    // No elevator: a removal that went ahead would report Failed, not run anything.
+    qunsetenv("VEXO_TEST_ELEVATOR");
+    for (const bool checked : { true, false }) {
+        SCOPED_TRACE(checked ? "checked" : "unchecked");
+        FakeSuite suite;
+        ASSERT_TRUE(suite.install("tellis") && suite.install("vistel"));
+        SuiteRootScope scope(suite.root());
+        UninstallManager manager;
+        VEXOApplication* tellisRow = rowOf(manager, "tellis");
+        ASSERT_TRUE(tellisRow);
+        tellisRow->setUninstall(checked);
+        QSignalSpy completed(&manager, &UninstallManager::uninstallCompleted);
+
+        auto tellis = std::make_unique<Child>(suite.executable("tellis"));
+        ASSERT_TRUE(tellis->waitForExec(suite.executable("tellis")));
+        manager.uninstallApplications();
+        EXPECT_EQ(completed.size(), checked ? 0 : 1);
+        EXPECT_EQ(tellisRow->isRunning(), checked);
+        if (!checked)
+            continue;
+        // Polled again: once it has quit, the removal goes ahead.
+        tellis.reset();
+        EXPECT_TRUE(spinUntil([&] { return !tellisRow->isRunning(); }, 5000));
+        manager.uninstallApplications();
+        EXPECT_EQ(completed.size(), 1);
+    }
 }
 
 TEST(RunningApplications, OnlyOurOwnProcessesOfTheInstalledProgramCount)

@@ -82,6 +82,8 @@ public:
             ASSERT_TRUE(QFile::link(canaryFolder, folder + "/link-to-folder"));
             ASSERT_TRUE(QFile::link(canaryFolder + "/canary.txt", folder + "/Contents/link-to-file"));
         }
+        ASSERT_TRUE(writeFile(desktopEntry, "[Desktop Entry]\n"));
+        ASSERT_TRUE(writeFile(QFileInfo(desktopEntry).path() + "/other-vendor.desktop", "[Desktop Entry]\n"));
         ASSERT_TRUE(writeFile(canaryFolder + "/canary.txt", "alive"));
         ASSERT_TRUE(writeFile(canaryFolder + "/inner/more.txt", "alive too"));
         ASSERT_TRUE(writeFile(root + "/usr/lib/other/keep.so", "not ours"));
@@ -118,6 +120,7 @@ public:
     const QString script = temp / "uninstall_vexo.sh";
     const QString canaryFolder = temp / "canary";
     const QString log = temp / "log";
+    const QString desktopEntry = root + VEXO_DESKTOP_ENTRY;
 };
 
 TEST_F(RemovalScript, RemovesTheNamedFoldersAndNothingElse)
@@ -129,18 +132,22 @@ TEST_F(RemovalScript, RemovesTheNamedFoldersAndNothingElse)
     };
     const QString prefix = VexoSuite::suitePrefix();
     const QString stowfsParent = QFileInfo(VexoSuite::stowfsPath()).path();
+    const QString entry = VEXO_DESKTOP_ENTRY;
     const Case cases[] = {
-        { { "vistel" }, {}, { prefix + "/VEXO Vistel" } },
+        { { "vistel" }, {}, { prefix + "/VEXO Vistel", entry } },
         { { "stowfs", "tellis" }, {}, { VexoSuite::stowfsPath(), prefix + "/VEXO Tellis" } },
         { { "tellis", "resources" }, {}, { prefix + "/VEXO Tellis", prefix + "/VEXO Uninstaller" } },
         { { "corvane" }, { "corvane" }, {} },
-        { { "stowfs", "corvane", "tellis", "vistel", "resources" }, {}, { prefix, stowfsParent } },
+        { { "stowfs", "corvane", "tellis", "vistel", "resources" }, {}, { prefix, stowfsParent, entry } },
+        { { "vistel" }, { "desktop entry" }, { prefix + "/VEXO Vistel" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.join(' ').toStdString());
         ASSERT_NO_FATAL_FAILURE(rebuild());
-        for (const QString& key : c.absent)
-            ASSERT_TRUE(QDir(suite(key)).removeRecursively());
+        for (const QString& key : c.absent) {
+            ASSERT_TRUE(key == "desktop entry" ? QFile::remove(desktopEntry)
+                                                : QDir(suite(key)).removeRecursively());
+        }
         QMap<QString, QString> expected = listing(temp.path());
         for (const QString& folder : c.removedFolders) {
             for (auto it = expected.begin(); it != expected.end();) {
@@ -176,6 +183,17 @@ TEST_F(RemovalScript, RefusesAndRemovesNothing)
         { "a component is a file", { "tellis" },
             [](RemovalScript& t) {
                 return QDir(t.suite("tellis")).removeRecursively() && writeFile(t.suite("tellis"), "file");
+            } },
+        { "the desktop entry is a link", { "stowfs", "vistel" },
+            [](RemovalScript& t) {
+                return QFile::remove(t.desktopEntry) && QFile::link(t.canaryFolder + "/canary.txt", t.desktopEntry);
+            } },
+        { "the desktop entry is a folder", { "vistel" },
+            [](RemovalScript& t) { return QFile::remove(t.desktopEntry) && QDir().mkpath(t.desktopEntry); } },
+        { "the desktop entry's folder is reached through a link", { "vistel" },
+            [](RemovalScript& t) {
+                const QString folder = QFileInfo(t.desktopEntry).path();
+                return QFile::rename(folder, t.temp / "real-applications") && QFile::link(t.temp / "real-applications", folder);
             } },
         { "the prefix is reached through a link", { "corvane" },
             [](RemovalScript& t) {

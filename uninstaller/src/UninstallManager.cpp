@@ -109,5 +109,16 @@ void UninstallManager::uninstallApplications()
         return;
     if (everyRowChecked)
         arguments += QStringLiteral(" resources");
+    // The flags may be old: an application started since the list was made would lose its
+    // files while it runs. Marked running, it sends the dialog back to ask for it to close.
+    bool running = false;
+    for (VEXOApplication* application : qAsConst(m_applications)) {
+        if (application->uninstall() && application->refreshRunning())
+            running = true;
+    }
+    if (running) {
+        qDebug() << "A checked application runs: nothing removed";
+        return;
+    }
     emit uninstallCompleted(UninstallResult(UninstallHelper::uninstallApplications(arguments)));
 }

@@ -43,6 +43,12 @@ bool VEXOApplication::terminate()
     return false;
 }
 
+bool VEXOApplication::refreshRunning()
+{
+    checkRunningStatus();
+    return m_running;
+}
+
 void VEXOApplication::checkRunningStatus()
 {
     if (m_bundleIdentifier.isEmpty())

@@ -457,6 +457,20 @@ TestCase {
         verify(!info.visible)
     }
 
+    // The hint shows the stored shortcut as it is written, markup included: the settings file
+    // is the user's, not a page to render.
+    function test_headsetHintIsPlainText() {
+        var player = makePlayer({ deviceFound: true })
+        player.source = "/m/a.mp4"
+        player.switchView()
+        var hint = part(player, "infoSubTitle")
+        mainWindow.shortcuts.hmdmode = "x"
+        var plainWidth = hint.contentWidth
+        mainWindow.shortcuts.hmdmode = "<b>x</b>"
+        compare(hint.text, "Use HMD button or press <B>X</B> to switch")
+        verify(hint.contentWidth > plainWidth + 20, "the tags are drawn: " + hint.contentWidth + " vs " + plainWidth)
+    }
+
     // Within a frame of the end the information screen turns to its end: the icon shrinks and
     // fades, the logo grows in, then "Play it again" fades in sliding 30 px up; leaving the end
     // runs it all back.

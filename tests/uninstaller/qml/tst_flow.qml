@@ -193,6 +193,27 @@ Item {
             verify(buttons(s.ask)[1].enabled)
         }
 
+        // A checked application started after the list was made, found just before the password
+        // prompt: nothing is removed, the choice comes back with the close-apps dialog, and the
+        // removal runs once it has quit.
+        function test_applicationStartedLaterIsClosedFirst() {
+            var dialog = makeDialog([])
+            uninstallManager.startBeforeRemoval("vistel")
+            var ask = inner(dialog, "closeAllAppsDialog")
+            var result = inner(dialog, "uninstallResultDialog")
+            key(dialog, Qt.Key_Return)
+            compare(slots(), ["uninstallApplications"])
+            compare(uninstallManager.calls[0].rootVisible, false)
+            verify(dialog.visible)
+            tryCompare(ask, "visible", true)
+            verify(!result.visible)
+            compare(qmlTest.quitCount, 0)
+            uninstallManager.row("vistel").setRunning(false)
+            tryCompare(result, "visible", true)
+            compare(slots(), ["uninstallApplications", "uninstallApplications"])
+            compare(result.text, "Uninstallation Completed")
+        }
+
         function test_outcomes_data() {
             return [
                 { tag: "Success", outcome: 0, shown: true, icon: "successIcon", text: "Uninstallation Completed" },

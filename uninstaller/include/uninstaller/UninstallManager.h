@@ -30,8 +30,10 @@ public:
     bool isVistelInstalled() const;
 
 public slots:
-    // Removes the checked components and emits uninstallCompleted before returning; with none
-    // checked it does nothing. Blocks for the whole password prompt and removal.
+    // Removes the checked components and emits uninstallCompleted before returning. With none
+    // checked, or a checked application found running just before the password prompt (its
+    // row then shows it running), it removes and emits nothing. Blocks for the whole password
+    // prompt and removal.
     void uninstallApplications();
     // Asks every running application to quit, checked or not; true when any was asked.
     bool terminateRunningApplications();

@@ -1,6 +1,7 @@
 // One removable component of the suite as the dialog shows it: its name, whether the user wants
 // it removed, what it depends on and, for applications, whether it runs. A running application
-// is polled once a second until it is first seen not running. GUI thread.
+// is polled once a second until it is first seen not running, and again after a refresh that
+// finds it running. GUI thread.
 #pragma once
 
 #include <QObject>
@@ -27,6 +28,9 @@ public:
     bool uninstall() const { return m_uninstall; }
     void setUninstall(bool uninstall);
     bool isRunning() const { return m_running; }
+    // Asks the system now, also for an application not polled since it was last seen stopped,
+    // and polls it again while it runs; true when it runs.
+    bool refreshRunning();
 
     // By name, as QString compares: UTF-16 code units, case-sensitive.
     bool operator<(const VEXOApplication& other) const { return m_name < other.m_name; }

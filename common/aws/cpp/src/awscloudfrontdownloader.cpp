@@ -6,11 +6,18 @@
 #include "signingconfig.h"
 
 #include <QDebug>
-
 #include <QUrl>
+#include <QUrlQuery>
+
 #include <algorithm>
 
 namespace {
+
+// A signed address opens its one file for this long: enough to send the request, too short for
+// an address seen on the way (proxies, server logs) to be worth keeping.
+constexpr qint64 kSignedAddressLifetimeSeconds = 10 * 60;
+
+const char* const kSignedItems[] = { "Policy", "Signature", "Key-Pair-Id" };
 
 const char* const kPolicyTemplate
     = "{\"Statement\":[{\"Resource\":\"%1\",\"Condition\":{\"DateLessThan\":{\"AWS:EpochTime\":%2}}}]}\n";
@@ -22,6 +29,35 @@ bool isPlainHttpsRoot(const QString& address)
     return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
         && url.path() == QLatin1String("/") && url.userInfo().isEmpty() && !url.hasQuery()
         && !url.hasFragment();
+}
+
+// "*" and "?" are wildcards in a policy's resource: escaped, the resource names one address.
+QUrl withoutWildcards(const QUrl& url)
+{
+    QString text = url.toString(QUrl::FullyEncoded);
+    const int query = text.indexOf(QLatin1Char('?'));
+    if (query >= 0) {
+        text = text.left(query + 1) + text.mid(query + 1).replace(QLatin1Char('?'), QLatin1String("%3F"));
+    }
+    text.replace(QLatin1Char('*'), QLatin1String("%2A"));
+    return QUrl(text, QUrl::StrictMode);
+}
+
+// The query items after the file's own, when the last three are the signed ones.
+QList<QPair<QString, QString>> signedItems(const QUrl& url)
+{
+    const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyEncoded);
+    const int count = static_cast<int>(std::size(kSignedItems));
+    if (items.size() < count) {
+        return {};
+    }
+    const QList<QPair<QString, QString>> tail = items.mid(items.size() - count);
+    for (int i = 0; i < count; ++i) {
+        if (tail[i].first != QLatin1String(kSignedItems[i])) {
+            return {};
+        }
+    }
+    return tail;
 }
 
 } // namespace
@@ -56,7 +92,6 @@ void AwsCloudfrontDownloader::setDistribution(const QString& distribution)
         qWarning() << "update check: the distribution and domain form no plain https address";
         m_baseAddress.clear();
     }
-    signPolicy();
 
     std::vector<AwsDownload*> waiting;
     {
@@ -75,26 +110,6 @@ void AwsCloudfrontDownloader::setDistribution(const QString& distribution)
     }
 }
 
-void AwsCloudfrontDownloader::signPolicy()
-{
-    m_encodedPolicy.clear();
-    m_signature.clear();
-    if (m_baseAddress.isEmpty() || m_distribution.isEmpty() || !m_signing->usable()) {
-        return;
-    }
-    const QString policy = createPolicyTemplate(m_baseAddress, static_cast<quint64>(createExpireDate()));
-    m_encodedPolicy = AWSUtils::urlsafeBase64(policy.toLatin1());
-    m_signature = CloudfrontUtils::createSignature(policy, m_signing->key.get());
-    if (m_signature.isEmpty()) {
-        qWarning() << "update check: signing the policy failed; nothing is sent";
-    }
-}
-
-void AwsCloudfrontDownloader::clockOffsetChanged()
-{
-    signPolicy();
-}
-
 void AwsCloudfrontDownloader::forget(AwsDownload* d)
 {
     {
@@ -105,34 +120,58 @@ void AwsCloudfrontDownloader::forget(AwsDownload* d)
     AWSFileDownloader::forget(d);
 }
 
-bool AwsCloudfrontDownloader::canSend() const
+bool AwsCloudfrontDownloader::isSigned(const QUrl& url)
 {
-    return !m_signature.isEmpty();
+    const QList<QPair<QString, QString>> items = signedItems(url);
+    return !items.isEmpty() && !items[0].second.isEmpty() && !items[1].second.isEmpty();
+}
+
+QUrl AwsCloudfrontDownloader::addressOf(const QUrl& url) const
+{
+    if (signedItems(url).isEmpty()) {
+        return url;
+    }
+    QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyEncoded);
+    items.erase(items.end() - static_cast<int>(std::size(kSignedItems)), items.end());
+    QUrlQuery own;
+    own.setQueryItems(items);
+    QUrl address = url;
+    address.setQuery(items.isEmpty() ? QString() : own.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return address;
 }
 
 qint64 AwsCloudfrontDownloader::createExpireDate() const
 {
     // 64-bit: a 32-bit count of seconds ends in 2038.
-    return getTime().addYears(2).toMSecsSinceEpoch() / 1000;
+    return getTime().toMSecsSinceEpoch() / 1000 + kSignedAddressLifetimeSeconds;
 }
 
 QString AwsCloudfrontDownloader::createPolicyTemplate(const QString& url, quint64 expiry) const
 {
-    QString policy
-        = QString::fromLatin1(kPolicyTemplate).arg(url + QLatin1Char('*'), QString::number(expiry));
+    QString policy = QString::fromLatin1(kPolicyTemplate).arg(url, QString::number(expiry));
     policy.remove(QLatin1Char(' '));
     return policy;
 }
 
 QNetworkRequest AwsCloudfrontDownloader::createNetworkRequest(const QString& file) const
 {
-    QUrl url(m_baseAddress + file, QUrl::TolerantMode);
-    const QString signedItems
-        = QStringLiteral("Policy=%1&Signature=%2&Key-Pair-Id=%3")
-              .arg(QString::fromLatin1(m_encodedPolicy), QString::fromLatin1(m_signature),
-                  QString::fromLatin1(m_signing->keyPairId));
+    QUrl url = withoutWildcards(QUrl(m_baseAddress + file, QUrl::TolerantMode));
+    if (m_baseAddress.isEmpty() || m_distribution.isEmpty() || !m_signing->usable()) {
+        return QNetworkRequest(url);
+    }
+    // Signed anew for each request, dated by the clock as last corrected: the policy opens
+    // this one address (its own query included) for a few minutes.
+    const QString policy = createPolicyTemplate(
+        url.toString(QUrl::FullyEncoded), static_cast<quint64>(createExpireDate()));
+    const QByteArray signature = CloudfrontUtils::createSignature(policy, m_signing->key.get());
+    if (signature.isEmpty()) {
+        qWarning() << "update check: signing the request failed; nothing is sent";
+    }
+    const QString items = QStringLiteral("Policy=%1&Signature=%2&Key-Pair-Id=%3")
+                              .arg(QString::fromLatin1(AWSUtils::urlsafeBase64(policy.toLatin1())),
+                                  QString::fromLatin1(signature), QString::fromLatin1(m_signing->keyPairId));
     const QString query = url.query(QUrl::FullyEncoded);
-    url.setQuery(query.isEmpty() ? signedItems : query + QLatin1Char('&') + signedItems, QUrl::StrictMode);
+    url.setQuery(query.isEmpty() ? items : query + QLatin1Char('&') + items, QUrl::StrictMode);
     return QNetworkRequest(url);
 }
 
@@ -163,7 +202,7 @@ AwsDownload* AwsCloudfrontDownloader::downloadNowOrAddToWaitingDownloads(AwsDown
         d->m_owner = this;
         return d;
     }
-    if (!canSend()) {
+    if (!isSigned(d->request().url())) {
         // Nothing unsigned leaves the machine.
         d->failLater(QNetworkReply::AuthenticationRequiredError);
         return d;

@@ -34,6 +34,7 @@ QString errorName(QNetworkReply::NetworkError error)
 AWSFileDownloader::AWSFileDownloader(const QString& downloadFolder, QObject* parent)
     : QObject(parent)
     , m_downloadFolder(downloadFolder)
+    , m_maxFileSize(Transfer::kDefaultMaxFileSize)
 {
     // Outcomes travel through queued connections, also before any reply has registered them.
     qRegisterMetaType<QNetworkReply::NetworkError>();
@@ -102,7 +103,7 @@ AwsDownload* AWSFileDownloader::download(AwsDownload* d)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (AwsDownload* listed : qAsConst(m_downloads)) {
-        if (listed->url() == d->url() && listed != d) {
+        if (listed != d && addressOf(listed->url()) == addressOf(d->url())) {
             qDebug().noquote() << "Already downloading!" << where(d->url());
             return listed;
         }
@@ -110,6 +111,10 @@ AwsDownload* AWSFileDownloader::download(AwsDownload* d)
     if (!m_downloads.contains(d)) {
         m_downloads.append(d);
         d->m_owner = this;
+        {
+            std::lock_guard<std::mutex> transferLock(d->m_transfer->mutex);
+            d->m_transfer->maxFileSize = m_maxFileSize;
+        }
         const QNetworkRequest request = d->request();
         const QString identifier = d->downloadIdentifier();
         const quint64 ticket = d->m_transfer->ticket;
@@ -189,8 +194,8 @@ void AWSFileDownloader::replyFinished()
         || error == QNetworkReply::ContentOperationNotPermittedError) {
         // A skew answer comes as 403 (Qt's 201), some services send 405 (Qt's 202).
         if (hasTimeSkew(body)) {
+            // Later requests are signed from the corrected clock.
             qDebug() << "Timescew between client and server detected";
-            clockOffsetChanged();
         } else {
             qDebug().noquote() << "Error was" << errorName(error) << "with a body of" << body.size()
                                << "bytes," << where(d->url());

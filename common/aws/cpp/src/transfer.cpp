@@ -77,6 +77,10 @@ void Transfer::readAvailable(QNetworkReply* source)
         if (length.isValid()) {
             total = length.toLongLong();
         }
+        if (!target.isEmpty() && total > maxFileSize) {
+            stop(source, QNetworkReply::UnknownContentError, QStringLiteral("file announced beyond the bound"));
+            return;
+        }
     }
     char buffer[kChunkSize];
     while (source->bytesAvailable() > 0) {
@@ -96,6 +100,10 @@ void Transfer::readAvailable(QNetworkReply* source)
             }
             data.append(buffer, static_cast<int>(n));
             continue;
+        }
+        if (received > maxFileSize) {
+            stop(source, QNetworkReply::UnknownContentError, QStringLiteral("file beyond the bound"));
+            return;
         }
         QString why;
         if ((!m_file.isOpen() && !m_file.open(target, &why)) || !m_file.write(buffer, n, &why)) {

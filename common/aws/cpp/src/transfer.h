@@ -16,6 +16,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 public:
     // In-memory bodies stop here; a manifest is a few hundred bytes.
     static constexpr qint64 kMaxDataSize = 1024 * 1024;
+    // File bodies stop here unless the downloader sets another bound: announced or not, a
+    // length beyond it would only fill the disk.
+    static constexpr qint64 kDefaultMaxFileSize = qint64(1) << 30;
     // Error answers are kept only to look for a clock skew.
     static constexpr qint64 kMaxErrorBodySize = 64 * 1024;
     // How far Qt reads ahead of us.
@@ -31,6 +34,7 @@ public:
     const quint64 ticket;
     mutable std::mutex mutex;
     QString target; // empty for a data download
+    qint64 maxFileSize = kDefaultMaxFileSize;
     QNetworkReply* reply = nullptr;
     bool cancelled = false;
     bool finished = false;

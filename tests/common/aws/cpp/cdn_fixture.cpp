@@ -158,6 +158,11 @@ void CdnServer::setRules(const QJsonObject& rules) const
     putFile(QStringLiteral("rules.json"), QJsonDocument(rules).toJson());
 }
 
+void CdnServer::setClockAhead(qint64 seconds) const
+{
+    putFile(QStringLiteral("clock"), QByteArray::number(seconds));
+}
+
 QList<QJsonObject> CdnServer::requests() const
 {
     QList<QJsonObject> entries;

@@ -45,6 +45,8 @@ public:
     void putFile(const QString& name, const QByteArray& bytes) const;
     // Scripted answers per path (see cdn_server.py).
     void setRules(const QJsonObject& rules) const;
+    // The server judges expiry by a clock this far ahead of the real one.
+    void setClockAhead(qint64 seconds) const;
     // Each request the server saw: path, ok, reason, expiry.
     QList<QJsonObject> requests() const;
 

@@ -3,8 +3,14 @@
 
 Every request must carry a signed custom policy in the query ("Policy", "Signature",
 "Key-Pair-Id"); the server checks the key-pair id, the policy text (no spaces, a final
-line feed, a resource covering the address, an expiry ahead) and the RSA-SHA1 signature
-with `openssl dgst -sha1 -verify`, and answers 403 when any check fails.
+line feed, a resource matching the address as the service matches it: "*" any run of
+characters, "?" any one, an expiry ahead) and the RSA-SHA1 signature with
+`openssl dgst -sha1 -verify`, and answers 403 when any check fails. The address is the
+request's own, its query without the signed items included. Files under /public/ stand for
+an origin anyone may read (where a redirect may lead): they need no signature.
+
+The server's clock runs ahead of the real one by the seconds in --root/clock (read on every
+request), so the tests can see an address expire.
 
 Files are served from --root. A rules file (--root/rules.json, read on every request)
 can script the answers for a path, one rule per request in turn, then files again:
@@ -33,6 +39,7 @@ import os
 import socketserver
 import ssl
 import subprocess
+import re
 import tempfile
 import threading
 import time
@@ -60,6 +67,19 @@ def verify_signature(args, policy, signature):
         return result.returncode == 0
 
 
+def resource_matches(resource, address):
+    pattern = "".join(".*" if c == "*" else "." if c == "?" else re.escape(c) for c in resource)
+    return re.fullmatch(pattern, address, re.S) is not None
+
+
+def server_time(root):
+    try:
+        with open(os.path.join(root, "clock"), encoding="utf-8") as f:
+            return time.time() + float(f.read())
+    except (OSError, ValueError):
+        return time.time()
+
+
 def check_request(args, base, path, query):
     """Returns (reason or None, expiry)."""
     items = urllib.parse.parse_qsl(query, keep_blank_values=True)
@@ -84,9 +104,11 @@ def check_request(args, base, path, query):
         return "policy text", None
     if not isinstance(expiry, int):
         return "expiry type", None
-    if not resource.endswith("*") or not (base + path.lstrip("/")).startswith(resource[:-1]):
-        return "resource " + resource, expiry
-    if expiry <= time.time():
+    own_query = "&".join(query.split("&")[:-3])
+    address = base + path.lstrip("/") + ("?" + own_query if own_query else "")
+    if not isinstance(resource, str) or not resource_matches(resource, address):
+        return "resource " + str(resource), expiry
+    if expiry <= server_time(args.root):
         return "expired", expiry
     if not verify_signature(args, policy, signature):
         return "signature", expiry
@@ -134,7 +156,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         args = self.server.args
         parts = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(parts.path)
-        reason, expiry = check_request(args, self.server.base, parts.path, parts.query)
+        if path.startswith("/public/"):
+            reason, expiry = None, None
+        else:
+            reason, expiry = check_request(args, self.server.base, parts.path, parts.query)
         self.log(path=path, ok=reason is None, reason=reason, expiry=expiry)
         if reason is not None:
             self.send_body(403, b"<Error><Code>AccessDenied</Code></Error>", {})

@@ -82,12 +82,14 @@ TEST_F(CheckerTest, PublishesTheVerdictOnTheManifest)
         { "truncated", manifest("\"1.4.0\"").left(30), {}, S::ERROR_STATE, "" },
         { "empty", "", {}, S::ERROR_STATE, "" },
         { "not found", "", rule({ { "status", 404 } }), S::ERROR_STATE, "" },
-        { "redirect", "", rule({ { "status", 302 }, { "location", "/newer.json?{query}" } }),
+        { "redirect", "", rule({ { "status", 302 }, { "location", "/public/newer.json" } }),
             S::AVAILABLE_VERSION_NEWER, "1.4.0" },
         { "redirect to http", "",
             rule({ { "status", 302 }, { "location", "http://127.0.0.1:9/newer.json" } }), S::ERROR_STATE,
             "" },
     };
+    // A signed address opens its own file only: the redirect leads to a public one.
+    server.putFile("public/newer.json", manifest("\"1.4.0\""));
     QJsonObject rules;
     for (const Case& c : cases) {
         const QString path = QStringLiteral("/%1.json").arg(c.name);

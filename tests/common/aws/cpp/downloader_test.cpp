@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -66,6 +68,17 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+// The HTTP status of a GET of the address, sent as it stands.
+int fetch(const QUrl& url)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(url));
+    waitFor([reply] { return reply->isFinished(); });
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+}
+
 class DownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -103,7 +116,7 @@ TEST_F(DownloaderTest, DataDownloads)
         { "gzip", rule({ { "gzip", true } }), QNetworkReply::NoError, body },
         { "empty", rule({ { "body", "" } }), QNetworkReply::NoError, "" },
         { "redirect followed",
-            rule({ { "status", 302 }, { "location", "/moved.txt?{query}" }, { "body", "redirect page" } }),
+            rule({ { "status", 302 }, { "location", "/public/moved.txt" }, { "body", "redirect page" } }),
             QNetworkReply::NoError, "moved" },
         { "redirect to http refused",
             rule({ { "status", 302 }, { "location", "http://127.0.0.1:9/moved.txt" } }),
@@ -112,7 +125,8 @@ TEST_F(DownloaderTest, DataDownloads)
         { "server error", rule({ { "status", 500 } }), QNetworkReply::InternalServerError, "" },
         { "short body", rule({ { "short", 10 } }), QNetworkReply::RemoteHostClosedError, "" },
     };
-    server.putFile("moved.txt", "moved");
+    // A signed address opens its own file only: the redirect leads to a public one.
+    server.putFile("public/moved.txt", "moved");
     QJsonObject rules;
     int index = 0;
     for (const Case& c : cases) {
@@ -177,6 +191,42 @@ TEST_F(DownloaderTest, WaitsForTheDistributionAndSendsOneRequestPerAddress)
     delete b;
 }
 
+TEST_F(DownloaderTest, ASignedAddressOpensItsOwnFileOnlyUntilItExpires)
+{
+    server.putFile("a.json", "a");
+    server.putFile("b.json", "b");
+    // The second request that passes its checks is told the server's clock runs 15 minutes ahead.
+    server.setRules(QJsonObject { { "/a.json",
+        QJsonArray { QJsonObject(), rule({ { "status", 403 }, { "skew", 15 * 60 } }) } } });
+    waitFor([this] { return !downloader->distribution().isEmpty(); });
+    const QUrl signedA = downloader->createNetworkRequest("a.json").url();
+    QUrl otherFile = signedA;
+    otherFile.setPath("/b.json");
+    QUrl withQuery = signedA;
+    withQuery.setQuery("x=1&" + signedA.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    EXPECT_EQ(fetch(signedA), 200);
+    EXPECT_EQ(fetch(otherFile), 403);
+    EXPECT_EQ(fetch(withQuery), 403);
+
+    AwsDownload* d = downloader->downloadData("a.json");
+    EXPECT_EQ(follow(d).error, QNetworkReply::ContentAccessDenied);
+    delete d;
+    // Past the first address's expiry on the server's clock: refused; the next request is
+    // signed from the corrected clock and passes.
+    server.setClockAhead(15 * 60);
+    EXPECT_EQ(fetch(signedA), 403);
+    d = downloader->downloadData("a.json");
+    EXPECT_TRUE(follow(d).finished);
+    EXPECT_EQ(d->data(), "a");
+    delete d;
+
+    QStringList reasons;
+    for (const QJsonObject& request : server.requests()) {
+        reasons << request["reason"].toString().section(' ', 0, 0);
+    }
+    EXPECT_EQ(reasons, (QStringList { "", "resource", "resource", "", "expired", "" }));
+}
+
 TEST_F(DownloaderTest, FileDownloadReplacesTheTargetOnlyWhenComplete)
 {
     const QByteArray movie = randomBytes(50 * 1000 * 1000);
@@ -222,6 +272,46 @@ TEST_F(DownloaderTest, FileDownloadReplacesTheTargetOnlyWhenComplete)
         EXPECT_EQ(after.readAll(), "kept");
     }
     EXPECT_EQ(folderEntries(), (QStringList { "gone.bin", "movie.bin", "short.bin" }));
+}
+
+TEST_F(DownloaderTest, FileDownloadsStopAtTheirBoundAnnouncedOrNot)
+{
+    const qint64 bound = 100000;
+    downloader->setMaxFileSize(bound);
+    struct Case {
+        const char* name;
+        int size;
+        QJsonObject rule;
+        bool finished;
+    };
+    const Case cases[] = {
+        { "at the bound, no length", bound, rule({ { "nolength", true } }), true },
+        { "beyond, no length", 3 * bound, rule({ { "nolength", true } }), false },
+        { "beyond, chunked", 3 * bound, rule({ { "chunked", true } }), false },
+        { "beyond, announced", 3 * bound, {}, false },
+    };
+    const auto fileOf = [&cases](const Case& c) { return QStringLiteral("case%1.bin").arg(&c - cases); };
+    QJsonObject rules;
+    for (const Case& c : cases) {
+        server.putFile(fileOf(c), randomBytes(c.size));
+        if (!c.rule.isEmpty()) {
+            rules.insert("/" + fileOf(c), QJsonArray { c.rule });
+        }
+        QFile existing(folder.filePath(fileOf(c)));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+    server.setRules(rules);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AwsDownload* d = downloader->downloadFile(fileOf(c));
+        const Outcome outcome = follow(d);
+        EXPECT_EQ(outcome.finished, c.finished);
+        EXPECT_EQ(outcome.error, c.finished ? QNetworkReply::NoError : QNetworkReply::UnknownContentError);
+        delete d;
+        EXPECT_EQ(QFileInfo(folder.filePath(fileOf(c))).size(), c.finished ? c.size : 4);
+    }
+    EXPECT_EQ(folderEntries().size(), static_cast<int>(std::size(cases))) << "no partial file left";
 }
 
 TEST_F(DownloaderTest, RefusedAnswersTeachTheClockOnlyFromABelievableSkewDocument)

@@ -152,14 +152,25 @@ TEST(SigningTest, PolicyAndQueryOfARequest)
     downloader.setDistribution(QStringLiteral("d111111abcdef8"));
     EXPECT_EQ(downloader.baseAddress(), "https://d111111abcdef8:443/");
 
-    EXPECT_EQ(downloader.createPolicyTemplate("https://d111111abcdef8.example.invalid/", 2145916800),
-        "{\"Statement\":[{\"Resource\":\"https://d111111abcdef8.example.invalid/*\",\"Condition\":"
+    EXPECT_EQ(downloader.createPolicyTemplate("https://d111111abcdef8.example.invalid/a.json", 2145916800),
+        "{\"Statement\":[{\"Resource\":\"https://d111111abcdef8.example.invalid/a.json\",\"Condition\":"
         "{\"DateLessThan\":{\"AWS:EpochTime\":2145916800}}}]}\n");
     EXPECT_FALSE(downloader.createPolicyTemplate("https://a b/", 1).contains(' '));
 
-    const qint64 twoYears = QDateTime::currentDateTimeUtc().addYears(2).toSecsSinceEpoch();
-    EXPECT_NEAR(static_cast<double>(downloader.createExpireDate()), static_cast<double>(twoYears), 2.0);
+    // A few minutes, not years.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    EXPECT_GT(downloader.createExpireDate(), now + 60);
+    EXPECT_LE(downloader.createExpireDate(), now + 15 * 60 + 2);
 
+    // The policy sent names the one address, its own query included.
+    const auto statementOf = [](const QString& encoded) {
+        QByteArray policy = encoded.toLatin1();
+        policy.replace('-', '+').replace('_', '=').replace('~', '/');
+        return QJsonDocument::fromJson(QByteArray::fromBase64(policy))
+            .object()["Statement"]
+            .toArray()[0]
+            .toObject();
+    };
     const QUrl url = downloader.createNetworkRequest("dir/application_release_01.json?lang=en&x=a%26b").url();
     EXPECT_EQ(url.host(), "d111111abcdef8");
     EXPECT_EQ(url.path(), "/dir/application_release_01.json");
@@ -174,14 +185,15 @@ TEST(SigningTest, PolicyAndQueryOfARequest)
     for (const auto& item : items.mid(2)) {
         EXPECT_TRUE(urlsafe.match(item.second).hasMatch()) << qPrintable(item.first);
     }
-    // The policy sent is the one for the whole distribution.
-    QByteArray policy = items[2].second.toLatin1();
-    policy.replace('-', '+').replace('_', '=').replace('~', '/');
-    const QJsonObject statement = QJsonDocument::fromJson(QByteArray::fromBase64(policy))
-                                      .object()["Statement"]
-                                      .toArray()[0]
-                                      .toObject();
-    EXPECT_EQ(statement["Resource"].toString(), "https://d111111abcdef8:443/*");
+    EXPECT_EQ(statementOf(items[2].second)["Resource"].toString(),
+        "https://d111111abcdef8:443/dir/application_release_01.json?lang=en&x=a%26b");
+
+    // Wildcards of the policy language in the file name stay plain characters.
+    const QUrl wild = downloader.createNetworkRequest("a*b.json?q=?").url();
+    const QString resource
+        = statementOf(QUrlQuery(wild).queryItemValue("Policy", QUrl::FullyEncoded))["Resource"].toString();
+    EXPECT_EQ(resource.toStdString(), "https://d111111abcdef8:443/a%2Ab.json?q=%3F");
+    EXPECT_TRUE(wild.toString(QUrl::FullyEncoded).startsWith(resource + "&Policy=")) << qPrintable(wild.toString(QUrl::FullyEncoded));
 
     // Distributions that would not form a plain https root are refused.
     for (const char* bad : { "evil.invalid/path?", "user@host", "a b" }) {

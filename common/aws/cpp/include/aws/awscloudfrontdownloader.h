@@ -1,5 +1,5 @@
 // Downloads from a private content-delivery distribution: every request carries a custom
-// policy opening the whole distribution for two years, signed with the user's key pair
+// policy opening its own address for a few minutes, signed with the user's key pair
 // (query items "Policy", "Signature", "Key-Pair-Id").
 #pragma once
 
@@ -26,40 +26,39 @@ public:
     ~AwsCloudfrontDownloader() override;
 
     AwsDownload* prepareCFDownload(const QString& file, const QString& identifier);
-    // The base address followed by the file, with the signed query items after any query of its own.
+    // The base address followed by the file, with the signed query items after any query of its
+    // own; signed when called, for this address only. Unsigned without a distribution or key pair.
     QNetworkRequest createNetworkRequest(const QString& file) const;
     AwsDownload* createDownload(
         const QNetworkRequest& request, const QString& file, const QString& identifier) const;
     // Starts d once a distribution is set (returning a running download of the same address if
     // there is one), else keeps it waiting for one.
     AwsDownload* downloadNowOrAddToWaitingDownloads(AwsDownload* d);
-    // Seconds since the epoch two years after the corrected clock.
+    // Seconds since the epoch a few minutes after the corrected clock.
     qint64 createExpireDate() const;
+    // The policy for the resource url (taken as it stands) until expiry.
     QString createPolicyTemplate(const QString& url, quint64 expiry) const;
 
     QString distribution() const { return m_distribution; }
     QString baseAddress() const { return m_baseAddress; }
 
 public slots:
-    // Sets the distribution and signs a new policy for all later requests.
+    // Sets the distribution; waiting downloads get their signed requests and start.
     void setDistribution(const QString& distribution);
     AwsDownload* downloadData(const QString& file, const QString& identifier = QString()) override;
     AwsDownload* downloadFile(const QString& file, const QString& identifier = QString()) override;
 
 protected:
-    // A policy dated by a wrong clock would be refused again: sign anew.
-    void clockOffsetChanged() override;
     void forget(AwsDownload* d) override;
+    // Without the signed items, which differ from one request to the next.
+    QUrl addressOf(const QUrl& url) const override;
 
 private:
-    void signPolicy();
-    bool canSend() const;
+    static bool isSigned(const QUrl& url);
     AwsDownload* start(AwsDownload* d);
 
     QString m_distribution;
     QString m_baseAddress;
-    QByteArray m_encodedPolicy;
-    QByteArray m_signature;
     std::unique_ptr<SigningConfig> m_signing;
     std::mutex m_waitingMutex;
     std::vector<AwsDownload*> m_waitingDownloads;

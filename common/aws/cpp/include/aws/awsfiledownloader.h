@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <mutex>
@@ -36,6 +37,10 @@ public:
     // UTC now plus the learned clock offset.
     QDateTime getTime() const;
     QString downloadFolder() const { return m_downloadFolder; }
+    // The most bytes a file download may bring (1 GiB unless set): a longer body, announced or
+    // not, ends in downloadError and leaves no partial file. Applies to downloads started later.
+    void setMaxFileSize(qint64 bytes) { m_maxFileSize = bytes; }
+    qint64 maxFileSize() const { return m_maxFileSize; }
 
 public slots:
     virtual AwsDownload* downloadFile(const QString& file, const QString& identifier = QString()) = 0;
@@ -49,8 +54,8 @@ public slots:
 protected:
     friend class AwsDownload;
 
-    // Runs on the downloader's thread after a skew answer changed the clock offset.
-    virtual void clockOffsetChanged() { }
+    // What makes two requests the same download: by default their whole address.
+    virtual QUrl addressOf(const QUrl& url) const { return url; }
     // A listed download is being deleted by its caller: drop it from every list.
     virtual void forget(AwsDownload* d);
 
@@ -68,4 +73,5 @@ private:
     QThread* m_thread = nullptr;
     std::mutex m_mutex;
     std::atomic<qint64> m_clockOffset { 0 };
+    qint64 m_maxFileSize;
 };
