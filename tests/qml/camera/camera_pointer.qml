@@ -256,11 +256,15 @@ Item {
             }
             // Beside the stitched preview, whose seam editor takes the hover over it.
             enterView(v, data.highlights ? [5, 400] : undefined)
+            // Shown in full before the pointer leaves: a slow build may still be fading it in.
+            tryCompare(v.bar, "opacity", 1, 3000 * qmlTest.timeScale)
             if (data.force)
                 v.bar.forceShow = true
             park()
-            tryCompare(v.area, "containsMouse", false, 3000)
-            wait(450)
+            tryCompare(v.area, "containsMouse", false, 3000 * qmlTest.timeScale)
+            // Past the 200 ms time-out and a fade out on the clock they run on.
+            var later = Qt.createQmlObject("import QtQuick 2.0; Timer { interval: 450; running: true }", v.host)
+            tryCompare(later, "running", false, 3000 * qmlTest.timeScale)
             compare(v.bar.hovered, true)
             compare(v.bar.opacity, 1)
         }
