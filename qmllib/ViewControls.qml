@@ -53,6 +53,7 @@ FloatingItem {
 
     Timer {
         id: viewControlsStartupDelayTimer
+        objectName: "viewControlsStartupDelayTimer"
         interval: 1000
         running: true
         repeat: false

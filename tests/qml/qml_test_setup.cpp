@@ -48,6 +48,10 @@ QmlTestSetup::QmlTestSetup(QObject* parent)
     , m_windowProperties(new WindowPropertiesStandIn(this))
     , m_guideHelper(new GuideHelperSpy(this))
 {
+    bool ok = false;
+    const double scale = qEnvironmentVariable("VEXO_TEST_TIME_SCALE").toDouble(&ok);
+    if (ok && scale > 1 && scale <= 100)
+        m_timeScale = scale;
 }
 
 namespace {

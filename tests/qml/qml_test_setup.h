@@ -29,6 +29,9 @@ class QmlTestSetup : public QObject {
     // Where tests leave their screenshots, inside the build tree (VEXO_QML_SHOTS).
     Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
     Q_PROPERTY(GuideHelperSpy* guideHelperSpy READ guideHelperSpy CONSTANT)
+    // How much slower than a plain test build this build runs (VEXO_TEST_TIME_SCALE, at least
+    // 1; the ThreadSanitizer build sets it): waits for a condition take it as a factor.
+    Q_PROPERTY(double timeScale READ timeScale CONSTANT)
 
 public:
     explicit QmlTestSetup(QObject* parent = nullptr);
@@ -37,6 +40,7 @@ public:
     ConsoleRecorder* console() const { return m_console; }
     WindowPropertiesStandIn* windowPropertiesStandIn() const { return m_windowProperties; }
     GuideHelperSpy* guideHelperSpy() const { return m_guideHelper; }
+    double timeScale() const { return m_timeScale; }
     QString shotDir() const;
 
     // Publishes the stand-in as "windowProperties", or leaves the name undefined.
@@ -84,6 +88,7 @@ public slots:
 
 private:
     QString m_glFormat;
+    double m_timeScale = 1;
     ConsoleRecorder* m_console = nullptr;
     WindowPropertiesStandIn* m_windowProperties = nullptr;
     GuideHelperSpy* m_guideHelper = nullptr;

@@ -92,10 +92,17 @@ Item {
             tryCompare(bottom, "color", Style.color.dialogForegroundBright)
             compare(bottom.opacity, 1)
             var fade = Timeline.record(top, "opacity")
+            var scroll = Timeline.record(flick, "contentY")
             qmlTest.sendKey(area, Qt.Key_Down, true)
             verify(flick.flicking)
-            tryCompare(top, "opacity", 1)
-            verify(Timeline.passedBetween(fade, 0, 1, 200), Timeline.describe(fade))
+            tryCompare(top, "opacity", 1, 5000 * qmlTest.timeScale)
+            // Faded: a value between on the way or, where a loaded machine drew no frame in the
+            // fade, 1 no sooner than the fade's 200 ms after the text began to move.
+            var began = scroll.start + scroll.events[0].t
+            var reached = fade.start + Timeline.last(fade, 1)
+            verify(Timeline.passedBetween(fade, 0, 1) || reached - began >= 200 - Timeline.early,
+                   "moved at " + (began - fade.start) + " ms: " + Timeline.describe(fade))
+            Timeline.stop(scroll)
             flick.cancelFlick()
             // At the end: Down does nothing, the bottom line turns grey at 30 %.
             flick.contentY = flick.contentHeight - flick.height

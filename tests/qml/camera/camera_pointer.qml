@@ -206,29 +206,34 @@ Item {
             tryCompare(v.bar, "opacity", 0, 3000)
         }
 
-        // Back within the 200 ms: the time-out is cancelled and the bar never hides. xdotool
-        // blocks the test while it runs, so an attempt whose return came later than 180 ms
-        // after the view saw the pointer leave proves nothing and is made again.
+        // Back before the 200 ms are over: the time-out is cancelled and the bar never hides.
+        // xdotool blocks the test while it runs, so on a loaded machine the time-out may have
+        // fired before the pointer is seen back: such an attempt proves nothing and is made again.
         function test_reentryCancelsTheTimeOut() {
             var v = openBar()
             enterView(v)
+            var order = []
+            v.area.hoveredChanged.connect(function () { order.push(v.area.containsMouse ? "in" : "out") })
+            v.bar.hoveredChanged.connect(function () { order.push(v.bar.hovered ? "shown" : "hidden") })
             var conclusive = false
-            for (var attempt = 0; attempt < 6 && !conclusive; ++attempt) {
-                var inside = recordHover(v.area)
-                var shown = Timeline.record(v.bar, "hovered")
+            for (var attempt = 0; attempt < 10 && !conclusive; ++attempt) {
+                // Found before leaving: one process between the pointer leaving and coming back.
+                var back = onScreen(v.host, 300 + attempt, 100)
+                order = []
                 park()
-                tryCompare(v.area, "containsMouse", false, 3000)
-                moveTo(v.host, 300 + attempt, 100)
-                tryCompare(v.area, "containsMouse", true, 3000)
-                compare(inside.events.length, 2)
-                if (inside.events[1].t - inside.events[0].t < 180) {
-                    conclusive = true
-                    wait(400)
-                    compare(shown.events.length, 0, Timeline.describe(shown))
-                    compare(v.bar.hovered, true)
-                }
+                tryCompare(v.area, "containsMouse", false, 3000 * qmlTest.timeScale)
+                xdotool(["mousemove", "--sync", back.x, back.y])
+                tryCompare(v.area, "containsMouse", true, 3000 * qmlTest.timeScale)
+                conclusive = order[0] === "out" && order[1] === "in"
             }
-            verify(conclusive, "the pointer came back within 180 ms once")
+            console.log("conclusive at attempt " + attempt)
+            verify(conclusive, "the pointer came back before the time-out fired once: " + JSON.stringify(order))
+            // A time-out still running would fire before this timer, started later on its clock.
+            var later = Qt.createQmlObject("import QtQuick 2.0; Timer { interval: 300; running: true }", v.host)
+            tryCompare(later, "running", false, 3000 * qmlTest.timeScale)
+            wait(0)
+            compare(JSON.stringify(order), JSON.stringify(["out", "in"]))
+            compare(v.bar.hovered, true)
         }
 
         // An open panel keeps the bar: no time-out starts. The seam highlights keep it when
@@ -251,11 +256,15 @@ Item {
             }
             // Beside the stitched preview, whose seam editor takes the hover over it.
             enterView(v, data.highlights ? [5, 400] : undefined)
+            // Shown in full before the pointer leaves: a slow build may still be fading it in.
+            tryCompare(v.bar, "opacity", 1, 3000 * qmlTest.timeScale)
             if (data.force)
                 v.bar.forceShow = true
             park()
-            tryCompare(v.area, "containsMouse", false, 3000)
-            wait(450)
+            tryCompare(v.area, "containsMouse", false, 3000 * qmlTest.timeScale)
+            // Past the 200 ms time-out and a fade out on the clock they run on.
+            var later = Qt.createQmlObject("import QtQuick 2.0; Timer { interval: 450; running: true }", v.host)
+            tryCompare(later, "running", false, 3000 * qmlTest.timeScale)
             compare(v.bar.hovered, true)
             compare(v.bar.opacity, 1)
         }

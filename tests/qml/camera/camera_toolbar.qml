@@ -551,10 +551,11 @@ Item {
             t.bar.hovered = false
             t.view.overExposureToggled = true
             compare(t.bar.hovered, false, "within the first second")
-            wait(1100)
+            // The first second runs on the animation clock, which a loaded machine holds back.
+            tryCompare(findChild(t.bar, "viewControlsStartupDelayTimer"), "running", false, 5000 * qmlTest.timeScale)
             var shown = Timeline.record(t.bar, "hovered")
             t.view.overExposureToggled = false
-            tryCompare(t.bar, "hovered", false, 3000)
+            tryCompare(t.bar, "hovered", false, 3000 * qmlTest.timeScale)
             compare(JSON.stringify(shown.events.map(function (e) { return e.v })), "[true,false]")
             verify(shown.events[1].t >= 150, "hidden after " + shown.events[1].t + " ms")
             t.bar.forceShow = true

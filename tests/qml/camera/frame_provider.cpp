@@ -8,17 +8,33 @@ FrameProvider::FrameProvider(QObject* parent)
     useCoordinates();
 }
 
-QImage FrameProvider::coordinatePicture(int sourceId)
+namespace {
+QImage drawCoordinates(int sourceId)
 {
-    QImage image(kSide, kSide, QImage::Format_ARGB32);
-    const int blue = coordinateBlue(sourceId);
-    for (int y = 0; y < kSide; ++y) {
+    QImage image(FrameProvider::kSide, FrameProvider::kSide, QImage::Format_ARGB32);
+    const int side = FrameProvider::kSide;
+    const int blue = FrameProvider::coordinateBlue(sourceId);
+    for (int y = 0; y < side; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const int green = int(std::lround(255.0 * (y + 0.5) / kSide));
-        for (int x = 0; x < kSide; ++x)
-            line[x] = qRgb(int(std::lround(255.0 * (x + 0.5) / kSide)), green, blue);
+        const int green = int(std::lround(255.0 * (y + 0.5) / side));
+        for (int x = 0; x < side; ++x)
+            line[x] = qRgb(int(std::lround(255.0 * (x + 0.5) / side)), green, blue);
     }
     return image;
+}
+} // namespace
+
+QImage FrameProvider::coordinatePicture(int sourceId)
+{
+    // Drawn once per process and shared (a QImage copies its pixels only when written): eight
+    // megapixels for every view made were most of a test's time under ThreadSanitizer.
+    static const QVector<QImage> pictures = [] {
+        QVector<QImage> drawn;
+        for (int i = 0; i < kCameraCount; ++i)
+            drawn.append(drawCoordinates(i));
+        return drawn;
+    }();
+    return sourceId >= 0 && sourceId < kCameraCount ? pictures[sourceId] : drawCoordinates(sourceId);
 }
 
 void FrameProvider::useCoordinates()

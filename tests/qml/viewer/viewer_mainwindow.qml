@@ -2,6 +2,7 @@ import QtQuick 2.5
 import QtTest 1.1
 import QtQuick.Window 2.2
 import TextFileLoader 1.0
+import "../data/Timeline.js" as Timeline
 
 // The viewer's main window as the program loads it, over the stand-in player item, update
 // checker and MIDI controller, with the real settings store in the run's own config folder.
@@ -210,12 +211,17 @@ TestCase {
 
     function test_updateCheck(data) {
         qmlTest.updates.answer = data.answer
+        // From before the window is made, which on a loaded machine can take a while: the
+        // timer starts inside, so the check may come no sooner than 3 s after this.
+        var log = Timeline.record(testCase, "windowMade")
         makeWindow()
         var notification = part("updateAvailableNotification")
-        tryVerify(function () { return qmlTest.updates.checks.length > 0 }, 5000)
-        var at = qmlTest.updates.checks[0] - windowMade
-        console.log("update check " + at + " ms after the window was made")
-        verify(at >= 2900 && at <= 3600, at)
+        tryVerify(function () { return qmlTest.updates.checks.length > 0 }, 10000 * qmlTest.timeScale)
+        var at = qmlTest.updates.checks[0] - log.start
+        console.log("update check " + at + " ms after the window was begun, made in " + (windowMade - log.start) + " ms")
+        var wrong = Timeline.timing(log, [at], [3000])
+        verify(wrong === "", wrong)
+        Timeline.stop(log)
         compare(qmlTest.updates.applications, ["VEXO_Vistel"])
         if (data.shown) {
             tryCompare(notification, "visible", true)

@@ -1,5 +1,6 @@
 import QtQuick 2.5
 import QtTest 1.1
+import "../data/Timeline.js" as Timeline
 
 // The main window obeying real MIDI: the sender program plays machine-control commands and time
 // code over the run's JACK server to the real controller; the stand-in player item keeps what it
@@ -51,7 +52,7 @@ TestCase {
     function send(line) {
         var before = qmlTest.midiSender.replies.length
         qmlTest.midiSender.write(line)
-        tryVerify(function () { return qmlTest.midiSender.replies.length > before }, 10000, line)
+        tryVerify(function () { return qmlTest.midiSender.replies.length > before }, 10000 * qmlTest.timeScale, line)
     }
 
     function callsSince(count) {
@@ -71,7 +72,7 @@ TestCase {
         for (var i = 0; i < commands.length; ++i) {
             var count = stamped.length
             send("mmc b " + commands[i].bytes)
-            tryVerify(function () { return stamped.length > count }, 3000, commands[i].bytes)
+            tryVerify(function () { return stamped.length > count }, 5000 * qmlTest.timeScale, commands[i].bytes)
             compare(callsSince(count), [commands[i].call])
         }
         // Another device's commands are not for this one.
@@ -81,17 +82,21 @@ TestCase {
         compare(stamped.length, before)
     }
 
-    // Time code from 0:00:05:12 at 25 fps locates and starts; it stopping pauses half a second on.
+    // Time code from 0:00:05:12 at 25 fps locates and starts; it stopping pauses half a second
+    // on, a little later when the event loop stalled meanwhile.
     function test_timecode() {
         playItem.script({ elapsed: 0, playing: false, paused: true })
         var count = stamped.length
+        var log = Timeline.record(testCase, "lastTimecode")
         send("mtc a 1 137 6 0")
-        tryVerify(function () { return callsSince(count).indexOf("pause") >= 0 }, 3000)
+        tryVerify(function () { return callsSince(count).indexOf("pause") >= 0 }, 5000 * qmlTest.timeScale)
         var calls = callsSince(count)
         compare(calls, ["seekTo 5480", "resume", "pause"])
         var pausedAfter = stamped[stamped.length - 1].at - lastTimecode
         console.log("paused " + pausedAfter + " ms after the last time code")
-        verify(pausedAfter >= 450 && pausedAfter <= 800, pausedAfter)
+        var wrong = Timeline.timing(log, [stamped[stamped.length - 1].at - log.start], [500], lastTimecode - log.start)
+        verify(wrong === "", wrong)
+        Timeline.stop(log)
     }
 
     // With MTC sync off the same commands change nothing.

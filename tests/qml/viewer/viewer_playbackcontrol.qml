@@ -3,6 +3,7 @@ import QtTest 1.1
 import PlayItem 1.0
 import "qrc:/qml"
 import "qrc:/TembraStyles"
+import "../data/Timeline.js" as Timeline
 
 // The playback bar in a host that stands in for the player screen and the main window.
 TestCase {
@@ -136,11 +137,13 @@ TestCase {
         compare(bar.elapsedText, data.text)
     }
 
-    // Each buffering phase shows whole 800 ms cycles of dots; bounds -100/+300 ms.
+    // Each buffering phase shows whole 800 ms cycles of dots, one more dot every 200 ms. The
+    // buffering ends after `endAfter` dots have changed, so no stall can move it into another
+    // cycle; the dots are timed by their phases against the stalls of the animation clock.
     function test_bufferingDots_data() {
         return [
-            { tag: "50 ms", buffering: 50, cycles: 1 },
-            { tag: "900 ms", buffering: 900, cycles: 2 },
+            { tag: "ended before the first dot", endAfter: 0, cycles: 1 },
+            { tag: "ended in the second cycle", endAfter: 5, cycles: 2 },
         ]
     }
 
@@ -150,31 +153,36 @@ TestCase {
         var dots = part(bar, "dotsAnimationItem")
         bar.paused = false
         compare(imageName(button), "icon-pause-50.png")
-        var start = Date.now()
         var events = []
-        function log(what) { events.push({ what: what, at: Date.now() - start }) }
-        dots.dotsAnimationStateChanged.connect(function () { log("dots " + dots.dotsAnimationState) })
-        button.sourceChanged.connect(function () { log(imageName(button)) })
+        var dotsLog = Timeline.record(dots, "dotsAnimationState")
+        dots.dotsAnimationStateChanged.connect(function () {
+            events.push("dots " + dots.dotsAnimationState)
+            if (dotsLog.events.length === data.endAfter)
+                bar.buffering = false
+        })
+        button.sourceChanged.connect(function () { events.push(imageName(button)) })
+        var from = Timeline.now(dotsLog)
         bar.buffering = true
         verify(dots.visible)
-        wait(data.buffering)
-        bar.buffering = false
-        tryVerify(function () { return !dots.visible }, 3000)
+        if (data.endAfter === 0)
+            bar.buffering = false
+        tryVerify(function () { return !dots.visible }, 3000 * data.cycles * qmlTest.timeScale)
         compare(imageName(button), "icon-pause-50.png")
 
-        var expected = [{ what: "icon-empty-50.png", at: 0 }]
+        var expected = ["icon-empty-50.png"]
+        var phases = []
         for (var c = 0; c < data.cycles; ++c) {
-            for (var n = 1; n <= 4; ++n)
-                expected.push({ what: "dots " + (n % 4), at: 800 * c + 200 * n })
+            for (var n = 1; n <= 4; ++n) {
+                expected.push("dots " + (n % 4))
+                phases.push(200)
+            }
         }
-        expected.push({ what: "icon-pause-50.png", at: 800 * data.cycles })
-        var seen = events.map(function (e) { return e.what + " at " + e.at })
-        console.log("buffering " + data.buffering + " ms: " + seen.join(", "))
-        compare(events.length, expected.length, seen.join(", "))
-        for (var i = 0; i < expected.length; ++i) {
-            compare(events[i].what, expected[i].what)
-            verify(events[i].at >= expected[i].at - 100 && events[i].at <= expected[i].at + 300, seen[i])
-        }
+        expected.push("icon-pause-50.png")
+        console.log("buffering " + data.tag + ": " + Timeline.describe(dotsLog))
+        compare(events, expected)
+        var times = dotsLog.events.map(function (e) { return e.t })
+        var wrong = Timeline.timing(dotsLog, times, phases, from)
+        verify(wrong === "", wrong)
     }
 
     function test_dotsLightOneByOne() {
