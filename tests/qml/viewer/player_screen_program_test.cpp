@@ -246,11 +246,12 @@ TEST_F(PlayerScreenProgram, BarHidesWhenThePointerLeavesAndReturnsAtTheBottomEdg
     QString window;
     ASSERT_TRUE(startMovie(viewer, window));
     xdotool({ "mousemove", "--window", window, "1024", "500" });
-    EXPECT_TRUE(viewer.waitFor([&] { return barShown(window); }, 3000));
+    EXPECT_TRUE(viewer.waitFor([&] { return barShown(window); }, testtime::ms(15000)));
     // Out of the window (the screen is 2560 x 1440). Timed by the program's own clock: a
     // screenshot of the whole window can take a second on a loaded machine.
     xdotool({ "mousemove", "2400", "1300" });
-    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("playbackControl.opacity") == "0"; }, 3000));
+    EXPECT_TRUE(
+        viewer.waitFor([&] { return watch.value("playbackControl.opacity") == "0"; }, testtime::ms(15000)));
     qint64 left = -1;
     for (const auto& change : watch.changes("containerMouseArea.containsMouse"))
         left = change.second == "false" ? change.first : left;
@@ -260,9 +261,9 @@ TEST_F(PlayerScreenProgram, BarHidesWhenThePointerLeavesAndReturnsAtTheBottomEdg
     std::printf("[ player   ] bar gone %lld ms after the pointer left\n", gone - left);
     EXPECT_GE(left, 0);
     EXPECT_LT(gone - left, testtime::ms(1500));
-    EXPECT_TRUE(viewer.waitFor([&] { return !barShown(window); }, 3000));
+    EXPECT_TRUE(viewer.waitFor([&] { return !barShown(window); }, testtime::ms(15000)));
     xdotool({ "mousemove", "--window", window, "1024", QString::number(kHeight - 5) });
-    EXPECT_TRUE(viewer.waitFor([&] { return barShown(window); }, 3000));
+    EXPECT_TRUE(viewer.waitFor([&] { return barShown(window); }, testtime::ms(15000)));
     EXPECT_EQ(viewer.terminate(), 0);
 }
 
