@@ -358,6 +358,22 @@ const audiotest::AacClip& surroundClip(const char* channel, double seconds, cons
     return audiotest::aacClipOf(source, channels, 48000, seconds);
 }
 
+// Plays a whole clip through a fresh renderer to the end of its input.
+void playThrough(const audiotest::AacClip& clip, std::vector<int16_t>& out)
+{
+    ASSERT_TRUE(clip.ok);
+    Rig rig;
+    ASSERT_EQ(rig.initOutput(), KVR::OK);
+    ASSERT_EQ(rig.loadAac(clip), KVR::OK);
+    ASSERT_TRUE(rig.renderer.isReady());
+    EXPECT_TRUE(rig.input.errors().empty());
+    rig.renderer.setState(AudioState::Playing);
+    for (const auto& unit : clip.units)
+        ASSERT_EQ(rig.write(unit), KVR::OK);
+    rig.renderer.setState(AudioState::EndOfInput);
+    out = rig.pullToTheEnd();
+}
+
 struct Ears {
     double left = 0, right = 0; // mean square
     double ild() const { return 10 * std::log10((left + 1e-12) / (right + 1e-12)); }
@@ -395,17 +411,8 @@ TEST(AudioRendererSurround, EachChannelSoundsFromItsLoudspeaker)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channel);
         const audiotest::AacClip& clip = surroundClip(c.channel, 1.0);
-        ASSERT_TRUE(clip.ok);
-        Rig rig;
-        ASSERT_EQ(rig.initOutput(), KVR::OK);
-        ASSERT_EQ(rig.loadAac(clip), KVR::OK);
-        ASSERT_TRUE(rig.renderer.isReady());
-        EXPECT_TRUE(rig.input.errors().empty());
-        rig.renderer.setState(AudioState::Playing);
-        for (const auto& unit : clip.units)
-            ASSERT_EQ(rig.write(unit), KVR::OK);
-        rig.renderer.setState(AudioState::EndOfInput);
-        const std::vector<int16_t> out = rig.pullToTheEnd();
+        std::vector<int16_t> out;
+        ASSERT_NO_FATAL_FAILURE(playThrough(clip, out));
         // Whole 512-frame blocks of every 1024-frame AAC frame.
         EXPECT_EQ(out.size(), clip.units.size() * 1024 * 2);
         const Ears e = ears(out, 9600, out.size() / 2);
@@ -452,17 +459,8 @@ TEST(AudioRendererSurround, SevenChannelLayoutsSoundFromTheirSides)
         // ffmpeg's pan filter routes a plain 7.0 mapping of its back channels wrongly (BL silent, BR
         // on two channels); a gain other than 1 takes its general path.
         const audiotest::AacClip& clip = surroundClip(c.channel, 1.0, c.layout, c.channels, "0.99*");
-        ASSERT_TRUE(clip.ok);
-        Rig rig;
-        ASSERT_EQ(rig.initOutput(), KVR::OK);
-        ASSERT_EQ(rig.loadAac(clip), KVR::OK);
-        ASSERT_TRUE(rig.renderer.isReady());
-        EXPECT_TRUE(rig.input.errors().empty());
-        rig.renderer.setState(AudioState::Playing);
-        for (const auto& unit : clip.units)
-            ASSERT_EQ(rig.write(unit), KVR::OK);
-        rig.renderer.setState(AudioState::EndOfInput);
-        const std::vector<int16_t> out = rig.pullToTheEnd();
+        std::vector<int16_t> out;
+        ASSERT_NO_FATAL_FAILURE(playThrough(clip, out));
         EXPECT_EQ(out.size(), clip.units.size() * 1024 * 2);
         const Ears e = ears(out, 9600, out.size() / 2);
         std::printf("[ ears     ] %s %s: left over right %+.1f dB, level %.1f dB\n", c.layout, c.channel, e.ild(),
