@@ -229,7 +229,7 @@ Rectangle {
     TembraButton {
         id: hmdButton
         objectName: "hmdButton"
-        text: "HMD"
+        text: qsTr("HMD")
         width: 100
         togglable: true
         isOverlay: true

@@ -80,7 +80,7 @@ Item {
     // A MIDI position in milliseconds. Frames count at the rate of the time code behind the
     // command (30 when the controller names none); 29.97 is drop-frame time code, whose labels
     // skip frames 00 and 01 of every minute but each tenth.
-    function timecodeMs(hr, mn, sc, fr) {
+    function _timecodeMs(hr, mn, sc, fr) {
         var rate = midiController && midiController.frameRate > 0 ? midiController.frameRate : 30
         if (rate === 29.97) {
             var minutes = hr * 60 + mn
@@ -92,7 +92,7 @@ Item {
 
     // Seeks take no negative time: a negative number would wrap around in the item's unsigned
     // milliseconds.
-    function midiSeek(target) {
+    function _midiSeek(target) {
         playItem.seekTo(target < 0 ? 0 : target)
     }
 
@@ -375,23 +375,23 @@ Item {
             playItem.pause()
         }
         function onForward() {
-            player.midiSeek(playItem.elapsed + 10000)
+            player._midiSeek(playItem.elapsed + 10000)
         }
         function onLocate(hr, mn, sc, fr, ff) {
-            player.midiSeek(player.timecodeMs(hr, mn, sc, fr))
+            player._midiSeek(player._timecodeMs(hr, mn, sc, fr))
         }
         function onNudge(hr, mn, sc, fr, ff) {
-            player.midiSeek(playItem.elapsed + sc * 1000)
+            player._midiSeek(playItem.elapsed + sc * 1000)
         }
         function onSetMinute(mn) {
-            player.midiSeek(mn * 60 * 1000 + playItem.elapsed % 60000)
+            player._midiSeek(mn * 60 * 1000 + playItem.elapsed % 60000)
         }
         function onSetSecond(sc) {
             var elapsed = playItem.elapsed
-            player.midiSeek((Math.floor(elapsed / 1000 / 60) * 60 + sc) * 1000 + elapsed % 1000)
+            player._midiSeek((Math.floor(elapsed / 1000 / 60) * 60 + sc) * 1000 + elapsed % 1000)
         }
         function onSetFrame(fr) {
-            player.midiSeek((Math.floor(playItem.elapsed / 1000) + fr / 30) * 1000)
+            player._midiSeek((Math.floor(playItem.elapsed / 1000) + fr / 30) * 1000)
         }
     }
 

@@ -88,6 +88,12 @@ Item {
         return true
     }
 
+    // The stored back-seam value goes to both stitch shaders and the toolbar's slider: only a
+    // number within the slider's range 1.0 to 1.09 is one.
+    function __isBackseamConvergence(value) {
+        return typeof value === "number" && isFinite(value) && value >= 1.0 && value <= 1.09
+    }
+
     function seamsUpdated() {
         if (!asset)
             return
@@ -103,7 +109,7 @@ Item {
             setCustomSetting("seamWidths", seamWidths, "", true, false)
         }
         var convergence = asset.customSettings["backseamConvergence"]
-        if (convergence) {
+        if (__isBackseamConvergence(convergence)) {
             multiCameraView.stitchPreviewBackseamConvergence = convergence
         } else {
             multiCameraView.stitchPreviewBackseamConvergence = 1

@@ -160,10 +160,12 @@ FloatingItem {
             enabled: viewEnabled && isReceivingFrames
             Layout.alignment: Qt.AlignVCenter
 
+            // Not togglable: a click flipping the button itself would end the binding, and the
+            // button would stop following the view (the same for ROTATE and HMD).
             TembraIconButton {
                 id: cameraAngleButton
                 objectName: "cameraAngleButton"
-                togglable: true
+                togglable: false
                 toggled: cameraView.enablePitchRoll
                 source: cameraView.enablePitchRoll ? "images/icon-spirit-level-34-selected.png"
                                                    : "images/icon-spirit-level-34.png"
@@ -186,11 +188,11 @@ FloatingItem {
             TembraIconButton {
                 id: flipViewsButton
                 objectName: "flipViewsButton"
-                togglable: true
+                togglable: false
                 toggled: cameraView.flipViews
                 source: cameraView.flipViews ? "images/icon-rotate-horizontal-back.png"
                                              : "images/icon-rotate-horizontal.png"
-                onClicked: cameraView.flipViews = toggled
+                onClicked: cameraView.flipViews = !cameraView.flipViews
             }
         }
 
@@ -385,7 +387,7 @@ FloatingItem {
                     id: hmdButton
                     objectName: "hmdButton"
                     exclusiveGroup: viewModeGroup
-                    togglable: true
+                    togglable: false
                     toggled: cameraView.hmdEnabled
                     source: toggled ? "images/icon-hmd-on.png" : "images/icon-hmd-off.png"
                     enabled: hmdIsAvailable

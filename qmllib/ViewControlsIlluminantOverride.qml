@@ -9,9 +9,18 @@ FloatingItem {
 
     property bool show: false
 
-    // The shown value of a colour temperature; one outside the table shows as the first stop.
+    // The shown value of the stop nearest to a colour temperature (of two as near, the lower),
+    // so a camera set between stops reads close to its own value; not a number: the first stop.
     function getUIValue(value) {
-        return illuminanceSliderRoot.valueUIArray[illuminanceSliderRoot.getArrayValue(value)]
+        var stops = illuminanceSliderRoot.valueArray
+        var nearest = 0
+        if (typeof value === "number") {
+            for (var i = 1; i < stops.length; ++i) {
+                if (Math.abs(stops[i] - value) < Math.abs(stops[nearest] - value))
+                    nearest = i
+            }
+        }
+        return illuminanceSliderRoot.valueUIArray[nearest]
     }
 
     visible: false

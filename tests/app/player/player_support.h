@@ -24,7 +24,9 @@ std::unique_ptr<QGuiApplication> makeApp(int& argc, char** argv);
 QGuiApplication& app();
 
 // Runs the event loop until condition holds or timeoutMs pass; the condition's last answer.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+// The default is long: a load under the whole suite's load and the sanitizers can take seconds,
+// and a condition that holds ends the wait at once.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
 
 // Path of a file made by tools/make_test_media.sh.
 std::string media(const std::string& name);

@@ -162,18 +162,34 @@ void ScriptedProvider::load()
     if (m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stopping; }))
         return;
     lock.unlock();
-    // Buffering ends: playing when play was asked for, else paused.
-    if (m_state == KVR::VideoProviderState::Buffering)
-        enter(m_playRequested ? KVR::VideoProviderState::Playing : KVR::VideoProviderState::Paused);
+    // Buffering ends: playing when play was asked for, else paused. The request and this decision
+    // are taken under one lock, as a real provider does, or a play that comes now is lost.
+    std::unique_lock<std::mutex> request(m_requestMutex);
+    if (m_state != KVR::VideoProviderState::Buffering)
+        return;
+    const KVR::VideoProviderState next
+        = m_playRequested ? KVR::VideoProviderState::Playing : KVR::VideoProviderState::Paused;
+    m_state = next;
+    request.unlock();
+    if (KVR::VideoProviderObserver* observer = m_observer.load())
+        observer->onVideoProviderStateChanged(next);
+}
+
+bool ScriptedProvider::requestPlayWhileLoading()
+{
+    std::lock_guard<std::mutex> request(m_requestMutex);
+    const KVR::VideoProviderState state = m_state;
+    if (state != KVR::VideoProviderState::SourceSet && state != KVR::VideoProviderState::Buffering)
+        return false;
+    m_playRequested = true;
+    return true;
 }
 
 KVR::Error ScriptedProvider::start()
 {
-    switch (m_state.load()) {
-    case KVR::VideoProviderState::SourceSet:
-    case KVR::VideoProviderState::Buffering:
-        m_playRequested = true;
+    if (requestPlayWhileLoading())
         return KVR::OK;
+    switch (m_state.load()) {
     case KVR::VideoProviderState::Playing:
         return KVR::NOT_CHANGED;
     case KVR::VideoProviderState::Paused:
@@ -200,10 +216,9 @@ KVR::Error ScriptedProvider::stop()
 
 KVR::Error ScriptedProvider::resume()
 {
-    switch (m_state.load()) {
-    case KVR::VideoProviderState::Buffering:
-        m_playRequested = true;
+    if (m_state == KVR::VideoProviderState::Buffering && requestPlayWhileLoading())
         return KVR::OK;
+    switch (m_state.load()) {
     case KVR::VideoProviderState::Paused:
     case KVR::VideoProviderState::EndOfFile:
         enter(KVR::VideoProviderState::Playing);

@@ -71,6 +71,8 @@ public:
 private:
     void enter(KVR::VideoProviderState state);
     void load();
+    // Records a play asked for while the movie loads; false once buffering has ended.
+    bool requestPlayWhileLoading();
 
     Script m_script;
     std::atomic<KVR::VideoProviderState> m_state { KVR::VideoProviderState::SourceSet };
@@ -78,6 +80,8 @@ private:
     KVR::SourcePath m_source;
     std::thread m_thread;
     std::mutex m_mutex;
+    // Held while a play is asked for during the load and while buffering decides how it ends.
+    std::mutex m_requestMutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
     std::atomic<bool> m_playRequested { false };

@@ -161,16 +161,16 @@ Item {
             var v = open(true)
             var asset = createTemporaryObject(assetComponent, root)
             asset.customSettings = { seamMidPoints: [-102.5, -42.5, 42.5, 102.5], seamWidths: [25, 25, 25, 25],
-                                     backseamConvergence: 1.2 }
+                                     backseamConvergence: 1.02 }
             v.host.stitchSeamsAsset = asset
-            compare(v.view.stitchPreviewBackseamConvergence, 1.2, "loaded")
+            compare(v.view.stitchPreviewBackseamConvergence, 1.02, "loaded")
             asset.clearCalls()
-            v.view.stitchPreviewBackseamConvergence = 1.4
-            compare(v.view.stitchedCameraView.backseamConvergence, 1.4)
+            v.view.stitchPreviewBackseamConvergence = 1.08
+            compare(v.view.stitchedCameraView.backseamConvergence, 1.08)
             v.view.saveStitchPreviewBackseamConvergence()
             var writes = asset.calls.filter(function (c) { return c.name === "setCustomSettings" })
             compare(writes.length, 1)
-            compare(writes[0].args[1].backseamConvergence, 1.4)
+            compare(writes[0].args[1].backseamConvergence, 1.08)
             compare(writes[0].args[2], "Adjust backseam")
             compare(writes[0].args[3], false)
             compare(writes[0].args[4], true)

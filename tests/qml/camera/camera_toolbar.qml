@@ -366,6 +366,67 @@ Item {
             warning.active = false
         }
 
+        // LEVEL, ROTATE and HMD show the view's state after any number of clicks: each row
+        // clicks its button, changes the state from code, and clicks again.
+        function test_buttonsFollowTheViewAfterClicks_data() {
+            return [
+                { tag: "LEVEL, then FREEZE", button: "cameraAngleButton", state: "enablePitchRoll",
+                  on: "qrc:/images/icon-spirit-level-34-selected.png", off: "qrc:/images/icon-spirit-level-34.png" },
+                { tag: "ROTATE, then reset", button: "flipViewsButton", state: "flipViews",
+                  on: "qrc:/images/icon-rotate-horizontal-back.png", off: "qrc:/images/icon-rotate-horizontal.png" },
+                { tag: "HMD, then headset view from code", button: "hmdButton", state: "hmdEnabled",
+                  on: "qrc:/images/icon-hmd-on.png", off: "qrc:/images/icon-hmd-off.png" },
+            ]
+        }
+
+        function test_buttonsFollowTheViewAfterClicks(data) {
+            var t = open("remote", {}, { receivingFrames: true })
+            t.view.player.ovrDevice.deviceFound = true
+            var button = part(t, data.button)
+            function follows(on, what) {
+                settle(t)
+                compare(t.view[data.state], on, what)
+                compare([button.toggled, button.source.toString()], [on, on ? data.on : data.off], what)
+            }
+            click(t, data.button)
+            follows(true, "clicked on")
+            if (data.button === "cameraAngleButton") {
+                t.control.stillImageRequested = true
+                follows(false, "off by FREEZE")
+                t.control.stillImageRequested = false
+                // Once the bar's first second is over, the button's own change shows it.
+                mouseMove(root, root.width - 2, root.height - 2)
+                tryVerify(function () {
+                    t.bar.hovered = false
+                    t.view.overExposureToggled = !t.view.overExposureToggled
+                    return t.bar.hovered
+                }, 5000, "the bar's first second")
+                t.view.overExposureToggled = false
+                t.bar.hovered = false
+                t.view.enablePitchRoll = true
+                compare(t.bar.hovered, true, "the change shows the bar")
+                follows(true, "on from code")
+                t.view.enablePitchRoll = false
+                follows(false, "off from code")
+            } else if (data.button === "flipViewsButton") {
+                t.view.flipViews = false
+                follows(false, "reset from code")
+            } else {
+                t.view.disableHmd()
+                follows(false, "left from code")
+                t.view.enableHmd()
+                follows(true, "entered from code")
+                compare([part(t, "rectilinearButton").toggled, part(t, "fisheyeButton").toggled], [false, false])
+                t.view.disableHmd()
+                follows(false, "left again from code")
+                compare(part(t, "fisheyeButton").toggled, true, "the grid's button is selected again")
+            }
+            click(t, data.button)
+            follows(true, "clicked on again")
+            click(t, data.button)
+            follows(false, "clicked off")
+        }
+
         // Given a dialog container at completion, the warning moves there.
         function test_warningMovesToTheDialogContainer() {
             var plain = createTemporaryObject(plainHost, root)
@@ -617,14 +678,25 @@ Item {
                 { tag: "7504", value: 7504, ui: 7500 },
                 { tag: "2856", value: 2856, ui: 2800 },
                 { tag: "5503", value: 5503, ui: 5600 },
-                { tag: "5000 is a shown value", value: 5000, ui: 2800 },
+                // Between stops: the nearest one, the lower of two as near.
+                { tag: "5000 is a shown value, nearest 5003", value: 5000, ui: 5000 },
+                { tag: "5500, nearest 5503", value: 5500, ui: 5600 },
+                { tag: "6004, nearer 6504", value: 6004, ui: 6500 },
+                { tag: "3100, as near to 3000 as to 3200", value: 3100, ui: 3000 },
+                { tag: "below the table", value: 1000, ui: 2800 },
+                { tag: "above the table", value: 10000, ui: 7500 },
                 { tag: "string 5003", value: "5003", ui: 2800 },
             ]
         }
 
+        // The panel's reading, and the adjust button's for the view's own temperature.
         function test_illuminantUIValues(data) {
             var t = open("plain")
             compare(findChild(t.view, "viewControlsIlluminantOverride").getUIValue(data.value), data.ui)
+            if (typeof data.value !== "number")
+                return
+            t.view.illuminantOverrideValue = data.value
+            compare(part(t, "illuminantOverrideAdjustButton").text, data.ui + " K")
         }
 
         // The nine stops: the kelvin value written, the value shown, the name.
@@ -682,7 +754,7 @@ Item {
             return [
                 { tag: "none", original: 0, visible: false },
                 { tag: "4230", original: 4230, visible: true, text: "4200 K" },
-                { tag: "not in the table", original: 5500, visible: true, text: "2800 K" },
+                { tag: "not in the table", original: 5500, visible: true, text: "5600 K" },
             ]
         }
 

@@ -1,6 +1,7 @@
 // Drops on the viewer's main window, as the window system delivers them (QDragEnterEvent,
 // QDragMoveEvent, QDropEvent), over the stand-in player item: which drops open which movie, which
-// are refused, and names the player must get as they are on disk.
+// are refused, and names the player must get as they are on disk; the form for other platforms
+// takes none.
 #include "keep_graphics_mapped.h"
 #include "midi_controller_stand_in.h"
 #include "viewer_types.h"
@@ -66,21 +67,23 @@ protected:
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->rootContext()->setContextProperty(QStringLiteral("midiController"), &m_midi);
-        m_engine->load(QUrl(QStringLiteral("qrc:/qml/main_osx.qml")));
+        m_engine->load(QUrl(document()));
         ASSERT_EQ(m_engine->rootObjects().size(), 1);
         m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
         ASSERT_TRUE(m_window);
         m_player = m_window->findChild<PlayItemStandIn*>();
         ASSERT_TRUE(m_player);
         // Drops go to the items under the point: the window must be laid out first.
-        auto* area = m_window->findChild<QQuickItem*>(QStringLiteral("fileOpenDropArea"));
-        ASSERT_TRUE(area);
+        auto* screen = m_window->findChild<QQuickItem*>(QStringLiteral("player"));
+        ASSERT_TRUE(screen);
         QElapsedTimer timer;
         timer.start();
-        while ((!m_window->isExposed() || area->width() < 600) && timer.elapsed() < 10000)
+        while ((!m_window->isExposed() || screen->width() < 600) && timer.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(m_window->isExposed());
     }
+
+    virtual QString document() const { return QStringLiteral("qrc:/qml/main_osx.qml"); }
 
     struct Drop {
         bool enterAccepted;
@@ -165,6 +168,23 @@ TEST_F(MainWindowDrop, IgnoresDragsWithoutFiles)
         EXPECT_FALSE(result.dropAccepted);
         EXPECT_EQ(m_player->calls(), QStringList());
     }
+}
+
+// The form for other platforms has no drop area: a dropped movie opens nothing.
+class OtherPlatformsWindowDrop : public MainWindowDrop {
+protected:
+    QString document() const override { return QStringLiteral("qrc:/qml/main_win.qml"); }
+};
+
+TEST_F(OtherPlatformsWindowDrop, OpensNothing)
+{
+    m_player->setSource(QStringLiteral("/movies/before.mp4"));
+    m_player->clearCalls();
+    const Drop result = drop({ file("/movies/a.mp4"), file("/movies/clip.VEXOPRW") });
+    EXPECT_FALSE(result.enterAccepted);
+    EXPECT_FALSE(result.dropAccepted);
+    EXPECT_EQ(m_player->calls(), QStringList());
+    EXPECT_EQ(m_player->source(), QStringLiteral("/movies/before.mp4"));
 }
 
 } // namespace

@@ -303,6 +303,14 @@ TestCase {
         verify(button.toggled)
     }
 
+    // Its text is translated like every text the viewer shows.
+    function test_hmdButtonTextTranslates() {
+        qmlTest.markTranslations(true)
+        var text = part(makeBar(), "hmdButton").text
+        qmlTest.markTranslations(false)
+        compare(text, "\u00bbHMD")
+    }
+
     function test_withoutSeekerAndTime() {
         var bar = makeBar()
         var names = ["stopButton", "playButton", "loopButton", "hmdButton"]

@@ -10,6 +10,22 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSettings>
+#include <QTranslator>
+
+namespace {
+
+// Translates every text to "»" and the text, so a test sees which texts go through qsTr.
+class MarkingTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char*, const char* sourceText, const char*, int) const override
+    {
+        return QStringLiteral("\u00bb") + QString::fromUtf8(sourceText);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
 
 ViewerTestSetup::ViewerTestSetup(QObject* parent)
     : QmlTestSetup(parent)
@@ -41,6 +57,18 @@ QVariant ViewerTestSetup::storedSetting(const QString& key) const
     return settings.value(key);
 }
 
+void ViewerTestSetup::markTranslations(bool on)
+{
+    if (on && !m_marker) {
+        m_marker = new MarkingTranslator(this);
+        QCoreApplication::installTranslator(m_marker);
+    } else if (!on && m_marker) {
+        QCoreApplication::removeTranslator(m_marker);
+        delete m_marker;
+        m_marker = nullptr;
+    }
+}
+
 void ViewerTestSetup::applicationAvailable()
 {
     QmlTestSetup::applicationAvailable();
@@ -68,6 +96,7 @@ void ViewerTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 void ViewerTestSetup::cleanupTestCase()
 {
     QmlTestSetup::cleanupTestCase();
+    markTranslations(false);
     // The real controller ends its message thread while the application still runs.
     if (m_midiController && m_midiController->parent() != this) {
         delete m_midiController;

@@ -10,6 +10,8 @@
 #include "qml_test_setup.h"
 #include "update_checker_stand_in.h"
 
+class QTranslator;
+
 class ViewerTestSetup : public QmlTestSetup {
     Q_OBJECT
     Q_PROPERTY(UpdateScript* updates READ updates CONSTANT)
@@ -26,6 +28,10 @@ public:
     Q_INVOKABLE void clearSettings();
     Q_INVOKABLE void storeSetting(const QString& key, const QVariant& value);
     Q_INVOKABLE QVariant storedSetting(const QString& key) const;
+    // On: every text passed through qsTr from then on reads "»" and its source text (bindings
+    // made before keep their text: the engine's retranslation would re-run every binding of the
+    // test too); off: the texts as written.
+    Q_INVOKABLE void markTranslations(bool on);
 
 public slots:
     void applicationAvailable();
@@ -33,6 +39,7 @@ public slots:
     void cleanupTestCase();
 
 private:
+    QTranslator* m_marker = nullptr;
     QObject* m_midiController = nullptr;
     MidiSenderProcess* m_midiSender = nullptr;
 };
