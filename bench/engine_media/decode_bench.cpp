@@ -1,10 +1,11 @@
 // The platform H.264 decoder end to end on the surfaceless EGL context: every frame of a movie is
-// decoded (2 threads), converted to NV12, copied into its pixel buffer and uploaded into the
-// textures, as fast as the decoder delivers, beside `ffmpeg -threads 2 -i movie -f null -` on the
-// same file in the same run (frames per second and processor time per frame). Then our own share
-// per frame, each part timed alone on the movie's frames: the chroma interleave, the copy into a
-// mapped buffer and the texture upload, with the upload beside a memcpy of the same bytes.
-//   engine_media_decode_bench [movie ...]
+// decoded (one thread per core the process may use), converted to NV12 straight into its pixel
+// buffer and uploaded into the textures, as fast as the decoder delivers, beside
+// `ffmpeg -threads N -i movie -f null -` with the same thread count on the same file in the same run
+// (frames per second and processor time per frame). Then our own share per frame, each part timed
+// alone on the movie's frames: the conversion into a mapped buffer (luma copied, chroma interleaved)
+// and the texture upload, each beside a memcpy of the same bytes.
+//   engine_media_decode_bench [movie ...]     (taskset -c 0,1 ... compares on two cores)
 //   (default: $VEXO_TEST_MEDIA/decode_1920x1080.mp4 and decode_3840x1920.mp4, made with
 //    tools/make_test_media.sh --bench)
 #include "DecoderTextures.h"
@@ -21,6 +22,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,15 +63,24 @@ struct Run {
     size_t frames = 0;
 };
 
-// ffmpeg decoding the file to nothing; wall and processor time of the child.
-Run ffmpegRun(const std::string& path, size_t frames)
+// The cores this process may run on, as the decoder counts them.
+int usableCores()
 {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// ffmpeg decoding the file to nothing; wall and processor time of the child.
+Run ffmpegRun(const std::string& path, size_t frames, int threads)
+{
+    const std::string threadCount = std::to_string(threads);
     Run run;
     run.frames = frames;
     const double start = now();
     const pid_t pid = fork();
     if (pid == 0) {
-        execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-threads", "2", "-i", path.c_str(), "-f",
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-threads", threadCount.c_str(), "-i", path.c_str(), "-f",
             "null", "-", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -165,7 +176,7 @@ std::vector<AVFrame*> decodeFrames(const std::string& path, size_t count)
 }
 
 struct Share {
-    double convert = 0, copy = 0, upload = 0, memcpy = 0; // seconds per frame
+    double convert = 0, upload = 0, memcpy = 0; // seconds per frame
 };
 
 Share ownShare(const std::string& path)
@@ -181,23 +192,15 @@ Share ownShare(const std::string& path)
     textures.create(pictures);
     const size_t bytes = textures.bufferSize();
     std::vector<uint8_t> source(bytes, 1), target(bytes);
-    const size_t chromaRow = size_t(2 * ((w + 1) / 2));
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
         for (size_t i = 0; i < frames.size(); ++i) {
+            // As the session does: straight into the picture's mapped buffer.
+            KVR::PBOPicture& buffer = pictures[i % KVR::DecoderTextures::BufferCount];
             videodecode::Picture picture;
             double t = now();
-            converter.convert(frames[i], picture);
+            converter.convert(frames[i], picture, buffer.mapped);
             share.convert += now() - t;
-            // The decoder's copy into its mapped buffer, row by row.
-            KVR::PBOPicture& buffer = pictures[i % KVR::DecoderTextures::BufferCount];
-            t = now();
-            uint8_t* out = buffer.mapped;
-            for (int y = 0; y < h; ++y, out += w)
-                std::memcpy(out, picture.luma + ptrdiff_t(y) * picture.lumaStride, size_t(w));
-            for (int y = 0; y < (h + 1) / 2; ++y, out += chromaRow)
-                std::memcpy(out, picture.chroma + ptrdiff_t(y) * picture.chromaStride, chromaRow);
-            share.copy += now() - t;
             t = now();
             textures.upload(buffer);
             glFinish();
@@ -210,7 +213,6 @@ Share ownShare(const std::string& path)
     }
     const double n = double(rounds * frames.size());
     share.convert /= n;
-    share.copy /= n;
     share.upload /= n;
     share.memcpy /= n;
     textures.release(pictures, KVR::DecoderTextures::BufferCount);
@@ -234,6 +236,7 @@ int main(int argc, char** argv)
         const std::string base = dir ? dir : "build/media";
         movies = { base + "/decode_1920x1080.mp4", base + "/decode_3840x1920.mp4" };
     }
+    const int threads = usableCores();
     kvrtest::GLHost host;
     KVR::RenderBackendParameters parameters;
     if (!host.error().empty() || !KVR::RenderBackend::create(KVR::RendererType::OpenGL, parameters)) {
@@ -248,20 +251,21 @@ int main(int argc, char** argv)
                 stderr, "cannot decode %s (make it with tools/make_test_media.sh --bench)\n", movie.c_str());
             return 1;
         }
-        const Run peer = ffmpegRun(movie, ours.frames);
+        const Run peer = ffmpegRun(movie, ours.frames, threads);
         const Share share = ownShare(movie);
         const double ourFps = double(ours.frames) / ours.wall;
         const double peerFps = double(peer.frames) / peer.wall;
-        std::printf("%s: %zu frames\n", movie.c_str(), ours.frames);
+        std::printf("%s: %zu frames, %d decoding threads each\n", movie.c_str(), ours.frames, threads);
         std::printf("  decode+copy+upload   %7.1f fps  %6.2f ms CPU/frame\n", ourFps,
             1e3 * ours.cpu / double(ours.frames));
-        std::printf("  ffmpeg -threads 2    %7.1f fps  %6.2f ms CPU/frame\n", peerFps,
+        std::printf("  ffmpeg -threads %-4d %7.1f fps  %6.2f ms CPU/frame\n", threads, peerFps,
             1e3 * peer.cpu / double(peer.frames));
-        std::printf("  fps ratio ours/ffmpeg %.2f (goal >= 0.9), CPU ratio %.2f\n", ourFps / peerFps,
+        std::printf("  fps ratio ours/ffmpeg %.2f (goal >= 0.95), CPU ratio %.2f\n", ourFps / peerFps,
             ours.cpu / peer.cpu);
-        std::printf("  own share per frame: convert %.2f ms + copy %.2f ms + upload %.2f ms = %.2f ms\n",
-            1e3 * share.convert, 1e3 * share.copy, 1e3 * share.upload,
-            1e3 * (share.convert + share.copy + share.upload));
+        std::printf("  own share per frame: convert into the buffer %.2f ms + upload %.2f ms = %.2f ms\n",
+            1e3 * share.convert, 1e3 * share.upload, 1e3 * (share.convert + share.upload));
+        std::printf("  conversion %.3f ms beside memcpy %.3f ms: ratio %.2f\n", 1e3 * share.convert,
+            1e3 * share.memcpy, share.convert / share.memcpy);
         std::printf("  NV12 upload %.3f ms beside memcpy %.3f ms: ratio %.2f (goal <= 1.3)\n",
             1e3 * share.upload, 1e3 * share.memcpy, share.upload / share.memcpy);
     }

@@ -15,6 +15,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -100,8 +101,12 @@ public:
     }
     static uint8_t* destination(void* reference, int64_t)
     {
-        return static_cast<Outputs*>(reference)->m_memory.data();
+        auto* self = static_cast<Outputs*>(reference);
+        ++self->m_conversions;
+        return self->m_memory.data();
     }
+    // Pictures converted into the memory destination() gave.
+    int conversions() const { return m_conversions; }
 
     // The session's thread waits in the first callback until open() (with closed()).
     void close() { m_closed = true; }
@@ -147,6 +152,7 @@ private:
     std::vector<Output> m_outputs;
     bool m_closed = false;
     std::vector<uint8_t> m_memory;
+    std::atomic<int> m_conversions { 0 };
 };
 
 videodecode::SessionConfig configFor(const Movie& movie, Outputs& outputs)
@@ -381,6 +387,62 @@ TEST(VideoDecode, LeavesOutWhatTheClockHasPassed)
     ASSERT_EQ(again.size(), before + 15);
     for (size_t i = before; i < again.size(); ++i)
         EXPECT_FALSE(again[i].dropped) << i;
+}
+
+// A seek lands inside a group: the pictures before the landing are decoded only as references,
+// never converted, and reported dropped (not late); the rest are exact.
+TEST(VideoDecode, DiscardsWithoutConvertingWhatASeekPasses)
+{
+    const Movie movie = demux(media("plain.mp4")); // a refresh every 15 frames
+    const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(media("plain.mp4"));
+    ASSERT_EQ(movie.samples.size(), 90u);
+    ASSERT_EQ(reference.size(), 90u);
+    const std::vector<Sample> group(movie.samples.begin(), movie.samples.begin() + 30);
+    std::vector<int64_t> times;
+    for (const Sample& sample : group)
+        times.push_back(sample.presentationTimeUs);
+    std::sort(times.begin(), times.end());
+    const int64_t landingUs = times[12];
+    Outputs outputs;
+    outputs.giveMemory(movie.width, movie.height);
+    videodecode::SessionConfig config = configFor(movie, outputs);
+    config.destination = &Outputs::destination;
+    config.queueCapacity = 100;
+    SessionPtr session = open(config);
+    ASSERT_TRUE(session);
+    outputs.close();
+    for (const Sample& sample : group)
+        ASSERT_EQ(submit(session.get(), sample), videodecode::Ok);
+    ASSERT_EQ(videodecode::discardPicturesBefore(session.get(), landingUs), videodecode::Ok);
+    outputs.open();
+    ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
+
+    const std::vector<Outputs::Output> out = outputs.take();
+    ASSERT_EQ(out.size(), group.size());
+    int shown = 0, dropped = 0;
+    for (const Outputs::Output& o : out) {
+        const size_t frame = size_t(std::lower_bound(times.begin(), times.end(), o.time) - times.begin());
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_FALSE(o.late);
+        if (o.dropped) {
+            EXPECT_LT(o.time, landingUs);
+            ++dropped;
+            continue;
+        }
+        ++shown;
+        EXPECT_EQ(o.md5, reference[frame]);
+    }
+    EXPECT_EQ(outputs.conversions(), shown);
+    // Only the few pictures the decoder gave out before it knew the landing are converted.
+    EXPECT_GE(dropped, 6);
+
+    // A flush forgets the landing.
+    ASSERT_EQ(videodecode::flush(session.get()), videodecode::Ok);
+    const int before = outputs.conversions();
+    for (size_t i = 0; i < 15; ++i)
+        ASSERT_EQ(submit(session.get(), movie.samples[i]), videodecode::Ok);
+    ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
+    EXPECT_EQ(outputs.conversions() - before, 15);
 }
 
 TEST(VideoDecode, RefusesWhatItCannotDeliver)

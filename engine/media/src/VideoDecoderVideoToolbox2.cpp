@@ -244,6 +244,9 @@ bool VideoDecoderVideoToolbox2::discardFrame(int64_t timeUs)
         for (size_t i = 0; i < m_submitted.size() && m_submitted[i].presentationTimeUs < timeUs; ++i)
             m_submitted[i].flag = true;
     }
+    // The session then leaves out what nothing refers to and converts none of them.
+    if (m_session)
+        videodecode::discardPicturesBefore(m_session, timeUs);
     MutexLock lock(m_frameCacheLock, true);
     while (!m_frameCache.empty() && m_frameCache[0].presentationTimeUs <= timeUs)
         freePicture(m_frameCache.take(0));
@@ -317,6 +320,10 @@ bool VideoDecoderVideoToolbox2::selectLocked(int64_t timeUs)
         selected = 0;
         if (m_frameCache[0].flag)
             m_outputEnd = true;
+    } else if (count == 1 && m_frameCache[0].presentationTimeUs == timeUs) {
+        // Presented exactly now (a seek's landing, the first frame): no later frame can be due
+        // instead, so it need not wait for the next one to be decoded.
+        selected = 0;
     } else {
         for (size_t i = 0; i + 1 < count; ++i) {
             PBOPicture& frame = m_frameCache[i];

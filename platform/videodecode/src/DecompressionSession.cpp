@@ -50,8 +50,8 @@ bool validConfig(const SessionConfig& c)
         && c.threads >= 0 && c.threads <= 16;
 }
 
-// The cores this process may run on: a process pinned to one core gains nothing from a second
-// decoding thread but a frame of delay.
+// The cores this process may run on: a thread more than there are cores gains nothing but a frame
+// of delay, and a thread fewer leaves a core idle that a 4K movie needs.
 int usableCores()
 {
     cpu_set_t set;
@@ -95,6 +95,8 @@ struct Session {
     // the count of pictures delivered before it went in.
     std::multimap<int64_t, uint64_t> pending;
     uint64_t delivered = 0;
+    // Worker thread only: discardBeforeUs as it was when the current job was taken.
+    int64_t discardBefore = kNoTime;
 
     std::mutex mutex; // guards everything below
     std::condition_variable wake; // the worker: a job or stop
@@ -104,6 +106,7 @@ struct Session {
     uint64_t nextTicket = 1;
     uint64_t completedTicket = 0;
     int64_t skipBeforeUs = kNoTime;
+    int64_t discardBeforeUs = kNoTime;
     bool stopping = false;
     std::thread worker;
 };
@@ -122,6 +125,7 @@ void Session::run()
                 return;
             job = std::move(queue.front());
             queue.pop_front();
+            discardBefore = discardBeforeUs;
             if (job.kind == JobKind::Sample) {
                 --queuedSamples;
                 skipBefore = skipBeforeUs;
@@ -136,6 +140,8 @@ void Session::run()
             // Nothing refers to it and its time has passed: decoding it would only delay the rest.
             if (job.units.disposable && job.presentationTimeUs < skipBefore)
                 reportDropped(job.presentationTimeUs, true);
+            else if (job.units.disposable && job.presentationTimeUs < discardBefore)
+                reportDropped(job.presentationTimeUs);
             else
                 decodeSample(job);
             av_packet_free(&job.packet);
@@ -229,6 +235,11 @@ void Session::deliverFrame()
     pending.erase(found);
     ++delivered;
     reportPendingBefore(time);
+    // Decoded only as a reference: converting it would be wasted.
+    if (time < discardBefore) {
+        reportDropped(time);
+        return;
+    }
     Picture picture;
     picture.presentationTimeUs = time;
     uint8_t* destination = config.destination ? config.destination(config.reference, time) : nullptr;
@@ -294,6 +305,7 @@ Status Session::queueControl(JobKind kind, bool wait)
         queuedSamples = 0;
         // The samples after a flush belong to another position.
         skipBeforeUs = kNoTime;
+        discardBeforeUs = kNoTime;
     }
     const uint64_t ticket = job.ticket;
     queue.push_back(std::move(job));
@@ -333,7 +345,7 @@ Status createSession(const SessionConfig& config, Session** session)
     made->codec->extradata = extradata;
     made->codec->extradata_size = int(record.size());
     made->codec->pkt_timebase = AVRational { 1, 1000000 };
-    made->codec->thread_count = config.threads > 0 ? config.threads : std::max(1, std::min(2, usableCores()));
+    made->codec->thread_count = config.threads > 0 ? config.threads : std::max(1, std::min(16, usableCores()));
     if (avcodec_open2(made->codec, h264, nullptr) < 0) {
         destroySession(made);
         return Unsupported;
@@ -404,6 +416,17 @@ Status skipPicturesBefore(Session* session, int64_t timeUs)
     if (session->stopping)
         return Invalidated;
     session->skipBeforeUs = timeUs;
+    return Ok;
+}
+
+Status discardPicturesBefore(Session* session, int64_t timeUs)
+{
+    if (!session)
+        return BadParameter;
+    std::lock_guard<std::mutex> lock(session->mutex);
+    if (session->stopping)
+        return Invalidated;
+    session->discardBeforeUs = timeUs;
     return Ok;
 }
 

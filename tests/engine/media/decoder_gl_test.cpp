@@ -229,7 +229,8 @@ TEST_F(DecoderOnGL, DecodingBehindTheClockShowsTheNewestFrameDue)
     int64_t previous = -1;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        feed(8);
+        // More than the 16 frames a decoder on as many threads holds back.
+        feed(24);
         ASSERT_TRUE(uploadDue(late, shown, false));
         EXPECT_TRUE(std::binary_search(times.begin(), times.end(), shown));
         EXPECT_GT(shown, previous);

@@ -47,7 +47,7 @@ struct SessionConfig {
     int32_t nalLengthSize = 4; // only 4 is accepted
     int32_t width = 0; // pictures are delivered at this size, scaled when decoded otherwise
     int32_t height = 0;
-    int32_t threads = 0; // decoding threads; 0: min(2, cores this process may use)
+    int32_t threads = 0; // decoding threads; 0: one per core this process may use, at most 16
     uint32_t queueCapacity = 32; // samples accepted and not yet decoded
     OutputCallback callback = nullptr;
     DestinationCallback destination = nullptr; // optional
@@ -84,6 +84,12 @@ Status flush(Session* session);
 // of an instantaneous refresh sample presented before that time, and any sample presented before
 // it that no other picture refers to; each is reported dropped and late. A flush forgets the time.
 Status skipPicturesBefore(Session* session, int64_t timeUs);
+
+// Pictures presented before timeUs are not wanted at all (a seek lands at that time): from now on
+// the session leaves out the samples presented before it that no other picture refers to, and
+// decodes the others only as references, without converting them; each is reported dropped. A
+// flush forgets the time.
+Status discardPicturesBefore(Session* session, int64_t timeUs);
 
 // Stops the thread; samples still queued get no callback. Any thread but the callback's.
 void invalidate(Session* session);
