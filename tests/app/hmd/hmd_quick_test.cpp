@@ -139,7 +139,9 @@ TEST_P(HmdQuickLoop, RendersSubmitsAndSurvivesUnplugging)
     } windowFirst { window };
     window->show();
 
-    ASSERT_TRUE(processUntil([&] { return fake.count(FakeEndFrame) >= 12; }, 20000))
+    // Under the sanitizers each frame on the software renderer takes up to a second on a loaded
+    // machine: making the context current on the headset's window maps its buffers anew.
+    ASSERT_TRUE(processUntil([&] { return fake.count(FakeEndFrame) >= 12; }, 60000))
         << "frames " << item->frames << ", device state " << item->state << ", end frames "
         << fake.count(FakeEndFrame);
     const uint64_t gui = uint64_t(pthread_self());
