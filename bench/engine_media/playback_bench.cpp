@@ -208,11 +208,13 @@ double largestMagnitude(const std::vector<double>& values)
 // threads the engine hands work to (libavcodec's, the software rasteriser's).
 void printWork(const playlog::Playback& run, double videoFrames)
 {
-    uint64_t renderCpuUs = 0, steadyRenderCpuUs = 0, providerCpuUs = 0, copyCpuUs = 0;
+    uint64_t renderCpuUs = 0, steadyRenderCpuUs = 0, steadyRenderWallUs = 0, providerCpuUs = 0, copyCpuUs = 0;
     for (const playlog::Words& w : run.of("frame")) {
         renderCpuUs += std::stoull(w[5]);
-        if (std::stoull(w[3]) > 0)
+        if (std::stoull(w[3]) > 0) {
             steadyRenderCpuUs += std::stoull(w[5]);
+            steadyRenderWallUs += w.size() > 8 ? std::stoull(w[8]) : 0;
+        }
         providerCpuUs = std::stoull(w[6]);
         copyCpuUs = std::stoull(w[7]);
     }
@@ -228,6 +230,9 @@ void printWork(const playlog::Playback& run, double videoFrames)
     std::printf("  provider %.2f ms, picture copies %.2f ms, render thread (upload and draw calls) %.2f ms, "
                 "%.2f ms from the first picture on\n",
         perFrame(providerCpuUs), perFrame(copyCpuUs), perFrame(renderCpuUs), perFrame(steadyRenderCpuUs));
+    std::printf("  the render thread's frames from the first picture on held it %.2f ms a video frame: "
+                "%.2f ms waiting (for the rasteriser, a lock or a core)\n",
+        perFrame(steadyRenderWallUs), perFrame(steadyRenderWallUs - std::min(steadyRenderWallUs, steadyRenderCpuUs)));
     std::printf("  beside it: decoder threads %.2f ms, software rasteriser threads %.2f ms\n",
         perFrame(threads["VideoDecode"]), perFrame(threads["llvmpipe"]));
 }

@@ -335,6 +335,7 @@ void HeadlessPlayer::drawFrame()
     m_player->getAudio()->setHeadTransform(head);
     VEXO::IRenderer* renderer = m_player->getRenderer();
     const uint64_t cpuStart = threadCpuUs();
+    const int64_t wallStart = nowUs();
     renderer->prepareRenderFrame(head);
     renderer->renderFrame(m_surface);
     renderer->finishRenderFrame();
@@ -342,13 +343,16 @@ void HeadlessPlayer::drawFrame()
     const uint64_t cpuUs = threadCpuUs() - cpuStart;
     m_renderCpuUs += cpuUs;
     const int64_t wallUs = nowUs();
+    // Beside its processor time, how long the frame held the thread: the rest is waiting (for the
+    // rasteriser to finish with a texture, for a lock, for a core).
+    const int64_t frameWallUs = wallUs - wallStart;
     const KVR::PlaybackStatistics statistics = KVR::getPlaybackStatistics();
     const uint64_t shownMs = m_player->getPlaybackControls()->elapsedTime();
-    logLine("frame %lld %llu %llu %llu %llu %llu %llu", static_cast<long long>(wallUs),
+    logLine("frame %lld %llu %llu %llu %llu %llu %llu %lld", static_cast<long long>(wallUs),
         static_cast<unsigned long long>(shownMs), static_cast<unsigned long long>(statistics.framesShown),
         static_cast<unsigned long long>(statistics.framesSkipped), static_cast<unsigned long long>(cpuUs),
         static_cast<unsigned long long>(statistics.providerCpuUs),
-        static_cast<unsigned long long>(statistics.copyCpuUs));
+        static_cast<unsigned long long>(statistics.copyCpuUs), static_cast<long long>(frameWallUs));
     if (!m_options.waveFile.empty()) {
         struct stat info { };
         if (stat(m_options.waveFile.c_str(), &info) == 0)
