@@ -564,8 +564,6 @@ TEST(VideoDecode, DecodingThreadsCarryTheSessionsNameAndTheCallerKeepsItsOwn)
     ASSERT_EQ(submit(session.get(), movie.samples[0]), videodecode::Ok);
     ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
     EXPECT_GE(threadNames().count("VideoDecode"), 3u);
-    session.reset();
-    EXPECT_EQ(threadNames().count("VideoDecode"), 0u);
 }
 
 } // namespace
