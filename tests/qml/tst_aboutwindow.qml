@@ -112,7 +112,8 @@ Item {
             verify(!flick.flicking)
             // Dragging moves it too.
             mouseDrag(area, 200, 100, 0, 60)
-            tryVerify(function () { return flick.contentY < flick.contentHeight - flick.height - 30 })
+            tryVerify(function () { return flick.contentY < flick.contentHeight - flick.height - 30 },
+                      5000 * qmlTest.timeScale)
         }
 
         function test_escapeHidesAndKeepsThePosition() {

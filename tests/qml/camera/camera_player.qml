@@ -259,12 +259,14 @@ Item {
             var moves = Timeline.record(p.window, "moveCount")
             var activations = mainWindow.activations
             qmlTest.console.clear()
+            var secondOpen = -1
             if (data.act === "close") {
                 device.lidClosed()
             } else {
                 device.lidOpened()
                 if (data.act === "open twice") {
                     wait(1500)
+                    secondOpen = Timeline.now(moves)
                     device.lidOpened()
                 }
                 wait(3300)
@@ -277,8 +279,11 @@ Item {
             if (data.act !== "close" && data.moves === 2) {
                 compare(moves.events.length, 1)
                 verify(moves.events[0].t >= 2950, "moved after " + moves.events[0].t + " ms")
+                // Before a wait restarted by the second opening could have ended, however late
+                // the loaded machine let that opening come.
                 if (data.act === "open twice")
-                    verify(moves.events[0].t < 4400, "not restarted: " + moves.events[0].t + " ms")
+                    verify(moves.events[0].t < secondOpen + 3000 - Timeline.early,
+                           "not restarted: " + moves.events[0].t + " ms, opened again at " + secondOpen)
                 compare(mainWindow.activations, activations + 1)
             }
             if (p.player.viewInHMD)
