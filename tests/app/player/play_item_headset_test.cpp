@@ -84,7 +84,9 @@ TEST(PlayItemHeadset, ShowsEachEyeAtItsRenderPoseAndLeavesTheHeadsetWhenUnplugge
     EXPECT_TRUE(player->deviceFound());
 
     player->enableHmd();
-    ASSERT_TRUE(waitFor([&] { return fake.count(FakeEndFrame) >= 12; }, testtime::ms(20000)));
+    // A frame into the headset's window can take a second on a loaded machine under the
+    // sanitizers (the software renderer maps that window's buffers anew each time).
+    ASSERT_TRUE(waitFor([&] { return fake.count(FakeEndFrame) >= 12; }, testtime::ms(60000)));
     const std::vector<FakeHmdCall> frames = fake.calls(FakeEndFrame);
     int checked = 0;
     for (const FakeHmdCall& frame : frames) {

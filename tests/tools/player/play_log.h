@@ -222,6 +222,7 @@ struct Flash {
     uint64_t flashMs; // when the white frame and its beep start in the movie
     uint64_t drawnMs; // the first frame drawn at or after it (the flash itself unless skipped)
     double offsetMs; // picture minus sound, measured on the frame drawn against its own time
+    double stallMs; // how much longer than the usual frame the render thread took to draw it
 };
 
 // Each beep's flash: the first frame drawn at or after it, mapped onto the recording's samples by
@@ -233,6 +234,14 @@ inline std::vector<Flash> pictureAgainstSound(const Playback& run, const Wave& w
     const std::vector<double> onsets = beepOnsets(wave);
     const WaveClock clock = fitWaveClock(run, wave);
     const std::vector<Frame> frames = framesOf(run);
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < frames.size(); ++i)
+        gaps.push_back(frames[i].wallUs - frames[i - 1].wallUs);
+    int64_t usual = 0;
+    if (!gaps.empty()) {
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        usual = gaps[gaps.size() / 2];
+    }
     for (size_t k = 0; k < onsets.size(); ++k) {
         const uint64_t flashMs = 1000 + 2000 * k;
         const auto drawn = std::find_if(
@@ -240,8 +249,10 @@ inline std::vector<Flash> pictureAgainstSound(const Playback& run, const Wave& w
         if (drawn == frames.end())
             break;
         const double lateMs = double(drawn->shownMs - flashMs);
+        const int64_t gap = drawn == frames.begin() ? 0 : drawn->wallUs - std::prev(drawn)->wallUs;
         flashes.push_back({ flashMs, drawn->shownMs,
-            (clock.sampleAt(drawn->wallUs) - onsets[k]) * 1000.0 / wave.rate - lateMs });
+            (clock.sampleAt(drawn->wallUs) - onsets[k]) * 1000.0 / wave.rate - lateMs,
+            double(std::max<int64_t>(0, gap - usual)) / 1000.0 });
     }
     return flashes;
 }
