@@ -30,14 +30,16 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:halt_on_error=1"
 # ThreadSanitizer slows every thread several times: tests stretch their time bounds by this factor.
-if [ "$tsan" = ON ]; then export VEXO_TEST_TIME_SCALE="${VEXO_TEST_TIME_SCALE:-4}"; fi
+# A test that sets no time limit of its own gets 600 s, under ThreadSanitizer 1,500.
+timeout=600
+if [ "$tsan" = ON ]; then export VEXO_TEST_TIME_SCALE="${VEXO_TEST_TIME_SCALE:-4}"; timeout=1500; fi
 # No sound card here: OpenAL plays into nothing unless a test chooses its own backend.
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
 # A test is run once more only where the sanitizers' own machinery crashed at exit (LeakSanitizer's
 # tracer can on a loaded machine); any other failure stands, and every retried test is named.
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 || status=$?
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout "$timeout" || status=$?
 [ "$status" -eq 0 ] && exit 0
 tmp="$build/Testing/Temporary"
 failed=$(sed -n 's/^[0-9]*://p' "$tmp/LastTestsFailed.log" 2>/dev/null || true)
@@ -57,4 +59,4 @@ if [ -n "$others" ]; then
 fi
 echo "test.sh: retried after the sanitizers' crash at exit:$retry" >&2
 regex=$(for t in $retry; do printf '%s\n' "$t"; done | sed 's/[][\\.*^$+?(){}|]/\\&/g; s/.*/^&$/' | paste -sd'|')
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 -R "$regex"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout "$timeout" -R "$regex"
