@@ -248,9 +248,19 @@ bool VideoDecoderVideoToolbox2::discardFrame(int64_t timeUs)
     if (m_session)
         videodecode::discardPicturesBefore(m_session, timeUs);
     MutexLock lock(m_frameCacheLock, true);
-    while (!m_frameCache.empty() && m_frameCache[0].presentationTimeUs <= timeUs)
-        freePicture(m_frameCache.take(0));
-    return !m_frameCache.empty();
+    bool later = false;
+    for (size_t i = 0; i < m_frameCache.size();) {
+        if (m_frameCache[i].presentationTimeUs > timeUs) {
+            later = true;
+            break;
+        }
+        // The picture in the render thread's copy waits for its buffer to be mapped again.
+        if (m_frameCache[i].buffer == m_uploadingBuffer)
+            ++i;
+        else
+            freePicture(m_frameCache.take(i));
+    }
+    return later;
 }
 
 void VideoDecoderVideoToolbox2::updateFrameCache(int64_t timeUs)
@@ -377,20 +387,26 @@ bool VideoDecoderVideoToolbox2::uploadTextures(
     m_texturesReady = true;
     if (!m_packetsSeen)
         return false;
-    // The frame cache stays locked through the upload, so the provider cannot recycle the
-    // buffer while it is unmapped.
+    // The frame cache is not held while the driver copies (a software rasteriser first finishes
+    // the draws reading the textures): the session files new pictures meanwhile. The buffer in
+    // the copy is unmapped, so nothing recycles it until it is mapped again.
     MutexLock upload(m_uploadLock, true);
-    MutexLock cache(m_frameCacheLock, true);
-    if (!selectLocked(timeUs))
-        return false;
-    m_lastUploadedPtsUs = m_selected.presentationTimeUs;
-    m_lastUploadedDurationUs = m_selected.durationUs;
-    m_hasUploaded = true;
+    {
+        MutexLock cache(m_frameCacheLock, true);
+        if (!selectLocked(timeUs))
+            return false;
+        m_lastUploadedPtsUs = m_selected.presentationTimeUs;
+        m_lastUploadedDurationUs = m_selected.durationUs;
+        m_hasUploaded = true;
+        m_uploadingBuffer = m_selected.buffer;
+    }
     m_textures.upload(m_selected);
     PlaybackCounters::frameShown();
     presentationTimeUs = m_selected.presentationTimeUs;
     durationUs = uint64_t(m_selected.durationUs);
     m_selected.flag = true;
+    MutexLock cache(m_frameCacheLock, true);
+    m_uploadingBuffer = 0;
     const size_t index = m_frameCache.findBuffer(m_selected.buffer);
     if (index != m_frameCache.npos) {
         m_frameCache[index].mapped = m_selected.mapped;

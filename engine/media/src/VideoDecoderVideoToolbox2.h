@@ -84,6 +84,8 @@ private:
     // The frame in the textures; read by the provider thread under the frame-cache lock.
     int64_t m_lastUploadedPtsUs = 0;
     int64_t m_lastUploadedDurationUs = 33000;
+    // The buffer the render thread is copying from (0: none); frame-cache lock.
+    uint32_t m_uploadingBuffer = 0;
     std::atomic<bool> m_bufferingDone { false };
 
     DecoderTextures m_textures;
