@@ -1,6 +1,7 @@
 // Playback end to end on two cores: the headless player program plays a minute of 3840x1920 30 fps
 // video with a white frame and a beep every 2 s (sound recorded by OpenAL's wave driver), pinned to
-// cores 0 and 1 with the decoder on 2 threads; beside it, in the same run on the same cores, ffplay
+// the first two cores this benchmark may use (started under taskset, it keeps to those) with the
+// decoder on 2 threads; beside it, in the same run on the same cores, ffplay
 // under Xvfb with its sound to a file. Then 20 seeks while playing, beside ffmpeg's own seek and
 // first decoded frame. Prints, each with the peer's figure:
 //   - frames skipped (goal 0) against ffplay's dropped frames (fd=);
@@ -10,10 +11,14 @@
 //   - picture against sound over the 30 flashes (goal half a frame) against ffplay's own A-V;
 //   - seek to first frame, against `ffmpeg -ss T -i movie -frames:v 1 -f null -` less the same with
 //     `-frames:v 0`.
-//   engine_media_playback_bench [movie]   (default $VEXO_TEST_MEDIA/flash_beep_3840x1920.mp4,
-//                                          made by tools/make_test_media.sh --bench)
+//   engine_media_playback_bench [--seeks] [--player PATH] [movie]
+//     --seeks   only the seeks
+//     --player  another build of the player program (an earlier one, for figures before a change)
+//     movie     default $VEXO_TEST_MEDIA/flash_beep_3840x1920.mp4, made by
+//               tools/make_test_media.sh --bench
 #include "tests/tools/player/play_log.h"
 
+#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -26,7 +31,25 @@
 
 namespace {
 
-const std::vector<std::string> kTwoCores = { "taskset", "-c", "0,1" };
+// The first two cores of this process's own set, as taskset's list ("0,1" when it has fewer).
+std::string firstTwoCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &set))
+                cores.push_back(cpu);
+        }
+    }
+    if (cores.size() < 2)
+        return "0,1";
+    return std::to_string(cores[0]) + "," + std::to_string(cores[1]);
+}
+
+const std::string kCores = firstTwoCores();
+const std::vector<std::string> kTwoCores = { "taskset", "-c", kCores };
 
 double seconds()
 {
@@ -130,12 +153,12 @@ std::vector<double> ffmpegSeeks(const std::string& movie, const std::vector<int>
 
 // Plays the movie to its end with the sound recorded; false (said on standard error) when the player
 // failed.
-bool playThrough(const std::vector<std::string>& prefix, const std::string& movie, playlog::Playback& run,
-    playlog::Wave& wave)
+bool playThrough(const std::string& player, const std::vector<std::string>& prefix, const std::string& movie,
+    playlog::Playback& run, playlog::Wave& wave)
 {
     const std::string wav = playlog::temporaryPath(".wav");
     run = playlog::playWith(
-        prefix, VEXO_PLAY, "load " + movie + "; play; wait playing; wait eof 120000; quit", wav);
+        prefix, player, "load " + movie + "; play; wait playing; wait eof 120000; quit", wav);
     wave = playlog::readWave(wav);
     std::remove(wav.c_str());
     if (run.exitCode == 0 && !playlog::framesOf(run).empty())
@@ -173,33 +196,15 @@ double largestMagnitude(const std::vector<double>& values)
     return largest;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Plays the movie through on two cores and on every core, beside ffplay; false when the player
+// failed.
+bool playAndCompare(const std::string& player, const std::string& movie)
 {
-    const char* dir = std::getenv("VEXO_TEST_MEDIA");
-    const std::string given
-        = argc > 1 ? argv[1] : std::string(dir ? dir : "build/media") + "/flash_beep_3840x1920.mp4";
-    // The player takes absolute paths only.
-    char* resolved = realpath(given.c_str(), nullptr);
-    if (!resolved) {
-        std::fprintf(stderr, "no %s (make it with tools/make_test_media.sh --bench)\n", given.c_str());
-        return 1;
-    }
-    const std::string movie = resolved;
-    std::free(resolved);
-    double load[1] = { 0 };
-    getloadavg(load, 1);
-    // Other work on the same two cores shows in every figure.
-    std::printf(
-        "movie %s, cores 0 and 1, decoding on 2 threads; load average %.1f\n", movie.c_str(), load[0]);
-    std::fflush(stdout);
-
     // Playing through.
     playlog::Playback run;
     playlog::Wave wave;
-    if (!playThrough(kTwoCores, movie, run, wave))
-        return 1;
+    if (!playThrough(player, kTwoCores, movie, run, wave))
+        return false;
     const std::vector<playlog::Frame> frames = playlog::framesOf(run);
     const PeerPlayback peer = ffplay(movie);
 
@@ -232,7 +237,7 @@ int main(int argc, char** argv)
     // The same on every core: what the engine's clock does when decoding keeps up.
     playlog::Playback wide;
     playlog::Wave wideWave;
-    if (playThrough({}, movie, wide, wideWave)) {
+    if (playThrough(player, {}, movie, wide, wideWave)) {
         const std::vector<double> wideOffsets = offsetsOf(wide, wideWave);
         const playlog::Frame& wideLast = playlog::framesOf(wide).back();
         std::printf(
@@ -244,7 +249,12 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
-    // Twenty seeks while playing, to places spread over the movie.
+    return true;
+}
+
+// Twenty seeks while playing, beside ffmpeg's.
+void seekAndCompare(const std::string& player, const std::string& movie)
+{
     std::vector<int> targets;
     std::string script = "load " + movie + "; play; wait playing; sleep 1000";
     for (int i = 0; i < 20; ++i) {
@@ -254,7 +264,7 @@ int main(int argc, char** argv)
     // The sound is recorded so that the clock runs on it, as in use (a machine without a sound device
     // plays no sound).
     const std::string seekWav = playlog::temporaryPath(".wav");
-    const playlog::Playback seeks = playlog::playWith(kTwoCores, VEXO_PLAY, script + "; quit", seekWav);
+    const playlog::Playback seeks = playlog::playWith(kTwoCores, player, script + "; quit", seekWav);
     std::remove(seekWav.c_str());
     std::vector<double> ours;
     size_t from = 0;
@@ -278,5 +288,44 @@ int main(int argc, char** argv)
         ours.size(), median(ours), mean(ours),
         ours.empty() ? 0.0 : *std::max_element(ours.begin(), ours.end()), median(theirs),
         median(theirs) > 0 ? median(ours) / median(theirs) : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool seeksOnly = false;
+    std::string player = VEXO_PLAY;
+    std::string given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seeks")
+            seeksOnly = true;
+        else if (arg == "--player" && i + 1 < argc)
+            player = argv[++i];
+        else
+            given = arg;
+    }
+    const char* dir = std::getenv("VEXO_TEST_MEDIA");
+    if (given.empty())
+        given = std::string(dir ? dir : "build/media") + "/flash_beep_3840x1920.mp4";
+    // The player takes absolute paths only.
+    char* resolved = realpath(given.c_str(), nullptr);
+    if (!resolved) {
+        std::fprintf(stderr, "no %s (make it with tools/make_test_media.sh --bench)\n", given.c_str());
+        return 1;
+    }
+    const std::string movie = resolved;
+    std::free(resolved);
+    double load[1] = { 0 };
+    getloadavg(load, 1);
+    // Other work on the same two cores shows in every figure.
+    std::printf("movie %s, player %s, cores %s, decoding on 2 threads; load average %.1f\n", movie.c_str(),
+        player.c_str(), kCores.c_str(), load[0]);
+    std::fflush(stdout);
+    if (!seeksOnly && !playAndCompare(player, movie))
+        return 1;
+    seekAndCompare(player, movie);
     return 0;
 }
+
