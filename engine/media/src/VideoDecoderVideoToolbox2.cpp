@@ -299,11 +299,13 @@ bool VideoDecoderVideoToolbox2::isBuffering()
     }
     {
         MutexLock lock(m_freeLock, true);
-        full = m_texturesReady && m_free.empty();
+        full = m_allBuffersMade && m_free.empty();
     }
     // The session holds back the pictures it reorders, so the cache of a stream with B-frames
-    // may never reach BufferingFrames: every buffer in use ends buffering too.
-    if (cached >= BufferingFrames || full || m_inputEnd) {
+    // may never reach BufferingFrames: every buffer in use ends buffering too, once a picture is
+    // shown (every buffer is taken by samples long before the first is decoded, and a movie
+    // paused after its buffering would otherwise show nothing).
+    if (cached >= BufferingFrames || (full && m_hasUploaded) || m_inputEnd) {
         m_bufferingDone = true;
         return false;
     }
@@ -377,12 +379,18 @@ bool VideoDecoderVideoToolbox2::uploadTextures(
     int64_t timeUs, int64_t& presentationTimeUs, uint64_t& durationUs)
 {
     DecoderTextures::deleteOrphans();
-    if (!m_textures.created()) {
+    if (!m_textures.created() || m_textures.buffersMade() < BufferCount) {
+        // A driver clears every new buffer: decoding starts with the first few, and the next call
+        // (the next frame; one comes while the first picture is awaited) makes the rest.
         MutexLock lock(m_freeLock, true);
-        if (!m_textures.create(m_allPictures))
+        const uint32_t from = m_textures.buffersMade();
+        if (!m_textures.created() && !m_textures.create(m_allPictures, FirstBuffers))
             return false;
-        for (const PBOPicture& picture : m_allPictures)
-            m_free.push(picture);
+        if (from > 0)
+            m_textures.addBuffers(m_allPictures, BufferCount);
+        for (uint32_t i = from; i < m_textures.buffersMade(); ++i)
+            m_free.push(m_allPictures[i]);
+        m_allBuffersMade = m_textures.buffersMade() == BufferCount;
     }
     m_texturesReady = true;
     if (!m_packetsSeen)

@@ -219,7 +219,8 @@ TEST_F(DecoderOnGL, ChoosesTheFrameDueAndBuffersUntilFull)
     // Every frame cached is at or before the time: the cache empties.
     EXPECT_FALSE(m_decoder->discardFrame(times[3]));
 
-    // After a reset: buffering until every buffer holds a picture, and it stays done.
+    // After a reset: buffering until every buffer holds a picture and one is shown (samples take
+    // every buffer before the first is decoded), and it stays done.
     m_stream->resetPackets();
     m_decoder->reset();
     int64_t start = 0;
@@ -228,8 +229,9 @@ TEST_F(DecoderOnGL, ChoosesTheFrameDueAndBuffersUntilFull)
     feed(3);
     EXPECT_TRUE(m_decoder->isBuffering());
     feed();
+    EXPECT_TRUE(m_decoder->isBuffering());
+    ASSERT_TRUE(uploadDue(times[0], shown, false));
     EXPECT_FALSE(m_decoder->isBuffering());
-    ASSERT_TRUE(uploadDue(times[0], shown));
     m_decoder->updateFrameCache(times[0]);
     EXPECT_FALSE(m_decoder->isBuffering());
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
@@ -245,6 +247,7 @@ TEST_F(DecoderOnGL, DecodingBehindTheClockShowsTheNewestFrameDue)
     int64_t shown = -1;
     uint64_t duration = 0;
     EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration)); // the next frame: every buffer
     const int64_t late = times.back() + 1;
     int64_t previous = -1;
     for (int round = 0; round < 3; ++round) {
@@ -306,6 +309,32 @@ TEST_F(DecoderOnGL, FilesAndTrimsPicturesWhileTheRenderThreadCopiesOne)
         EXPECT_EQ(shown, times[i]);
         EXPECT_EQ(texturesMd5(), reference[i]);
     }
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+TEST_F(DecoderOnGL, BuffersComeOverTheFirstTwoFrames)
+{
+    // A driver clears every new buffer: the first frame makes a few, so that decoding starts at
+    // once, and the next the rest.
+    ASSERT_NE(open("video_only.mp4"), nullptr);
+    int64_t shown = -1;
+    uint64_t duration = 0;
+    const auto taken = [this] {
+        size_t count = 0;
+        while (KVR::VMFMediaPacket* packet = m_manager->getNextFrame(m_stream)) {
+            if (!m_decoder->addMediaPacket(packet))
+                break;
+            m_stream->popFirstFilledPacket();
+            m_stream->returnEmptyPacket(packet);
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    EXPECT_EQ(taken(), 8u);
+    EXPECT_TRUE(m_decoder->isBuffering()); // not every buffer is made yet
+    m_decoder->uploadTextures(0, shown, duration);
+    EXPECT_EQ(taken(), KVR::DecoderTextures::BufferCount - 8);
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
