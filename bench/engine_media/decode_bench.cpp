@@ -191,7 +191,10 @@ Share ownShare(const std::string& path)
     KVR::PBOPicture pictures[KVR::DecoderTextures::BufferCount];
     textures.create(pictures);
     const size_t bytes = textures.bufferSize();
-    std::vector<uint8_t> source(bytes, 1), target(bytes);
+    // The peer copies between as many rotating buffers as the upload reads from, so that neither
+    // side works on bytes still in the cache from the frame before.
+    std::vector<std::vector<uint8_t>> sources(KVR::DecoderTextures::BufferCount, std::vector<uint8_t>(bytes, 1));
+    std::vector<std::vector<uint8_t>> targets(KVR::DecoderTextures::BufferCount, std::vector<uint8_t>(bytes, 0));
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
         for (size_t i = 0; i < frames.size(); ++i) {
@@ -205,6 +208,8 @@ Share ownShare(const std::string& path)
             textures.upload(buffer);
             glFinish();
             share.upload += now() - t;
+            std::vector<uint8_t>& source = sources[i % KVR::DecoderTextures::BufferCount];
+            std::vector<uint8_t>& target = targets[i % KVR::DecoderTextures::BufferCount];
             t = now();
             std::memcpy(target.data(), source.data(), bytes);
             share.memcpy += now() - t;

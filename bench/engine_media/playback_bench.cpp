@@ -1,21 +1,23 @@
 // Playback end to end on two cores: the headless player program plays a minute of 3840x1920 30 fps
 // video with a white frame and a beep every 2 s (sound recorded by OpenAL's wave driver), pinned to
-// the first two cores this benchmark may use (started under taskset, it keeps to those) with the
-// decoder on 2 threads; beside it, in the same run on the same cores, ffplay
-// under Xvfb with its sound to a file. Then 20 seeks while playing, beside ffmpeg's own seek and
-// first decoded frame. Prints, each with the peer's figure:
+// the last two cores the benchmark may use, with the decoder on 2 threads; beside it, in the same
+// run on the same cores, ffplay under Xvfb with its sound to a file; then the same playback on every
+// core the benchmark may use. Then 20 seeks while playing, beside ffmpeg's own seek and first
+// decoded frame. Prints, each with the peer's figure:
 //   - frames skipped (goal 0) against ffplay's dropped frames (fd=);
 //   - the engine's own processor time per video frame (provider thread, picture copies, and the
 //     render thread's upload and draw calls; libavcodec's decoding and llvmpipe's rasterising
-//     threads are not counted), goal 2 ms, and its share of the 33.3 ms frame;
+//     threads are not counted), goal 2 ms, and its share of the 33.3 ms frame; beside it the
+//     render thread's from the first picture on (the textures made), the decoder's threads' and
+//     the software rasteriser's threads';
 //   - picture against sound over the 30 flashes (goal half a frame) against ffplay's own A-V;
 //   - seek to first frame, against `ffmpeg -ss T -i movie -frames:v 1 -f null -` less the same with
 //     `-frames:v 0`.
-//   engine_media_playback_bench [--seeks] [--player PATH] [movie]
+//   taskset -c 5,6,7 engine_media_playback_bench [--seeks] [--player PATH] [movie]
 //     --seeks   only the seeks
 //     --player  another build of the player program (an earlier one, for figures before a change)
-//     movie     default $VEXO_TEST_MEDIA/flash_beep_3840x1920.mp4, made by
-//               tools/make_test_media.sh --bench
+//     (movie: default $VEXO_TEST_MEDIA/flash_beep_3840x1920.mp4, made by tools/make_test_media.sh
+//     --bench)
 #include "tests/tools/player/play_log.h"
 
 #include <sched.h>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -31,25 +34,35 @@
 
 namespace {
 
-// The first two cores of this process's own set, as taskset's list ("0,1" when it has fewer).
-std::string firstTwoCores()
+// The cores this benchmark may run on (taskset it to keep away from other work on the machine).
+std::vector<int> usableCores()
 {
+    std::vector<int> cores;
     cpu_set_t set;
     CPU_ZERO(&set);
-    std::vector<int> cores;
     if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE && cores.size() < 2; ++cpu) {
-            if (CPU_ISSET(cpu, &set))
-                cores.push_back(cpu);
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &set))
+                cores.push_back(core);
         }
     }
-    if (cores.size() < 2)
-        return "0,1";
-    return std::to_string(cores[0]) + "," + std::to_string(cores[1]);
+    return cores;
 }
 
-const std::string kCores = firstTwoCores();
-const std::vector<std::string> kTwoCores = { "taskset", "-c", kCores };
+// The last two of them: the two-core runs of both sides.
+std::vector<std::string> twoCores()
+{
+    const std::vector<int> cores = usableCores();
+    if (cores.size() < 2)
+        return {};
+    return { "taskset", "-c",
+        std::to_string(cores[cores.size() - 2]) + "," + std::to_string(cores[cores.size() - 1]) };
+}
+
+const std::vector<std::string> kTwoCores = twoCores();
+
+// The player program measured (--player).
+std::string g_player = VEXO_PLAY;
 
 double seconds()
 {
@@ -153,12 +166,12 @@ std::vector<double> ffmpegSeeks(const std::string& movie, const std::vector<int>
 
 // Plays the movie to its end with the sound recorded; false (said on standard error) when the player
 // failed.
-bool playThrough(const std::string& player, const std::vector<std::string>& prefix, const std::string& movie,
-    playlog::Playback& run, playlog::Wave& wave)
+bool playThrough(const std::vector<std::string>& prefix, const std::string& movie, playlog::Playback& run,
+    playlog::Wave& wave)
 {
     const std::string wav = playlog::temporaryPath(".wav");
     run = playlog::playWith(
-        prefix, player, "load " + movie + "; play; wait playing; wait eof 120000; quit", wav);
+        prefix, g_player, "load " + movie + "; play; wait playing; wait eof 120000; quit", wav);
     wave = playlog::readWave(wav);
     std::remove(wav.c_str());
     if (run.exitCode == 0 && !playlog::framesOf(run).empty())
@@ -196,35 +209,58 @@ double largestMagnitude(const std::vector<double>& values)
     return largest;
 }
 
-// Plays the movie through on two cores and on every core, beside ffplay; false when the player
+// Processor time per video frame: the engine's own (provider, picture copies, render thread), the
+// render thread's once the first picture is up (making the textures is start-up work), and the
+// threads the engine hands work to (libavcodec's, the software rasteriser's).
+void printWork(const playlog::Playback& run, double videoFrames)
+{
+    uint64_t renderCpuUs = 0, steadyRenderCpuUs = 0, steadyRenderWallUs = 0, providerCpuUs = 0, copyCpuUs = 0;
+    for (const playlog::Words& w : run.of("frame")) {
+        renderCpuUs += std::stoull(w[5]);
+        if (std::stoull(w[3]) > 0) {
+            steadyRenderCpuUs += std::stoull(w[5]);
+            steadyRenderWallUs += w.size() > 8 ? std::stoull(w[8]) : 0;
+        }
+        providerCpuUs = std::stoull(w[6]);
+        copyCpuUs = std::stoull(w[7]);
+    }
+    std::map<std::string, uint64_t> threads;
+    for (const playlog::Words& w : run.of("cpu")) {
+        if (w.size() >= 3)
+            threads[w[1].rfind("llvmpipe", 0) == 0 ? "llvmpipe" : w[1]] += std::stoull(w[2]);
+    }
+    const auto perFrame = [videoFrames](uint64_t us) { return double(us) / 1000.0 / videoFrames; };
+    const double ownMs = perFrame(renderCpuUs + providerCpuUs + copyCpuUs);
+    std::printf("own processor time per video frame: %.2f ms (goal 2 ms), %.1f %% of the 33.3 ms frame\n",
+        ownMs, 100.0 * ownMs / (1000.0 / 30.0));
+    std::printf("  provider %.2f ms, picture copies %.2f ms, render thread (upload and draw calls) %.2f ms, "
+                "%.2f ms from the first picture on\n",
+        perFrame(providerCpuUs), perFrame(copyCpuUs), perFrame(renderCpuUs), perFrame(steadyRenderCpuUs));
+    std::printf("  the render thread's frames from the first picture on held it %.2f ms a video frame: "
+                "%.2f ms waiting (for the rasteriser, a lock or a core)\n",
+        perFrame(steadyRenderWallUs), perFrame(steadyRenderWallUs - std::min(steadyRenderWallUs, steadyRenderCpuUs)));
+    std::printf("  beside it: decoder threads %.2f ms, software rasteriser threads %.2f ms\n",
+        perFrame(threads["VideoDecode"]), perFrame(threads["llvmpipe"]));
+}
+
+// Plays the movie through on two cores beside ffplay, then on every core; false when the player
 // failed.
-bool playAndCompare(const std::string& player, const std::string& movie)
+bool playAndCompare(const std::string& movie)
 {
     // Playing through.
     playlog::Playback run;
     playlog::Wave wave;
-    if (!playThrough(player, kTwoCores, movie, run, wave))
+    if (!playThrough(kTwoCores, movie, run, wave))
         return false;
     const std::vector<playlog::Frame> frames = playlog::framesOf(run);
     const PeerPlayback peer = ffplay(movie);
 
-    uint64_t renderCpuUs = 0, providerCpuUs = 0, copyCpuUs = 0;
-    for (const playlog::Words& w : run.of("frame")) {
-        renderCpuUs += std::stoull(w[5]);
-        providerCpuUs = std::stoull(w[6]);
-        copyCpuUs = std::stoull(w[7]);
-    }
     const playlog::Frame& last = frames.back();
     const double videoFrames = double(last.shown + last.skipped);
-    const double ownMs = double(renderCpuUs + providerCpuUs + copyCpuUs) / 1000.0 / videoFrames;
     std::printf("\nframes: %llu shown, %llu skipped (goal 0); ffplay dropped %ld\n",
         static_cast<unsigned long long>(last.shown), static_cast<unsigned long long>(last.skipped),
         peer.dropped);
-    std::printf("own processor time per video frame: %.2f ms (goal 2 ms), %.1f %% of the 33.3 ms frame\n",
-        ownMs, 100.0 * ownMs / (1000.0 / 30.0));
-    std::printf("  provider %.2f ms, picture copies %.2f ms, render thread (upload and draw calls) %.2f ms\n",
-        providerCpuUs / 1000.0 / videoFrames, copyCpuUs / 1000.0 / videoFrames,
-        renderCpuUs / 1000.0 / videoFrames);
+    printWork(run, videoFrames);
 
     const std::vector<double> offsets = offsetsOf(run, wave);
     std::printf(
@@ -237,24 +273,25 @@ bool playAndCompare(const std::string& player, const std::string& movie)
     // The same on every core: what the engine's clock does when decoding keeps up.
     playlog::Playback wide;
     playlog::Wave wideWave;
-    if (playThrough(player, {}, movie, wide, wideWave)) {
+    if (playThrough({}, movie, wide, wideWave)) {
         const std::vector<double> wideOffsets = offsetsOf(wide, wideWave);
         const playlog::Frame& wideLast = playlog::framesOf(wide).back();
         std::printf(
-            "on every core: %llu shown, %llu skipped; picture against sound mean %+.1f ms, mean |offset| "
-            "%.1f ms, largest %.1f ms\n",
+            "\non every core: %llu shown, %llu skipped (goal 0); picture against sound mean %+.1f ms, "
+            "mean |offset| %.1f ms (goal 10 ms), largest %.1f ms\n",
             static_cast<unsigned long long>(wideLast.shown),
             static_cast<unsigned long long>(wideLast.skipped), mean(wideOffsets), meanMagnitude(wideOffsets),
             largestMagnitude(wideOffsets));
+        printWork(wide, double(wideLast.shown + wideLast.skipped));
         std::fflush(stdout);
     }
 
     return true;
 }
 
-// Twenty seeks while playing, beside ffmpeg's.
-void seekAndCompare(const std::string& player, const std::string& movie)
+void seekAndCompare(const std::string& movie)
 {
+    // Twenty seeks while playing, to places spread over the movie.
     std::vector<int> targets;
     std::string script = "load " + movie + "; play; wait playing; sleep 1000";
     for (int i = 0; i < 20; ++i) {
@@ -264,7 +301,7 @@ void seekAndCompare(const std::string& player, const std::string& movie)
     // The sound is recorded so that the clock runs on it, as in use (a machine without a sound device
     // plays no sound).
     const std::string seekWav = playlog::temporaryPath(".wav");
-    const playlog::Playback seeks = playlog::playWith(kTwoCores, player, script + "; quit", seekWav);
+    const playlog::Playback seeks = playlog::playWith(kTwoCores, g_player, script + "; quit", seekWav);
     std::remove(seekWav.c_str());
     std::vector<double> ours;
     size_t from = 0;
@@ -295,14 +332,13 @@ void seekAndCompare(const std::string& player, const std::string& movie)
 int main(int argc, char** argv)
 {
     bool seeksOnly = false;
-    std::string player = VEXO_PLAY;
     std::string given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seeks")
             seeksOnly = true;
         else if (arg == "--player" && i + 1 < argc)
-            player = argv[++i];
+            g_player = argv[++i];
         else
             given = arg;
     }
@@ -317,15 +353,18 @@ int main(int argc, char** argv)
     }
     const std::string movie = resolved;
     std::free(resolved);
+    if (kTwoCores.empty()) {
+        std::fprintf(stderr, "needs at least two cores\n");
+        return 1;
+    }
     double load[1] = { 0 };
     getloadavg(load, 1);
-    // Other work on the same two cores shows in every figure.
-    std::printf("movie %s, player %s, cores %s, decoding on 2 threads; load average %.1f\n", movie.c_str(),
-        player.c_str(), kCores.c_str(), load[0]);
+    // Other work on the same cores shows in every figure.
+    std::printf("movie %s, player %s, cores %s (decoding on 2 threads), then %zu cores; load average %.1f\n",
+        movie.c_str(), g_player.c_str(), kTwoCores[2].c_str(), usableCores().size(), load[0]);
     std::fflush(stdout);
-    if (!seeksOnly && !playAndCompare(player, movie))
+    if (!seeksOnly && !playAndCompare(movie))
         return 1;
-    seekAndCompare(player, movie);
+    seekAndCompare(movie);
     return 0;
 }
-

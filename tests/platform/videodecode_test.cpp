@@ -14,13 +14,18 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -520,6 +525,45 @@ TEST(VideoDecode, AnInvalidatedSessionTakesNothing)
     EXPECT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Invalidated);
     EXPECT_EQ(videodecode::flush(session.get()), videodecode::Invalidated);
     EXPECT_EQ(outputs.take().size(), delivered); // no callback after invalidation
+}
+
+// Names of this process's threads, each as often as it occurs.
+std::multiset<std::string> threadNames()
+{
+    std::multiset<std::string> names;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return names;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name))
+            names.insert(name);
+    }
+    closedir(tasks);
+    return names;
+}
+
+TEST(VideoDecode, DecodingThreadsCarryTheSessionsNameAndTheCallerKeepsItsOwn)
+{
+    const Movie movie = demux(media("plain.mp4"));
+    Outputs outputs;
+    videodecode::SessionConfig config = configFor(movie, outputs);
+    config.threads = 2;
+    char before[16] = {};
+    ASSERT_EQ(pthread_getname_np(pthread_self(), before, sizeof(before)), 0);
+    SessionPtr session = open(config);
+    ASSERT_TRUE(session);
+    char after[16] = {};
+    ASSERT_EQ(pthread_getname_np(pthread_self(), after, sizeof(after)), 0);
+    EXPECT_STREQ(after, before);
+    // The worker names itself when it starts, and libavcodec's two threads got the name at the
+    // open; a picture delivered means the worker runs.
+    ASSERT_EQ(submit(session.get(), movie.samples[0]), videodecode::Ok);
+    ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
+    EXPECT_GE(threadNames().count("VideoDecode"), 3u);
 }
 
 } // namespace

@@ -277,14 +277,20 @@ Item {
 
         // OkSystemMessage fades in by itself, without a call from its owner.
         function test_systemMessageFadesIn() {
+            // The transition starts as the message is made, a moment before the recording.
+            var made = Date.now()
             var m = createTemporaryObject(messageComponent, root, { title: "Low battery", subtitle: "12 minutes left" })
             compare(m.opacity, 0)
             compare(m.state, "shown")
             compare(m.height, 50)
             var opacity = Timeline.record(m, "opacity")
-            tryCompare(m, "opacity", 1)
-            // 200 ms of a height step with no height to change, then 200 ms of fade.
-            verify(Timeline.passedBetween(opacity, 0, 1, 200), Timeline.describe(opacity))
+            made -= opacity.start
+            tryCompare(m, "opacity", 1, 5000 * qmlTest.timeScale)
+            // 200 ms of a height step with no height to change, then 200 ms of fade: a value between
+            // on the way or, where a loaded machine drew no frame in the fade, 1 no sooner than
+            // 400 ms after the message was made.
+            verify(Timeline.passedBetween(opacity, 0, 1, 200) || Timeline.last(opacity, 1) - made >= 400 - Timeline.early,
+                   "made at " + made + " ms: " + Timeline.describe(opacity))
             verify(opacity.events[0].t >= 200 - Timeline.early, Timeline.describe(opacity))
             compare(Timeline.timing(opacity, [Timeline.end(opacity)], [400]), "")
             compare(findChild(m, "titleLabel").x, 12 + 16 + 12)

@@ -84,6 +84,8 @@ public:
         }
         ASSERT_TRUE(writeFile(desktopEntry, "[Desktop Entry]\n"));
         ASSERT_TRUE(writeFile(QFileInfo(desktopEntry).path() + "/other-vendor.desktop", "[Desktop Entry]\n"));
+        ASSERT_TRUE(writeFile(mimePackage, "<mime-info/>\n"));
+        ASSERT_TRUE(writeFile(QFileInfo(mimePackage).path() + "/other-vendor.xml", "<mime-info/>\n"));
         ASSERT_TRUE(writeFile(canaryFolder + "/canary.txt", "alive"));
         ASSERT_TRUE(writeFile(canaryFolder + "/inner/more.txt", "alive too"));
         ASSERT_TRUE(writeFile(root + "/usr/lib/other/keep.so", "not ours"));
@@ -121,6 +123,7 @@ public:
     const QString canaryFolder = temp / "canary";
     const QString log = temp / "log";
     const QString desktopEntry = root + VEXO_DESKTOP_ENTRY;
+    const QString mimePackage = root + VEXO_INSTALLED_MIME_PACKAGE;
 };
 
 TEST_F(RemovalScript, RemovesTheNamedFoldersAndNothingElse)
@@ -133,20 +136,22 @@ TEST_F(RemovalScript, RemovesTheNamedFoldersAndNothingElse)
     const QString prefix = VexoSuite::suitePrefix();
     const QString stowfsParent = QFileInfo(VexoSuite::stowfsPath()).path();
     const QString entry = VEXO_DESKTOP_ENTRY;
+    const QString mime = VEXO_INSTALLED_MIME_PACKAGE;
     const Case cases[] = {
-        { { "vistel" }, {}, { prefix + "/VEXO Vistel", entry } },
+        { { "vistel" }, {}, { prefix + "/VEXO Vistel", entry, mime } },
         { { "stowfs", "tellis" }, {}, { VexoSuite::stowfsPath(), prefix + "/VEXO Tellis" } },
         { { "tellis", "resources" }, {}, { prefix + "/VEXO Tellis", prefix + "/VEXO Uninstaller" } },
         { { "corvane" }, { "corvane" }, {} },
-        { { "stowfs", "corvane", "tellis", "vistel", "resources" }, {}, { prefix, stowfsParent, entry } },
-        { { "vistel" }, { "desktop entry" }, { prefix + "/VEXO Vistel" } },
+        { { "stowfs", "corvane", "tellis", "vistel", "resources" }, {}, { prefix, stowfsParent, entry, mime } },
+        { { "vistel" }, { "desktop entry", "MIME package" }, { prefix + "/VEXO Vistel" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.join(' ').toStdString());
         ASSERT_NO_FATAL_FAILURE(rebuild());
         for (const QString& key : c.absent) {
             ASSERT_TRUE(key == "desktop entry" ? QFile::remove(desktopEntry)
-                                                : QDir(suite(key)).removeRecursively());
+                    : key == "MIME package"    ? QFile::remove(mimePackage)
+                                               : QDir(suite(key)).removeRecursively());
         }
         QMap<QString, QString> expected = listing(temp.path());
         for (const QString& folder : c.removedFolders) {
@@ -187,6 +192,10 @@ TEST_F(RemovalScript, RefusesAndRemovesNothing)
         { "the desktop entry is a link", { "stowfs", "vistel" },
             [](RemovalScript& t) {
                 return QFile::remove(t.desktopEntry) && QFile::link(t.canaryFolder + "/canary.txt", t.desktopEntry);
+            } },
+        { "the MIME package is a link", { "vistel" },
+            [](RemovalScript& t) {
+                return QFile::remove(t.mimePackage) && QFile::link(t.canaryFolder + "/canary.txt", t.mimePackage);
             } },
         { "the desktop entry is a folder", { "vistel" },
             [](RemovalScript& t) { return QFile::remove(t.desktopEntry) && QDir().mkpath(t.desktopEntry); } },

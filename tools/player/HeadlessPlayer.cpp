@@ -9,7 +9,9 @@
 #include <GL/glcorearb.h>
 #include <GL/glext.h>
 
+#include <dirent.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -17,6 +19,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <map>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace vexoplay {
@@ -81,6 +85,44 @@ void recordSoundTo(const std::string& wav)
         << "output-limiter = false\n[wave]\nfile = " << wav << "\n";
     setenv("ALSOFT_CONF", conf.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
+}
+
+// Processor time of every thread of the process so far, summed by thread name.
+std::map<std::string, uint64_t> cpuByThreadName()
+{
+    std::map<std::string, uint64_t> byName;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return byName;
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(in, line);
+        // pid (name) state ...: the name may hold spaces, so the fields are counted after ')'.
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string field;
+        uint64_t user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                user = std::stoull(field);
+            else if (i == 15)
+                system = std::stoull(field);
+        }
+        std::string name = line.substr(open + 1, close - open - 1);
+        for (char& c : name) {
+            if (c == ' ')
+                c = '_';
+        }
+        byName[name] += (user + system) * 1000000 / uint64_t(ticksPerSecond > 0 ? ticksPerSecond : 100);
+    }
+    closedir(tasks);
+    return byName;
 }
 
 } // namespace
@@ -268,6 +310,9 @@ void HeadlessPlayer::tearDownOnRenderThread()
     if (m_player) {
         logLine("summary frames=%llu render_cpu_us=%llu", static_cast<unsigned long long>(m_framesDrawn),
             static_cast<unsigned long long>(m_renderCpuUs));
+        // Before the stop ends the decoder's threads.
+        for (const auto& thread : cpuByThreadName())
+            logLine("cpu %s %llu", thread.first.c_str(), static_cast<unsigned long long>(thread.second));
         m_player->getPlaybackControls()->stop();
         m_player->destroyNativeRenderTarget(m_surface.renderTarget);
         VEXO::IVexoPlayer::destroy(m_player);
@@ -290,6 +335,7 @@ void HeadlessPlayer::drawFrame()
     m_player->getAudio()->setHeadTransform(head);
     VEXO::IRenderer* renderer = m_player->getRenderer();
     const uint64_t cpuStart = threadCpuUs();
+    const int64_t wallStart = nowUs();
     renderer->prepareRenderFrame(head);
     renderer->renderFrame(m_surface);
     renderer->finishRenderFrame();
@@ -297,13 +343,16 @@ void HeadlessPlayer::drawFrame()
     const uint64_t cpuUs = threadCpuUs() - cpuStart;
     m_renderCpuUs += cpuUs;
     const int64_t wallUs = nowUs();
+    // Beside its processor time, how long the frame held the thread: the rest is waiting (for the
+    // rasteriser to finish with a texture, for a lock, for a core).
+    const int64_t frameWallUs = wallUs - wallStart;
     const KVR::PlaybackStatistics statistics = KVR::getPlaybackStatistics();
     const uint64_t shownMs = m_player->getPlaybackControls()->elapsedTime();
-    logLine("frame %lld %llu %llu %llu %llu %llu %llu", static_cast<long long>(wallUs),
+    logLine("frame %lld %llu %llu %llu %llu %llu %llu %lld", static_cast<long long>(wallUs),
         static_cast<unsigned long long>(shownMs), static_cast<unsigned long long>(statistics.framesShown),
         static_cast<unsigned long long>(statistics.framesSkipped), static_cast<unsigned long long>(cpuUs),
         static_cast<unsigned long long>(statistics.providerCpuUs),
-        static_cast<unsigned long long>(statistics.copyCpuUs));
+        static_cast<unsigned long long>(statistics.copyCpuUs), static_cast<long long>(frameWallUs));
     if (!m_options.waveFile.empty()) {
         struct stat info { };
         if (stat(m_options.waveFile.c_str(), &info) == 0)

@@ -1,8 +1,10 @@
 // vexo_play: plays movies through the player facade with no display and no sound card, following
 // a command script, and logs what it sees, one line per event:
-//   frame WALL_US SHOWN_MS SHOWN SKIPPED RENDER_CPU_US PROVIDER_CPU_US COPY_CPU_US  (every drawn frame)
+//   frame WALL_US SHOWN_MS SHOWN SKIPPED RENDER_CPU_US PROVIDER_CPU_US COPY_CPU_US RENDER_WALL_US
+//     (every drawn frame; the last the wall time of the frame's engine calls)
 //   state WALL_US STATE THREAD, error WALL_US CODE THREAD, result WALL_US COMMAND CODE,
-//   wave WALL_US BYTES (with --wave, every frame), yaw, summary, fail.
+//   wave WALL_US BYTES (with --wave, every frame), yaw, summary, fail,
+//   cpu THREAD_NAME CPU_US (at the end: processor time of the threads of each name).
 // Commands (one per line or separated by ';'; '#' starts a comment):
 //   load PATH | play | pause | resume | stop | seek MS | yaw DEGREES | sleep MS
 //   wait STATE [TIMEOUT_MS]   a reported state (idle, playing, buffering, paused, eof, stopped, or a

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ enum class JobKind { Sample, Drain, Flush };
 constexpr uint64_t kReorderSlack = 20;
 // No time set: every sample is decoded.
 constexpr int64_t kNoTime = INT64_MIN;
+// The worker's and libavcodec's threads (at most 15 characters).
+constexpr const char* kThreadName = "VideoDecode";
 
 struct Job {
     JobKind kind = JobKind::Sample;
@@ -113,6 +116,7 @@ struct Session {
 
 void Session::run()
 {
+    pthread_setname_np(pthread_self(), kThreadName);
     std::vector<int64_t> late;
     for (;;) {
         Job job;
@@ -346,7 +350,15 @@ Status createSession(const SessionConfig& config, Session** session)
     made->codec->extradata_size = int(record.size());
     made->codec->pkt_timebase = AVRational { 1, 1000000 };
     made->codec->thread_count = config.threads > 0 ? config.threads : std::max(1, std::min(16, usableCores()));
-    if (avcodec_open2(made->codec, h264, nullptr) < 0) {
+    // libavcodec's threads start here and take the opening thread's name: under the session's
+    // name, the decoding's processor time is told apart from the caller's.
+    char caller[16] = {};
+    const bool named = pthread_getname_np(pthread_self(), caller, sizeof(caller)) == 0
+        && pthread_setname_np(pthread_self(), kThreadName) == 0;
+    const int opened = avcodec_open2(made->codec, h264, nullptr);
+    if (named)
+        pthread_setname_np(pthread_self(), caller);
+    if (opened < 0) {
         destroySession(made);
         return Unsupported;
     }

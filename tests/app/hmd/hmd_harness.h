@@ -4,6 +4,8 @@
 // makes (update, head transform, render each eye, submit).
 #pragma once
 
+#include "time_scale.h"
+
 #include <hmd/HMDDeviceDK2.h>
 #include <vexo/IVexoPlayer.h>
 
@@ -161,8 +163,9 @@ template <typename Done> bool processUntil(Done done, int timeoutMs = 5000)
 {
     QElapsedTimer clock;
     clock.start();
+    const int bound = testtime::ms(timeoutMs);
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > bound)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);

@@ -131,9 +131,19 @@ TEST_P(HmdQuickLoop, RendersSubmitsAndSurvivesUnplugging)
     QObject::connect(
         window.get(), &QQuickWindow::sceneGraphInvalidated, window.get(),
         [item = item.get()] { item->release(); }, Qt::DirectConnection);
+    // The window goes first, also when a check ends the test early: its scene graph's end calls
+    // the item.
+    struct WindowFirst {
+        std::unique_ptr<QQuickWindow>& window;
+        ~WindowFirst() { window.reset(); }
+    } windowFirst { window };
     window->show();
 
-    ASSERT_TRUE(processUntil([&] { return fake.count(FakeEndFrame) >= 12; }, 20000));
+    // Under the sanitizers each frame on the software renderer takes up to a second on a loaded
+    // machine: making the context current on the headset's window maps its buffers anew.
+    ASSERT_TRUE(processUntil([&] { return fake.count(FakeEndFrame) >= 12; }, 60000))
+        << "frames " << item->frames << ", device state " << item->state << ", end frames "
+        << fake.count(FakeEndFrame);
     const uint64_t gui = uint64_t(pthread_self());
     if (threaded != (item->renderThread != gui))
         GTEST_SKIP() << "this process already runs the other render loop";
@@ -175,7 +185,7 @@ TEST_P(HmdQuickLoop, RendersSubmitsAndSurvivesUnplugging)
     EXPECT_GE(item->emptyEyes, 5);
     EXPECT_EQ(item->glErrors, 0);
     EXPECT_TRUE(processUntil([&] { return !discovery.hmdConnected(); }, 4000));
-    EXPECT_LE(sinceUnplug.elapsed(), 3000 + 500);
+    EXPECT_LE(sinceUnplug.elapsed(), 3000 + testtime::ms(500));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(fake.overlaps(), 0);
 

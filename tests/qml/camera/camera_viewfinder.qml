@@ -3,6 +3,7 @@ import QtTest 1.1
 import ZUR 1.0
 import "qrc:/"
 import "data"
+import "../data/Timeline.js" as Timeline
 
 // Viewfinders and their live images inside the camera view (the stand-in host until the real
 // view exists): registration with the manager, the fade, the dark disc, the exposure aids,
@@ -130,20 +131,17 @@ Item {
             verify(disc.visible)
             compare(header.opacity, 0.3)
             compare(part(host, 1, "fisheye").showTexture, false)
-            var left = Date.now()
+            var log = Timeline.record(disc, "opacity")
             data.leave(host)
             compare(header.opacity, host.enabled ? 1 : 0.3)
-            wait(1500)
-            compare(disc.opacity, 1, "still shown during the pause")
-            tryVerify(function () { return disc.opacity < 1 }, 3000)
-            var fadeStart = Date.now() - left
-            tryCompare(disc, "opacity", 0, 3000)
-            var gone = Date.now() - left
-            // Timers never fire early; late bounds only catch a pause that is plainly too long.
-            verify(fadeStart >= 1950 && fadeStart <= 4000, "fade began after " + fadeStart)
-            // Gone 2000 + 200 ms after: a jump at 2000 would end sooner. Polling on a loaded
-            // machine makes the fade's own span too coarse to time.
-            verify(gone >= 2150 && gone <= 5000, "gone after " + gone)
+            tryCompare(disc, "opacity", 0, 5000 * qmlTest.timeScale)
+            // Timed by the recorded changes, not by a wait a loaded machine may overrun: still
+            // shown through the two seconds' pause (timers never fire early), then a fade of 200 ms
+            // rather than a jump.
+            var fading = Timeline.first(log, function (v) { return v < 1 })
+            compare(Timeline.timing(log, [fading, Timeline.last(log, 0)], [2000, 200]), "", "still shown during the pause")
+            verify(Timeline.passedBetween(log, 1, 0, 200), Timeline.describe(log))
+            Timeline.stop(log)
         }
 
         function test_exposureAids_data() {

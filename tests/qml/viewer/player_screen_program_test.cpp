@@ -60,10 +60,17 @@ int secondOf(QColor pixel)
     return best;
 }
 
+// The picture's pixel in the last screenshot, named when a check fails.
+QString lastPixel;
+
 int secondShown(const QString& window)
 {
     const QImage shot = screenshot(window);
-    return shot.isNull() ? -2 : secondOf(shot.pixelColor(kPictureX, kPictureY));
+    if (shot.isNull())
+        return -2;
+    const QColor pixel = shot.pixelColor(kPictureX, kPictureY);
+    lastPixel = pixel.name();
+    return secondOf(pixel);
 }
 
 // The bar shows: its strip is darker than the picture just above it.
@@ -163,7 +170,7 @@ TEST_F(PlayerScreenProgram, StartsAtTheFirstSecondPlaysWithSpaceAndPausesWithThe
     // drawn: each picture is shot again until it shows what it should.
     int shown = -1;
     viewer.waitFor([&] { return (shown = secondShown(window)) == 0; });
-    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(shown, 0) << "pixel " << lastPixel.toStdString();
     EXPECT_FALSE(stateOf(viewer).playing);
 
     // Paused by the program's clock a second or more in, well before the movie's end: a screenshot
@@ -199,7 +206,7 @@ TEST_F(PlayerScreenProgram, DraggingTheSeekHandleToTheMiddleSeeksAndKeepsItPause
     ASSERT_TRUE(startMovie(viewer, window));
     int shown = -1;
     viewer.waitFor([&] { return (shown = secondShown(window)) == 0; });
-    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(shown, 0) << "pixel " << lastPixel.toStdString();
     // The seek slider runs from x 124 to 1712; its handle's centre from 153.5 (at 0) to 1682.5.
     const QString y = QString::number(kHeight - 36);
     xdotool({ "mousemove", "--window", window, "153", y });

@@ -482,9 +482,13 @@ TestCase {
         var button = part(player, "playItAgain")
         var logo = part(player, "logoOnDisplayImage")
         var icon = part(player, "infoViewIcon")
+        // tryCompare() takes a number within 0.00001 as reached, which an eased value may be a
+        // frame before its end: end values are read once the transition has run out.
+        var transition = content.transitions[0]
         // A player item that never had a duration stood at its end: that has run back by now.
         tryCompare(icon, "height", 100, 3000)
         tryCompare(button, "opacity", 0, 3000)
+        tryCompare(transition, "running", false, 3000 * qmlTest.timeScale)
         compare([button.anchors.topMargin, logo.opacity], [30, 0])
         player.playItem.script({ elapsed: 9966 })
         compare(content.state, "")
@@ -493,9 +497,9 @@ TestCase {
         var iconLog = Timeline.record(icon, "height")
         player.playItem.script({ elapsed: 9967 })
         compare(content.state, "end-of-clip")
-        tryCompare(button, "opacity", 1, 3000)
-        tryCompare(logo, "opacity", 1, 3000)
-        tryCompare(icon, "height", 1, 3000)
+        verify(transition.running)
+        tryCompare(transition, "running", false, 3000 * qmlTest.timeScale)
+        compare([button.opacity, logo.opacity, icon.height], [1, 1, 1])
         compare(button.anchors.topMargin, 0)
         compare(part(player, "infoViewAction").height, 34)
         compare(part(player, "logoOnDisplay").height, 150)
@@ -513,8 +517,9 @@ TestCase {
         mouseClick(button)
         compare(player.playItem.calls, ["seekTo 0", "resume"])
         compare(content.state, "")
-        tryCompare(button, "opacity", 0, 3000)
-        tryCompare(icon, "height", 100, 3000)
+        verify(transition.running)
+        tryCompare(transition, "running", false, 3000 * qmlTest.timeScale)
+        compare([button.opacity, icon.height], [0, 100])
         compare(button.anchors.topMargin, 30)
     }
 

@@ -228,12 +228,18 @@ TEST(VexoPlay, PictureAndSoundInStep)
     const std::vector<playlog::Flash> flashes = playlog::pictureAgainstSound(run, wave);
     ASSERT_EQ(flashes.size(), 5u);
     const double frameMs = 1000.0 / 30.0;
+    // A loaded machine can hold one frame's drawing back (or the recording's writes the clock is
+    // fitted to): each flash within four frames, and together within one and a half, so a steady
+    // offset still fails.
+    double sum = 0;
     for (const playlog::Flash& flash : flashes) {
         std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound\n",
             static_cast<unsigned long long>(flash.flashMs), static_cast<unsigned long long>(flash.drawnMs),
             flash.offsetMs);
-        EXPECT_LE(std::fabs(flash.offsetMs), 3 * frameMs);
+        EXPECT_LE(std::fabs(flash.offsetMs), 4 * frameMs);
+        sum += flash.offsetMs;
     }
+    EXPECT_LE(std::fabs(sum / double(flashes.size())), 1.5 * frameMs);
 }
 
 // A head turn picks the alternate track made for the new view; the group switches at that track's
