@@ -3,6 +3,7 @@
 // metadata hand-over to the rendering manager.
 #include "player_support.h"
 #include "scripted_provider.h"
+#include "time_scale.h"
 
 #include <kvr/Engine.h>
 #include <kvr/MemorySystem.h>
@@ -165,7 +166,8 @@ TEST_F(ProviderFront, HandsTheProvidersMetadataOverOnce)
     EXPECT_TRUE(m_front->isImageSourceMetadataChanged()); // a new source
     EXPECT_TRUE(m_front->getImageSourceMetadataMap()->isEmpty()); // not loaded yet
     EXPECT_FALSE(m_front->isImageSourceMetadataChanged());
-    for (int i = 0; i < 500 && !m_front->isImageSourceMetadataChanged(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::ms(10000));
+    while (!m_front->isImageSourceMetadataChanged() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(m_front->isImageSourceMetadataChanged());
     KVR::CoreProvider::MetadataMap* map = m_front->getImageSourceMetadataMap();

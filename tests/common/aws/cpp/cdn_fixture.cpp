@@ -1,4 +1,5 @@
 #include "cdn_fixture.h"
+#include "time_scale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -216,8 +217,9 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    const int bound = testtime::ms(timeoutMs);
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
+        if (timer.elapsed() > bound) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
