@@ -13,8 +13,11 @@
 //   - picture against sound over the 30 flashes (goal half a frame) against ffplay's own A-V;
 //   - seek to first frame, against `ffmpeg -ss T -i movie -frames:v 1 -f null -` less the same with
 //     `-frames:v 0`.
-//   taskset -c 5,6,7 engine_media_playback_bench [movie]
-//     (default $VEXO_TEST_MEDIA/flash_beep_3840x1920.mp4, made by tools/make_test_media.sh --bench)
+//   taskset -c 5,6,7 engine_media_playback_bench [--seeks] [--player PATH] [movie]
+//     --seeks   only the seeks
+//     --player  another build of the player program (an earlier one, for figures before a change)
+//     (movie: default $VEXO_TEST_MEDIA/flash_beep_3840x1920.mp4, made by tools/make_test_media.sh
+//     --bench)
 #include "tests/tools/player/play_log.h"
 
 #include <sched.h>
@@ -57,6 +60,9 @@ std::vector<std::string> twoCores()
 }
 
 const std::vector<std::string> kTwoCores = twoCores();
+
+// The player program measured (--player).
+std::string g_player = VEXO_PLAY;
 
 double seconds()
 {
@@ -165,7 +171,7 @@ bool playThrough(const std::vector<std::string>& prefix, const std::string& movi
 {
     const std::string wav = playlog::temporaryPath(".wav");
     run = playlog::playWith(
-        prefix, VEXO_PLAY, "load " + movie + "; play; wait playing; wait eof 120000; quit", wav);
+        prefix, g_player, "load " + movie + "; play; wait playing; wait eof 120000; quit", wav);
     wave = playlog::readWave(wav);
     std::remove(wav.c_str());
     if (run.exitCode == 0 && !playlog::framesOf(run).empty())
@@ -237,37 +243,15 @@ void printWork(const playlog::Playback& run, double videoFrames)
         perFrame(threads["VideoDecode"]), perFrame(threads["llvmpipe"]));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Plays the movie through on two cores beside ffplay, then on every core; false when the player
+// failed.
+bool playAndCompare(const std::string& movie)
 {
-    const char* dir = std::getenv("VEXO_TEST_MEDIA");
-    const std::string given
-        = argc > 1 ? argv[1] : std::string(dir ? dir : "build/media") + "/flash_beep_3840x1920.mp4";
-    // The player takes absolute paths only.
-    char* resolved = realpath(given.c_str(), nullptr);
-    if (!resolved) {
-        std::fprintf(stderr, "no %s (make it with tools/make_test_media.sh --bench)\n", given.c_str());
-        return 1;
-    }
-    const std::string movie = resolved;
-    std::free(resolved);
-    if (kTwoCores.empty()) {
-        std::fprintf(stderr, "needs at least two cores\n");
-        return 1;
-    }
-    double load[1] = { 0 };
-    getloadavg(load, 1);
-    // Other work on the same cores shows in every figure.
-    std::printf("movie %s, cores %s (decoding on 2 threads), then %zu cores; load average %.1f\n",
-        movie.c_str(), kTwoCores[2].c_str(), usableCores().size(), load[0]);
-    std::fflush(stdout);
-
     // Playing through.
     playlog::Playback run;
     playlog::Wave wave;
     if (!playThrough(kTwoCores, movie, run, wave))
-        return 1;
+        return false;
     const std::vector<playlog::Frame> frames = playlog::framesOf(run);
     const PeerPlayback peer = ffplay(movie);
 
@@ -302,6 +286,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
+    return true;
+}
+
+void seekAndCompare(const std::string& movie)
+{
     // Twenty seeks while playing, to places spread over the movie.
     std::vector<int> targets;
     std::string script = "load " + movie + "; play; wait playing; sleep 1000";
@@ -312,7 +301,7 @@ int main(int argc, char** argv)
     // The sound is recorded so that the clock runs on it, as in use (a machine without a sound device
     // plays no sound).
     const std::string seekWav = playlog::temporaryPath(".wav");
-    const playlog::Playback seeks = playlog::playWith(kTwoCores, VEXO_PLAY, script + "; quit", seekWav);
+    const playlog::Playback seeks = playlog::playWith(kTwoCores, g_player, script + "; quit", seekWav);
     std::remove(seekWav.c_str());
     std::vector<double> ours;
     size_t from = 0;
@@ -336,5 +325,46 @@ int main(int argc, char** argv)
         ours.size(), median(ours), mean(ours),
         ours.empty() ? 0.0 : *std::max_element(ours.begin(), ours.end()), median(theirs),
         median(theirs) > 0 ? median(ours) / median(theirs) : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool seeksOnly = false;
+    std::string given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seeks")
+            seeksOnly = true;
+        else if (arg == "--player" && i + 1 < argc)
+            g_player = argv[++i];
+        else
+            given = arg;
+    }
+    const char* dir = std::getenv("VEXO_TEST_MEDIA");
+    if (given.empty())
+        given = std::string(dir ? dir : "build/media") + "/flash_beep_3840x1920.mp4";
+    // The player takes absolute paths only.
+    char* resolved = realpath(given.c_str(), nullptr);
+    if (!resolved) {
+        std::fprintf(stderr, "no %s (make it with tools/make_test_media.sh --bench)\n", given.c_str());
+        return 1;
+    }
+    const std::string movie = resolved;
+    std::free(resolved);
+    if (kTwoCores.empty()) {
+        std::fprintf(stderr, "needs at least two cores\n");
+        return 1;
+    }
+    double load[1] = { 0 };
+    getloadavg(load, 1);
+    // Other work on the same cores shows in every figure.
+    std::printf("movie %s, player %s, cores %s (decoding on 2 threads), then %zu cores; load average %.1f\n",
+        movie.c_str(), g_player.c_str(), kTwoCores[2].c_str(), usableCores().size(), load[0]);
+    std::fflush(stdout);
+    if (!seeksOnly && !playAndCompare(movie))
+        return 1;
+    seekAndCompare(movie);
     return 0;
 }

@@ -3,8 +3,10 @@
 // the start of the process to the first poll that finds the movie's colours in its window (a patch
 // away from the viewer's overlay). Medians; the ratio is viewer / ffplay (below 1 the viewer is
 // quicker). Without a display an Xvfb is started.
-//   viewer_first_frame_bench [MOVIE]   default: sample_2048x1024.mp4 of $VEXO_TEST_MEDIA
-//                                      (tools/make_test_media.sh --sample DIR makes it)
+//   viewer_first_frame_bench [--viewer PATH] [MOVIE]
+//     --viewer  another build of the viewer (an earlier one, for figures before a change)
+//     MOVIE     default: sample_2048x1024.mp4 of $VEXO_TEST_MEDIA (tools/make_test_media.sh
+//               --sample DIR makes it)
 #include "xvfb_session.h"
 
 #include <X11/Xatom.h>
@@ -161,8 +163,18 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    std::string viewerProgram = VEXO_VIEWER;
+    std::string movie;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--viewer" && i + 1 < argc)
+            viewerProgram = argv[++i];
+        else
+            movie = arg;
+    }
     const char* media = std::getenv("VEXO_TEST_MEDIA");
-    const std::string movie = argc > 1 ? argv[1] : std::string(media ? media : "build/test/media") + "/sample_2048x1024.mp4";
+    if (movie.empty())
+        movie = std::string(media ? media : "build/test/media") + "/sample_2048x1024.mp4";
     if (!std::ifstream(movie)) {
         std::fprintf(stderr, "%s is missing: tools/make_test_media.sh --sample DIR makes it\n", movie.c_str());
         return 1;
@@ -189,7 +201,7 @@ int main(int argc, char** argv)
         const bool tryViewer = run == 0 || !viewer.empty();
         if (!tryViewer)
             ++viewerMissed;
-        else if (auto s = firstPicture(poller, { VEXO_VIEWER, movie },
+        else if (auto s = firstPicture(poller, { viewerProgram, movie },
                      { "ALSOFT_DRIVERS=null", std::string("XDG_CONFIG_HOME=") + config,
                          "DBUS_SESSION_BUS_ADDRESS=disabled:" },
                      shown)) {
@@ -210,7 +222,8 @@ int main(int argc, char** argv)
     rmdir(folder.c_str());
     rmdir(config);
 
-    std::printf("start to first picture, %s, median of %d runs each\n", movie.c_str(), kRuns);
+    std::printf("start to first picture, %s, viewer %s, median of %d runs each\n", movie.c_str(),
+        viewerProgram.c_str(), kRuns);
     std::printf("  ffplay: %.3f s, window at %.3f s (%d without a picture in %.0f s)\n", median(ffplay),
         median(ffplayWindow), ffplayMissed, kTimeoutS);
     if (viewer.empty()) {

@@ -1,5 +1,5 @@
-// The OpenGL side of a video decoder: its pixel-unpack buffers and the luma and chroma rectangle
-// textures the renderers sample. Made, uploaded and deleted on the render thread with its context
+// The OpenGL side of a video decoder: its pixel-unpack buffers and two sets of luma and chroma
+// rectangle textures the renderers sample, filled in turn. Made, uploaded and deleted on the render thread with its context
 // current; a decoder destroyed elsewhere leaves its objects here, keyed by the render context they
 // were made for (by the thread when none is set), and that context's next frame deletes them,
 // whichever thread draws it.
@@ -17,6 +17,9 @@ namespace KVR {
 class DecoderTextures {
 public:
     static constexpr uint32_t BufferCount = 32;
+    // A picture goes into the set the last frames did not draw from: a driver that must finish
+    // every draw reading a texture before writing it (a software rasteriser does) need not wait.
+    static constexpr uint32_t SetCount = 2;
 
     // Whose OpenGL objects: the render context they were made for, or without one the thread.
     struct Owner {
@@ -38,15 +41,24 @@ public:
     bool created() const { return m_created; }
     // Bytes of one picture: the luma plane, then the interleaved chroma plane.
     uint64_t bufferSize() const { return m_bufferSize; }
-    // Render thread: makes BufferCount mapped buffers (written to pictures, flag set) and both
-    // textures. Nothing when they exist; false without OpenGL entry points.
-    bool create(PBOPicture (&pictures)[BufferCount]);
-    // Render thread: moves the picture's bytes into the textures and gives its buffer new storage,
-    // mapped again into picture.mapped (null when the driver refuses).
+    // Render thread: makes the first count of the BufferCount mapped buffers (written to
+    // pictures, flag set) and the textures. Nothing when they exist; false without OpenGL entry
+    // points.
+    bool create(PBOPicture (&pictures)[BufferCount], uint32_t count = BufferCount);
+    // Render thread, once created: makes up to count more buffers into pictures; how many.
+    // A driver clears every new buffer, so a decoder spreads them over its first two frames
+    // instead of holding its first picture back for all of them.
+    uint32_t addBuffers(PBOPicture (&pictures)[BufferCount], uint32_t count);
+    uint32_t buffersMade() const { return m_buffersMade; }
+    // Render thread: moves the picture's bytes into the other set of textures (the first set for
+    // the first picture; the second is made at the second), which becomes the one sampled, and
+    // gives its buffer new storage, mapped again into picture.mapped (null when the driver
+    // refuses).
     void upload(PBOPicture& picture);
-    // The record renderers sample: NV12, luma in plane 1, chroma in plane 2, (s, t) to (s, 1 - t).
-    const ImageSourceTexture& sourceTexture() const { return m_record; }
-    // Deletes the buffers of pictures and both textures now when called with their render
+    // The record renderers sample, that of the set holding the last picture: NV12, luma in plane
+    // 1, chroma in plane 2, (s, t) to (s, 1 - t).
+    const ImageSourceTexture& sourceTexture() const { return m_records[m_set]; }
+    // Deletes the buffers of pictures and the textures now when called with their render
     // context (or thread) current, else leaves them for its next deleteOrphans. Any thread; once.
     void release(const PBOPicture* pictures, uint32_t count);
 
@@ -60,14 +72,20 @@ public:
     static const void* setCurrentContext(const void* context);
 
 private:
+    // Render thread: the textures of one set and their record.
+    void createSet(uint32_t set);
+
     uint32_t m_width;
     uint32_t m_height;
     uint32_t m_chromaWidth;
     uint32_t m_chromaHeight;
     uint64_t m_bufferSize;
     bool m_created = false;
-    uint32_t m_textures[2] = { 0, 0 }; // luma, chroma
-    ImageSourceTexture m_record;
+    uint32_t m_buffersMade = 0;
+    bool m_uploaded = false;
+    uint32_t m_textures[SetCount][2] = {}; // luma, chroma of each set
+    ImageSourceTexture m_records[SetCount];
+    uint32_t m_set = 0;
     Owner m_owner;
 };
 

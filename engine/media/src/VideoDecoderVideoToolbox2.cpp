@@ -248,9 +248,19 @@ bool VideoDecoderVideoToolbox2::discardFrame(int64_t timeUs)
     if (m_session)
         videodecode::discardPicturesBefore(m_session, timeUs);
     MutexLock lock(m_frameCacheLock, true);
-    while (!m_frameCache.empty() && m_frameCache[0].presentationTimeUs <= timeUs)
-        freePicture(m_frameCache.take(0));
-    return !m_frameCache.empty();
+    bool later = false;
+    for (size_t i = 0; i < m_frameCache.size();) {
+        if (m_frameCache[i].presentationTimeUs > timeUs) {
+            later = true;
+            break;
+        }
+        // The picture in the render thread's copy waits for its buffer to be mapped again.
+        if (m_frameCache[i].buffer == m_uploadingBuffer)
+            ++i;
+        else
+            freePicture(m_frameCache.take(i));
+    }
+    return later;
 }
 
 void VideoDecoderVideoToolbox2::updateFrameCache(int64_t timeUs)
@@ -289,11 +299,13 @@ bool VideoDecoderVideoToolbox2::isBuffering()
     }
     {
         MutexLock lock(m_freeLock, true);
-        full = m_texturesReady && m_free.empty();
+        full = m_allBuffersMade && m_free.empty();
     }
     // The session holds back the pictures it reorders, so the cache of a stream with B-frames
-    // may never reach BufferingFrames: every buffer in use ends buffering too.
-    if (cached >= BufferingFrames || full || m_inputEnd) {
+    // may never reach BufferingFrames: every buffer in use ends buffering too, once a picture is
+    // shown (every buffer is taken by samples long before the first is decoded, and a movie
+    // paused after its buffering would otherwise show nothing).
+    if (cached >= BufferingFrames || (full && m_hasUploaded) || m_inputEnd) {
         m_bufferingDone = true;
         return false;
     }
@@ -367,30 +379,42 @@ bool VideoDecoderVideoToolbox2::uploadTextures(
     int64_t timeUs, int64_t& presentationTimeUs, uint64_t& durationUs)
 {
     DecoderTextures::deleteOrphans();
-    if (!m_textures.created()) {
+    if (!m_textures.created() || m_textures.buffersMade() < BufferCount) {
+        // A driver clears every new buffer: decoding starts with the first few, and the next call
+        // (the next frame; one comes while the first picture is awaited) makes the rest.
         MutexLock lock(m_freeLock, true);
-        if (!m_textures.create(m_allPictures))
+        const uint32_t from = m_textures.buffersMade();
+        if (!m_textures.created() && !m_textures.create(m_allPictures, FirstBuffers))
             return false;
-        for (const PBOPicture& picture : m_allPictures)
-            m_free.push(picture);
+        if (from > 0)
+            m_textures.addBuffers(m_allPictures, BufferCount);
+        for (uint32_t i = from; i < m_textures.buffersMade(); ++i)
+            m_free.push(m_allPictures[i]);
+        m_allBuffersMade = m_textures.buffersMade() == BufferCount;
     }
     m_texturesReady = true;
     if (!m_packetsSeen)
         return false;
-    // The frame cache stays locked through the upload, so the provider cannot recycle the
-    // buffer while it is unmapped.
+    // The frame cache is not held while the driver copies (a software rasteriser first finishes
+    // the draws reading the textures): the session files new pictures meanwhile. The buffer in
+    // the copy is unmapped, so nothing recycles it until it is mapped again.
     MutexLock upload(m_uploadLock, true);
-    MutexLock cache(m_frameCacheLock, true);
-    if (!selectLocked(timeUs))
-        return false;
-    m_lastUploadedPtsUs = m_selected.presentationTimeUs;
-    m_lastUploadedDurationUs = m_selected.durationUs;
-    m_hasUploaded = true;
+    {
+        MutexLock cache(m_frameCacheLock, true);
+        if (!selectLocked(timeUs))
+            return false;
+        m_lastUploadedPtsUs = m_selected.presentationTimeUs;
+        m_lastUploadedDurationUs = m_selected.durationUs;
+        m_hasUploaded = true;
+        m_uploadingBuffer = m_selected.buffer;
+    }
     m_textures.upload(m_selected);
     PlaybackCounters::frameShown();
     presentationTimeUs = m_selected.presentationTimeUs;
     durationUs = uint64_t(m_selected.durationUs);
     m_selected.flag = true;
+    MutexLock cache(m_frameCacheLock, true);
+    m_uploadingBuffer = 0;
     const size_t index = m_frameCache.findBuffer(m_selected.buffer);
     if (index != m_frameCache.npos) {
         m_frameCache[index].mapped = m_selected.mapped;

@@ -29,6 +29,8 @@ public:
     static constexpr uint32_t BufferCount = DecoderTextures::BufferCount;
     // The frame cache holding this many frames ends buffering.
     static constexpr uint32_t BufferingFrames = 30;
+    // Buffers made at the first upload call, the rest at the next: enough to start decoding.
+    static constexpr uint32_t FirstBuffers = 8;
 
     // One decoder for an H.264 ("video/avc") format with its parameter sets and a picture size,
     // from the default heap; null when the format or the platform refuses.
@@ -60,6 +62,7 @@ private:
     bool selectLocked(int64_t timeUs);
 
     std::atomic<bool> m_texturesReady { false };
+    std::atomic<bool> m_allBuffersMade { false };
     std::atomic<bool> m_packetsSeen { false };
     FixedString<128> m_mimeType;
     std::atomic<bool> m_inputEnd { false };
@@ -80,10 +83,12 @@ private:
 
     Mutex m_uploadLock;
     PBOPicture m_selected;
-    bool m_hasUploaded = false;
+    std::atomic<bool> m_hasUploaded { false };
     // The frame in the textures; read by the provider thread under the frame-cache lock.
     int64_t m_lastUploadedPtsUs = 0;
     int64_t m_lastUploadedDurationUs = 33000;
+    // The buffer the render thread is copying from (0: none); frame-cache lock.
+    uint32_t m_uploadingBuffer = 0;
     std::atomic<bool> m_bufferingDone { false };
 
     DecoderTextures m_textures;

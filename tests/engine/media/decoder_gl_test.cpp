@@ -1,27 +1,47 @@
 // The platform H.264 decoder on a surfaceless OpenGL context: every frame read back from its
 // rectangle textures equals ffmpeg's NV12 decode, in presentation order, through the end of the
-// movie and again after a reset and seek; the frame choice for a render time; buffering; and the
-// OpenGL objects of a decoder destroyed off the render thread.
+// movie and again after a reset and seek; the frame choice for a render time; buffering; the
+// decoder's lists while the render thread copies a picture; and the OpenGL objects of a decoder
+// destroyed off the render thread.
 #include "DecoderTextures.h"
 #include "MediaStreamManager.h"
 
 #include "gl_fixtures.h"
 #include "movie_support.h"
 #include "support/frame_md5.h"
+#include "support/time_scale.h"
 #include "tests/vmf/reader/probe.h"
 
+#include <kvr/GLFunctions.h>
 #include <kvr/RenderBackend.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using mediatest::mediaUri;
+
+// The driver's texture copy, with a task run at its next call before the copy starts.
+PFNGLTEXSUBIMAGE2DPROC s_texSubImage2D = nullptr;
+std::function<void()> s_beforeCopy;
+
+void APIENTRY texSubImage2DAfterTask(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+    GLenum format, GLenum type, const void* pixels)
+{
+    if (s_beforeCopy) {
+        const std::function<void()> task = std::move(s_beforeCopy);
+        s_beforeCopy = nullptr;
+        task();
+    }
+    s_texSubImage2D(target, level, x, y, width, height, format, type, pixels);
+}
 
 class DecoderOnGL : public kvrtest::GLBackendTest {
 protected:
@@ -199,7 +219,8 @@ TEST_F(DecoderOnGL, ChoosesTheFrameDueAndBuffersUntilFull)
     // Every frame cached is at or before the time: the cache empties.
     EXPECT_FALSE(m_decoder->discardFrame(times[3]));
 
-    // After a reset: buffering until every buffer holds a picture, and it stays done.
+    // After a reset: buffering until every buffer holds a picture and one is shown (samples take
+    // every buffer before the first is decoded), and it stays done.
     m_stream->resetPackets();
     m_decoder->reset();
     int64_t start = 0;
@@ -208,8 +229,9 @@ TEST_F(DecoderOnGL, ChoosesTheFrameDueAndBuffersUntilFull)
     feed(3);
     EXPECT_TRUE(m_decoder->isBuffering());
     feed();
+    EXPECT_TRUE(m_decoder->isBuffering());
+    ASSERT_TRUE(uploadDue(times[0], shown, false));
     EXPECT_FALSE(m_decoder->isBuffering());
-    ASSERT_TRUE(uploadDue(times[0], shown));
     m_decoder->updateFrameCache(times[0]);
     EXPECT_FALSE(m_decoder->isBuffering());
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
@@ -225,6 +247,7 @@ TEST_F(DecoderOnGL, DecodingBehindTheClockShowsTheNewestFrameDue)
     int64_t shown = -1;
     uint64_t duration = 0;
     EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration)); // the next frame: every buffer
     const int64_t late = times.back() + 1;
     int64_t previous = -1;
     for (int round = 0; round < 3; ++round) {
@@ -237,6 +260,110 @@ TEST_F(DecoderOnGL, DecodingBehindTheClockShowsTheNewestFrameDue)
         previous = shown;
     }
     EXPECT_LT(previous, times.back()); // the input has not ended
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+TEST_F(DecoderOnGL, FilesAndTrimsPicturesWhileTheRenderThreadCopiesOne)
+{
+    // A software rasteriser finishes every draw reading a texture before it writes it, which can
+    // take a frame's time: meanwhile the provider thread trims the frame cache (as after a seek)
+    // and the session files pictures, and the picture in the copy is not recycled under it.
+    ASSERT_NE(open("plain.mp4"), nullptr);
+    const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(mediaDir() + "/plain.mp4");
+    const std::vector<int64_t> times = frameTimes("plain.mp4");
+    ASSERT_GE(times.size(), 8u);
+    int64_t shown = -1;
+    uint64_t duration = 0;
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+
+    std::promise<void> trimmed;
+    std::future<void> trimming = trimmed.get_future();
+    std::thread provider;
+    bool trimmedDuringCopy = false;
+    s_texSubImage2D = KVR::gl.TexSubImage2D;
+    KVR::gl.TexSubImage2D = texSubImage2DAfterTask;
+    s_beforeCopy = [&] {
+        provider = std::thread([&] {
+            // Frees every cached frame up to the one in the copy, and reads the buffering state.
+            m_decoder->discardFrame(times[0]);
+            m_decoder->isBuffering();
+            trimmed.set_value();
+        });
+        trimmedDuringCopy
+            = trimming.wait_for(std::chrono::milliseconds(testtime::ms(10000))) == std::future_status::ready;
+    };
+    const bool uploaded = uploadDue(times[0], shown);
+    KVR::gl.TexSubImage2D = s_texSubImage2D;
+    s_beforeCopy = nullptr;
+    if (provider.joinable())
+        provider.join();
+    ASSERT_TRUE(uploaded);
+    EXPECT_TRUE(trimmedDuringCopy);
+    EXPECT_EQ(shown, times[0]);
+    EXPECT_EQ(texturesMd5(), reference[0]);
+    // The frames after it, through buffers recycled meanwhile, arrive intact.
+    for (size_t i = 1; i < 8; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        m_decoder->updateFrameCache(times[i - 1]);
+        ASSERT_TRUE(uploadDue(times[i], shown));
+        EXPECT_EQ(shown, times[i]);
+        EXPECT_EQ(texturesMd5(), reference[i]);
+    }
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+TEST_F(DecoderOnGL, BuffersComeOverTheFirstTwoFrames)
+{
+    // A driver clears every new buffer: the first frame makes a few, so that decoding starts at
+    // once, and the next the rest.
+    ASSERT_NE(open("video_only.mp4"), nullptr);
+    int64_t shown = -1;
+    uint64_t duration = 0;
+    const auto taken = [this] {
+        size_t count = 0;
+        while (KVR::VMFMediaPacket* packet = m_manager->getNextFrame(m_stream)) {
+            if (!m_decoder->addMediaPacket(packet))
+                break;
+            m_stream->popFirstFilledPacket();
+            m_stream->returnEmptyPacket(packet);
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    EXPECT_EQ(taken(), 8u);
+    EXPECT_TRUE(m_decoder->isBuffering()); // not every buffer is made yet
+    m_decoder->uploadTextures(0, shown, duration);
+    EXPECT_EQ(taken(), KVR::DecoderTextures::BufferCount - 8);
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+TEST_F(DecoderOnGL, PicturesGoToTwoTextureSetsInTurn)
+{
+    // The set a picture goes into is not the one the last frames were drawn from, so a driver
+    // need not finish those draws first; a decoder ended elsewhere leaves both sets to the render
+    // thread.
+    ASSERT_NE(open("video_only.mp4"), nullptr);
+    const std::vector<int64_t> times = frameTimes("video_only.mp4");
+    int64_t shown = -1;
+    uint64_t duration = 0;
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    std::vector<GLuint> luma, chroma;
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(uploadDue(times[i], shown));
+        m_decoder->updateFrameCache(times[i]);
+        luma.push_back(nameOf(m_decoder->getSourceTexture().planes[1]));
+        chroma.push_back(nameOf(m_decoder->getSourceTexture().planes[2]));
+    }
+    EXPECT_NE(luma[0], luma[1]);
+    EXPECT_NE(chroma[0], chroma[1]);
+    EXPECT_EQ(luma[0], luma[2]);
+    EXPECT_EQ(chroma[0], chroma[2]);
+
+    std::thread([this] { m_movie.close(); }).join();
+    KVR::DecoderTextures::deleteOrphans();
+    for (GLuint name : { luma[0], luma[1], chroma[0], chroma[1] })
+        EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
