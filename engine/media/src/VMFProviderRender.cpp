@@ -148,7 +148,8 @@ Error VMFProviderPrivate::prepareTextures()
         const VideoProviderState state = m_state;
         if (state == VideoProviderState::EndOfFile)
             return END_OF_STREAM;
-        if (state != VideoProviderState::Playing && state != VideoProviderState::Buffering)
+        if (state != VideoProviderState::Playing && state != VideoProviderState::Buffering
+            && !(state == VideoProviderState::Paused && m_pictureOwed))
             return NOT_CHANGED;
     }
     MutexLock textures(m_textureLock, true);
@@ -181,6 +182,7 @@ Error VMFProviderPrivate::prepareTextures()
                 m_metadataRefreshed = true;
             }
             storeTextures(*stream, *decoder, synced);
+            m_pictureOwed = false;
             stream->setLastDecodedFramePTSUs(presentationUs);
             MutexLock lock(m_providerLock, true);
             if (presentationUs != m_lastRenderedUs) {

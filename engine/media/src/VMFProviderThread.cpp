@@ -112,6 +112,7 @@ Error VMFProviderPrivate::load()
     }
     m_latestSynced.clear();
     m_lastRenderedUs = 0;
+    m_pictureOwed = true;
     m_synchronizer.stopSyncRunning();
 
     Error result = m_streamManager.openInput(source);

@@ -293,6 +293,14 @@ TEST_F(ProviderRules, WithoutStartBufferingEndsPausedAndStopThenAnswersNotChange
     ProbeDecoder::buffering = false;
     EXPECT_EQ(recorder.waitFor(VideoProviderState::Paused), "VMFProvider");
     EXPECT_NE(input.state, KVR::AudioState::Playing);
+    // Buffering ended before the render thread showed anything: the first picture is still
+    // shown once, and then nothing more while paused.
+    EXPECT_EQ(provider.elapsedTimeMs(), 0u);
+    ProbeDecoder::uploads = true;
+    ProbeDecoder::uploadOffsetUs = 1000;
+    EXPECT_NE(provider.prepareTextures(), KVR::NOT_CHANGED);
+    EXPECT_EQ(provider.elapsedTimeMs(), 1u);
+    EXPECT_EQ(provider.prepareTextures(), KVR::NOT_CHANGED);
     // The clock never ran: stopped all the same.
     EXPECT_EQ(provider.stop(), KVR::NOT_CHANGED);
     EXPECT_EQ(provider.getState(), VideoProviderState::Stopped);
