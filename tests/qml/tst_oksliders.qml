@@ -73,17 +73,23 @@ Item {
 
         // Drags the handle from its centre to x: small steps until the drag starts, then one
         // move that makes up the handle's lag behind the pointer (the drag threshold). Few
-        // events, so another window taking the focus on the shared display rarely ends a drag.
+        // events, so another window taking the focus on the shared display rarely ends a drag;
+        // a drag that never started for that is tried again, twice at most.
         function dragTo(s, x) {
             var handle = part(s, "handle")
             var start = handle.mapToItem(root, 22, 22)
             var from = handle.x
             var step = x < from ? -2 : 2
-            mousePress(root, start.x, start.y)
             var moved = 0
-            while (handle.x === from && Math.abs(moved) < 100) {
-                moved += step
-                mouseMove(root, start.x + moved, start.y, 1)
+            for (var attempt = 0; attempt < 3 && handle.x === from; ++attempt) {
+                if (attempt > 0)
+                    mouseRelease(root, start.x + moved, start.y)
+                mousePress(root, start.x, start.y)
+                moved = 0
+                while (handle.x === from && Math.abs(moved) < 100) {
+                    moved += step
+                    mouseMove(root, start.x + moved, start.y, 1)
+                }
             }
             moved = x - from + moved - (handle.x - from)
             mouseMove(root, start.x + moved, start.y, 1)
