@@ -343,6 +343,8 @@ TEST(AudioRendererSpatial, FailedPacketsKeepTheTimeline)
     const std::vector<int16_t> out = rig.playToTheEnd();
     EXPECT_EQ(out.size(), clip.units.size() * 2048);
     EXPECT_EQ(rig.input.errors(), std::vector<int64_t>(3, KVR::UNKNOWN_ERROR));
+    // The last packet's report comes from the mixing thread, after its samples were played.
+    audiotest::waitFor([&] { return rig.input.count(InputEvents::Consumed) >= int(clip.units.size()); });
     EXPECT_EQ(rig.input.count(InputEvents::Consumed), int(clip.units.size()));
     const auto silent = [&](size_t first, size_t count) {
         for (size_t i = first; i < first + count; ++i)
