@@ -7,6 +7,9 @@
 // while the process runs; a loaded machine shows as long gaps between them. A phase may start a
 // frame late and end a frame late: its deadline is its length plus twice the longest gap seen
 // meanwhile, plus a little. Tight on an idle machine, as loose as the load made it.
+// The clock is an animation, so its ticks are the very updates the animations under test get (a
+// Timer's come through events of their own), and it keeps its own animation time: a tick whose
+// step in that time is longer than the wall-clock gap before it shows a stall as well.
 
 // Qt's animation clock may count up to 50 ms from before an animation (or Timer) started.
 var early = 50
@@ -27,9 +30,16 @@ function record(item, property, extra) {
     }
     log.signal = item[property + "Changed"]
     log.signal.connect(log.watch)
-    log.clock = Qt.createQmlObject("import QtQuick 2.0; Timer { interval: 1; repeat: true; running: true }",
-                                   item, "TimelineClock")
-    log.clock.triggered.connect(function () { log.ticks.push(Date.now() - log.start) })
+    log.clock = Qt.createQmlObject("import QtQuick 2.0; NumberAnimation { id: clock; property real tick: 0; "
+                                   + "target: clock; property: \"tick\"; from: 0; to: 1000000000; "
+                                   + "duration: 1000000000; running: true }", item, "TimelineClock")
+    var clockTime = 0
+    log.steps = []
+    log.clock.tickChanged.connect(function () {
+        log.ticks.push(Date.now() - log.start)
+        log.steps.push(log.clock.tick - clockTime)
+        clockTime = log.clock.tick
+    })
     return log
 }
 
@@ -117,8 +127,12 @@ function passedBetween(log, from, to, duration) {
                                   : (v !== from && v !== to))
             return true
     }
-    return reached >= 0 && duration !== undefined
-            && !log.ticks.some(function (t) { return t > reached - duration + early && t < reached - 5 })
+    if (reached < 0 || duration === undefined)
+        return false
+    // The clock stepped over the fade's whole length in the update that ended it.
+    if (log.ticks.some(function (t, i) { return Math.abs(t - reached) <= 5 && log.steps[i] >= duration - early }))
+        return true
+    return !log.ticks.some(function (t) { return t > reached - duration + early && t < reached - 5 })
 }
 
 // The longest gap between two of the clock's ticks (the start and now count as ticks) that
@@ -128,7 +142,7 @@ function stall(log, from, to) {
     var longest = 0
     for (var i = 1; i < ticks.length; ++i) {
         if (ticks[i] > from && ticks[i - 1] < to)
-            longest = Math.max(longest, ticks[i] - ticks[i - 1])
+            longest = Math.max(longest, ticks[i] - ticks[i - 1], i <= log.steps.length ? log.steps[i - 1] : 0)
     }
     return longest
 }
@@ -158,7 +172,11 @@ function timing(log, times, phases, from) {
 // The changes, and the longest gap between the clock's ticks, for a failure message.
 function describe(log) {
     var gap = 0
-    for (var i = 1; i < log.ticks.length; ++i)
+    var step = 0
+    for (var i = 1; i < log.ticks.length; ++i) {
         gap = Math.max(gap, log.ticks[i] - log.ticks[i - 1])
-    return JSON.stringify(log.events) + " (longest tick gap " + gap + " ms)"
+        step = Math.max(step, log.steps[i])
+    }
+    return JSON.stringify(log.events) + " (longest tick gap " + gap + " ms, longest clock step "
+            + Math.round(step) + " ms)"
 }
