@@ -420,26 +420,30 @@ Status flush(Session* session)
     return session ? session->queueControl(JobKind::Flush, true) : BadParameter;
 }
 
-Status skipPicturesBefore(Session* session, int64_t timeUs)
+namespace {
+
+// Both bounds are read by the decoding thread under the session's lock.
+Status setTimeBound(Session* session, int64_t Session::*bound, int64_t timeUs)
 {
     if (!session)
         return BadParameter;
     std::lock_guard<std::mutex> lock(session->mutex);
     if (session->stopping)
         return Invalidated;
-    session->skipBeforeUs = timeUs;
+    session->*bound = timeUs;
     return Ok;
+}
+
+} // namespace
+
+Status skipPicturesBefore(Session* session, int64_t timeUs)
+{
+    return setTimeBound(session, &Session::skipBeforeUs, timeUs);
 }
 
 Status discardPicturesBefore(Session* session, int64_t timeUs)
 {
-    if (!session)
-        return BadParameter;
-    std::lock_guard<std::mutex> lock(session->mutex);
-    if (session->stopping)
-        return Invalidated;
-    session->discardBeforeUs = timeUs;
-    return Ok;
+    return setTimeBound(session, &Session::discardBeforeUs, timeUs);
 }
 
 void invalidate(Session* session)
