@@ -409,13 +409,11 @@ int32_t AudioRendererPrivate::pendingSum()
     return m_pending[PendingAAC] + m_pending[PendingPCM] + m_pending[PendingSpatial];
 }
 
-// Counts played (or dropped) input samples and reports every whole input frame. Nothing is
-// counted before a frame has set the frame size.
+// Counts played (or dropped) input samples and reports every whole input frame. The decoding
+// thread sets the frame size just after the first frame's samples can be pulled: what is pulled
+// before is kept and reported with the next call after it (called with 0 too for that).
 void AudioRendererPrivate::reportConsumed(uint64_t inputSamples)
 {
-    const uint64_t frame = m_frameSize;
-    if (inputSamples == 0 || frame == 0)
-        return;
     int frames = 0;
     {
         MutexLock observers(m_observerLock, true);
@@ -423,6 +421,9 @@ void AudioRendererPrivate::reportConsumed(uint64_t inputSamples)
             return;
         MutexLock lock(m_consumedLock, true);
         m_consumed += inputSamples;
+        const uint64_t frame = m_frameSize;
+        if (frame == 0)
+            return;
         while (m_consumed >= frame) {
             m_consumed -= frame;
             ++frames;
