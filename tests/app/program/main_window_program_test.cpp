@@ -356,7 +356,8 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     const QString record = m_folder.path() + "/xdg-open.args";
     viewer.environment().insert("VEXO_XDG_RECORD", record);
     viewer.environment().insert("PATH", QStringLiteral(VEXO_FAKE_LAUNCHER_DIR) + ':' + qEnvironmentVariable("PATH"));
-    Watch watch(viewer, { "hmdButton.scene", "hmdNotActiveDialog.active", "hmdNotActiveDialog/buttonRow.scene" });
+    Watch watch(viewer, { "hmdButton.scene", "hmdNotActiveDialog.active", "hmdNotActiveDialog/buttonRow.scene",
+                            "playbackControl.opacity" });
     viewer.start({ media("still_2048x1024.mp4") });
     const QString window = viewer.window();
     ASSERT_FALSE(window.isEmpty());
@@ -365,8 +366,16 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     // Active before the click, as the window a user works in is: without a window manager, the
     // Window menu would otherwise raise the window it activates over the warning.
     xdotool({ "windowfocus", "--sync", window });
-    click(originOf(window) + watch.rect("hmdButton").center().toPoint());
-    ASSERT_TRUE(viewer.waitFor([&] { return watch.value("hmdNotActiveDialog.active") == "true"; }, 3000));
+    // A hidden bar takes no clicks: the pointer over it shows it first.
+    const QPoint button = originOf(window) + watch.rect("hmdButton").center().toPoint();
+    xdotool({ "mousemove", "--sync", QString::number(button.x()), QString::number(button.y()) });
+    ASSERT_TRUE(viewer.waitFor([&] { return watch.value("playbackControl.opacity") == "1"; }));
+    click(button);
+    ASSERT_TRUE(viewer.waitFor([&] { return watch.value("hmdNotActiveDialog.active") == "true"; }, 3000))
+        << "clicked at " << button.x() << ',' << button.y() << ", button now at "
+        << (originOf(window) + watch.rect("hmdButton").center().toPoint()).x() << ','
+        << (originOf(window) + watch.rect("hmdButton").center().toPoint()).y() << ", bar "
+        << watch.value("playbackControl.opacity").toStdString();
     QString dialog;
     ASSERT_TRUE(viewer.waitFor([&] {
         dialog = otherWindow(viewer, window);

@@ -3,6 +3,7 @@
 // where the sound is checked), rendered at 60 Hz on a surfaceless OpenGL context. What the program
 // logs is compared with ffprobe's view of the same files.
 #include "play_log.h"
+#include "tests/support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,41 @@ using playlog::framesOf;
 using playlog::Playback;
 using playlog::threadOf;
 
+// The script's waits stretched for slowed builds (the program's own default wait is 10 s).
+std::string scaledWaits(const std::string& script)
+{
+    std::string out;
+    std::istringstream commands(script);
+    for (std::string command; std::getline(commands, command, ';');) {
+        std::istringstream words(command);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (!w.empty() && (w[0] == "wait" || w[0] == "frames") && w.size() <= 3)
+            command = w[0] + " " + (w.size() > 1 ? w[1] : "")
+                + " " + std::to_string(testtime::ms(w.size() == 3 ? std::stoi(w[2]) : 10000));
+        out += (out.empty() ? "" : ";") + command;
+    }
+    return out;
+}
+
 Playback play(const std::string& script, const std::string& wave = "")
 {
-    return playlog::playWith({}, VEXO_PLAY, script, wave);
+    return playlog::playWith({}, VEXO_PLAY, scaledWaits(script), wave);
+}
+
+// The program's log without its frame and sound lines, for a failure message.
+std::string lastLines(const Playback& run)
+{
+    std::string text = "\nlog:";
+    for (const playlog::Words& line : run.lines) {
+        if (line.empty() || line[0] == "frame" || line[0] == "wave")
+            continue;
+        text += "\n";
+        for (const std::string& word : line)
+            text += word + " ";
+    }
+    return text;
 }
 
 std::string movie(const std::string& name)
@@ -72,7 +105,7 @@ TEST_P(MoviesToTheEnd, EveryFrameIsShownOrReportedSkipped)
 {
     const std::string file = movie(GetParam());
     const Playback run = play("load " + file + "; play; wait playing; wait eof 30000; quit");
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     EXPECT_EQ(threadOf(run, 0), "render");
     EXPECT_EQ(threadOf(run, 3), "VMFProvider");
     EXPECT_EQ(threadOf(run, 2), "VMFProvider");
@@ -111,13 +144,21 @@ TEST(VexoPlay, WithoutASoundDeviceTheMoviePlaysSilently)
         setenv("ALSOFT_DRIVERS", kept.c_str(), 1);
     else
         unsetenv("ALSOFT_DRIVERS");
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     const std::vector<Frame> frames = framesOf(run);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().shown + frames.back().skipped, probeFrameCount(file));
-    // Most are shown on a quiet machine; under the whole suite's load decoding falls behind and
-    // skips more, while a clock running away would skip nearly all.
-    EXPECT_GT(frames.back().shown * 4, frames.back().skipped);
+    // Most are shown on a quiet machine; under the whole suite's load, or in a slowed build,
+    // decoding falls behind and skips more, while a clock running away would skip nearly all.
+    EXPECT_GT(double(frames.back().shown) * 4 * testtime::scale(), double(frames.back().skipped));
+    // And it plays the movie's length, however slow the machine: not ended early by such a clock.
+    const long playing = run.find("state", 2, "2");
+    const long ended = run.find("state", 2, "5");
+    ASSERT_GE(playing, 0);
+    ASSERT_GT(ended, playing);
+    const double playedMs
+        = double(std::stoll(run.lines[size_t(ended)][1]) - std::stoll(run.lines[size_t(playing)][1])) / 1000.0;
+    EXPECT_GT(playedMs, 0.9 * 3000.0) << lastLines(run);
 }
 
 // Pausing holds the sound (silence in the recording) and resuming plays on from there.
@@ -130,7 +171,7 @@ TEST(VexoPlay, PauseHoldsTheSoundAndResumeGoesOn)
         wav);
     const playlog::Wave wave = playlog::readWave(wav);
     std::remove(wav.c_str());
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     const long paused = run.find("result", 2, "pause");
     const long resumed = run.find("result", 2, "resume");
     ASSERT_GE(paused, 0);
@@ -158,7 +199,7 @@ TEST(VexoPlay, SeeksShowTheFirstFrameAtOrAfterTheTarget)
         + "; play; wait playing; sleep 400; pause; wait paused; seek 4010; wait buffering; wait paused;"
           " sleep 300; resume; wait playing; sleep 500; seek 7510; wait buffering; wait playing; sleep 300; "
           "quit");
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     const std::vector<double> times = probeFrameTimesMs(file);
     size_t from = 0;
     for (const double target : { 4010.0, 7510.0 }) {
@@ -187,7 +228,7 @@ TEST(VexoPlay, StopAndLoadAgainAndFailedLoads)
         = play("load " + movie("plain.mp4") + "; play; wait playing; sleep 300; stop; wait stopped;"
             + " load " + movie("absent.mp4") + "; load " + movie("hevc.mp4") + "; wait stopped; stop; load "
             + movie("plain.mp4") + "; play; wait playing; sleep 300; quit");
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     const long stop = run.find("result", 2, "stop");
     ASSERT_GE(stop, 0);
     EXPECT_EQ(run.lines[size_t(stop)][3], "0");
@@ -223,14 +264,15 @@ TEST(VexoPlay, PictureAndSoundInStep)
         = play("load " + movie("flash_beep.mp4") + "; play; wait playing; wait eof 30000; quit", wav);
     const playlog::Wave wave = playlog::readWave(wav);
     std::remove(wav.c_str());
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     ASSERT_GT(wave.rate, 0);
     const std::vector<playlog::Flash> flashes = playlog::pictureAgainstSound(run, wave);
     ASSERT_EQ(flashes.size(), 5u);
-    const double frameMs = 1000.0 / 30.0;
     // A loaded machine can hold a frame's drawing back (or the recording's writes the clock is
     // fitted to): each flash within four frames, and together within one and a half, plus what the
-    // render thread took beyond its usual frame to draw it; a steady offset still fails.
+    // render thread took beyond its usual frame to draw it; a steady offset still fails. A slowed
+    // build decodes behind the sound for a while after the start: its frames count as that much longer.
+    const double frameMs = 1000.0 / 30.0 * testtime::scale();
     double sum = 0, stalls = 0;
     for (const playlog::Flash& flash : flashes) {
         std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound, "
@@ -250,7 +292,7 @@ TEST(VexoPlay, AlternateTracksFollowTheView)
 {
     const std::string file = movie("cube_MRC.mp4");
     const Playback run = play("load " + file + "; play; wait playing; yaw 90; wait eof 30000; quit");
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     // The fourth track serves 45 to 135 degrees.
     std::vector<std::string> switches, refreshes;
     std::istringstream lines(run.errors);
@@ -268,8 +310,11 @@ TEST(VexoPlay, AlternateTracksFollowTheView)
     std::sscanf(std::strstr(refreshes[0].c_str(), "frame at"), "frame at %lld", &atUs);
     EXPECT_EQ(track, 4);
     // The first frame drawn from the switch on (a late render thread may skip the switch's own).
-    EXPECT_GE(atUs, fromUs);
-    EXPECT_LT(atUs, fromUs + 200000);
+    const std::vector<Frame> frames = framesOf(run);
+    const auto drawn = std::find_if(
+        frames.begin(), frames.end(), [&](const Frame& frame) { return int64_t(frame.shownMs) * 1000 >= fromUs; });
+    ASSERT_NE(drawn, frames.end());
+    EXPECT_EQ(atUs, int64_t(drawn->shownMs) * 1000);
     const std::vector<double> sync = probeFrameTimesMs(file, 3, true);
     EXPECT_NE(std::find(sync.begin(), sync.end(), double(fromUs) / 1000.0), sync.end()) << fromUs;
     EXPECT_GT(fromUs, 0);
