@@ -19,6 +19,13 @@ namespace {
 
 using namespace programtest;
 
+// An item's rect once laid out inside the window: a loaded machine can first report it where it
+// stood before its layout.
+bool placed(const QRectF& rect, const QString& window)
+{
+    return !rect.isEmpty() && QRectF(QPointF(0, 0), QSizeF(Viewer::geometry(window).size())).contains(rect);
+}
+
 class MainWindowProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -116,7 +123,7 @@ TEST_F(MainWindowProgram, StoredShortcutsReplaceTheDefaults)
     viewer.start({ media("still_2048x1024.mp4") });
     const QString window = viewer.window();
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty() && !watch.rect("loopButton").isEmpty(); }));
+    ASSERT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty() && placed(watch.rect("loopButton"), window); }));
     ::usleep(1000000);
     const QRect button = watch.rect("loopButton").toAlignedRect();
     const QImage before = shot(window, m_folder.path() + "/before.png").copy(button);
@@ -287,7 +294,7 @@ TEST_F(MainWindowProgram, HeadsetViewWithTheFakeRuntime)
     };
     // Each picture is shot again until it shows what it should: a frame reaches the X server some
     // time after the change that asks for it.
-    ASSERT_TRUE(viewer.waitFor([&] { return !watch.rect("seeker").isEmpty(); }));
+    ASSERT_TRUE(viewer.waitFor([&] { return placed(watch.rect("seeker"), window); }));
     const QRect seeker = watch.rect("seeker").toAlignedRect();
     QImage windowView;
     EXPECT_TRUE(viewer.waitFor([&] {
@@ -361,7 +368,8 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     viewer.start({ media("still_2048x1024.mp4") });
     const QString window = viewer.window();
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty() && !watch.rect("hmdButton").isEmpty(); }));
+    ASSERT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty() && placed(watch.rect("hmdButton"), window); }))
+        << "button at " << watch.rect("hmdButton").x() << ',' << watch.rect("hmdButton").y();
     ::usleep(1000000);
     // Active before the click, as the window a user works in is: without a window manager, the
     // Window menu would otherwise raise the window it activates over the warning.

@@ -271,19 +271,24 @@ TEST(VexoPlay, PictureAndSoundInStep)
     // A loaded machine can hold a frame's drawing back (or the recording's writes the clock is
     // fitted to): each flash within four frames, and together within one and a half, plus what the
     // render thread took beyond its usual frame to draw it; a steady offset still fails. A slowed
-    // build decodes behind the sound for a while after the start: its frames count as that much longer.
-    const double frameMs = 1000.0 / 30.0 * testtime::scale();
+    // build decodes behind the sound for its first second or so: there the first flash is not judged.
+    const double frameMs = 1000.0 / 30.0;
+    const bool slowed = testtime::scale() > 1.0;
     double sum = 0, stalls = 0;
+    int judged = 0;
     for (const playlog::Flash& flash : flashes) {
         std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound, "
                     "drawn %.1f ms later than usual\n",
             static_cast<unsigned long long>(flash.flashMs), static_cast<unsigned long long>(flash.drawnMs),
             flash.offsetMs, flash.stallMs);
+        if (slowed && flash.flashMs < 2000)
+            continue;
         EXPECT_LE(std::fabs(flash.offsetMs), 4 * frameMs + flash.stallMs);
         sum += flash.offsetMs;
         stalls += flash.stallMs;
+        ++judged;
     }
-    EXPECT_LE(std::fabs(sum / double(flashes.size())), 1.5 * frameMs + stalls / double(flashes.size()));
+    EXPECT_LE(std::fabs(sum / judged), 1.5 * frameMs + stalls / judged);
 }
 
 // A head turn picks the alternate track made for the new view; the group switches at that track's
