@@ -96,16 +96,22 @@ Item {
             qmlTest.sendKey(overlay, Qt.Key_A, true)
             compare(dismissSpy.count, 4)
             overlay.visible = false
-            wait(1000)
+            // Shown again 3 s after the first show: a time-out that was not extended is due 5 s
+            // later, so it may come up to 3 s late on a loaded machine and still be told apart.
+            wait(3000 - (Date.now() - shown))
             compare(dismissSpy.count, 4, "hiding does not dismiss")
+            var dismissedAt = 0
+            var stamp = function () { dismissedAt = Date.now() }
+            overlay.dismiss.connect(stamp)
             var shownAgain = Date.now()
             overlay.visible = true
             tryCompare(dismissSpy, "count", 5, 12000)
-            var elapsed = Date.now() - shown
+            overlay.dismiss.disconnect(stamp)
+            var elapsed = dismissedAt - shown
             verify(elapsed >= 7950, "time-out after " + elapsed + " ms")
             // A timer never fires early: one restarted by the second show would take 8000 ms
             // from it.
-            verify(Date.now() - shownAgain < 8000, "not extended: " + (Date.now() - shownAgain) + " ms")
+            verify(dismissedAt - shownAgain < 8000, "not extended: " + (dismissedAt - shownAgain) + " ms")
             verify(overlay.visible, "it never hides itself")
             wait(500)
             compare(dismissSpy.count, 5, "once")

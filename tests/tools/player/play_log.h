@@ -107,8 +107,9 @@ inline Playback playWith(const std::vector<std::string>& prefix, const std::stri
 
 // The frame lines' fields.
 struct Frame {
-    int64_t wallUs;
+    int64_t wallUs; // when its drawing ended
     uint64_t shownMs, shown, skipped;
+    int64_t drawUs; // how long the render thread took from reading the clock to the end of drawing
 };
 inline std::vector<Frame> framesOf(const Playback& run, size_t from = 0)
 {
@@ -116,7 +117,8 @@ inline std::vector<Frame> framesOf(const Playback& run, size_t from = 0)
     for (size_t i = from; i < run.lines.size(); ++i) {
         const Words& w = run.lines[i];
         if (w.size() >= 5 && w[0] == "frame")
-            frames.push_back({ std::stoll(w[1]), std::stoull(w[2]), std::stoull(w[3]), std::stoull(w[4]) });
+            frames.push_back({ std::stoll(w[1]), std::stoull(w[2]), std::stoull(w[3]), std::stoull(w[4]),
+                w.size() >= 9 ? std::stoll(w[8]) : 0 });
     }
     return frames;
 }
@@ -222,7 +224,9 @@ struct Flash {
     uint64_t flashMs; // when the white frame and its beep start in the movie
     uint64_t drawnMs; // the first frame drawn at or after it (the flash itself unless skipped)
     double offsetMs; // picture minus sound, measured on the frame drawn against its own time
-    double stallMs; // how much longer than the usual frame the render thread took to draw it
+    // How much later than the usual frame the render thread drew it, and the time its own drawing
+    // took after reading the clock: a picture is due when the clock is read, seen when drawn.
+    double stallMs;
 };
 
 // Each beep's flash: the first frame drawn at or after it, mapped onto the recording's samples by
@@ -252,7 +256,7 @@ inline std::vector<Flash> pictureAgainstSound(const Playback& run, const Wave& w
         const int64_t gap = drawn == frames.begin() ? 0 : drawn->wallUs - std::prev(drawn)->wallUs;
         flashes.push_back({ flashMs, drawn->shownMs,
             (clock.sampleAt(drawn->wallUs) - onsets[k]) * 1000.0 / wave.rate - lateMs,
-            double(std::max<int64_t>(0, gap - usual)) / 1000.0 });
+            double(std::max<int64_t>(0, gap - usual) + drawn->drawUs) / 1000.0 });
     }
     return flashes;
 }

@@ -269,16 +269,17 @@ TEST(VexoPlay, PictureAndSoundInStep)
     const std::vector<playlog::Flash> flashes = playlog::pictureAgainstSound(run, wave);
     ASSERT_EQ(flashes.size(), 5u);
     // A loaded machine can hold a frame's drawing back (or the recording's writes the clock is
-    // fitted to): each flash within four frames, and together within one and a half, plus what the
-    // render thread took beyond its usual frame to draw it; a steady offset still fails. A slowed
-    // build decodes behind the sound for its first second or so: there the first flash is not judged.
+    // fitted to): each flash within four frames, and together within one and a half, plus how much
+    // later than due the render thread drew it (a late start and its own drawing); a steady offset
+    // still fails. A slowed build decodes behind the sound for its first second or so: there the
+    // first flash is not judged.
     const double frameMs = 1000.0 / 30.0;
     const bool slowed = testtime::scale() > 1.0;
     double sum = 0, stalls = 0;
     int judged = 0;
     for (const playlog::Flash& flash : flashes) {
         std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound, "
-                    "drawn %.1f ms later than usual\n",
+                    "drawn %.1f ms later than due (a late start and its drawing)\n",
             static_cast<unsigned long long>(flash.flashMs), static_cast<unsigned long long>(flash.drawnMs),
             flash.offsetMs, flash.stallMs);
         if (slowed && flash.flashMs < 2000)
