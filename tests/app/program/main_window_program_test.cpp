@@ -19,11 +19,17 @@ namespace {
 
 using namespace programtest;
 
-// An item's rect once laid out inside the window: a loaded machine can first report it where it
-// stood before its layout.
-bool placed(const QRectF& rect, const QString& window)
+// An item's rect once laid out inside the window's area: a loaded machine can first report it where
+// it stood before its layout.
+bool placed(const QRectF& rect, const QRectF& area)
 {
-    return !rect.isEmpty() && QRectF(QPointF(0, 0), QSizeF(Viewer::geometry(window).size())).contains(rect);
+    return !rect.isEmpty() && area.contains(rect);
+}
+
+// The window's area in scene coordinates (asked once: each ask runs xdotool).
+QRectF areaOf(const QString& window)
+{
+    return QRectF(QPointF(0, 0), QSizeF(Viewer::geometry(window).size()));
 }
 
 class MainWindowProgram : public ::testing::Test {
@@ -123,7 +129,8 @@ TEST_F(MainWindowProgram, StoredShortcutsReplaceTheDefaults)
     viewer.start({ media("still_2048x1024.mp4") });
     const QString window = viewer.window();
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty() && placed(watch.rect("loopButton"), window); }));
+    const QRectF area = areaOf(window);
+    ASSERT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty() && placed(watch.rect("loopButton"), area); }));
     ::usleep(1000000);
     const QRect button = watch.rect("loopButton").toAlignedRect();
     const QImage before = shot(window, m_folder.path() + "/before.png").copy(button);
@@ -294,7 +301,8 @@ TEST_F(MainWindowProgram, HeadsetViewWithTheFakeRuntime)
     };
     // Each picture is shot again until it shows what it should: a frame reaches the X server some
     // time after the change that asks for it.
-    ASSERT_TRUE(viewer.waitFor([&] { return placed(watch.rect("seeker"), window); }));
+    const QRectF area = areaOf(window);
+    ASSERT_TRUE(viewer.waitFor([&] { return placed(watch.rect("seeker"), area); }));
     const QRect seeker = watch.rect("seeker").toAlignedRect();
     QImage windowView;
     EXPECT_TRUE(viewer.waitFor([&] {
@@ -368,7 +376,8 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     viewer.start({ media("still_2048x1024.mp4") });
     const QString window = viewer.window();
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty() && placed(watch.rect("hmdButton"), window); }))
+    const QRectF area = areaOf(window);
+    ASSERT_TRUE(viewer.waitFor([&] { return !viewer.sources().isEmpty() && placed(watch.rect("hmdButton"), area); }))
         << "button at " << watch.rect("hmdButton").x() << ',' << watch.rect("hmdButton").y();
     ::usleep(1000000);
     // Active before the click, as the window a user works in is: without a window manager, the
@@ -381,9 +390,8 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     click(button);
     ASSERT_TRUE(viewer.waitFor([&] { return watch.value("hmdNotActiveDialog.active") == "true"; }, 3000))
         << "clicked at " << button.x() << ',' << button.y() << ", button now at "
-        << (originOf(window) + watch.rect("hmdButton").center().toPoint()).x() << ','
-        << (originOf(window) + watch.rect("hmdButton").center().toPoint()).y() << ", bar "
-        << watch.value("playbackControl.opacity").toStdString();
+        << watch.rect("hmdButton").center().x() << ',' << watch.rect("hmdButton").center().y()
+        << " in the window, bar " << watch.value("playbackControl.opacity").toStdString();
     QString dialog;
     ASSERT_TRUE(viewer.waitFor([&] {
         dialog = otherWindow(viewer, window);
