@@ -239,7 +239,8 @@ TestCase {
         verify(Timeline.passedBetween(left, "#ff0000", "#0000ff", 200), Timeline.describe(left))
         // The right dot stays dim until the pause is over, then lights.
         var lighting = Timeline.first(right, function (v) { return v !== "#0000ff" }, Timeline.first(right, "#0000ff"))
-        var lit = Timeline.first(right, "#ff0000", lighting)
+        // From `lighting` on: where no frame fell inside the fade, the change that began it ended it.
+        var lit = Timeline.first(right, "#ff0000", lighting - 1)
         compare(Timeline.timing(right, [dimmed, lighting, lit], [200, 100, 200]), "")
         verify(Timeline.passedBetween(right, "#0000ff", "#ff0000", 200), Timeline.describe(right))
         // Twice quickly: the sequence runs towards the latest mode.

@@ -59,7 +59,8 @@ Item {
             var shrunk = Timeline.first(scale, 0.9)
             var grown = Timeline.first(scale, 1, shrunk)
             var leaving = Timeline.first(scale, function (v) { return v < 1 }, grown)
-            var gone = Timeline.first(scale, 0.9, leaving)
+            // From `leaving` on: where no frame fell inside the shrink, it left in one step.
+            var gone = Timeline.first(scale, 0.9, leaving - 1)
             compare(Timeline.timing(scale, [shrunk, grown, leaving, gone], [200, 200, 400, 200]), "")
             // Faded out and in with the scale.
             var out = Timeline.first(opacity, 0)
