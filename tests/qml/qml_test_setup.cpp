@@ -123,7 +123,8 @@ QColor QmlTestSetup::grabPixel(QQuickItem* item, int x, int y) const
         return QColor();
     QEventLoop loop;
     connect(result.data(), &QQuickItemGrabResult::ready, &loop, &QEventLoop::quit);
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    // The bound only stops a hung grab: a loaded machine may take seconds to draw the frame.
+    QTimer::singleShot(int(30000 * m_timeScale), &loop, &QEventLoop::quit);
     loop.exec();
     const QImage image = result->image().convertToFormat(QImage::Format_ARGB32);
     return image.valid(x, y) ? image.pixelColor(x, y) : QColor();
@@ -134,7 +135,8 @@ QVariantMap QmlTestSetup::run(const QString& program, const QStringList& argumen
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    const bool finished = process.waitForFinished(10000);
+    // As above: a bound for a hung tool, not a time the tool must keep.
+    const bool finished = process.waitForFinished(int(60000 * m_timeScale));
     QVariantMap result;
     result.insert(QStringLiteral("exitCode"), finished ? process.exitCode() : -1);
     result.insert(QStringLiteral("output"), QString::fromLocal8Bit(process.readAllStandardOutput()));
@@ -240,12 +242,16 @@ int QmlTestSetup::imageDifference(const QString& first, const QString& second, d
     process.start(QStringLiteral("compare"),
         { QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
             QString::number(fuzzPercent) + QLatin1Char('%'), first, second, QStringLiteral("null:") });
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() > 1)
-        return -1;
+    const bool finished = process.waitForFinished(int(60000 * m_timeScale));
+    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
     bool ok = false;
-    const double pixels = QString::fromLocal8Bit(process.readAll()).trimmed().toDouble(&ok);
-    return ok ? int(pixels) : -1;
+    const double pixels = output.toDouble(&ok);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() > 1 || !ok) {
+        qWarning("compare %s %s: %s, exit %d: %s", qPrintable(first), qPrintable(second),
+            finished ? "ended" : "did not end", process.exitCode(), qPrintable(output));
+        return -1;
+    }
+    return int(pixels);
 }
 
 void QmlTestSetup::cleanupTestCase()
