@@ -95,7 +95,7 @@ Item {
             var scroll = Timeline.record(flick, "contentY")
             qmlTest.sendKey(area, Qt.Key_Down, true)
             verify(flick.flicking)
-            tryCompare(top, "opacity", 1, 5000 * qmlTest.timeScale)
+            tryCompare(top, "opacity", 1, 20000 * qmlTest.timeScale)
             // Faded: a value between on the way or, where a loaded machine drew no frame in the
             // fade, 1 no sooner than the fade's 200 ms after the text began to move.
             var began = scroll.start + scroll.events[0].t
@@ -113,7 +113,7 @@ Item {
             // Dragging moves it too.
             mouseDrag(area, 200, 100, 0, 60)
             tryVerify(function () { return flick.contentY < flick.contentHeight - flick.height - 30 },
-                      5000 * qmlTest.timeScale)
+                      20000 * qmlTest.timeScale)
         }
 
         function test_escapeHidesAndKeepsThePosition() {

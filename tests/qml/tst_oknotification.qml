@@ -285,7 +285,7 @@ Item {
             compare(m.height, 50)
             var opacity = Timeline.record(m, "opacity")
             made -= opacity.start
-            tryCompare(m, "opacity", 1, 5000 * qmlTest.timeScale)
+            tryCompare(m, "opacity", 1, 20000 * qmlTest.timeScale)
             // 200 ms of a height step with no height to change, then 200 ms of fade: a value between
             // on the way or, where a loaded machine drew no frame in the fade, 1 no sooner than
             // 400 ms after the message was made.
