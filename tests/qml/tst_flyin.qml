@@ -34,6 +34,18 @@ Item {
         name: "FlyInAndContentHeader"
         when: windowShown
 
+        // Waits that only stop a hang: a slowed build may stall longer than QtTest's default
+        // 5 s; the phase checks hold the timing.
+        readonly property int hangBound: 20000 * qmlTest.timeScale
+
+        // Waits until `done` holds, then fails with what `log` recorded: its description is
+        // built once the wait is over, so a failure shows what came.
+        function waitFor(done, log) {
+            for (var deadline = Date.now() + hangBound; !done() && Date.now() < deadline; )
+                wait(20)
+            verify(done(), Timeline.describe(log))
+        }
+
         // Invisible while the empty card "fades out" (200 ms), then grows in (200 ms); cleared
         // by the time-out at 800 ms: the old text shrinks away first (200 ms), then it hides.
         function test_messageFliesInAndOut() {
@@ -43,14 +55,12 @@ Item {
             var scale = Timeline.record(card, "scale")
             var opacity = Timeline.record(card, "opacity")
             card.showMessage("Saved", 800)
-            // A slowed build may stall longer than QtTest's default 5 s; the phases below still
-            // hold the timing.
-            tryCompare(card, "text", "Saved", 20000 * qmlTest.timeScale)
+            tryCompare(card, "text", "Saved", hangBound)
             verify(card.visible)
             compare(findChild(card, "messageText").text, "Saved")
             compare(card.width, findChild(card, "messageText").width + 60)
             compare(card.height, findChild(card, "messageText").height + 50)
-            tryVerify(function () { return text.events.length === 2 }, 20000 * qmlTest.timeScale, Timeline.describe(text))
+            waitFor(function () { return text.events.length === 2 }, text)
             verify(!card.visible)
             compare(Timeline.values(text), ["Saved", ""])
             // Text and scale are checked apart: a loaded machine may run the handlers of one
@@ -70,8 +80,8 @@ Item {
         // Shows a first message and waits until the card stands still.
         function settle(card, message) {
             card.showMessage(message)
-            tryCompare(card, "visible", true, 20000 * qmlTest.timeScale)
-            tryVerify(function () { return card.opacity === 1 && card.scale === 1 }, 20000 * qmlTest.timeScale)
+            tryCompare(card, "visible", true, hangBound)
+            tryVerify(function () { return card.opacity === 1 && card.scale === 1 }, hangBound)
         }
 
         function test_sameMessageOnlyRestartsTheTimeout() {
@@ -83,7 +93,7 @@ Item {
             wait(200)
             var again = Timeline.now(text)
             card.showMessage("Saved", 1000)
-            tryCompare(card, "text", "", 20000 * qmlTest.timeScale)
+            tryCompare(card, "text", "", hangBound)
             // No fade for the same text; the time-out counts from the second call.
             var leaving = Timeline.first(scale, function (v) { return v < 1 })
             compare(Timeline.timing(text, [leaving, Timeline.first(text, "")], [1000, 200], again), "")
@@ -94,7 +104,7 @@ Item {
             var text = Timeline.record(card, "text")
             card.showMessage("Saved", 300)
             card.showMessage("Saved")
-            tryCompare(card, "text", "Saved", 20000 * qmlTest.timeScale)
+            tryCompare(card, "text", "Saved", hangBound)
             wait(Math.max(0, 700 - Timeline.now(text)))
             compare(Timeline.values(text), ["Saved"])
             verify(card.visible)
@@ -107,8 +117,7 @@ Item {
             var shown = Timeline.record(findChild(card, "messageText"), "text")
             var opacity = Timeline.record(card, "opacity")
             card.showMessage("Second")
-            tryVerify(function () { return shown.events.length === 1 && card.opacity === 1 }, 20000 * qmlTest.timeScale,
-                      Timeline.describe(opacity))
+            waitFor(function () { return shown.events.length === 1 && card.opacity === 1 }, opacity)
             compare(Timeline.values(shown), ["Second"])
             var out = Timeline.first(opacity, 0)
             compare(Timeline.timing(opacity, [out, Timeline.first(opacity, 1, out)], [200, 200]), "")
@@ -143,7 +152,7 @@ Item {
         function test_standardLabel(data) {
             var header = createTemporaryObject(headerComponent, root).header
             header.showLabel.apply(header, data.args)
-            tryCompare(findChild(header, "titlebarLabel"), "__transitionRunning", false, 20000 * qmlTest.timeScale)
+            tryCompare(findChild(header, "titlebarLabel"), "__transitionRunning", false, hangBound)
             var shown = label(header)
             compare(findChild(shown, "notificationText1").text, data.args[0])
             compare(findChild(shown, "notificationText2").text, data.args[1])
@@ -158,10 +167,10 @@ Item {
         function test_customLabel() {
             var header = createTemporaryObject(headerComponent, root).header
             header.showLabelCustom(customLabel, { word: "Custom" })
-            tryCompare(findChild(header, "titlebarLabel"), "__transitionRunning", false, 20000 * qmlTest.timeScale)
+            tryCompare(findChild(header, "titlebarLabel"), "__transitionRunning", false, hangBound)
             compare(label(header).text, "Custom")
             header.showLabelCustom(undefined, { text1: "", text2: "Standard" })
-            tryCompare(findChild(header, "titlebarLabel"), "__transitionRunning", false, 20000 * qmlTest.timeScale)
+            tryCompare(findChild(header, "titlebarLabel"), "__transitionRunning", false, hangBound)
             compare(findChild(label(header), "notificationText2").text, "Standard")
         }
 
@@ -177,12 +186,7 @@ Item {
                 compare(opacity.events.length, 0, Timeline.describe(opacity))
                 return
             }
-            // The bound only stops a hang; the phases below hold the timing. The log is described
-            // once the wait is over, so a failure shows what came.
-            var ended = function () { return Timeline.first(opacity, 1, Timeline.first(opacity, 0)) > 0 }
-            for (var deadline = Date.now() + 20000 * qmlTest.timeScale; !ended() && Date.now() < deadline; )
-                wait(20)
-            verify(ended(), Timeline.describe(opacity))
+            waitFor(function () { return Timeline.first(opacity, 1, Timeline.first(opacity, 0)) > 0 }, opacity)
             compare(Timeline.lowest(opacity), 0)
             var out = Timeline.first(opacity, 0)
             var back = Timeline.first(opacity, 1, out)
@@ -211,8 +215,8 @@ Item {
             var line = findChild(header, "barLine")
             header.color = "#123456"
             header.mode = 1
-            tryCompare(line, "color", Style.color.activeMedium, 20000 * qmlTest.timeScale)
-            tryCompare(line, "opacity", 1, 20000 * qmlTest.timeScale)
+            tryCompare(line, "color", Style.color.activeMedium, hangBound)
+            tryCompare(line, "opacity", 1, hangBound)
             blink(header, 0, true)
             verify(Qt.colorEqual(line.color, "#123456"))
         }
@@ -223,7 +227,7 @@ Item {
             compare(header.width, 600)
             header.showMessage("Camera found", 5000)
             var card = findChild(header, "systemMessage")
-            tryCompare(card, "visible", true, 20000 * qmlTest.timeScale)
+            tryCompare(card, "visible", true, hangBound)
             verify(card.y >= 20)
             compare(card.x + card.width / 2, 300)
         }
