@@ -6,7 +6,7 @@ set(VEXO_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/media CACHE PATH "Where tools/make_t
 # vexo_add_gtest(<name> SOURCES ... LIBS ... [MEDIA] [DISPLAY] [XVFB <state>] [RENDER_LOOPS] [JACK]
 #                [LABELS ...] [LOCKS ...])
 #  MEDIA   : the tests read files made by tools/make_test_media.sh (env VEXO_TEST_MEDIA)
-#  DISPLAY : the tests need the shared Xvfb server (run through tests/support/with_display.sh)
+#  DISPLAY : each test on an Xvfb server of its own (tests/support/with_display.sh starts it)
 #  XVFB    : the same on the server of fixture vexo_<state> (tests/CMakeLists.txt), e.g. xvfb_large
 #  RENDER_LOOPS : every test runs twice, prefixed "basic." and "threaded.", its executable given
 #            --render-loop=basic or --render-loop=threaded (its own main sets QSG_RENDER_LOOP)
@@ -25,8 +25,8 @@ function(vexo_add_gtest name)
   endif()
   if(T_DISPLAY)
     list(APPEND fixtures vexo_xvfb)
-    # The launcher sets DISPLAY from the fixture's state once Xvfb runs.
-    list(APPEND launcher VEXO_XVFB_STATE=${CMAKE_BINARY_DIR}/xvfb QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
+    # The launcher gives each test an Xvfb of its own (no other test's window takes its focus).
+    list(APPEND launcher VEXO_XVFB_OWN=1 QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
          ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh)
   elseif(T_XVFB)
     list(APPEND fixtures vexo_${T_XVFB})
