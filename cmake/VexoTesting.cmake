@@ -24,7 +24,6 @@ function(vexo_add_gtest name)
     list(APPEND fixtures vexo_media)
   endif()
   if(T_DISPLAY)
-    list(APPEND fixtures vexo_xvfb)
     # The launcher gives each test an Xvfb of its own (no other test's window takes its focus).
     list(APPEND launcher VEXO_XVFB_OWN=1 QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=basic
          ${PROJECT_SOURCE_DIR}/tests/support/with_display.sh)

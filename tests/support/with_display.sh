@@ -5,26 +5,17 @@
 # its mouse areas: a press held across a wait, or a hover, would end for nothing the test did.
 # Otherwise: on the server of the fixture's state (VEXO_XVFB_STATE), when one runs.
 if [ "${VEXO_XVFB_OWN:-}" = 1 ]; then
+  xvfb=$(dirname "$0")/xvfb.sh
   dir=$(mktemp -d "${TMPDIR:-/tmp}/vexo_xvfb.XXXXXX") || exit 1
-  # -displayfd picks a free display number and writes it once the server is ready.
-  Xvfb -displayfd 3 -screen 0 "${VEXO_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset \
-    3>"$dir/display" >"$dir/log" 2>&1 &
-  server=$!
   end() {
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
+    "$xvfb" stop "$dir"
     rm -rf "$dir"
   }
   trap 'end; exit 143' TERM INT HUP
-  i=0
-  while [ ! -s "$dir/display" ]; do
-    i=$((i + 1))
-    if [ $i -gt 600 ] || ! kill -0 "$server" 2>/dev/null; then
-      echo "Xvfb did not start:" >&2; cat "$dir/log" >&2; end; exit 1
-    fi
-    sleep 0.05
-  done
-  DISPLAY=":$(tr -d '\n' <"$dir/display")"
+  if ! "$xvfb" start "$dir" >/dev/null; then
+    end; exit 1
+  fi
+  DISPLAY=$(cat "$dir/display")
   export DISPLAY
   "$@" &
   test=$!

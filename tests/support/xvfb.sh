@@ -33,7 +33,8 @@ start)
   i=0
   while [ ! -s "$state/display.tmp" ]; do
     i=$((i + 1))
-    if [ $i -gt 100 ] || ! kill -0 "$(cat "$state/pid")" 2>/dev/null; then
+    # 30 s: a server started under the whole suite's load can be slow to compile its keymap.
+    if [ $i -gt 300 ] || ! kill -0 "$(cat "$state/pid")" 2>/dev/null; then
       echo "Xvfb did not start:" >&2; cat "$state/log" >&2; exit 1
     fi
     sleep 0.1
