@@ -25,7 +25,10 @@ cmake -S "$root" -B "$build" -G Ninja $san -DVEXO_WERROR=ON -DVEXO_BUILD_BENCH=O
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
 cmake --build "$build" -j "$jobs"
 
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+# The runtime's record of dynamic TLS blocks (dlopen'd modules such as Mesa's driver) can hold a bogus
+# range, and LeakSanitizer's tracer then crashes at exit reading it ("Tracer caught signal 11"). Not
+# recording them only drops those blocks as roots: a leak is never hidden, at worst one more is reported.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:halt_on_error=1"
