@@ -19,10 +19,11 @@ jobs=${VEXO_JOBS:-$(nproc)}
 # Lets clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
-# Asserts stay on in the test build; -O1 keeps sanitizer runs quick.
+# Asserts stay on in the test build; -O1 keeps sanitizer runs quick. -g1 keeps the functions and line
+# tables a sanitizer report needs and drops the rest, a fifth of a cold build's time.
 cmake -S "$root" -B "$build" -G Ninja $san -DVEXO_WERROR=ON -DVEXO_BUILD_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
 cmake --build "$build" -j "$jobs"
 
 # The runtime's record of dynamic TLS blocks (dlopen'd modules such as Mesa's driver) can hold a bogus
