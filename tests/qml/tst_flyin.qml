@@ -67,14 +67,16 @@ Item {
             // frame's changes in any order, milliseconds apart.
             compare(Timeline.timing(text, [Timeline.first(text, "Saved"), Timeline.first(text, "")], [200, 800]), "")
             var shrunk = Timeline.first(scale, 0.9)
-            var grown = Timeline.first(scale, 1, shrunk)
+            // Each end is looked for from its start on: where no frame fell inside a step, the
+            // change that began it ended it, at the same millisecond.
+            var grown = Timeline.first(scale, 1, shrunk - 1)
             var leaving = Timeline.first(scale, function (v) { return v < 1 }, grown)
             // From `leaving` on: where no frame fell inside the shrink, it left in one step.
             var gone = Timeline.first(scale, 0.9, leaving - 1)
             compare(Timeline.timing(scale, [shrunk, grown, leaving, gone], [200, 200, 400, 200]), "")
             // Faded out and in with the scale.
             var out = Timeline.first(opacity, 0)
-            compare(Timeline.timing(opacity, [out, Timeline.first(opacity, 1, out)], [200, 200]), "")
+            compare(Timeline.timing(opacity, [out, Timeline.first(opacity, 1, out - 1)], [200, 200]), "")
         }
 
         // Shows a first message and waits until the card stands still.
@@ -120,7 +122,7 @@ Item {
             waitFor(function () { return shown.events.length === 1 && card.opacity === 1 }, opacity)
             compare(Timeline.values(shown), ["Second"])
             var out = Timeline.first(opacity, 0)
-            compare(Timeline.timing(opacity, [out, Timeline.first(opacity, 1, out)], [200, 200]), "")
+            compare(Timeline.timing(opacity, [out, Timeline.first(opacity, 1, out - 1)], [200, 200]), "")
             compare(Timeline.timing(shown, [Timeline.end(shown)], [200]), "")
         }
 
@@ -176,20 +178,27 @@ Item {
 
         // Records the line through a mode change: a blink fades it out (200 ms), swaps the
         // colour, and fades it back in (200 ms). Without a blink nothing changes.
-        function blink(header, mode, blinks) {
+        // With `stall`, the event loop is held that long once the fade-out is half done, as a
+        // loaded machine may: the next update can end the fade-out and the fade-in at once.
+        function blink(header, mode, blinks, stall) {
             var line = findChild(header, "barLine")
             var opacity = Timeline.record(line, "opacity")
             var color = Timeline.record(line, "color")
+            if (stall)
+                Timeline.once(line, "opacity", function (v) { return v < 0.5 }, function () {
+                    for (var t = Date.now(); Date.now() - t < stall; ) { }
+                })
             header.mode = mode
             if (!blinks) {
                 wait(600)
                 compare(opacity.events.length, 0, Timeline.describe(opacity))
                 return
             }
-            waitFor(function () { return Timeline.first(opacity, 1, Timeline.first(opacity, 0)) > 0 }, opacity)
+            // From the fade-out's end on: a stall longer than the fade-in ends it in the same update.
+            waitFor(function () { return Timeline.first(opacity, 1, Timeline.first(opacity, 0) - 1) > 0 }, opacity)
             compare(Timeline.lowest(opacity), 0)
             var out = Timeline.first(opacity, 0)
-            var back = Timeline.first(opacity, 1, out)
+            var back = Timeline.first(opacity, 1, out - 1)
             compare(Timeline.timing(opacity, [out, back], [200, 200]), "")
             // The new colour is set while the line is out.
             compare(Timeline.timing(color, [Timeline.end(color)], [200]), "")
@@ -201,12 +210,13 @@ Item {
                 { tag: "attention", mode: 2, color: Style.color.attention, blinks: true },
                 { tag: "remote", mode: 3, color: Style.color.remote, blinks: true },
                 { tag: "unknown stays the base", mode: 9, color: "transparent", blinks: false },
+                { tag: "stalled past the fade-in", mode: 2, color: Style.color.attention, blinks: true, stall: 400 },
             ]
         }
 
         function test_modeLine(data) {
             var header = createTemporaryObject(headerComponent, root).header
-            blink(header, data.mode, data.blinks)
+            blink(header, data.mode, data.blinks, data.stall)
             verify(Qt.colorEqual(findChild(header, "barLine").color, data.color))
         }
 
