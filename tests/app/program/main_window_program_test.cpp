@@ -388,7 +388,7 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     xdotool({ "mousemove", "--sync", QString::number(button.x()), QString::number(button.y()) });
     ASSERT_TRUE(viewer.waitFor([&] { return watch.value("playbackControl.opacity") == "1"; }));
     click(button);
-    ASSERT_TRUE(viewer.waitFor([&] { return watch.value("hmdNotActiveDialog.active") == "true"; }, 3000))
+    ASSERT_TRUE(viewer.waitFor([&] { return watch.value("hmdNotActiveDialog.active") == "true"; }))
         << "clicked at " << button.x() << ',' << button.y() << ", button now at "
         << watch.rect("hmdButton").center().x() << ',' << watch.rect("hmdButton").center().y()
         << " in the window, bar " << watch.value("playbackControl.opacity").toStdString();
@@ -402,7 +402,7 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     // "Setup guide" is the first of the row's two buttons, 200 px wide.
     const QRectF row = watch.rect("hmdNotActiveDialog/buttonRow");
     click(originOf(dialog) + QPoint(int(row.x()) + 100, int(row.center().y())));
-    ASSERT_TRUE(viewer.waitFor([&] { return QFileInfo::exists(record); }, 5000))
+    ASSERT_TRUE(viewer.waitFor([&] { return QFileInfo::exists(record); }))
         << "clicked at " << originOf(dialog).x() << ',' << originOf(dialog).y() << " + " << row.x() << ','
         << row.y() << "; warning active " << watch.value("hmdNotActiveDialog.active").toStdString();
     const QList<QByteArray> args = readFile(record).split('\0');
@@ -411,7 +411,7 @@ TEST_F(MainWindowProgram, WithoutARuntimeTheHeadsetButtonWarns)
     EXPECT_EQ(url.fragment(), "oculus");
     EXPECT_EQ(QFileInfo(url.toLocalFile()).canonicalFilePath(),
         QFileInfo(QFileInfo(QStringLiteral(VEXO_VIEWER_TEST_COPY)).path() + "/../Resources/index.html").canonicalFilePath());
-    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("hmdNotActiveDialog.active") == "false"; }, 3000));
+    EXPECT_TRUE(viewer.waitFor([&] { return watch.value("hmdNotActiveDialog.active") == "false"; }));
     EXPECT_EQ(viewer.terminate(), 0);
 }
 
