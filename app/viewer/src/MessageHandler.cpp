@@ -4,6 +4,8 @@
 
 #include <QMetaType>
 
+#include <chrono>
+
 MessageHandler::MessageHandler()
 {
     qRegisterMetaType<QVector<unsigned char>>("QVector<unsigned char>");
@@ -11,11 +13,20 @@ MessageHandler::MessageHandler()
 
 void MessageHandler::messageReceived(std::vector<unsigned char>& message)
 {
+    // Stamped here, on arrival: the main thread may take the message much later.
+    const qint64 arrivalNs = nowNs();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopped)
         return;
-    m_queue.push_back(message);
+    m_queue.push_back({ message, arrivalNs });
     m_wake.notify_one();
+}
+
+qint64 MessageHandler::nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void MessageHandler::stop()
@@ -28,7 +39,7 @@ void MessageHandler::stop()
 
 void MessageHandler::waitForMessages()
 {
-    std::deque<std::vector<unsigned char>> batch;
+    std::deque<Message> batch;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         // Checked before every wait: messages queued before the loop started, or while the last
@@ -39,8 +50,9 @@ void MessageHandler::waitForMessages()
             return;
         batch.swap(m_queue);
         lock.unlock();
-        for (const std::vector<unsigned char>& message : batch)
-            emit handleMessage(QVector<unsigned char>(message.begin(), message.end()));
+        for (const Message& message : batch)
+            emit handleMessage(
+                QVector<unsigned char>(message.bytes.begin(), message.bytes.end()), message.arrivalNs);
         batch.clear();
         lock.lock();
     }

@@ -5,6 +5,7 @@
 #include "MessageHandler.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 
@@ -180,8 +181,10 @@ bool MidiController::openPort(RtMidiIn& input, unsigned int port)
     return false;
 }
 
-void MidiController::parseMessage(QVector<unsigned char> message)
+void MidiController::parseMessage(QVector<unsigned char> message, qint64 arrivalNs)
 {
+    if (arrivalNs < 0)
+        arrivalNs = MessageHandler::nowNs();
     const int n = message.size();
     const unsigned char* b = message.constData();
     if (n >= 6) {
@@ -197,15 +200,15 @@ void MidiController::parseMessage(QVector<unsigned char> message)
         return;
     }
     if (n == 2 && b[0] == 0xF1)
-        quarterFrame(b[1]);
+        quarterFrame(b[1], arrivalNs);
 }
 
-void MidiController::quarterFrame(unsigned char data)
+void MidiController::quarterFrame(unsigned char data, qint64 arrivalNs)
 {
     const int piece = data >> 4;
     const quint32 nibble = data & 0x0F;
     if (piece == 0) {
-        m_quarterFrameTimer.start();
+        m_pieceZeroArrivalNs = arrivalNs;
         m_timecode = nibble;
         m_nextPiece = 1;
         return;
@@ -222,10 +225,11 @@ void MidiController::quarterFrame(unsigned char data)
         return;
     }
     m_nextPiece = kNoCycle;
-    timecodeComplete();
+    timecodeComplete(arrivalNs);
 }
 
-void MidiController::timecodeComplete()
+// The position is the label plus the time from piece 0's arrival to piece 7's.
+void MidiController::timecodeComplete(qint64 arrivalNs)
 {
     const quint32 a = m_timecode;
     const int frames = a & 0x1F;
@@ -234,7 +238,7 @@ void MidiController::timecodeComplete()
     const int hours = (a >> 24) & 0x1F;
     const double rate = kRates[(a >> 29) & 3];
     const double position = (frames / rate + hours * 3600 + minutes * 60 + seconds) * 1000.0
-        + m_quarterFrameTimer.nsecsElapsed() / 1e6;
+        + (arrivalNs - m_pieceZeroArrivalNs) / 1e6;
 
     // One time-code line per second for the whole process.
     static QElapsedTimer logTimer;

@@ -1,5 +1,5 @@
 // The hand-off from MIDI callback threads to the main thread: order per sender, messages queued
-// before the loop runs, and a stop that ends the loop with messages still queued.
+// before the loop runs, arrival stamps, and a stop that ends the loop with messages still queued.
 #include "MessageHandler.h"
 
 #include "qt_test_app.h"
@@ -21,10 +21,11 @@ public:
         handler.moveToThread(&thread);
         QObject::connect(
             &handler, &MessageHandler::handleMessage, &receiver,
-            [this](QVector<unsigned char> message) {
+            [this](QVector<unsigned char> message, qint64 arrivalNs) {
                 if (QThread::currentThread() != receiver.thread())
                     ++wrongThread;
                 received.push_back(message);
+                arrivals.push_back(arrivalNs);
             },
             Qt::QueuedConnection);
     }
@@ -57,6 +58,7 @@ public:
     MessageHandler handler;
     QObject receiver;
     QVector<QVector<unsigned char>> received;
+    QVector<qint64> arrivals;
     int wrongThread = 0;
 };
 
@@ -92,6 +94,23 @@ TEST(MessageHandler, EverySenderArrivesInOrderOnTheMainThread)
         ASSERT_EQ(m[1] << 8 | m[2], next[m[0]]++) << "sender " << int(m[0]);
     }
     EXPECT_EQ(h.wrongThread, 0);
+    EXPECT_TRUE(h.stop());
+}
+
+// The stamp is the arrival, not the time the main thread gets round to the message.
+TEST(MessageHandler, StampsEachMessageWhenItArrives)
+{
+    testApp();
+    HandlerThread h;
+    h.start();
+    std::vector<unsigned char> m { 0xF1, 0x20 };
+    const qint64 before = MessageHandler::nowNs();
+    h.handler.messageReceived(m);
+    const qint64 after = MessageHandler::nowNs();
+    QThread::msleep(300);
+    ASSERT_TRUE(h.waitFor(1));
+    EXPECT_GE(h.arrivals.first(), before);
+    EXPECT_LE(h.arrivals.first(), after);
     EXPECT_TRUE(h.stop());
 }
 

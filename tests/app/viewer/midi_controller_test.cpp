@@ -2,6 +2,7 @@
 // machine-control commands and locates; and the controller on a machine with no MIDI at all.
 #include <viewer/MidiController.h>
 
+#include "MessageHandler.h"
 #include "mtc.h"
 #include "qt_test_app.h"
 #include "stand_in_screen.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,30 @@ TEST_F(MidiControllerTest, JumpInRunningCodeLocatesWithoutPlay)
     EXPECT_EQ(lastLocate(), (QList<int> { 0, 1, 0, 0, 0 }));
     sendPieces({ 0, 0, 58, 0 }, 1); // backwards counts too
     EXPECT_EQ(locate->count(), 3);
+    EXPECT_EQ(play->count(), 1);
+}
+
+// Pieces arrive every 10 ms, but the main thread is held up for longer than a jump in the middle
+// of the second cycle: the positions still follow the arrivals, and no locate comes of it.
+TEST_F(MidiControllerTest, ABusyMainThreadMovesNoPosition)
+{
+    constexpr qint64 kMs = 1000000;
+    qint64 arrivalNs = MessageHandler::nowNs();
+    auto sendAt = [&](const mtc::Label& label, int from, int to) {
+        const auto pieces = mtc::quarterFrames(label, 1);
+        for (int i = from; i <= to; ++i, arrivalNs += 10 * kMs)
+            controller->parseMessage(QVector<unsigned char>(pieces[i].begin(), pieces[i].end()), arrivalNs);
+    };
+    sendAt({ 0, 0, 10, 0 }, 0, 7);
+    sendAt({ 0, 0, 10, 2 }, 0, 3);
+    QThread::msleep(1100);
+    sendAt({ 0, 0, 10, 2 }, 4, 7);
+    sendAt({ 0, 0, 10, 4 }, 0, 7);
+    ASSERT_EQ(timecode->count(), 3);
+    EXPECT_NEAR(timecode->at(0).at(0).toDouble(), 10070.0, 1e-6);
+    EXPECT_NEAR(timecode->at(1).at(0).toDouble(), 10150.0, 1e-6);
+    EXPECT_NEAR(timecode->at(2).at(0).toDouble(), 10230.0, 1e-6);
+    EXPECT_EQ(locate->count(), 1);
     EXPECT_EQ(play->count(), 1);
 }
 

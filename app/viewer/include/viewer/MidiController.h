@@ -4,7 +4,6 @@
 // there, in message arrival order.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QVector>
@@ -48,8 +47,9 @@ signals:
     void frameRateChanged();
 
 public slots:
-    // One MIDI message, any bytes; anything malformed or foreign is ignored.
-    void parseMessage(QVector<unsigned char> message);
+    // One MIDI message, any bytes; anything malformed or foreign is ignored. arrivalNs: when it
+    // arrived, in nanoseconds of std::chrono::steady_clock; negative for now.
+    void parseMessage(QVector<unsigned char> message, qint64 arrivalNs = -1);
 
 private slots:
     void mtcTimeout();
@@ -58,8 +58,8 @@ private:
     void openInputs();
     void prepareInput(RtMidiIn& input);
     bool openPort(RtMidiIn& input, unsigned int port);
-    void quarterFrame(unsigned char data);
-    void timecodeComplete();
+    void quarterFrame(unsigned char data, qint64 arrivalNs);
+    void timecodeComplete(qint64 arrivalNs);
     void handleCommand(const unsigned char* command, int length);
     void emitLocate(double rate, int hr, int mn, int sc, int fr, int ff);
 
@@ -74,7 +74,9 @@ private:
     // Next quarter-frame piece expected in the current cycle; 8 once piece 7 has been taken or the
     // cycle was broken, so only a piece 0 starts the next one.
     int m_nextPiece = 8;
-    QElapsedTimer m_quarterFrameTimer;
+    // Arrival of the current cycle's piece 0: a cycle is timed by its pieces' arrivals, so a busy
+    // main thread that takes them late does not move the position.
+    qint64 m_pieceZeroArrivalNs = 0;
     double m_lastPosition = -1.0;
     QTimer m_mtcTimeout;
     bool m_running = false;
