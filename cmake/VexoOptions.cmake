@@ -5,6 +5,8 @@ option(VEXO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer
 option(VEXO_TSAN "Build with ThreadSanitizer" OFF)
 option(VEXO_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(VEXO_WERROR "Treat warnings as errors" OFF)
+# Extra flags for the test executables' own sources only (the libraries they test keep the build's).
+set(VEXO_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the tests' own sources")
 
 if(VEXO_SANITIZE AND VEXO_TSAN)
   message(FATAL_ERROR "VEXO_SANITIZE and VEXO_TSAN cannot be combined")

@@ -16,6 +16,7 @@ function(vexo_add_gtest name)
   cmake_parse_arguments(T "MEDIA;DISPLAY;RENDER_LOOPS;JACK" "XVFB" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${VEXO_TEST_CODE_FLAGS})
   # gtest_discover_tests cannot pass a list through ENVIRONMENT, so the environment
   # travels on the launcher's command line (it also runs for discovery).
   set(fixtures "")

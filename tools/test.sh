@@ -20,10 +20,11 @@ jobs=${VEXO_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 # Asserts stay on in the test build; -O1 keeps sanitizer runs quick. -g1 keeps the functions and line
-# tables a sanitizer report needs and drops the rest, a fifth of a cold build's time.
+# tables a sanitizer report needs and drops the rest, a fifth of a cold build's time. The tests' own
+# sources, most of the build's time, are compiled at -O0: the code under test keeps -O1.
 cmake -S "$root" -B "$build" -G Ninja $san -DVEXO_WERROR=ON -DVEXO_BUILD_BENCH=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVEXO_TEST_CODE_FLAGS=-O0
 cmake --build "$build" -j "$jobs"
 
 # The runtime's record of dynamic TLS blocks (dlopen'd modules such as Mesa's driver) can hold a bogus
