@@ -169,14 +169,19 @@ function timing(log, times, phases, from) {
     return ""
 }
 
-// The changes, and the longest gap between the clock's ticks, for a failure message.
+// The changes, the longest gap between the clock's ticks, and how far the animation time fell
+// behind the wall clock between the first tick and the last (many short steps can add up where no
+// single one is long), for a failure message.
 function describe(log) {
     var gap = 0
     var step = 0
+    var advanced = 0
     for (var i = 1; i < log.ticks.length; ++i) {
         gap = Math.max(gap, log.ticks[i] - log.ticks[i - 1])
         step = Math.max(step, log.steps[i])
+        advanced += log.steps[i]
     }
+    var behind = log.ticks.length > 1 ? log.ticks[log.ticks.length - 1] - log.ticks[0] - advanced : 0
     return JSON.stringify(log.events) + " (longest tick gap " + gap + " ms, longest clock step "
-            + Math.round(step) + " ms)"
+            + Math.round(step) + " ms, animation time behind the wall clock by " + Math.round(behind) + " ms)"
 }
