@@ -230,7 +230,7 @@ TestCase {
         compare(String(dot0.color), "#ff0000")
         compare(String(dot1.color), "#0000ff")
         var left = Timeline.record(dot0, "color")
-        var right = Timeline.record(dot1, "color")
+        var right = Timeline.recordWith(left, dot1, "color")
         indicator.initialMode = false
         tryVerify(function () { return String(dot1.color) === "#ff0000" })
         // A state change sets its colours at once, then the transition takes over.
@@ -305,7 +305,7 @@ TestCase {
         var valueText = findChild(battery, "valueTextItem")
         var lower = findChild(battery, "textTextItem")
         var log = Timeline.record(valueText, "opacity")
-        var flips = Timeline.record(battery, "timeMode", function () { return valueText.opacity })
+        var flips = Timeline.recordWith(log, battery, "timeMode", function () { return valueText.opacity })
         mouseClick(battery, 60, 60)
         compare(battery.initialMode, false)
         verify(battery.timeMode)

@@ -90,7 +90,7 @@ Item {
             var card = createTemporaryObject(cardComponent, root)
             settle(card, "Saved")
             var scale = Timeline.record(card, "scale")
-            var text = Timeline.record(card, "text")
+            var text = Timeline.recordWith(scale, card, "text")
             card.showMessage("Saved", 1000)
             wait(200)
             var again = Timeline.now(text)

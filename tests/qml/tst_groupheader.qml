@@ -64,7 +64,7 @@ Item {
             compare(header.height, 30)
             var container = findChild(header, "container")
             var grow = Timeline.record(container, "height", function () { return header.clip })
-            var fade = Timeline.record(container, "opacity")
+            var fade = Timeline.recordWith(grow, container, "opacity")
             mouseClick(header, 150, 15)
             verify(header.isOpen)
             compare(findChild(header, "arrowIcon").source.toString(), "qrc:/images/icon-groupheader-open.png")

@@ -201,7 +201,7 @@ Item {
             compare(view.scrollbar.opacity, 0)
             view.flickable.contentY = 8
             text = Timeline.record(label, "text")
-            var height = Timeline.record(dialog, "contentMaximumHeight")
+            var height = Timeline.recordWith(text, dialog, "contentMaximumHeight")
             // A click during the animation does nothing.
             var again = Timeline.once(part(dialog, "detailedTextContainer"), "height", function (v) { return v < 160 },
                                       function () { mouseClick(expander) })

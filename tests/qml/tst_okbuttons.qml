@@ -265,7 +265,7 @@ Item {
             compare(p.lower.text, "")
             compare(p.upper.text, "Old Label")
             var y = Timeline.record(p.content, "y")
-            var lower = Timeline.record(p.lower, "text")
+            var lower = Timeline.recordWith(y, p.lower, "text")
             holder.label.updateLabel("Record")
             compare(p.upper.text, "Record")
             tryCompare(p.lower, "text", "Record")

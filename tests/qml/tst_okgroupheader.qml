@@ -103,7 +103,7 @@ Item {
             verify(!content.visible)
 
             var height = Timeline.record(h, "height")
-            var opacity = Timeline.record(content, "opacity")
+            var opacity = Timeline.recordWith(height, content, "opacity")
             clickTitle(h)
             verify(h.isOpen)
             verify(content.visible)
@@ -244,7 +244,7 @@ Item {
             var label = createTemporaryObject(statusComponent, root)
             var p = statusParts(label)
             var y = Timeline.record(p.column, "y")
-            var resting = Timeline.record(p.resting, "text")
+            var resting = Timeline.recordWith(y, p.resting, "text")
             label.setStatus(1, "Rec")
             verify(rolls.animation.running)
             compare(p.resting.text, "")

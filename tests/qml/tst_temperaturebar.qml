@@ -219,7 +219,7 @@ TestCase {
         var gauge = make({ temperature: 37 })
         var indicator = findChild(gauge, "circleBarToggleIndicator")
         var log = Timeline.record(number(gauge), "opacity")
-        var flips = Timeline.record(gauge, "fahrenheitMode", function () { return number(gauge).opacity })
+        var flips = Timeline.recordWith(log, gauge, "fahrenheitMode", function () { return number(gauge).opacity })
         mouseClick(gaugeItem(gauge), 46, 46)
         compare(switchSpy.count, 1)
         compare(indicator.initialMode, false)

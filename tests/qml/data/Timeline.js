@@ -20,7 +20,19 @@ var slack = 30
 // with `extra`, a function, also { x: what it returned right then }. The log's clock lives as
 // long as the item, or until stop(log).
 function record(item, property, extra) {
-    var log = { start: Date.now(), events: [], ticks: [] }
+    return recordFrom(Date.now(), item, property, extra)
+}
+
+// Records like record(), on the time line of `log`: its times count from log's start, so times
+// taken from the two logs can be mixed in one timing(). Two plain records differ by the making
+// of the first one's clock, tens of milliseconds on a loaded machine.
+function recordWith(log, item, property, extra) {
+    return recordFrom(log.start, item, property, extra)
+}
+
+function recordFrom(start, item, property, extra) {
+    var log = { start: start, events: [], ticks: [] }
+    log.begin = Date.now() - start
     log.watch = function () {
         var v = item[property]
         var e = { t: Date.now() - log.start, v: typeof v === "object" ? String(v) : v }
@@ -135,10 +147,10 @@ function passedBetween(log, from, to, duration) {
     return !log.ticks.some(function (t) { return t > reached - duration + early && t < reached - 5 })
 }
 
-// The longest gap between two of the clock's ticks (the start and now count as ticks) that
-// overlaps from..to (ms since the start).
+// The longest gap between two of the clock's ticks (the recording's beginning and now count as
+// ticks) that overlaps from..to (ms since the start).
 function stall(log, from, to) {
-    var ticks = [0].concat(log.ticks, [now(log)])
+    var ticks = [log.begin].concat(log.ticks, [now(log)])
     var longest = 0
     for (var i = 1; i < ticks.length; ++i) {
         if (ticks[i] > from && ticks[i - 1] < to)
@@ -148,12 +160,12 @@ function stall(log, from, to) {
 }
 
 // Checks the times of changes against their phases: times[i] (ms since the start) is due
-// phases[i] ms after times[i - 1] (the first after `from`, default the start). None may come
+// phases[i] ms after times[i - 1] (the first after `from`, default when the recording began). None may come
 // before it is due, counted from `from` (Qt's early start aside), and none may take longer than
 // its phase plus two frames of the slowest seen in it, plus the slack. Returns "" or what went
 // wrong.
 function timing(log, times, phases, from) {
-    var before = from || 0
+    var before = from === undefined ? log.begin : from
     var due = before
     for (var i = 0; i < phases.length; ++i) {
         due += phases[i]
