@@ -25,10 +25,16 @@ Item {
             hold(80)
             var b = Timeline.recordWith(a, subject, "b")
             var plain = Timeline.record(subject, "b")
+            var before = Timeline.now(a)
             subject.a = 1
             subject.b = 1
-            verify(Math.abs(Timeline.first(b, 1) - Timeline.first(a, 1)) <= 5, Timeline.describe(a) + Timeline.describe(b))
-            verify(Timeline.first(a, 1) - Timeline.first(plain, 1) >= 75, Timeline.describe(plain))
+            var after = Timeline.now(a)
+            // Bounded by the clock around the changes, not a tolerance: a loaded machine may hold
+            // the test up between them.
+            var both = [Timeline.first(a, 1), Timeline.first(b, 1)]
+            verify(both.every(function (t) { return t >= before && t <= after }),
+                   JSON.stringify(both) + " outside " + before + ".." + after)
+            verify(both[0] - Timeline.first(plain, 1) >= 80 - (after - before), Timeline.describe(plain))
             // A phase of the second log counts from its own beginning by default.
             verify(b.begin >= 80)
             compare(Timeline.timing(b, [Timeline.first(b, 1)], [0]), "")
