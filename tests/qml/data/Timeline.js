@@ -160,10 +160,10 @@ function stall(log, from, to) {
 }
 
 // Checks the times of changes against their phases: times[i] (ms since the start) is due
-// phases[i] ms after times[i - 1] (the first after `from`, default when the recording began). None may come
-// before it is due, counted from `from` (Qt's early start aside), and none may take longer than
-// its phase plus two frames of the slowest seen in it, plus the slack. Returns "" or what went
-// wrong.
+// phases[i] ms after times[i - 1] (the first after `from`, default when the recording began).
+// None may come before it is due, counted from `from` (Qt's early start aside), and none may take
+// longer than its phase plus two frames of the slowest seen in it, plus the slack. Returns "" or
+// what went wrong.
 function timing(log, times, phases, from) {
     var before = from === undefined ? log.begin : from
     var due = before

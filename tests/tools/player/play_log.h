@@ -17,6 +17,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace playlog {
@@ -201,6 +202,38 @@ inline WaveClock fitWaveClock(const Playback& run, const Wave& wave)
     clock.slope = sxy / sxx;
     clock.offset = my - clock.slope * mx;
     return clock;
+}
+
+// Where the wave driver's writing stood at a moment of the program's wall clock, read from the
+// neighbouring (wall time, bytes written) pairs the program logged at each frame. The driver renders
+// in bursts to catch up after its thread was held, so on a loaded machine a fit over the whole run
+// can be hundreds of milliseconds off at one moment; this is off by at most `span`, the samples
+// written between the two pairs around it.
+struct WavePosition {
+    double sample = 0;
+    double span = 0;
+};
+inline WavePosition wavePositionAt(const Playback& run, const Wave& wave, int64_t wallUs)
+{
+    std::vector<std::pair<int64_t, double>> pairs;
+    for (const Words& w : run.of("wave")) {
+        const double bytes = std::stod(w[2]);
+        if (bytes > double(wave.dataOffset))
+            pairs.emplace_back(std::stoll(w[1]), (bytes - double(wave.dataOffset)) / (4.0 * wave.channels));
+    }
+    if (pairs.empty())
+        return {};
+    const auto after = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first >= wallUs; });
+    // Outside the logged pairs: at the nearest one, off by the time to it.
+    if (after == pairs.begin() || after == pairs.end()) {
+        const auto& p = after == pairs.end() ? pairs.back() : pairs.front();
+        const double offset = double(wallUs - p.first) * wave.rate / 1e6;
+        return { p.second + offset, std::fabs(offset) };
+    }
+    const auto& [t0, s0] = *std::prev(after);
+    const auto& [t1, s1] = *after;
+    const double part = t1 > t0 ? double(wallUs - t0) / double(t1 - t0) : 0;
+    return { s0 + part * (s1 - s0), s1 - s0 };
 }
 
 // Start of each beep in the recording: the first loud sample after a tenth of a second of quiet.

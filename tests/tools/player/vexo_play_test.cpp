@@ -161,7 +161,38 @@ TEST(VexoPlay, WithoutASoundDeviceTheMoviePlaysSilently)
     EXPECT_GT(playedMs, 0.9 * 3000.0) << lastLines(run);
 }
 
-// Pausing holds the sound (silence in the recording) and resuming plays on from there.
+// The recording's position at a moment, read where the wave driver was writing then: after its
+// thread was held 600 ms it writes the missed samples at once, which a fit over the run smears
+// (here by over 100 ms at the hold's end).
+TEST(WaveLog, PositionFollowsTheDriversBursts)
+{
+    playlog::Wave wave;
+    wave.rate = 48000;
+    wave.channels = 2;
+    wave.dataOffset = 44;
+    playlog::Playback run;
+    const auto written = [](int64_t us) { // samples the driver had written by then
+        const int64_t held = std::clamp<int64_t>(us - 2000000, 0, 600000);
+        return (us < 2000000 || us >= 2600000 ? us : us - held) * 48 / 1000;
+    };
+    for (int64_t us = 0; us <= 4600000; us += 16000)
+        run.lines.push_back({ "wave", std::to_string(us), std::to_string(44 + 8 * written(us)) });
+    for (const int64_t us : { int64_t(1000000), int64_t(2300000), int64_t(2592000), int64_t(4000000) }) {
+        const playlog::WavePosition at = playlog::wavePositionAt(run, wave, us);
+        EXPECT_EQ(at.sample, double(written(us))) << us;
+        EXPECT_LE(at.span, 16 * 48) << us;
+    }
+    // Between two pairs across the burst, off by no more than the samples written between them.
+    const playlog::WavePosition burst = playlog::wavePositionAt(run, wave, 2600000);
+    EXPECT_LE(std::fabs(burst.sample - double(written(2600000))), burst.span);
+    const playlog::WaveClock fit = playlog::fitWaveClock(run, wave);
+    EXPECT_GT(std::fabs(fit.sampleAt(2592000) - double(written(2592000))), 0.1 * wave.rate);
+}
+
+// Pausing holds the sound (silence in the recording) and resuming plays on from there. The calls
+// are laid on the recording where the wave driver was writing when they returned: a loaded
+// machine holds the driver's thread and has it catch up at once, so the sound it wrote before the
+// pause may be short, and a fit of its writing over the whole run may be far off at one moment.
 TEST(VexoPlay, PauseHoldsTheSoundAndResumeGoesOn)
 {
     const std::string wav = playlog::temporaryPath(".wav");
@@ -181,13 +212,24 @@ TEST(VexoPlay, PauseHoldsTheSoundAndResumeGoesOn)
     EXPECT_EQ(threadOf(run, 5), "render");
 
     ASSERT_GT(wave.rate, 0);
-    const playlog::WaveClock clock = playlog::fitWaveClock(run, wave);
-    const double pausedAt = clock.sampleAt(std::stoll(run.lines[size_t(paused)][1]));
-    const double resumedAt = clock.sampleAt(std::stoll(run.lines[size_t(resumed)][1]));
-    const double margin = 0.15 * wave.rate; // the device's queue and the fit's scatter
-    EXPECT_GT(peak(wave.left, pausedAt - 0.5 * wave.rate, pausedAt - margin), 0.1);
-    EXPECT_EQ(peak(wave.left, pausedAt + margin, resumedAt - margin), 0.0);
-    EXPECT_GT(peak(wave.left, resumedAt + margin, resumedAt + 0.5 * wave.rate), 0.1);
+    const playlog::WavePosition pausedAt
+        = playlog::wavePositionAt(run, wave, std::stoll(run.lines[size_t(paused)][1]));
+    const playlog::WavePosition resumedAt
+        = playlog::wavePositionAt(run, wave, std::stoll(run.lines[size_t(resumed)][1]));
+    const double margin = 0.15 * wave.rate; // the device's queue and the logging's scatter
+    const double p = pausedAt.sample, r = resumedAt.sample;
+    const double quietFrom = p + margin + pausedAt.span, quietTo = r - margin - resumedAt.span;
+    // Where the sound came back.
+    double back = quietFrom;
+    while (back < double(wave.left.size()) && std::fabs(wave.left[size_t(std::max(0.0, back))]) <= 0.1)
+        ++back;
+    std::ostringstream where;
+    where << "paused at sample " << p << " (within " << pausedAt.span << "), resumed at " << r << " (within "
+          << resumedAt.span << "), sound back at " << back << " of " << wave.left.size() << " at " << wave.rate
+          << " Hz" << lastLines(run);
+    EXPECT_GT(peak(wave.left, 0, p + pausedAt.span), 0.1) << where.str();
+    EXPECT_EQ(peak(wave.left, quietFrom, quietTo), 0.0) << where.str();
+    EXPECT_LE(back, r + resumedAt.span + 0.5 * wave.rate) << where.str();
 }
 
 // After a seek, paused or playing, the first new frame shown is the first ffprobe lists at or
