@@ -192,11 +192,21 @@ TEST(ViewerPlayback, PlaysTheMoviesToneIntoTheWaveOutputAndNothingWhenMutedEarly
         viewer.start({ programtest::media("still_2048x1024.mp4") });
         ASSERT_FALSE(viewer.window().isEmpty());
         ASSERT_TRUE(playOnceLoaded(viewer));
-        ::usleep(2500000);
+        // Two seconds of the movie by its own clock: a slowed build takes longer to start playing.
+        const auto elapsed = [&] {
+            const QStringList lines = viewer.playback();
+            return lines.isEmpty() ? 0 : lines.last().section(' ', 1, 1).toInt();
+        };
+        EXPECT_TRUE(viewer.waitFor([&] { return elapsed() >= 2000; })) << elapsed();
         EXPECT_EQ(viewer.terminate(), 0);
         int channels = 0;
-        const std::vector<float> samples = waveSamples(programtest::readFile(wave), channels);
+        std::vector<float> samples = waveSamples(programtest::readFile(wave), channels);
         ASSERT_GT(samples.size(), size_t(48000)) << "no sound reached the wave output";
+        // The level of what played, not diluted by the silence the output wrote while the movie
+        // loaded.
+        const auto loud
+            = std::find_if(samples.begin(), samples.end(), [](float x) { return std::fabs(x) > 1e-3f; });
+        samples.erase(samples.begin(), samples.begin() + (loud - samples.begin()) / channels * channels);
         double share = 0, rms = 0;
         tone(samples, channels, 440.0, share, rms);
         std::printf(
