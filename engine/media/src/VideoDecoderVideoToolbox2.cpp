@@ -299,13 +299,12 @@ bool VideoDecoderVideoToolbox2::isBuffering()
     }
     {
         MutexLock lock(m_freeLock, true);
-        full = m_free.empty();
+        full = m_allBuffersMade && m_free.empty();
     }
     // The session holds back the pictures it reorders, so the cache of a stream with B-frames
-    // may never reach BufferingFrames: every buffer made so far in use ends buffering too, once a
-    // picture is shown (every buffer is taken by samples long before the first is decoded, and a
-    // movie paused after its buffering would otherwise show nothing). Buffers still to come are
-    // made by the frames that play: a buffering provider draws no new frame to make them.
+    // may never reach BufferingFrames: every buffer in use ends buffering too, once a picture is
+    // shown (every buffer is taken by samples long before the first is decoded, and a movie
+    // paused after its buffering would otherwise show nothing).
     if (cached >= BufferingFrames || (full && m_hasUploaded) || m_inputEnd) {
         m_bufferingDone = true;
         return false;
@@ -381,32 +380,17 @@ bool VideoDecoderVideoToolbox2::uploadTextures(
 {
     DecoderTextures::deleteOrphans();
     if (!m_textures.created() || m_textures.buffersMade() < BufferCount) {
-        // A driver clears every new buffer, which is slow where first touching memory is: decoding
-        // starts with a few; before the first picture is shown, more come only while the session
-        // holds them all, has decoded none and waits for more samples (a decoder on many threads
-        // needs one a thread before its first picture); the rest come after it, a few a frame.
-        // They are made outside the free list's lock, which the session's thread needs meanwhile.
-        bool grow = !m_textures.created() || m_hasUploaded;
-        if (!grow) {
-            bool starved = false;
-            {
-                MutexLock cache(m_frameCacheLock, true);
-                starved = m_frameCache.empty();
-            }
-            if (starved) {
-                MutexLock lock(m_freeLock, true);
-                starved = m_free.empty();
-            }
-            grow = starved && videodecode::waitsForSamples(m_session);
-        }
+        // A driver clears every new buffer: decoding starts with the first few, and the next call
+        // (the next frame; one comes while the first picture is awaited) makes the rest.
+        MutexLock lock(m_freeLock, true);
         const uint32_t from = m_textures.buffersMade();
         if (!m_textures.created() && !m_textures.create(m_allPictures, FirstBuffers))
             return false;
-        if (grow && from > 0)
-            m_textures.addBuffers(m_allPictures, m_hasUploaded ? LaterBuffers : WaitingBuffers);
-        MutexLock lock(m_freeLock, true);
+        if (from > 0)
+            m_textures.addBuffers(m_allPictures, BufferCount);
         for (uint32_t i = from; i < m_textures.buffersMade(); ++i)
             m_free.push(m_allPictures[i]);
+        m_allBuffersMade = m_textures.buffersMade() == BufferCount;
     }
     m_texturesReady = true;
     if (!m_packetsSeen)

@@ -29,12 +29,8 @@ public:
     static constexpr uint32_t BufferCount = DecoderTextures::BufferCount;
     // The frame cache holding this many frames ends buffering.
     static constexpr uint32_t BufferingFrames = 30;
-    // Buffers made at the first upload call, enough to start decoding; then at each call while
-    // the session holds them all and waits for samples before its first picture shows; then at
-    // each call after it.
+    // Buffers made at the first upload call, the rest at the next: enough to start decoding.
     static constexpr uint32_t FirstBuffers = 8;
-    static constexpr uint32_t WaitingBuffers = 4;
-    static constexpr uint32_t LaterBuffers = 8;
 
     // One decoder for an H.264 ("video/avc") format with its parameter sets and a picture size,
     // from the default heap; null when the format or the platform refuses.
@@ -66,6 +62,7 @@ private:
     bool selectLocked(int64_t timeUs);
 
     std::atomic<bool> m_texturesReady { false };
+    std::atomic<bool> m_allBuffersMade { false };
     std::atomic<bool> m_packetsSeen { false };
     FixedString<128> m_mimeType;
     std::atomic<bool> m_inputEnd { false };

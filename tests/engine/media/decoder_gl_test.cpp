@@ -95,16 +95,6 @@ protected:
         return false;
     }
 
-    // Frames at a time before every picture: they show nothing, and once a picture has been shown
-    // they make the buffers still to come.
-    void makeEveryBuffer()
-    {
-        int64_t shown = -1;
-        uint64_t duration = 0;
-        for (uint32_t i = 0; i < KVR::DecoderTextures::BufferCount; ++i)
-            EXPECT_FALSE(m_decoder->uploadTextures(-1, shown, duration));
-    }
-
     // The OpenGL name behind an engine texture, found by binding it.
     static GLuint nameOf(KVR::TextureID texture)
     {
@@ -228,7 +218,6 @@ TEST_F(DecoderOnGL, ChoosesTheFrameDueAndBuffersUntilFull)
     ASSERT_TRUE(uploadDue(times[2], shown, false));
     // Every frame cached is at or before the time: the cache empties.
     EXPECT_FALSE(m_decoder->discardFrame(times[3]));
-    makeEveryBuffer();
 
     // After a reset: buffering until every buffer holds a picture and one is shown (samples take
     // every buffer before the first is decoded), and it stays done.
@@ -256,11 +245,11 @@ TEST_F(DecoderOnGL, DecodingBehindTheClockShowsTheNewestFrameDue)
     ASSERT_NE(open("video_only.mp4"), nullptr);
     const std::vector<int64_t> times = frameTimes("video_only.mp4");
     int64_t shown = -1;
-    // The first picture, then every buffer.
-    ASSERT_TRUE(uploadDue(0, shown));
-    makeEveryBuffer();
+    uint64_t duration = 0;
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration)); // the next frame: every buffer
     const int64_t late = times.back() + 1;
-    int64_t previous = shown;
+    int64_t previous = -1;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // More than the 16 frames a decoder on as many threads holds back.
@@ -323,52 +312,29 @@ TEST_F(DecoderOnGL, FilesAndTrimsPicturesWhileTheRenderThreadCopiesOne)
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
-TEST_F(DecoderOnGL, BuffersComeAsTheFirstPictureNeedsThem)
+TEST_F(DecoderOnGL, BuffersComeOverTheFirstTwoFrames)
 {
-    // A driver clears every new buffer, slowly where memory is slow to touch first: the first
-    // frame makes a few so that decoding starts at once, more come before the first picture only
-    // while the session waits for samples, and the rest after it, a few a frame.
+    // A driver clears every new buffer: the first frame makes a few, so that decoding starts at
+    // once, and the next the rest.
     ASSERT_NE(open("video_only.mp4"), nullptr);
-    constexpr size_t count = KVR::DecoderTextures::BufferCount;
     int64_t shown = -1;
     uint64_t duration = 0;
     const auto taken = [this] {
-        size_t n = 0;
+        size_t count = 0;
         while (KVR::VMFMediaPacket* packet = m_manager->getNextFrame(m_stream)) {
             if (!m_decoder->addMediaPacket(packet))
                 break;
             m_stream->popFirstFilledPacket();
             m_stream->returnEmptyPacket(packet);
-            ++n;
+            ++count;
         }
-        return n;
+        return count;
     };
     EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
-    size_t made = taken();
-    EXPECT_EQ(made, 8u);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::ms(10000));
-    while (!m_decoder->uploadTextures(0, shown, duration)) {
-        const size_t more = taken();
-        EXPECT_TRUE(more == 0 || more == 4) << more;
-        made += more;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-            << "no first picture with " << made << " buffers";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    made += taken();
-    EXPECT_LT(made, count); // not every buffer before the first picture
-    // Every buffer made holds a sample and a picture is shown: the clock may start, and the frames
-    // it plays make the rest (a buffering provider draws none that could).
-    EXPECT_FALSE(m_decoder->isBuffering());
-    // Frames at a time before every picture show nothing and make the rest.
-    while (made < count) {
-        EXPECT_FALSE(m_decoder->uploadTextures(-1, shown, duration));
-        const size_t more = taken();
-        ASSERT_EQ(more, std::min<size_t>(8, count - made));
-        made += more;
-    }
-    EXPECT_FALSE(m_decoder->uploadTextures(-1, shown, duration));
-    EXPECT_EQ(taken(), 0u);
+    EXPECT_EQ(taken(), 8u);
+    EXPECT_TRUE(m_decoder->isBuffering()); // not every buffer is made yet
+    m_decoder->uploadTextures(0, shown, duration);
+    EXPECT_EQ(taken(), KVR::DecoderTextures::BufferCount - 8);
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
