@@ -28,6 +28,13 @@ bool engineLoadsMovies()
     return !failed;
 }
 
+// The movie's time the program last reported, in milliseconds (0 before any report).
+int elapsedMs(const Viewer& viewer)
+{
+    const QStringList lines = viewer.playback();
+    return lines.isEmpty() ? 0 : lines.last().section(' ', 1, 1).toInt();
+}
+
 // The player screen starts paused: once the movie is loaded, Space plays it. False when it never
 // got to play.
 bool playOnceLoaded(const Viewer& viewer)
@@ -63,11 +70,7 @@ TEST(ViewerPlayback, PlaysMoviesWhoseSoundItRefuses)
         Viewer viewer;
         viewer.start({ programtest::media(movie) });
         EXPECT_TRUE(playOnceLoaded(viewer));
-        const auto elapsed = [&] {
-            const QStringList lines = viewer.playback();
-            return lines.isEmpty() ? 0 : lines.last().section(' ', 1, 1).toInt();
-        };
-        EXPECT_TRUE(viewer.waitFor([&] { return elapsed() >= 500; })) << elapsed();
+        EXPECT_TRUE(viewer.waitFor([&] { return elapsedMs(viewer) >= 500; })) << elapsedMs(viewer);
         EXPECT_EQ(viewer.statuses(), QStringList());
         EXPECT_EQ(viewer.terminate(), 0);
     }
@@ -193,11 +196,7 @@ TEST(ViewerPlayback, PlaysTheMoviesToneIntoTheWaveOutputAndNothingWhenMutedEarly
         ASSERT_FALSE(viewer.window().isEmpty());
         ASSERT_TRUE(playOnceLoaded(viewer));
         // Two seconds of the movie by its own clock: a slowed build takes longer to start playing.
-        const auto elapsed = [&] {
-            const QStringList lines = viewer.playback();
-            return lines.isEmpty() ? 0 : lines.last().section(' ', 1, 1).toInt();
-        };
-        EXPECT_TRUE(viewer.waitFor([&] { return elapsed() >= 2000; })) << elapsed();
+        EXPECT_TRUE(viewer.waitFor([&] { return elapsedMs(viewer) >= 2000; })) << elapsedMs(viewer);
         EXPECT_EQ(viewer.terminate(), 0);
         int channels = 0;
         std::vector<float> samples = waveSamples(programtest::readFile(wave), channels);
