@@ -289,11 +289,8 @@ void AudioRouterOpenAL::dequeueOpenALBuffers()
                 m_renderer->playbackStarted();
         }
         takeBack(processed);
-    } else if (state == AL_STOPPED && m_sourceRunning) {
+    } else if (state == AL_STOPPED) {
         reclaimStoppedSource();
-        // Start again once the queue is full.
-        if (m_state == AudioRouterState::Playing)
-            m_state = AudioRouterState::Starting;
     }
 }
 
@@ -324,6 +321,10 @@ void AudioRouterOpenAL::reclaimStoppedSource()
     alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
     takeBack(processed);
     m_sourceRunning = false;
+    // Whoever finds it dry (also a buffer queued just after it ran out), it starts again once the
+    // queue is full: nothing else plays a stopped source, and the clock would hold for ever.
+    if (m_state == AudioRouterState::Playing)
+        m_state = AudioRouterState::Starting;
 }
 
 void AudioRouterOpenAL::playSource()

@@ -211,6 +211,43 @@ TEST(AudioRouterOpenAL, PauseResumeStopAndFlush)
     EXPECT_TRUE(rig.backend.deviceOpen());
 }
 
+// The source runs dry just after the router last looked at it: the next buffer queued finds it
+// stopped, and it plays again once the queue is full. Left stopped, it held the movie's clock for
+// good while the renderer waited on a full queue.
+TEST(AudioRouterOpenAL, ASourceFoundDryByTheNextBufferPlaysAgain)
+{
+    REQUIRE_OUTPUT(openaltest::Output::Null);
+    OpenALRig rig;
+    rig.backend.onRendererReady();
+    rig.renderer.supply(20 * 1024);
+    rig.backend.onNewSamplesAvailable();
+    ASSERT_EQ(rig.backend.playState(), AudioRouterState::Playing);
+    // The producer is late: finished buffers come back and none follow them.
+    ASSERT_TRUE(audiotest::waitFor([&] {
+        rig.backend.onNewSamplesAvailable();
+        return rig.backend.queuedNameCount() < 20;
+    }));
+    AudioRouterState source;
+    ASSERT_TRUE(audiotest::waitFor([&] {
+        rig.backend.getPlayState(source);
+        return source == AudioRouterState::Stopped;
+    }));
+    const int64_t dry = rig.backend.onGetPlayedTimeUs();
+    EXPECT_GT(dry, 0);
+
+    // Sound again, queued before anything looked at the source.
+    rig.renderer.supply(60 * 1024);
+    EXPECT_TRUE(rig.backend.enqueueBuffersForPlayback());
+    EXPECT_EQ(rig.backend.playState(), AudioRouterState::Starting);
+    ASSERT_TRUE(audiotest::waitFor([&] {
+        rig.backend.onNewSamplesAvailable();
+        return rig.backend.onGetPlayedTimeUs() > dry;
+    })) << "the source stayed stopped";
+    rig.backend.getPlayState(source);
+    EXPECT_EQ(source, AudioRouterState::Playing);
+    EXPECT_EQ(rig.backend.playState(), AudioRouterState::Playing);
+}
+
 // Without a sound card nothing opens: no source, no buffers, nothing pulled, latency set anyway.
 TEST(AudioRouterOpenAL, NoDeviceMeansNoSound)
 {
