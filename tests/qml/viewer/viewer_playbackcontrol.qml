@@ -185,15 +185,22 @@ TestCase {
         verify(wrong === "", wrong)
     }
 
+    // Two dots lit and the third dark, then all three. A loaded machine can let the animation
+    // clock fall behind the 200 ms steps, so each look waits for a step whose fades have settled.
     function test_dotsLightOneByOne() {
         var bar = makeBar()
         var dots = part(bar, "dotsAnimationItem")
+        var dot = [0, 1, 2].map(function (i) { return findChild(dots, "dot" + i) })
+        function lit(state, opacities) {
+            return function () {
+                return dots.dotsAnimationState === state
+                    && dot.every(function (d, i) { return d.opacity === opacities[i] })
+            }
+        }
         bar.buffering = true
-        tryCompare(dots, "dotsAnimationState", 2, 1000)
-        tryCompare(findChild(dots, "dot1"), "opacity", 1, 300)
-        compare(findChild(dots, "dot0").opacity, 1)
-        compare(findChild(dots, "dot2").opacity, 0)
-        compare(findChild(dots, "dot0").width, 3)
+        tryVerify(lit(2, [1, 1, 0]), 3000 * qmlTest.timeScale, "two dots lit, the third dark")
+        tryVerify(lit(3, [1, 1, 1]), 3000 * qmlTest.timeScale, "all three dots lit")
+        compare(dot[0].width, 3)
         bar.buffering = false
     }
 
@@ -240,15 +247,15 @@ TestCase {
             compare(bar.opacity, 1)
             mouseRelease(mainWindow, 990, 290)
         }
+        var fade = Timeline.record(bar, "opacity", function () { return bar.visible })
+        var from = Timeline.now(fade)
         mouseMove(mainWindow, 990, 290)
-        var start = Date.now()
-        wait(150)
-        verify(bar.opacity > 0 && bar.opacity < 1, "opacity " + bar.opacity)
-        verify(bar.visible)
-        tryCompare(bar, "visible", false, 2000)
-        var took = Date.now() - start
-        console.log("bar faded out in " + took + " ms")
-        verify(took >= 300 && took <= 700, took)
+        tryCompare(bar, "visible", false, 2000 * qmlTest.timeScale)
+        console.log("bar faded out in " + (Timeline.last(fade, 0) - from) + " ms")
+        verify(Timeline.passedBetween(fade, 1, 0, 400), Timeline.describe(fade))
+        verify(fade.events.every(function (e) { return e.x === (e.v !== 0) }), Timeline.describe(fade))
+        compare(Timeline.timing(fade, [Timeline.last(fade, 0)], [400], from), "")
+        Timeline.stop(fade)
         // Cleared, it comes back.
         bar.hide = false
         tryCompare(bar, "opacity", 1, 1000)
