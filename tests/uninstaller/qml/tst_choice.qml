@@ -1,6 +1,7 @@
 import QtQuick 2.5
 import QtTest 1.1
 import "qrc:/TembraStyles"
+import "../../qml/data/Timeline.js" as Timeline
 
 // The choice: rows in name order with their check boxes, the lock between the storage module
 // and the application that needs it, "Uninstall" following the checks, Cancel and the keys,
@@ -222,19 +223,17 @@ Item {
             uninstallManager.row("tellis").setRunning(true)
             verify(!storage.visible)
 
-            // Every step of the fade, with whether the mark was visible then.
-            var steps = []
-            var watch = function () { steps.push({ opacity: vistel.opacity, visible: vistel.visible }) }
-            vistel.opacityChanged.connect(watch)
-            var start = Date.now()
+            // Every step of the fade, with whether the mark was visible then, timed against the
+            // stalls of the animation clock.
+            var fade = Timeline.record(vistel, "opacity", function () { return vistel.visible })
+            var from = Timeline.now(fade)
             uninstallManager.row("vistel").setRunning(false)
-            tryCompare(vistel, "visible", false, 2000)
-            vistel.opacityChanged.disconnect(watch)
-            var between = steps.filter(function (s) { return s.opacity > 0 && s.opacity < 1 })
-            verify(between.length > 0, "fading")
-            verify(between.every(function (s) { return s.visible }), "visible while it fades")
-            var took = Date.now() - start
-            verify(took >= 300 && took <= 900, "faded out in " + took + " ms")
+            tryCompare(vistel, "visible", false, 2000 * qmlTest.timeScale)
+            Timeline.stop(fade)
+            var between = fade.events.filter(function (e) { return e.v > 0 && e.v < 1 })
+            verify(Timeline.passedBetween(fade, 1, 0, 400), "fading: " + Timeline.describe(fade))
+            verify(between.every(function (e) { return e.x }), "visible while it fades: " + Timeline.describe(fade))
+            compare(Timeline.timing(fade, [Timeline.last(fade, 0)], [400], from), "")
             compare(vistel.opacity, 0)
             verify(!storage.visible)
         }
