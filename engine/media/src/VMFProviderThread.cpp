@@ -376,6 +376,10 @@ int VMFProviderPrivate::processVideo()
         if (selected)
             decoder->updateFrameCache(elapsedUs);
     }
+    // A decoder that took a packet has room again: the next pass goes on at once instead of
+    // waiting for the render thread's next step.
+    if (taken > 0)
+        m_decoderFull = false;
     if (state == VideoProviderState::Buffering && !buffering)
         endBuffering();
     return taken;

@@ -178,13 +178,18 @@ void RenderingManagerPrivate::reselectSources(const Matrix44& headRotation)
             && sameSources(last.rightSources, picked.rightSources);
         reselect = !same && turn > kSwitchTurn;
     }
+    CoreProvider::SelectedSources selected;
     if (reselect) {
-        const CoreProvider::SelectedSources selected = selectSources(picked);
+        selected = selectSources(picked);
         m_provider->setSelectedSources(selected);
         filterRenderList(selected, picked);
     }
     if (m_provider->prepareTextures() == OK)
         updateImageSourceMetadata();
+    // Sources that were not ready before this step's upload are drawn in the step that made them
+    // ready, not one later: the first picture of a movie would otherwise wait for another frame.
+    if (reselect && m_renderList.isEmpty())
+        filterRenderList(selected, picked);
 }
 
 void RenderingManagerPrivate::renderFrame(const EyeSurface& surface)

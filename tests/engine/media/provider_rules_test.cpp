@@ -361,6 +361,29 @@ TEST_F(ProviderRules, AudioHoldsAtOneHundredPacketsInFlightAndGoesOnAtNinetyFour
     ASSERT_TRUE(eventually([&] { return input.writtenCount() > 110; }));
 }
 
+// A decoder that was full and takes packets again is fed pass after pass, not one packet for each
+// wait of the provider's thread: a decoder on many threads takes a dozen samples before its first
+// picture, which a wait for every one of them held back by as many render steps.
+TEST_F(ProviderRules, ADecoderWithRoomAgainIsFedWithoutWaitingBetweenPackets)
+{
+    ProbeDecoder::refuse = true;
+    ProbeDecoder::buffering = true;
+    KVR::VMFProviderPrivate& provider = make();
+    ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
+    ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering), "none");
+    // The sound held as well: nothing else keeps the thread from waiting.
+    ASSERT_TRUE(eventually([&] { return input.writtenCount() == 100; }));
+    ASSERT_TRUE(passes(3));
+    ProbeDecoder::refuse = false;
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kPackets = 60;
+    ASSERT_TRUE(eventually([&] { return ProbeDecoder::taken >= kPackets; }));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    // A wait before every packet makes it at least kPackets - 1 idle waits.
+    EXPECT_LT(took.count(), kPackets / 2 * int(KVR::VMFProviderPrivate::IdleWaitMs));
+    EXPECT_EQ(provider.getState(), VideoProviderState::Buffering);
+}
+
 // An observer that pauses from inside a report on the provider thread gets its answer at once,
 // not after the provider's 5 s wait for itself.
 TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)

@@ -170,6 +170,19 @@ TEST_F(ManagerSelection, AnUnreadySelectionIsAskedForAgainEveryFrame)
     EXPECT_NEAR(m_manager->getRenderList()[0].transitionWeight, 1.0 / 37.5, 1e-3);
 }
 
+// The first pictures come with the upload in a frame's own prepareTextures: that frame draws them.
+TEST_F(ManagerSelection, SourcesReadiedByTheFramesOwnUploadAreDrawnInThatFrame)
+{
+    addRig();
+    m_provider->ready.clear();
+    ASSERT_TRUE(m_manager->initialize(m_provider.get()));
+    frameAt(22.5f);
+    EXPECT_TRUE(m_manager->getRenderList().isEmpty());
+    m_provider->onPrepare = [this] { m_provider->readyAll(); };
+    frameAt(22.5f);
+    EXPECT_EQ(leftList(), List({ 4, 1, 0 }));
+}
+
 TEST_F(ManagerSelection, OnlyATurnOfMoreThanTwentyFiveDegreesInOneFrameSwitches)
 {
     // At 40 degrees the pair is cameras 0 and 1; from 52 on it is 1 and 2. Each step turns both

@@ -212,6 +212,8 @@ bool FakeProvider::getImageSourceTexture(uint8_t sourceId, KVR::ImageSourceTextu
 KVR::Error FakeProvider::prepareTextures()
 {
     ++prepares;
+    if (onPrepare)
+        onPrepare();
     return loaded ? prepareResult : KVR::Error(201);
 }
 

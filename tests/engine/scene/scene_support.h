@@ -10,6 +10,7 @@
 #include <GL/glcorearb.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +102,8 @@ public:
     int selections = 0;
     int prepares = 0;
     SelectedSources selected;
+    // Runs in each prepareTextures, as an upload there would.
+    std::function<void()> onPrepare;
 
 private:
     std::vector<std::unique_ptr<KVR::VideoMetadataContainer>> m_containers;
