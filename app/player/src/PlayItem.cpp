@@ -354,16 +354,6 @@ QSGNode* PlayItem::paintNode(QSGNode* oldNode)
     }
     PlayEngine& engine = *m_engine;
 
-    auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
-    if (!node) {
-        node = new QSGSimpleTextureNode;
-        node->setTextureCoordinatesTransform(QSGSimpleTextureNode::MirrorVertically);
-        node->setFiltering(QSGTexture::Linear);
-        qDebug() << "Texture id: " << engine.target.texture();
-    }
-    if (QSGTexture* texture = engine.target.sgTexture(window()); node->texture() != texture)
-        node->setTexture(texture);
-
     if (m_stopPending.exchange(false)) {
         m_loadInFlight = false; // before the stop it reports
         engine.controls->stop();
@@ -377,6 +367,18 @@ QSGNode* PlayItem::paintNode(QSGNode* oldNode)
         engine.device->recenterPose();
 
     loadPendingSource();
+    // Made after the load has begun: the engine's threads open the movie meanwhile.
+    if (!engine.target.initialized())
+        engine.target.initialize(kTargetSize, *engine.player);
+    auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
+    if (!node) {
+        node = new QSGSimpleTextureNode;
+        node->setTextureCoordinatesTransform(QSGSimpleTextureNode::MirrorVertically);
+        node->setFiltering(QSGTexture::Linear);
+        qDebug() << "Texture id: " << engine.target.texture();
+    }
+    if (QSGTexture* texture = engine.target.sgTexture(window()); node->texture() != texture)
+        node->setTexture(texture);
     if (m_loaded)
         renderVideoFrame();
 
@@ -411,7 +413,6 @@ void PlayItem::createEngine()
     auto engine = std::make_unique<PlayEngine>(m_relay);
     engine->player = player;
     engine->renderer = player->getRenderer();
-    engine->target.initialize(kTargetSize, *player);
     engine->controls = player->getPlaybackControls();
     engine->controls->setVideoPlaybackObserver(engine->relay.get());
     engine->audio = player->getAudio();

@@ -27,6 +27,7 @@ public:
     // Makes the frame buffer (cleared to black) and registers it; the eye surface then holds the
     // facade's handle (0 when refused), the size, and a 75-degree vertical perspective.
     void initialize(QSize size, VEXO::IVexoPlayer& player);
+    bool initialized() const { return m_framebuffer != nullptr; }
     // The frame buffer's texture name; 0 before initialize.
     unsigned texture() const;
     // Made by the window on the first call, the same object afterwards; null before initialize.

@@ -156,6 +156,12 @@ Error VMFProviderPrivate::prepareTextures()
     const int64_t elapsedUs = m_synchronizer.getElapsedTimeUs();
     int64_t waitUs = 0;
     const int64_t landingUs = m_seekLandingUs;
+    // Buffers come on every step: a clock that waits for sound read behind the pictures a
+    // decoder has no buffer for would otherwise never make a frame due.
+    for (VideoStream* stream : m_streamManager.getVideoStreams()) {
+        if (VideoDecoder* decoder = stream->getDecoder())
+            decoder->makeBuffers();
+    }
     if (!m_synchronizer.shouldRender(waitUs) && landingUs < 0) {
         m_wake.Signal();
         return kPrepared;

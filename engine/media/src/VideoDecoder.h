@@ -33,6 +33,9 @@ public:
     virtual bool isBuffering() = 0;
 
     // Render thread, OpenGL context current.
+    // Makes picture buffers still to come; on every render step, a frame due or not. False when
+    // the first cannot be made.
+    virtual bool makeBuffers() { return true; }
     // Uploads the frame due at timeUs when it is new; its time and duration come back.
     virtual bool uploadTextures(int64_t timeUs, int64_t& presentationTimeUs, uint64_t& durationUs) = 0;
     virtual ImageSourceTexture getSourceTexture() = 0;

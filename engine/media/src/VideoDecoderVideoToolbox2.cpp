@@ -375,23 +375,48 @@ bool VideoDecoderVideoToolbox2::selectFrameForRendering(int64_t timeUs)
     return selectLocked(timeUs);
 }
 
+bool VideoDecoderVideoToolbox2::makeBuffers()
+{
+    if (m_textures.created() && m_textures.buffersMade() == BufferCount)
+        return true;
+    // A driver clears every new buffer, which is slow where first touching memory is: decoding
+    // starts with a few; before the first picture is shown, more come only while the session
+    // holds them all, has decoded none and waits for more samples (a decoder on many threads
+    // needs one a thread before its first picture); the rest come after it, a few a step, whether
+    // or not a frame is due then: the clock may wait for sound read behind pictures not yet taken.
+    // They are made outside the free list's lock, which the session's thread needs meanwhile.
+    bool grow = !m_textures.created() || m_shownOnce;
+    if (!grow) {
+        bool starved = false;
+        {
+            MutexLock cache(m_frameCacheLock, true);
+            starved = m_frameCache.empty();
+        }
+        if (starved) {
+            MutexLock lock(m_freeLock, true);
+            starved = m_free.empty();
+        }
+        grow = starved && videodecode::waitsForSamples(m_session);
+    }
+    const uint32_t from = m_textures.buffersMade();
+    if (!m_textures.created() && !m_textures.create(m_allPictures, FirstBuffers))
+        return false;
+    if (grow && from > 0)
+        m_textures.addBuffers(m_allPictures, m_shownOnce ? LaterBuffers : WaitingBuffers);
+    MutexLock lock(m_freeLock, true);
+    for (uint32_t i = from; i < m_textures.buffersMade(); ++i)
+        m_free.push(m_allPictures[i]);
+    m_allBuffersMade = m_textures.buffersMade() == BufferCount;
+    return true;
+}
+
 bool VideoDecoderVideoToolbox2::uploadTextures(
     int64_t timeUs, int64_t& presentationTimeUs, uint64_t& durationUs)
 {
     DecoderTextures::deleteOrphans();
-    if (!m_textures.created() || m_textures.buffersMade() < BufferCount) {
-        // A driver clears every new buffer: decoding starts with the first few, and the next call
-        // (the next frame; one comes while the first picture is awaited) makes the rest.
-        MutexLock lock(m_freeLock, true);
-        const uint32_t from = m_textures.buffersMade();
-        if (!m_textures.created() && !m_textures.create(m_allPictures, FirstBuffers))
-            return false;
-        if (from > 0)
-            m_textures.addBuffers(m_allPictures, BufferCount);
-        for (uint32_t i = from; i < m_textures.buffersMade(); ++i)
-            m_free.push(m_allPictures[i]);
-        m_allBuffersMade = m_textures.buffersMade() == BufferCount;
-    }
+    // The provider makes the buffers still to come once a step, before it asks for a frame.
+    if (!m_textures.created() && !makeBuffers())
+        return false;
     m_texturesReady = true;
     if (!m_packetsSeen)
         return false;
@@ -406,6 +431,7 @@ bool VideoDecoderVideoToolbox2::uploadTextures(
         m_lastUploadedPtsUs = m_selected.presentationTimeUs;
         m_lastUploadedDurationUs = m_selected.durationUs;
         m_hasUploaded = true;
+        m_shownOnce = true;
         m_uploadingBuffer = m_selected.buffer;
     }
     m_textures.upload(m_selected);

@@ -29,8 +29,12 @@ public:
     static constexpr uint32_t BufferCount = DecoderTextures::BufferCount;
     // The frame cache holding this many frames ends buffering.
     static constexpr uint32_t BufferingFrames = 30;
-    // Buffers made at the first upload call, the rest at the next: enough to start decoding.
+    // Buffers made at the first render step, enough to start decoding; then at each step while
+    // the session holds them all and waits for samples before the first picture shows; then at
+    // each step after it.
     static constexpr uint32_t FirstBuffers = 8;
+    static constexpr uint32_t WaitingBuffers = 4;
+    static constexpr uint32_t LaterBuffers = 8;
 
     // One decoder for an H.264 ("video/avc") format with its parameter sets and a picture size,
     // from the default heap; null when the format or the platform refuses.
@@ -46,6 +50,7 @@ public:
     void updateFrameCache(int64_t timeUs) override;
     bool isByteStreamHeadersMode() override;
     bool isBuffering() override;
+    bool makeBuffers() override;
     bool uploadTextures(int64_t timeUs, int64_t& presentationTimeUs, uint64_t& durationUs) override;
     ImageSourceTexture getSourceTexture() override;
     bool selectFrameForRendering(int64_t timeUs) override;
@@ -84,6 +89,8 @@ private:
     Mutex m_uploadLock;
     PBOPicture m_selected;
     std::atomic<bool> m_hasUploaded { false };
+    // Render thread: a picture has been shown since the decoder was made (a reset keeps it).
+    bool m_shownOnce = false;
     // The frame in the textures; read by the provider thread under the frame-cache lock.
     int64_t m_lastUploadedPtsUs = 0;
     int64_t m_lastUploadedDurationUs = 33000;

@@ -86,6 +86,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         uint64_t duration = 0;
         while (std::chrono::steady_clock::now() < deadline) {
+            // A render step: buffers still to come first, as the provider makes them.
+            EXPECT_TRUE(m_decoder->makeBuffers());
             if (feeding)
                 feed();
             if (m_decoder->uploadTextures(timeUs, presentationTimeUs, duration))
@@ -93,6 +95,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
+    }
+
+    // Render steps with no frame due: once a picture has been shown they make the buffers still
+    // to come.
+    void makeEveryBuffer()
+    {
+        for (uint32_t i = 0; i < KVR::DecoderTextures::BufferCount; ++i)
+            EXPECT_TRUE(m_decoder->makeBuffers());
     }
 
     // The OpenGL name behind an engine texture, found by binding it.
@@ -218,6 +228,7 @@ TEST_F(DecoderOnGL, ChoosesTheFrameDueAndBuffersUntilFull)
     ASSERT_TRUE(uploadDue(times[2], shown, false));
     // Every frame cached is at or before the time: the cache empties.
     EXPECT_FALSE(m_decoder->discardFrame(times[3]));
+    makeEveryBuffer();
 
     // After a reset: buffering until every buffer holds a picture and one is shown (samples take
     // every buffer before the first is decoded), and it stays done.
@@ -245,11 +256,11 @@ TEST_F(DecoderOnGL, DecodingBehindTheClockShowsTheNewestFrameDue)
     ASSERT_NE(open("video_only.mp4"), nullptr);
     const std::vector<int64_t> times = frameTimes("video_only.mp4");
     int64_t shown = -1;
-    uint64_t duration = 0;
-    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
-    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration)); // the next frame: every buffer
+    // The first picture, then every buffer.
+    ASSERT_TRUE(uploadDue(0, shown));
+    makeEveryBuffer();
     const int64_t late = times.back() + 1;
-    int64_t previous = -1;
+    int64_t previous = shown;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // More than the 16 frames a decoder on as many threads holds back.
@@ -312,29 +323,56 @@ TEST_F(DecoderOnGL, FilesAndTrimsPicturesWhileTheRenderThreadCopiesOne)
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
-TEST_F(DecoderOnGL, BuffersComeOverTheFirstTwoFrames)
+TEST_F(DecoderOnGL, BuffersComeAsTheFirstPictureNeedsThem)
 {
-    // A driver clears every new buffer: the first frame makes a few, so that decoding starts at
-    // once, and the next the rest.
+    // A driver clears every new buffer, slowly where memory is slow to touch first: the first
+    // frame makes a few so that decoding starts at once, more come before the first picture only
+    // while the session waits for samples, and the rest after it, a few a frame.
     ASSERT_NE(open("video_only.mp4"), nullptr);
+    constexpr size_t count = KVR::DecoderTextures::BufferCount;
     int64_t shown = -1;
     uint64_t duration = 0;
     const auto taken = [this] {
-        size_t count = 0;
+        size_t n = 0;
         while (KVR::VMFMediaPacket* packet = m_manager->getNextFrame(m_stream)) {
             if (!m_decoder->addMediaPacket(packet))
                 break;
             m_stream->popFirstFilledPacket();
             m_stream->returnEmptyPacket(packet);
-            ++count;
+            ++n;
         }
-        return count;
+        return n;
     };
     EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
-    EXPECT_EQ(taken(), 8u);
-    EXPECT_TRUE(m_decoder->isBuffering()); // not every buffer is made yet
-    m_decoder->uploadTextures(0, shown, duration);
-    EXPECT_EQ(taken(), KVR::DecoderTextures::BufferCount - 8);
+    size_t made = taken();
+    EXPECT_EQ(made, 8u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::ms(10000));
+    for (;;) {
+        EXPECT_TRUE(m_decoder->makeBuffers());
+        if (m_decoder->uploadTextures(0, shown, duration))
+            break;
+        const size_t more = taken();
+        EXPECT_TRUE(more == 0 || more == 4) << more;
+        made += more;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "no first picture with " << made << " buffers";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    made += taken();
+    EXPECT_LT(made, count); // not every buffer before the first picture
+    // Buffering goes on until every buffer is made and holds a sample.
+    EXPECT_TRUE(m_decoder->isBuffering());
+    // Render steps with no frame due make the rest, a few each: a clock that waits for sound
+    // read behind pictures not yet taken makes no frame due until they are.
+    while (made < count) {
+        EXPECT_TRUE(m_decoder->makeBuffers());
+        const size_t more = taken();
+        ASSERT_EQ(more, std::min<size_t>(8, count - made));
+        made += more;
+    }
+    EXPECT_TRUE(m_decoder->makeBuffers());
+    EXPECT_EQ(taken(), 0u);
+    EXPECT_FALSE(m_decoder->isBuffering());
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
