@@ -50,10 +50,27 @@ WaterMarkRenderer::~WaterMarkRenderer()
 
 void WaterMarkRenderer::createImpl(const VideoMetadataContainer&)
 {
+    // Only the size now: the texture comes with the first draw, since a software rasteriser takes
+    // some hundred milliseconds over its first mipmaps, and the rendering manager never draws it.
+    int width = 0, height = 0, channels = 0;
+    if (stbi_info_from_memory(kWaterMarkPng, int(kWaterMarkPngSize), &width, &height, &channels) && width > 0
+        && height > 0 && width <= 0xFFFF && height <= 0xFFFF) {
+        m_width = uint16_t(width);
+        m_height = uint16_t(height);
+    }
+    m_textureTried = false;
+    for (int32_t position = 0; position < 3; ++position)
+        m_meshes[position].create(position);
+    m_shaderDirty = true;
+}
+
+void WaterMarkRenderer::createTexture()
+{
+    m_textureTried = true;
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels
         = stbi_load_from_memory(kWaterMarkPng, int(kWaterMarkPngSize), &width, &height, &channels, 4);
-    if (pixels && width > 0 && height > 0 && width <= 0xFFFF && height <= 0xFFFF) {
+    if (pixels && width == m_width && height == m_height && width > 0 && height > 0) {
         TextureDesc desc;
         desc.width = uint16_t(width);
         desc.height = uint16_t(height);
@@ -64,13 +81,8 @@ void WaterMarkRenderer::createImpl(const VideoMetadataContainer&)
         desc.data = pixels;
         desc.size = size_t(width) * size_t(height) * 4;
         m_texture = RenderBackend::createTexture2D(desc);
-        m_width = uint16_t(width);
-        m_height = uint16_t(height);
     }
     stbi_image_free(pixels);
-    for (int32_t position = 0; position < 3; ++position)
-        m_meshes[position].create(position);
-    m_shaderDirty = true;
 }
 
 void WaterMarkRenderer::destroyImpl()
@@ -86,6 +98,8 @@ void WaterMarkRenderer::destroyImpl()
 
 void WaterMarkRenderer::render(const EyeSurface&)
 {
+    if (!m_textureTried)
+        createTexture();
     // A picture that did not decode draws nothing rather than an untextured quad.
     if (m_texture == TextureID::Invalid)
         return;

@@ -22,16 +22,19 @@ public:
     void renderTranslucent() override { }
 
     void setPosition(WaterMarkMesh::WaterMarkPosition position) { m_position = position; }
-    // 0 x 0 when the picture could not be decoded (nothing is drawn then).
+    // 0 x 0 when the picture cannot be read (nothing is drawn then).
     uint16_t getWidth() const { return m_width; }
     uint16_t getHeight() const { return m_height; }
 
 protected:
-    // Decodes the embedded picture into a mipmapped RGBA texture and builds the three meshes.
+    // Reads the embedded picture's size and builds the three meshes; the first draw decodes the
+    // picture into a mipmapped RGBA texture.
     void createImpl(const VideoMetadataContainer& container) override;
     void destroyImpl() override;
 
 private:
+    void createTexture();
+
     TextureID m_texture;
     uint16_t m_width = 0;
     uint16_t m_height = 0;
@@ -41,6 +44,7 @@ private:
     ShaderConstantID m_mvp;
     WaterMarkMesh m_meshes[3];
     bool m_shaderDirty = true;
+    bool m_textureTried = false;
 };
 
 } // namespace KVR
