@@ -111,6 +111,8 @@ Run ourRun(const std::string& path)
     const double start = now();
     const double cpu = processSeconds();
     for (;;) {
+        // A render step: the buffers still to come first, as the provider makes them.
+        decoder->makeBuffers();
         while (!ended) {
             KVR::VMFMediaPacket* packet = manager.getNextFrame(stream);
             if (!packet) {

@@ -7,7 +7,6 @@
 #include <videodecode/VideoDecode.h>
 
 #include "support/frame_md5.h"
-#include "support/time_scale.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -277,41 +276,6 @@ TEST(VideoDecode, ADrainedSessionDecodesAgainFromASyncSample)
     ASSERT_EQ(out.size(), 30u);
     for (size_t i = 0; i < out.size(); ++i)
         EXPECT_EQ(out[i].md5, reference[i % 15]) << i;
-}
-
-TEST(VideoDecode, SaysWhenItWaitsForSamplesBeforeItsFirstPicture)
-{
-    // On frame threads libavcodec holds a sample a thread before its first picture: the session
-    // takes each sample and says it waits for more, with no picture, until it has enough.
-    const Movie movie = demux(media("plain.mp4"));
-    ASSERT_GE(movie.samples.size(), 15u);
-    Outputs outputs;
-    videodecode::SessionConfig config = configFor(movie, outputs);
-    config.threads = 4;
-    SessionPtr session = open(config);
-    ASSERT_TRUE(session);
-    const auto waits = [&] {
-        const auto deadline
-            = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::ms(10000));
-        while (!videodecode::waitsForSamples(session.get())) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    };
-    EXPECT_FALSE(videodecode::waitsForSamples(nullptr));
-    ASSERT_TRUE(waits());
-    size_t given = 0;
-    while (outputs.take().empty() && given < movie.samples.size()) {
-        ASSERT_EQ(submit(session.get(), movie.samples[given++]), videodecode::Ok);
-        // Outputs come on the session's thread before it waits again.
-        ASSERT_TRUE(waits()) << "sample " << given;
-    }
-    EXPECT_GE(given, size_t(config.threads));
-    EXPECT_LT(given, movie.samples.size());
-    ASSERT_FALSE(outputs.take().empty());
-    EXPECT_FALSE(outputs.take()[0].dropped);
 }
 
 // Every sample the session accepted is answered exactly once, whatever ends its decode.

@@ -380,28 +380,15 @@ bool VideoDecoderVideoToolbox2::makeBuffers()
     if (m_textures.created() && m_textures.buffersMade() == BufferCount)
         return true;
     // A driver clears every new buffer, which is slow where first touching memory is: decoding
-    // starts with a few; before the first picture is shown, more come only while the session
-    // holds them all, has decoded none and waits for more samples (a decoder on many threads
-    // needs one a thread before its first picture); the rest come after it, a few a step, whether
-    // or not a frame is due then: the clock may wait for sound read behind pictures not yet taken.
+    // starts with a few, and the rest come a few a step, whether or not a frame is due then (the
+    // clock may wait for sound read behind pictures not yet taken). Before the first picture a
+    // step makes fewer: it overlaps the decoder's start (a decoder on many threads takes a sample
+    // a thread before its first picture) and holds that picture back less once it is decoded.
     // They are made outside the free list's lock, which the session's thread needs meanwhile.
-    bool grow = !m_textures.created() || m_shownOnce;
-    if (!grow) {
-        bool starved = false;
-        {
-            MutexLock cache(m_frameCacheLock, true);
-            starved = m_frameCache.empty();
-        }
-        if (starved) {
-            MutexLock lock(m_freeLock, true);
-            starved = m_free.empty();
-        }
-        grow = starved && videodecode::waitsForSamples(m_session);
-    }
     const uint32_t from = m_textures.buffersMade();
     if (!m_textures.created() && !m_textures.create(m_allPictures, FirstBuffers))
         return false;
-    if (grow && from > 0)
+    if (from > 0)
         m_textures.addBuffers(m_allPictures, m_shownOnce ? LaterBuffers : WaitingBuffers);
     MutexLock lock(m_freeLock, true);
     for (uint32_t i = from; i < m_textures.buffersMade(); ++i)

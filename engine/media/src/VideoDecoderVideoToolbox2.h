@@ -29,9 +29,8 @@ public:
     static constexpr uint32_t BufferCount = DecoderTextures::BufferCount;
     // The frame cache holding this many frames ends buffering.
     static constexpr uint32_t BufferingFrames = 30;
-    // Buffers made at the first render step, enough to start decoding; then at each step while
-    // the session holds them all and waits for samples before the first picture shows; then at
-    // each step after it.
+    // Buffers made at the first render step, enough to start decoding; then at each step before
+    // the first picture shows, and at each step after it.
     static constexpr uint32_t FirstBuffers = 8;
     static constexpr uint32_t WaitingBuffers = 4;
     static constexpr uint32_t LaterBuffers = 8;

@@ -111,7 +111,6 @@ struct Session {
     int64_t skipBeforeUs = kNoTime;
     int64_t discardBeforeUs = kNoTime;
     bool stopping = false;
-    bool idle = false; // the worker waits for a job
     std::thread worker;
 };
 
@@ -125,9 +124,7 @@ void Session::run()
         late.clear();
         {
             std::unique_lock<std::mutex> lock(mutex);
-            idle = true;
             wake.wait(lock, [this] { return stopping || !queue.empty(); });
-            idle = false;
             if (stopping)
                 return;
             job = std::move(queue.front());
@@ -447,14 +444,6 @@ Status skipPicturesBefore(Session* session, int64_t timeUs)
 Status discardPicturesBefore(Session* session, int64_t timeUs)
 {
     return setTimeBound(session, &Session::discardBeforeUs, timeUs);
-}
-
-bool waitsForSamples(Session* session)
-{
-    if (!session)
-        return false;
-    std::lock_guard<std::mutex> lock(session->mutex);
-    return session->idle && session->queue.empty();
 }
 
 void invalidate(Session* session)

@@ -323,11 +323,11 @@ TEST_F(DecoderOnGL, FilesAndTrimsPicturesWhileTheRenderThreadCopiesOne)
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
-TEST_F(DecoderOnGL, BuffersComeAsTheFirstPictureNeedsThem)
+TEST_F(DecoderOnGL, BuffersComeAFewARenderStep)
 {
     // A driver clears every new buffer, slowly where memory is slow to touch first: the first
-    // frame makes a few so that decoding starts at once, more come before the first picture only
-    // while the session waits for samples, and the rest after it, a few a frame.
+    // step makes a few so that decoding starts at once, and each later step a few more, fewer
+    // before the first picture than after it, whether or not a frame is due.
     ASSERT_NE(open("video_only.mp4"), nullptr);
     constexpr size_t count = KVR::DecoderTextures::BufferCount;
     int64_t shown = -1;
@@ -349,21 +349,19 @@ TEST_F(DecoderOnGL, BuffersComeAsTheFirstPictureNeedsThem)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::ms(10000));
     for (;;) {
         EXPECT_TRUE(m_decoder->makeBuffers());
-        if (m_decoder->uploadTextures(0, shown, duration))
-            break;
+        const bool uploaded = m_decoder->uploadTextures(0, shown, duration);
         const size_t more = taken();
-        EXPECT_TRUE(more == 0 || more == 4) << more;
+        EXPECT_EQ(more, std::min<size_t>(4, count - made)) << "before the first picture, " << made << " made";
         made += more;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-            << "no first picture with " << made << " buffers";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (uploaded)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no first picture with " << made << " buffers";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    made += taken();
-    EXPECT_LT(made, count); // not every buffer before the first picture
     // Buffering goes on until every buffer is made and holds a sample.
-    EXPECT_TRUE(m_decoder->isBuffering());
-    // Render steps with no frame due make the rest, a few each: a clock that waits for sound
-    // read behind pictures not yet taken makes no frame due until they are.
+    EXPECT_TRUE(made == count || m_decoder->isBuffering());
+    // Render steps with no frame due make the rest: a clock that waits for sound read behind
+    // pictures not yet taken makes no frame due until they are.
     while (made < count) {
         EXPECT_TRUE(m_decoder->makeBuffers());
         const size_t more = taken();

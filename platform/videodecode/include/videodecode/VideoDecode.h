@@ -91,10 +91,6 @@ Status skipPicturesBefore(Session* session, int64_t timeUs);
 // flush forgets the time.
 Status discardPicturesBefore(Session* session, int64_t timeUs);
 
-// True when every queued sample has gone into the decoder and the session waits for more. With
-// frame threads libavcodec holds a sample per thread (and the ones it reorders) before its first
-// picture: a client that holds samples back for want of memory must give it more then.
-bool waitsForSamples(Session* session);
 // Stops the thread; samples still queued get no callback. Any thread but the callback's.
 void invalidate(Session* session);
 // Invalidates when needed and frees the session; null is ignored.
