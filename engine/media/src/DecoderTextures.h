@@ -46,8 +46,8 @@ public:
     // points.
     bool create(PBOPicture (&pictures)[BufferCount], uint32_t count = BufferCount);
     // Render thread, once created: makes up to count more buffers into pictures; how many.
-    // A driver clears every new buffer, so a decoder makes only those its first picture needs
-    // before it and spreads the rest over the render steps after it.
+    // A driver clears every new buffer, so a decoder starts with a few and spreads the rest over
+    // its render steps instead of holding its first picture back for all of them.
     uint32_t addBuffers(PBOPicture (&pictures)[BufferCount], uint32_t count);
     uint32_t buffersMade() const { return m_buffersMade; }
     // Render thread: moves the picture's bytes into the other set of textures (the first set for
