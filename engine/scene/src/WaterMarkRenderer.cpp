@@ -70,7 +70,7 @@ void WaterMarkRenderer::createTexture()
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels
         = stbi_load_from_memory(kWaterMarkPng, int(kWaterMarkPngSize), &width, &height, &channels, 4);
-    if (pixels && width == m_width && height == m_height && width > 0 && height > 0) {
+    if (pixels && width == m_width && height == m_height) {
         TextureDesc desc;
         desc.width = uint16_t(width);
         desc.height = uint16_t(height);

@@ -97,8 +97,7 @@ protected:
         return false;
     }
 
-    // Render steps with no frame due: once a picture has been shown they make the buffers still
-    // to come.
+    // Render steps with no frame due: they make the buffers still to come.
     void makeEveryBuffer()
     {
         for (uint32_t i = 0; i < KVR::DecoderTextures::BufferCount; ++i)
