@@ -1,12 +1,15 @@
 // The H.264 decoding layer against ffmpeg: pictures in presentation order equal ffmpeg's NV12
 // decode, in the session's memory or the client's, pictures of another size are scaled to the
-// session's, every accepted sample ends in
-// exactly one output (picture or dropped) through drains, flushes, garbage and samples left out
-// behind the client's clock, and streams the layer cannot deliver are refused when the session is
-// opened. Samples come from libavformat.
+// session's, every accepted sample ends in exactly one output (picture or dropped) through drains,
+// flushes, garbage and samples left out behind the client's clock, and streams the layer cannot
+// deliver are refused when the session is opened; the picture pool serves libavcodec at every
+// size. Samples come from libavformat.
 #include <videodecode/VideoDecode.h>
 
+#include "platform/videodecode/src/PicturePool.h"
+
 #include "support/frame_md5.h"
+#include "support/run_command.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -16,11 +19,15 @@ extern "C" {
 
 #include <dirent.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -564,6 +571,105 @@ TEST(VideoDecode, DecodingThreadsCarryTheSessionsNameAndTheCallerKeepsItsOwn)
     ASSERT_EQ(submit(session.get(), movie.samples[0]), videodecode::Ok);
     ASSERT_EQ(videodecode::waitForAsynchronousFrames(session.get()), videodecode::Ok);
     EXPECT_GE(threadNames().count("VideoDecode"), 3u);
+}
+
+// Frames libavcodec decodes from the file with its pictures from the pool (as a session does).
+size_t decodeWithPool(const std::string& path, videodecode::PicturePool* pool)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return 0;
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVCodecContext* codec = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+    avcodec_parameters_to_context(codec, format->streams[index]->codecpar);
+    codec->thread_count = 4;
+    codec->opaque = pool;
+    codec->get_buffer2 = &videodecode::PicturePool::getBuffer;
+    size_t frames = 0;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto receive = [&] {
+        while (avcodec_receive_frame(codec, frame) == 0) {
+            ++frames;
+            av_frame_unref(frame);
+        }
+    };
+    if (avcodec_open2(codec, nullptr, nullptr) == 0) {
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(codec, packet) == 0)
+                receive();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(codec, nullptr);
+        receive();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return frames;
+}
+
+TEST(PicturePool, ServesEveryPictureOfAnySizeAndTheSessionsPicturesStayExact)
+{
+    // libavcodec pads a picture to whole macroblock pairs, two more lines and 32 pixels across:
+    // narrower than that, cropped to part of a macroblock, and already aligned.
+    char directory[] = "/tmp/vexo_pool_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const struct {
+        int width, height;
+    } sizes[] = { { 18, 10 }, { 200, 110 }, { 384, 192 } };
+    for (const auto& size : sizes) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        const std::string path = std::string(directory) + "/" + name + ".mp4";
+        ASSERT_TRUE(vexotest::runCommand({ "ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+            "testsrc2=size=" + name + ":rate=30", "-frames:v", "12", "-c:v", "libx264", "-bf", "2",
+            "-pix_fmt", "yuv420p", "-y", path }));
+        videodecode::PicturePool* pool = videodecode::PicturePool::create(size.width, size.height);
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(decodeWithPool(path, pool), 12u);
+        EXPECT_EQ(pool->served(), 12u);
+        pool->release();
+
+        const Movie movie = demux(path);
+        const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(path);
+        Outputs outputs;
+        const std::vector<Outputs::Output> out = decodeAll(configFor(movie, outputs), movie.samples);
+        ASSERT_EQ(out.size(), reference.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_EQ(out[i].md5, reference[i]) << "frame " << i;
+        std::remove(path.c_str());
+    }
+    rmdir(directory);
+}
+
+TEST(PicturePool, MakesWhatItIsAskedBeforehandAndOutlivesItsOwnerWhilePicturesHoldBlocks)
+{
+    videodecode::PicturePool* pool = videodecode::PicturePool::create(64, 64);
+    ASSERT_NE(pool, nullptr);
+    pool->prefill(3, [] { return false; });
+    EXPECT_EQ(pool->made(), 3u);
+    int asked = 0;
+    pool->prefill(10, [&asked] { return ++asked > 2; });
+    EXPECT_EQ(pool->made(), 5u);
+
+    AVCodecContext* codec = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+    codec->opaque = pool;
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = 64;
+    frame->height = 64;
+    ASSERT_EQ(videodecode::PicturePool::getBuffer(codec, frame, 0), 0);
+    EXPECT_EQ(pool->served(), 1u);
+    EXPECT_EQ(pool->made(), 5u);
+    // Given up by its owner, the pool keeps the picture's block until the picture goes.
+    pool->release();
+    std::memset(frame->data[0], 0x80, size_t(frame->linesize[0]) * 64);
+    std::memset(frame->data[2], 0x80, size_t(frame->linesize[2]) * 32);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // libavcodec's H.264 decoder and reports every sample it took as a picture or as dropped.
 #include "ParameterSets.h"
 #include "PictureConvert.h"
+#include "PicturePool.h"
 
 #include <videodecode/VideoDecode.h>
 
@@ -14,6 +15,7 @@ extern "C" {
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -36,6 +38,10 @@ constexpr uint64_t kReorderSlack = 20;
 constexpr int64_t kNoTime = INT64_MIN;
 // The worker's and libavcodec's threads (at most 15 characters).
 constexpr const char* kThreadName = "VideoDecode";
+// Pictures made before the first sample: one a decoding thread holds while it starts, and a few
+// more it refers to or holds back; within this many bytes.
+constexpr size_t kFirstPictures = 4;
+constexpr size_t kFirstPictureBytes = size_t(256) << 20;
 
 struct Job {
     JobKind kind = JobKind::Sample;
@@ -93,6 +99,10 @@ struct Session {
     SessionConfig config;
     AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;
+    PicturePool* pool = nullptr;
+    // Touches the first pictures' memory while the client gets ready to send samples.
+    std::thread filler;
+    std::atomic<bool> fillerStop { false };
     PictureConverter converter;
     // Worker thread only: the times of samples inside libavcodec without an output yet, each with
     // the count of pictures delivered before it went in.
@@ -350,6 +360,19 @@ Status createSession(const SessionConfig& config, Session** session)
     made->codec->extradata_size = int(record.size());
     made->codec->pkt_timebase = AVRational { 1, 1000000 };
     made->codec->thread_count = config.threads > 0 ? config.threads : std::max(1, std::min(16, usableCores()));
+    made->pool = PicturePool::create(config.width, config.height);
+    if (!made->pool) {
+        destroySession(made);
+        return OutOfMemory;
+    }
+    made->codec->opaque = made->pool;
+    made->codec->get_buffer2 = &PicturePool::getBuffer;
+#if FF_API_THREAD_SAFE_CALLBACKS
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    made->codec->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
     // libavcodec's threads start here and take the opening thread's name: under the session's
     // name, the decoding's processor time is told apart from the caller's.
     char caller[16] = {};
@@ -364,6 +387,12 @@ Status createSession(const SessionConfig& config, Session** session)
     }
     try {
         made->worker = std::thread([made] { made->run(); });
+        const size_t first = std::min(size_t(made->codec->thread_count) + kFirstPictures,
+            std::max<size_t>(1, kFirstPictureBytes / made->pool->blockSize()));
+        made->filler = std::thread([made, first] {
+            pthread_setname_np(pthread_self(), kThreadName);
+            made->pool->prefill(first, [made] { return made->fillerStop.load(); });
+        });
     } catch (const std::system_error&) {
         destroySession(made);
         return OutOfMemory;
@@ -460,8 +489,11 @@ void invalidate(Session* session)
         session->wake.notify_all();
         session->done.notify_all();
     }
+    session->fillerStop = true;
     if (session->worker.joinable())
         session->worker.join();
+    if (session->filler.joinable())
+        session->filler.join();
 }
 
 void destroySession(Session* session)
@@ -471,6 +503,9 @@ void destroySession(Session* session)
     invalidate(session);
     av_frame_free(&session->frame);
     avcodec_free_context(&session->codec);
+    // After the codec: its pictures hold blocks until it is freed.
+    if (session->pool)
+        session->pool->release();
     delete session;
 }
 
