@@ -380,19 +380,28 @@ bool VideoDecoderVideoToolbox2::makeBuffers()
     if (m_textures.created() && m_textures.buffersMade() == BufferCount)
         return true;
     // A driver clears every new buffer, which is slow where first touching memory is: decoding
-    // starts with a few, and the rest come a few a step, whether or not a frame is due then (the
-    // clock may wait for sound read behind pictures not yet taken). Before the first picture a
-    // step makes fewer: it overlaps the decoder's start (a decoder on many threads takes a sample
-    // a thread before its first picture) and holds that picture back less once it is decoded.
-    // They are made outside the free list's lock, which the session's thread needs meanwhile.
-    const uint32_t from = m_textures.buffersMade();
-    if (!m_textures.created() && !m_textures.create(m_allPictures, FirstBuffers))
-        return false;
-    if (from > 0)
-        m_textures.addBuffers(m_allPictures, m_shownOnce ? LaterBuffers : WaitingBuffers);
-    MutexLock lock(m_freeLock, true);
-    for (uint32_t i = from; i < m_textures.buffersMade(); ++i)
-        m_free.push(m_allPictures[i]);
+    // starts with as many as the session takes before its first picture, and the rest come a few
+    // a step, whether or not a frame is due then (the clock may wait for sound read behind
+    // pictures not yet taken). Before the first picture a step makes fewer: it overlaps the
+    // decoder's start and holds that picture back less once it is decoded.
+    uint32_t count = m_shownOnce ? LaterBuffers : WaitingBuffers;
+    if (!m_textures.created()) {
+        if (!m_textures.create(m_allPictures, 0))
+            return false;
+        count = FirstBuffers;
+    }
+    // Each goes to the free list as soon as it is made, outside the list's lock: the provider
+    // hands it a sample and the session starts decoding while the rest are cleared.
+    for (uint32_t made = 0; made < count; ++made) {
+        const uint32_t index = m_textures.buffersMade();
+        if (m_textures.addBuffers(m_allPictures, 1) == 0)
+            break;
+        {
+            MutexLock lock(m_freeLock, true);
+            m_free.push(m_allPictures[index]);
+        }
+        m_texturesReady = true;
+    }
     m_allBuffersMade = m_textures.buffersMade() == BufferCount;
     return true;
 }

@@ -29,9 +29,10 @@ public:
     static constexpr uint32_t BufferCount = DecoderTextures::BufferCount;
     // The frame cache holding this many frames ends buffering.
     static constexpr uint32_t BufferingFrames = 30;
-    // Buffers made at the first render step, enough to start decoding; then at each step before
-    // the first picture shows, and at each step after it.
-    static constexpr uint32_t FirstBuffers = 8;
+    // Buffers made at the first render step, as many samples as a decoder on 8 threads takes
+    // before its first picture; then at each step before the first picture shows, and at each
+    // step after it.
+    static constexpr uint32_t FirstBuffers = 12;
     static constexpr uint32_t WaitingBuffers = 4;
     static constexpr uint32_t LaterBuffers = 8;
 
@@ -65,6 +66,7 @@ private:
     // Frame-cache lock held.
     bool selectLocked(int64_t timeUs);
 
+    // Set once the textures and a first buffer exist: no sample goes in before.
     std::atomic<bool> m_texturesReady { false };
     std::atomic<bool> m_allBuffersMade { false };
     std::atomic<bool> m_packetsSeen { false };

@@ -325,8 +325,9 @@ TEST_F(DecoderOnGL, FilesAndTrimsPicturesWhileTheRenderThreadCopiesOne)
 TEST_F(DecoderOnGL, BuffersComeAFewARenderStep)
 {
     // A driver clears every new buffer, slowly where memory is slow to touch first: the first
-    // step makes a few so that decoding starts at once, and each later step a few more, fewer
-    // before the first picture than after it, whether or not a frame is due.
+    // step makes as many as a decoder on 8 threads takes before its first picture, and each later
+    // step a few more, fewer before the first picture than after it, whether or not a frame is
+    // due.
     ASSERT_NE(open("video_only.mp4"), nullptr);
     constexpr size_t count = KVR::DecoderTextures::BufferCount;
     int64_t shown = -1;
@@ -344,7 +345,7 @@ TEST_F(DecoderOnGL, BuffersComeAFewARenderStep)
     };
     EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration));
     size_t made = taken();
-    EXPECT_EQ(made, 8u);
+    EXPECT_EQ(made, 12u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::ms(10000));
     for (;;) {
         EXPECT_TRUE(m_decoder->makeBuffers());
