@@ -390,7 +390,12 @@ TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)
 {
     std::atomic<int64_t> tookMs { -1 };
     recorder.onState = [&](VideoProviderState state) {
-        // Playing is entered on the provider thread at the end of buffering.
+        // Asked to play while the load is under way: Playing is then entered on the provider
+        // thread at the end of buffering (a start after it would enter it on this thread).
+        if (state == VideoProviderState::SourceSet) {
+            m_provider->start();
+            return;
+        }
         if (state != VideoProviderState::Playing || tookMs >= 0)
             return;
         const auto start = std::chrono::steady_clock::now();
@@ -401,7 +406,6 @@ TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)
     };
     KVR::VMFProviderPrivate& provider = make();
     ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
-    ASSERT_EQ(provider.start(), KVR::OK);
     ASSERT_EQ(recorder.waitFor(VideoProviderState::Paused), "VMFProvider");
     ASSERT_TRUE(eventually([&] { return tookMs >= 0; }));
     EXPECT_LT(tookMs, int64_t(KVR::VMFProviderPrivate::ControlWaitMs / 2));
