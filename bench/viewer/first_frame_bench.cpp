@@ -232,6 +232,6 @@ int main(int argc, char** argv)
     }
     std::printf("  viewer: %.3f s, window at %.3f s (%d without a picture)\n", median(viewer),
         median(viewerWindow), viewerMissed);
-    std::printf("  ratio viewer / ffplay: %.2f (aim <= 1.5)\n", median(viewer) / median(ffplay));
+    std::printf("  ratio viewer / ffplay: %.2f (goal <= 1.3)\n", median(viewer) / median(ffplay));
     return 0;
 }
