@@ -69,11 +69,6 @@ PicturePool::~PicturePool()
 
 void PicturePool::release()
 {
-    unref();
-}
-
-void PicturePool::unref()
-{
     bool last = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -89,20 +84,25 @@ size_t PicturePool::made() const
     return m_all.size();
 }
 
-bool PicturePool::addBlock()
+uint8_t* PicturePool::addBlock(bool take)
 {
     // Zeroed, as libavcodec's own pictures are: the zeroing is the touch.
     uint8_t* block = static_cast<uint8_t*>(av_mallocz(m_blockSize));
     if (!block)
-        return false;
+        return nullptr;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_all.size() == m_all.capacity())
-        m_all.reserve(std::max<size_t>(16, 2 * m_all.size()));
-    if (m_free.capacity() < m_all.capacity())
-        m_free.reserve(m_all.capacity());
+    // The free list never holds more than every block, so a block given back never allocates.
+    if (m_all.size() == m_all.capacity()) {
+        const size_t capacity = std::max<size_t>(16, 2 * m_all.size());
+        m_all.reserve(capacity);
+        m_free.reserve(capacity);
+    }
     m_all.push_back(block);
-    m_free.push_back(block);
-    return true;
+    if (take)
+        ++m_refs;
+    else
+        m_free.push_back(block);
+    return block;
 }
 
 uint8_t* PicturePool::take()
@@ -121,9 +121,9 @@ void PicturePool::giveBack(void* opaque, uint8_t* data)
     auto* pool = static_cast<PicturePool*>(opaque);
     {
         std::lock_guard<std::mutex> lock(pool->m_mutex);
-        pool->m_free.push_back(data); // reserved with the block
+        pool->m_free.push_back(data);
     }
-    pool->unref();
+    pool->release();
 }
 
 int PicturePool::getBuffer(AVCodecContext* codec, AVFrame* frame, int flags)
@@ -138,9 +138,10 @@ int PicturePool::getBuffer(AVCodecContext* codec, AVFrame* frame, int flags)
     const Layout planes = layout(w, h);
     if (planes.size > pool->m_blockSize)
         return avcodec_default_get_buffer2(codec, frame, flags);
+    // A block made here is taken at once: another thread may empty the free list meanwhile.
     uint8_t* block = pool->take();
-    if (!block && pool->addBlock())
-        block = pool->take();
+    if (!block)
+        block = pool->addBlock(true);
     if (!block)
         return AVERROR(ENOMEM);
     frame->buf[0] = av_buffer_create(block, pool->m_blockSize, &PicturePool::giveBack, pool, 0);

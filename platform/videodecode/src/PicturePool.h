@@ -28,7 +28,7 @@ public:
     template <typename Stop> void prefill(size_t count, Stop stop)
     {
         while (made() < count && !stop()) {
-            if (!addBlock())
+            if (!addBlock(false))
                 return;
         }
     }
@@ -56,10 +56,10 @@ private:
     // The planes of a w x h 4:2:0 picture in one block, each line and plane start 64-byte aligned
     // and each plane followed by libavcodec's overread padding.
     static Layout layout(int w, int h);
-    bool addBlock();
+    // Makes and touches a block, for the free list or taken for a picture; null without memory.
+    uint8_t* addBlock(bool take);
     uint8_t* take();
     static void giveBack(void* opaque, uint8_t* data);
-    void unref();
 
     const size_t m_blockSize;
     mutable std::mutex m_mutex;
