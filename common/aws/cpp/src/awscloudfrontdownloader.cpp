@@ -140,6 +140,13 @@ QUrl AwsCloudfrontDownloader::addressOf(const QUrl& url) const
     return address;
 }
 
+bool AwsCloudfrontDownloader::isOwnHost(const QUrl& url) const
+{
+    const QUrl base(m_baseAddress, QUrl::StrictMode);
+    return !m_baseAddress.isEmpty() && url.scheme() == base.scheme() && url.host() == base.host()
+        && url.port(443) == base.port(443);
+}
+
 qint64 AwsCloudfrontDownloader::createExpireDate() const
 {
     // 64-bit: a 32-bit count of seconds ends in 2038.

@@ -24,6 +24,13 @@ QString where(const QUrl& url)
     return url.host() + QStringLiteral("  ") + url.path();
 }
 
+// A skew answer comes as 403 (Qt's 201), some services send 405 (Qt's 202).
+bool isRefusal(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::ContentAccessDenied
+        || error == QNetworkReply::ContentOperationNotPermittedError;
+}
+
 QString errorName(QNetworkReply::NetworkError error)
 {
     return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
@@ -111,6 +118,7 @@ AwsDownload* AWSFileDownloader::download(AwsDownload* d)
     if (!m_downloads.contains(d)) {
         m_downloads.append(d);
         d->m_owner = this;
+        d->m_clockCorrection = m_correction;
         {
             std::lock_guard<std::mutex> transferLock(d->m_transfer->mutex);
             d->m_transfer->maxFileSize = m_maxFileSize;
@@ -178,22 +186,27 @@ void AWSFileDownloader::replyFinished()
     qint64 received;
     qint64 total;
     bool redirected;
+    qint64 sentAtMs;
     {
         std::lock_guard<std::mutex> lock(d->m_transfer->mutex);
         error = d->m_transfer->error;
         received = d->m_transfer->received;
         total = d->m_transfer->total;
         redirected = d->m_transfer->redirected;
+        sentAtMs = d->m_transfer->sentAtMs;
         if (error == QNetworkReply::NoError) {
             body = d->m_transfer->data;
         } else {
             body = d->m_transfer->errorBody;
         }
     }
-    if (error == QNetworkReply::ContentAccessDenied
-        || error == QNetworkReply::ContentOperationNotPermittedError) {
-        // A skew answer comes as 403 (Qt's 201), some services send 405 (Qt's 202).
-        if (hasTimeSkew(body)) {
+    const bool dropped = judgeCorrection(d, error);
+    if (isRefusal(error)) {
+        // Only the distribution itself may move the clock that dates every signature: not a
+        // host a redirect reached, and not the answer to a request signed from its last correction.
+        if (dropped) {
+            qDebug() << "refused again after a clock correction: the correction is dropped";
+        } else if (!redirected && isOwnHost(d->url()) && hasTimeSkew(body, sentAtMs)) {
             // Later requests are signed from the corrected clock.
             qDebug() << "Timescew between client and server detected";
         } else {
@@ -252,13 +265,40 @@ void AWSFileDownloader::forget(AwsDownload* d)
     m_downloads.removeAll(d);
 }
 
-bool AWSFileDownloader::hasTimeSkew(const QByteArray& body)
+bool AWSFileDownloader::judgeCorrection(const AwsDownload* d, QNetworkReply::NetworkError error)
 {
-    qint64 offset = 0;
-    if (!readTimeSkew(body, &offset)) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_correctionUnconfirmed || d->m_clockCorrection != m_correction) {
         return false;
     }
-    m_clockOffset = offset;
+    if (error == QNetworkReply::NoError) {
+        m_correctionUnconfirmed = false;
+        return false;
+    }
+    if (!isRefusal(error)) {
+        return false;
+    }
+    m_clockOffset = m_offsetBeforeCorrection;
+    m_correctionUnconfirmed = false;
+    ++m_correction;
+    return true;
+}
+
+bool AWSFileDownloader::hasTimeSkew(const QByteArray& body, qint64 sentAtMs)
+{
+    qint64 offset = 0;
+    if (!readTimeSkew(body, sentAtMs, &offset)) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_correctionUnconfirmed) {
+            m_offsetBeforeCorrection = m_clockOffset;
+        }
+        m_correctionUnconfirmed = true;
+        ++m_correction;
+        m_clockOffset = offset;
+    }
     const qint64 magnitude = std::llabs(offset);
     const QDateTime span = QDateTime::fromMSecsSinceEpoch(magnitude, Qt::UTC);
     qDebug() << "Time skew detected";

@@ -7,22 +7,6 @@
 
 namespace {
 
-QDateTime parseRequestTime(const QString& text)
-{
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{8})T([0-9]{6})Z")));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        return {};
-    }
-    const QDate date = QDate::fromString(match.captured(1), QStringLiteral("yyyyMMdd"));
-    const QTime time = QTime::fromString(match.captured(2), QStringLiteral("HHmmss"));
-    if (!date.isValid() || !time.isValid()) {
-        return {};
-    }
-    return QDateTime(date, time, Qt::UTC);
-}
-
 QDateTime parseServerTime(QString text)
 {
     // Without a zone Qt would read local time; the service speaks UTC.
@@ -39,13 +23,12 @@ QDateTime parseServerTime(QString text)
 
 } // namespace
 
-bool readTimeSkew(const QByteArray& body, qint64* offsetMs)
+bool readTimeSkew(const QByteArray& body, qint64 sentAtMs, qint64* offsetMs)
 {
     QXmlStreamReader reader(body);
     QString element;
     bool insideError = false;
     bool skew = false;
-    QString requestText;
     QString serverText;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -60,8 +43,6 @@ bool readTimeSkew(const QByteArray& body, qint64* offsetMs)
             const QString text = reader.text().toString();
             if (element == QLatin1String("Code") && text == QLatin1String("RequestTimeTooSkewed")) {
                 skew = true;
-            } else if (element == QLatin1String("RequestTime")) {
-                requestText = text;
             } else if (element == QLatin1String("ServerTime")) {
                 serverText = text;
             }
@@ -70,12 +51,11 @@ bool readTimeSkew(const QByteArray& body, qint64* offsetMs)
     if (!skew) {
         return false;
     }
-    const QDateTime requestTime = parseRequestTime(requestText.trimmed());
     const QDateTime serverTime = parseServerTime(serverText.trimmed());
-    if (!requestTime.isValid() || !serverTime.isValid()) {
+    if (!serverTime.isValid()) {
         return false;
     }
-    const qint64 offset = requestTime.msecsTo(serverTime);
+    const qint64 offset = serverTime.toMSecsSinceEpoch() - sentAtMs;
     if (offset > kMaxClockOffsetMs || offset < -kMaxClockOffsetMs) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "transfer.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 #include <QVariant>
 
@@ -35,6 +36,7 @@ void Transfer::attach(QNetworkReply* newReply)
         reply = newReply;
         total = -1;
         received = 0;
+        sentAtMs = QDateTime::currentMSecsSinceEpoch();
         abortNow = cancelled;
     }
     newReply->setReadBufferSize(kReadBufferSize);

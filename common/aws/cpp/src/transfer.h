@@ -45,6 +45,8 @@ public:
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString problem; // a local failure, for the log
     bool redirected = false;
+    // Our clock (ms since the epoch) when the request was handed to the network.
+    qint64 sentAtMs = 0;
 
 private:
     void receive(QNetworkReply* reply);

@@ -17,15 +17,19 @@ can script the answers for a path, one rule per request in turn, then files agai
   status      HTTP status (default 200)
   body        literal body instead of the file
   skew        seconds: the body is a storage-service "RequestTimeTooSkewed" error document
-              whose ServerTime lies that far from its RequestTime
+              whose ServerTime lies that far from the real time
   server_time literal ServerTime text for the skew document
+  request_time seconds: the skew document's RequestTime lies that far from the real time
+  pad         that many spaces after the body
   date_skew   seconds: the Date header lies that far from the real time
   location    Location header; "{query}" becomes the request's query
   chunked     send the body in chunks without a length
   nolength    send the body without a length and close the connection
   gzip        compress the body (Content-Encoding: gzip)
-  short       announce the full length but send that many bytes fewer, then close
+  short       send that many bytes fewer, then close: announced, the full length; chunked,
+              without the last chunk; with nolength, nothing tells
   stall       seconds to wait after the headers and half the body
+  trickle     seconds: send the body without a length, then a space every 0.1 s that long
 Each request is logged to --log as one JSON line: path, ok, reason, expiry.
 The chosen port is printed on standard output as "PORT <n>".
 """
@@ -129,7 +133,7 @@ def next_rule(root, path):
 
 def skew_document(rule):
     now = time.time()
-    request_time = time.strftime("%Y%m%dT%H%M%SZ", time.gmtime(now))
+    request_time = time.strftime("%Y%m%dT%H%M%SZ", time.gmtime(now + rule.get("request_time", 0)))
     server_time = rule.get("server_time") or time.strftime("%Y-%m-%dT%H:%M:%SZ",
                                                            time.gmtime(now + rule["skew"]))
     return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>RequestTimeTooSkewed</Code>"
@@ -201,6 +205,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def send_body(self, status, body, headers, rule=None):
         rule = rule or {}
+        body = body + b" " * rule.get("pad", 0)
         if rule.get("gzip"):
             body = gzip.compress(body)
             headers["Content-Encoding"] = "gzip"
@@ -210,15 +215,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if rule.get("chunked"):
             self.send_header("Transfer-Encoding", "chunked")
             self.end_headers()
-            for start in range(0, len(body), 7):
-                chunk = body[start:start + 7]
+            sent = body[:len(body) - rule.get("short", 0)]
+            for start in range(0, len(sent), 7):
+                chunk = sent[start:start + 7]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+            if "short" in rule:
+                self.close_connection = True
+                return
             self.wfile.write(b"0\r\n\r\n")
             return
-        if rule.get("nolength"):
+        if rule.get("nolength") or "trickle" in rule:
             self.send_header("Connection", "close")
             self.end_headers()
-            self.wfile.write(body)
+            self.wfile.write(body[:len(body) - rule.get("short", 0)])
+            end = time.time() + rule.get("trickle", 0)
+            while time.time() < end:
+                self.wfile.write(b" ")
+                self.wfile.flush()
+                time.sleep(0.1)
             self.close_connection = True
             return
         self.send_header("Content-Length", str(len(body)))

@@ -335,11 +335,20 @@ TEST_F(DownloaderTest, RefusedAnswersTeachTheClockOnlyFromABelievableSkewDocumen
             rule({ { "status", 403 }, { "date_skew", 7200 },
                 { "body", "<Error><Code>AccessDenied</Code></Error>" } }),
             QNetworkReply::ContentAccessDenied, 0 },
+        // Measured from when the request went out: the answer's own RequestTime is not believed.
+        { "request time 20 hours off",
+            rule({ { "status", 403 }, { "skew", 3600 }, { "request_time", -72000 } }),
+            QNetworkReply::ContentAccessDenied, 3600000 },
+        // Only the distribution's own answer counts, not one a redirect reached.
+        { "redirected", rule({ { "status", 302 }, { "location", "/public/skewed" }, { "body", "moved" } }),
+            QNetworkReply::ContentAccessDenied, 0 },
     };
     QJsonObject rules;
     for (const Case& c : cases) {
         rules.insert(QStringLiteral("/%1").arg(c.name), QJsonArray { c.rule });
     }
+    server.putFile("public/skewed", "");
+    rules.insert("/public/skewed", QJsonArray { rule({ { "status", 403 }, { "skew", 86000 } }) });
     server.setRules(rules);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,6 +360,46 @@ TEST_F(DownloaderTest, RefusedAnswersTeachTheClockOnlyFromABelievableSkewDocumen
         delete d;
         EXPECT_NEAR(QDateTime::currentDateTimeUtc().msecsTo(downloader->getTime()), c.aheadMs, 3000);
     }
+}
+
+// A correction a request signed from it cannot use is dropped: a day behind, every later
+// address would be expired on arrival, until the program starts again.
+TEST_F(DownloaderTest, ACorrectionRefusedAgainIsDropped)
+{
+    const auto ahead = [this] { return QDateTime::currentDateTimeUtc().msecsTo(downloader->getTime()); };
+    server.putFile("a.json", "a");
+    server.putFile("b.json", "b");
+    // Rules count only requests that pass the server's checks.
+    server.setRules(QJsonObject {
+        { "/a.json", QJsonArray { rule({ { "status", 403 }, { "skew", -86000 } }) } },
+        { "/b.json",
+            QJsonArray {
+                rule({ { "status", 403 }, { "skew", 3600 } }), QJsonObject(), rule({ { "status", 403 } }) } },
+    });
+    waitFor([this] { return !downloader->distribution().isEmpty(); });
+    const auto get = [this](const char* file, Error expected) {
+        AwsDownload* d = downloader->downloadData(file);
+        EXPECT_EQ(follow(d).error, expected) << file;
+        delete d;
+    };
+    get("a.json", QNetworkReply::ContentAccessDenied);
+    EXPECT_NEAR(ahead(), -86000000, 3000);
+    // Signed from the corrected clock, the address has expired before it is sent.
+    get("a.json", QNetworkReply::ContentAccessDenied);
+    EXPECT_NEAR(ahead(), 0, 3000);
+    get("a.json", QNetworkReply::NoError);
+
+    // A correction the next request bears out stays, whatever is refused later.
+    get("b.json", QNetworkReply::ContentAccessDenied);
+    get("b.json", QNetworkReply::NoError);
+    get("b.json", QNetworkReply::ContentAccessDenied);
+    EXPECT_NEAR(ahead(), 3600000, 3000);
+
+    QStringList reasons;
+    for (const QJsonObject& request : server.requests()) {
+        reasons << request["reason"].toString();
+    }
+    EXPECT_EQ(reasons.join(',').toStdString(), ",expired,,,,");
 }
 
 TEST_F(DownloaderTest, TlsFailures)

@@ -6,8 +6,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Sent at 2015-01-01T00:00:00Z.
+    const qint64 sentAtMs = 1420070400000;
     qint64 offset = 0;
-    if (readTimeSkew(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)), &offset)) {
+    if (readTimeSkew(
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)), sentAtMs, &offset)) {
         if (offset > kMaxClockOffsetMs || offset < -kMaxClockOffsetMs) {
             __builtin_trap();
         }

@@ -52,6 +52,8 @@ protected:
     void forget(AwsDownload* d) override;
     // Without the signed items, which differ from one request to the next.
     QUrl addressOf(const QUrl& url) const override;
+    // The distribution's host, as the base address names it.
+    bool isOwnHost(const QUrl& url) const override;
 
 private:
     static bool isSigned(const QUrl& url);

@@ -89,6 +89,8 @@ private:
     QString m_identifier;
     QByteArray m_data;
     std::shared_ptr<Transfer> m_transfer;
+    // The downloader's count of clock corrections when this was started.
+    quint64 m_clockCorrection = 0;
     // The downloader that lists this download (running or waiting); told when it is deleted.
     AWSFileDownloader* m_owner = nullptr;
 };

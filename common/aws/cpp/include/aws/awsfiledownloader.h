@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -14,7 +15,6 @@
 
 class AwsDownload;
 class DownloadBackend;
-class QNetworkReply;
 class QThread;
 
 class AWSFileDownloader : public QObject {
@@ -31,9 +31,11 @@ public:
     // has emitted its outcome, by its caller.
     AwsDownload* download(AwsDownload* d);
 
-    // Reads a storage-service error body; on a "RequestTimeTooSkewed" answer within a day,
-    // learns the clock offset and returns true.
-    bool hasTimeSkew(const QByteArray& body);
+    // Reads a storage-service error body; on a "RequestTimeTooSkewed" answer whose server time
+    // lies within a day of sentAtMs (our clock when the request went out, ms since the epoch),
+    // learns the clock offset and returns true. The correction holds until a request signed
+    // from it is refused too (then it is dropped) or accepted (then it stays).
+    bool hasTimeSkew(const QByteArray& body, qint64 sentAtMs);
     // UTC now plus the learned clock offset.
     QDateTime getTime() const;
     QString downloadFolder() const { return m_downloadFolder; }
@@ -56,6 +58,12 @@ protected:
 
     // What makes two requests the same download: by default their whole address.
     virtual QUrl addressOf(const QUrl& url) const { return url; }
+    // Whether an answer from this address may correct the clock: by default any.
+    virtual bool isOwnHost(const QUrl& url) const
+    {
+        Q_UNUSED(url)
+        return true;
+    }
     // A listed download is being deleted by its caller: drop it from every list.
     virtual void forget(AwsDownload* d);
 
@@ -64,6 +72,8 @@ private slots:
 
 private:
     void logFailure(AwsDownload* d);
+    // Judges the last correction by the answer to d: true when it was dropped.
+    bool judgeCorrection(const AwsDownload* d, QNetworkReply::NetworkError error);
 
     QString m_downloadFolder;
     QString m_accessId;
@@ -73,5 +83,11 @@ private:
     QThread* m_thread = nullptr;
     std::mutex m_mutex;
     std::atomic<qint64> m_clockOffset { 0 };
+    // Under the mutex: the offset before the last correction, while no request signed from
+    // that correction has been answered, and a count of corrections (dropped ones too) that
+    // tells which downloads were signed from the last.
+    qint64 m_offsetBeforeCorrection = 0;
+    bool m_correctionUnconfirmed = false;
+    quint64 m_correction = 0;
     qint64 m_maxFileSize;
 };
