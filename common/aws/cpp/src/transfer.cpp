@@ -19,6 +19,38 @@ bool isErrorAnswer(QNetworkReply* reply)
         || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
 }
 
+// The error Qt gives an HTTP error status when the answer ends by itself.
+QNetworkReply::NetworkError errorOfStatus(int status)
+{
+    switch (status) {
+    case 400:
+    case 418:
+        return QNetworkReply::ProtocolInvalidOperationError;
+    case 401:
+        return QNetworkReply::AuthenticationRequiredError;
+    case 403:
+        return QNetworkReply::ContentAccessDenied;
+    case 404:
+        return QNetworkReply::ContentNotFoundError;
+    case 405:
+        return QNetworkReply::ContentOperationNotPermittedError;
+    case 407:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409:
+        return QNetworkReply::ContentConflictError;
+    case 410:
+        return QNetworkReply::ContentGoneError;
+    case 500:
+        return QNetworkReply::InternalServerError;
+    case 501:
+        return QNetworkReply::OperationNotImplementedError;
+    case 503:
+        return QNetworkReply::ServiceUnavailableError;
+    default:
+        return status > 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
+    }
+}
+
 std::atomic<quint64> nextTicket { 1 };
 
 } // namespace
@@ -69,8 +101,15 @@ void Transfer::readAvailable(QNetworkReply* source)
         return;
     }
     if (isErrorAnswer(source)) {
-        const QByteArray bytes = source->readAll();
-        errorBody.append(bytes.left(std::max<qint64>(0, kMaxErrorBodySize - errorBody.size())));
+        errorBody.append(source->read(std::max<qint64>(0, kMaxErrorBodySize - errorBody.size())));
+        if (errorBody.size() >= kMaxErrorBodySize) {
+            // The rest is never read: an answer that trickles on would hold the download, and
+            // every request for its address, for as long as it trickles.
+            const QNetworkReply::NetworkError code = source->error() != QNetworkReply::NoError
+                ? source->error()
+                : errorOfStatus(source->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+            stop(source, code, QStringLiteral("error answer cut at its kept part"));
+        }
         return;
     }
     if (total < 0) {

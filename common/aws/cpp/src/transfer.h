@@ -19,7 +19,7 @@ public:
     // File bodies stop here unless the downloader sets another bound: announced or not, a
     // length beyond it would only fill the disk.
     static constexpr qint64 kDefaultMaxFileSize = qint64(1) << 30;
-    // Error answers are kept only to look for a clock skew.
+    // Error answers are kept only to look for a clock skew; reading one ends here.
     static constexpr qint64 kMaxErrorBodySize = 64 * 1024;
     // How far Qt reads ahead of us.
     static constexpr qint64 kReadBufferSize = 256 * 1024;

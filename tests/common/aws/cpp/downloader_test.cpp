@@ -402,6 +402,41 @@ TEST_F(DownloaderTest, ACorrectionRefusedAgainIsDropped)
     EXPECT_EQ(reasons.join(',').toStdString(), ",expired,,,,");
 }
 
+// An error answer is kept only to look for a clock skew: once its kept part has come, the rest
+// is not waited for. A trickle would hold the download, and every request for its address.
+TEST_F(DownloaderTest, AnErrorAnswerEndsAtItsKeptPart)
+{
+    struct Case {
+        const char* name;
+        QJsonObject rule;
+        qint64 aheadMs;
+    };
+    const Case cases[] = {
+        { "refusal", rule({ { "status", 403 }, { "body", QString(70000, 'x') }, { "trickle", 600 } }), 0 },
+        { "skew answer", rule({ { "status", 403 }, { "skew", 3600 }, { "pad", 70000 }, { "trickle", 600 } }),
+            3600000 },
+    };
+    QJsonObject rules;
+    for (const Case& c : cases) {
+        server.putFile(c.name, "{}");
+        rules.insert(QStringLiteral("/%1").arg(c.name), QJsonArray { c.rule });
+    }
+    server.setRules(rules);
+    waitFor([this] { return !downloader->distribution().isEmpty(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AwsDownload* d = downloader->downloadData(QString::fromLatin1(c.name));
+        EXPECT_EQ(follow(d).error, QNetworkReply::ContentAccessDenied);
+        delete d;
+        EXPECT_NEAR(QDateTime::currentDateTimeUtc().msecsTo(downloader->getTime()), c.aheadMs, 3000);
+        // The address is free again: the next request is sent, and served.
+        d = downloader->downloadData(QString::fromLatin1(c.name));
+        EXPECT_TRUE(follow(d).finished);
+        EXPECT_EQ(d->data(), "{}");
+        delete d;
+    }
+}
+
 TEST_F(DownloaderTest, TlsFailures)
 {
     for (const auto cert : { CdnServer::Cert::UnknownCa, CdnServer::Cert::WrongHost }) {
