@@ -220,9 +220,15 @@ AwsDownload* AwsCloudfrontDownloader::downloadNowOrAddToWaitingDownloads(AwsDown
 AwsDownload* AwsCloudfrontDownloader::start(AwsDownload* d)
 {
     AwsDownload* running = downloadNowOrAddToWaitingDownloads(d);
-    if (running != d) {
-        delete d;
+    if (running == d) {
+        return d;
     }
+    if (running->expectation() != d->expectation()) {
+        // The running one would not be checked against what this caller was given.
+        d->failLater(QNetworkReply::ContentConflictError);
+        return d;
+    }
+    delete d;
     return running;
 }
 
@@ -233,7 +239,14 @@ AwsDownload* AwsCloudfrontDownloader::downloadData(const QString& file, const QS
 
 AwsDownload* AwsCloudfrontDownloader::downloadFile(const QString& file, const QString& identifier)
 {
+    return downloadFile(file, FileExpectation(), identifier);
+}
+
+AwsDownload* AwsCloudfrontDownloader::downloadFile(
+    const QString& file, const FileExpectation& expected, const QString& identifier)
+{
     AwsDownload* d = prepareCFDownload(file, identifier);
+    d->setExpectation(expected);
     const QString name = d->request().url().fileName(QUrl::FullyDecoded);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
         d->failLater(QNetworkReply::ProtocolInvalidOperationError);

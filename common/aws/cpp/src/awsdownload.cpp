@@ -38,6 +38,13 @@ void AwsDownload::setTargetFileName(const QString& fileName)
     m_transfer->target = fileName;
 }
 
+void AwsDownload::setExpectation(const FileExpectation& expected)
+{
+    m_expectation = expected;
+    std::lock_guard<std::mutex> lock(m_transfer->mutex);
+    m_transfer->expected = expected;
+}
+
 void AwsDownload::setUrl(const QUrl& url)
 {
     if (url != m_url) {

@@ -69,6 +69,7 @@ void Transfer::attach(QNetworkReply* newReply)
         total = -1;
         received = 0;
         sentAtMs = QDateTime::currentMSecsSinceEpoch();
+        m_digest.reset();
         abortNow = cancelled;
     }
     newReply->setReadBufferSize(kReadBufferSize);
@@ -146,10 +147,18 @@ void Transfer::readAvailable(QNetworkReply* source)
             stop(source, QNetworkReply::UnknownContentError, QStringLiteral("file beyond the bound"));
             return;
         }
+        if (expected.size >= 0 && received > expected.size) {
+            stop(source, QNetworkReply::ContentConflictError,
+                QStringLiteral("file longer than the manifest gives"));
+            return;
+        }
         QString why;
         if ((!m_file.isOpen() && !m_file.open(target, &why)) || !m_file.write(buffer, n, &why)) {
             stop(source, QNetworkReply::UnknownContentError, why);
             return;
+        }
+        if (!expected.sha256.isEmpty()) {
+            m_digest.addData(buffer, static_cast<int>(n));
         }
     }
 }
@@ -179,6 +188,15 @@ void Transfer::settleFile(bool success)
     }
     if (total > 0 && m_file.size() != total) {
         problem = QStringLiteral("file is wrong size!");
+        error = QNetworkReply::ContentConflictError;
+        m_file.discard();
+        return;
+    }
+    // Where nothing announced the length, a body cut short looks complete: only what the
+    // manifest gives can tell.
+    if ((expected.size >= 0 && m_file.size() != expected.size)
+        || (!expected.sha256.isEmpty() && m_digest.result() != expected.sha256)) {
+        problem = QStringLiteral("file is not the one the manifest gives");
         error = QNetworkReply::ContentConflictError;
         m_file.discard();
         return;

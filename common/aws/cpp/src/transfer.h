@@ -3,9 +3,11 @@
 // finished. Every field is guarded by the mutex.
 #pragma once
 
+#include "aws/awsdownload.h"
 #include "partfile.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QNetworkReply>
 #include <QString>
 
@@ -34,6 +36,7 @@ public:
     const quint64 ticket;
     mutable std::mutex mutex;
     QString target; // empty for a data download
+    FileExpectation expected; // of a file download
     qint64 maxFileSize = kDefaultMaxFileSize;
     QNetworkReply* reply = nullptr;
     bool cancelled = false;
@@ -57,5 +60,6 @@ private:
     void stop(QNetworkReply* reply, QNetworkReply::NetworkError code, const QString& why);
 
     PartFile m_file;
+    QCryptographicHash m_digest { QCryptographicHash::Sha256 };
     QNetworkReply::NetworkError m_localError = QNetworkReply::NoError;
 };

@@ -232,7 +232,9 @@ TEST_F(DownloaderTest, FileDownloadReplacesTheTargetOnlyWhenComplete)
     const QByteArray movie = randomBytes(50 * 1000 * 1000);
     server.putFile("movie.bin", movie);
     server.putFile("short.bin", movie.left(100000));
+    server.putFile("chunks.bin", movie.left(100000));
     server.setRules(QJsonObject { { "/short.bin", QJsonArray { rule({ { "short", 1000 } }) } },
+        { "/chunks.bin", QJsonArray { rule({ { "chunked", true }, { "short", 1000 } }) } },
         { "/gone.bin", QJsonArray { rule({ { "status", 403 } }) } } });
     const QString target = folder.filePath("movie.bin");
     QFile old(target);
@@ -255,7 +257,7 @@ TEST_F(DownloaderTest, FileDownloadReplacesTheTargetOnlyWhenComplete)
     EXPECT_EQ(folderEntries(), QStringList { "movie.bin" });
 
     // Failures keep what was there and leave no temporary file.
-    for (const char* name : { "short.bin", "gone.bin" }) {
+    for (const char* name : { "short.bin", "chunks.bin", "gone.bin" }) {
         SCOPED_TRACE(name);
         const QString kept = folder.filePath(name);
         QFile existing(kept);
@@ -271,7 +273,82 @@ TEST_F(DownloaderTest, FileDownloadReplacesTheTargetOnlyWhenComplete)
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), "kept");
     }
-    EXPECT_EQ(folderEntries(), (QStringList { "gone.bin", "movie.bin", "short.bin" }));
+    EXPECT_EQ(folderEntries(), (QStringList { "chunks.bin", "gone.bin", "movie.bin", "short.bin" }));
+}
+
+// Where nothing announces the length, the connection's close ends the body: cut short, it looks
+// complete. What the signed manifest gives about the file decides before the target is replaced.
+TEST_F(DownloaderTest, FileDownloadIsCheckedAgainstWhatTheManifestGives)
+{
+    const QByteArray file = randomBytes(100000);
+    const QByteArray digest = QCryptographicHash::hash(file, QCryptographicHash::Sha256);
+    QByteArray other = file;
+    other[5000] = static_cast<char>(~other[5000]);
+    struct Case {
+        const char* name;
+        QJsonObject rule;
+        FileExpectation expected;
+        bool finished;
+    };
+    const QJsonObject cut = rule({ { "nolength", true }, { "short", 1000 } });
+    const QJsonObject closed = rule({ { "nolength", true } });
+    const Case cases[] = {
+        { "cut, size given", cut, { file.size(), {} }, false },
+        { "cut, digest given", cut, { -1, digest }, false },
+        { "cut, both given", cut, { file.size(), digest }, false },
+        { "longer than given", closed, { file.size() - 1000, {} }, false },
+        { "whole, size given", closed, { file.size(), {} }, true },
+        { "closed, another digest", closed,
+            { -1, QCryptographicHash::hash(other, QCryptographicHash::Sha256) }, false },
+        { "announced, other digest", {}, { -1, QCryptographicHash::hash(other, QCryptographicHash::Sha256) },
+            false },
+        { "whole, both given", closed, { file.size(), digest }, true },
+        { "announced, both given", {}, { file.size(), digest }, true },
+        { "chunked, digest given", rule({ { "chunked", true } }), { -1, digest }, true },
+    };
+    const auto fileOf = [&cases](const Case& c) { return QStringLiteral("case%1.bin").arg(&c - cases); };
+    QJsonObject rules;
+    for (const Case& c : cases) {
+        server.putFile(fileOf(c), file);
+        if (!c.rule.isEmpty()) {
+            rules.insert("/" + fileOf(c), QJsonArray { c.rule });
+        }
+        QFile existing(folder.filePath(fileOf(c)));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+    server.setRules(rules);
+    waitFor([this] { return !downloader->distribution().isEmpty(); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AwsDownload* d = downloader->downloadFile(fileOf(c), c.expected);
+        const Outcome outcome = follow(d);
+        EXPECT_EQ(outcome.finished, c.finished);
+        EXPECT_EQ(outcome.error, c.finished ? QNetworkReply::NoError : QNetworkReply::ContentConflictError);
+        delete d;
+        QFile target(folder.filePath(fileOf(c)));
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(target.readAll() == (c.finished ? file : QByteArray("kept")));
+    }
+    EXPECT_EQ(folderEntries().size(), static_cast<int>(std::size(cases))) << "no partial file left";
+}
+
+TEST_F(DownloaderTest, ARunningFileDownloadIsSharedOnlyWithTheSameExpectations)
+{
+    server.putFile("slow.bin", randomBytes(200000));
+    server.setRules(QJsonObject { { "/slow.bin", QJsonArray { rule({ { "stall", 30 } }) } } });
+    waitFor([this] { return !downloader->distribution().isEmpty(); });
+    const FileExpectation expected { 200000, {} };
+    AwsDownload* running = downloader->downloadFile("slow.bin", expected);
+    EXPECT_EQ(downloader->downloadFile("slow.bin", expected), running);
+    AwsDownload* unchecked = downloader->downloadFile("slow.bin");
+    EXPECT_NE(unchecked, running);
+    EXPECT_EQ(follow(unchecked).error, QNetworkReply::ContentConflictError);
+    delete unchecked;
+    // Half the body has come: the server has seen every request that was sent.
+    ASSERT_TRUE(waitFor([this] { return !folderEntries().isEmpty(); }));
+    EXPECT_EQ(server.requests().size(), 1);
+    delete running;
 }
 
 TEST_F(DownloaderTest, FileDownloadsStopAtTheirBoundAnnouncedOrNot)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+struct FileExpectation;
 struct SigningConfig;
 
 class AwsCloudfrontDownloader : public AWSFileDownloader {
@@ -47,6 +48,13 @@ public slots:
     void setDistribution(const QString& distribution);
     AwsDownload* downloadData(const QString& file, const QString& identifier = QString()) override;
     AwsDownload* downloadFile(const QString& file, const QString& identifier = QString()) override;
+
+public:
+    // As downloadFile, the file checked against what a signed manifest gives before it replaces
+    // the target. A download of the same address running with other expectations is not
+    // shared: this one then ends in downloadError 206.
+    AwsDownload* downloadFile(
+        const QString& file, const FileExpectation& expected, const QString& identifier = QString());
 
 protected:
     void forget(AwsDownload* d) override;

@@ -15,6 +15,18 @@
 class AWSFileDownloader;
 class Transfer;
 
+// What a signed manifest gives about a file, checked before the file replaces its target.
+struct FileExpectation {
+    qint64 size = -1; // bytes; -1: not given
+    QByteArray sha256; // the raw 32-byte digest; empty: not given
+
+    bool operator==(const FileExpectation& other) const
+    {
+        return size == other.size && sha256 == other.sha256;
+    }
+    bool operator!=(const FileExpectation& other) const { return !(*this == other); }
+};
+
 class AwsDownload : public QObject {
     Q_OBJECT
     Q_PROPERTY(QUrl url READ url NOTIFY urlChanged)
@@ -42,6 +54,11 @@ public:
     void setTargetFileName(const QString& fileName);
     QString targetFileName() const { return m_targetFileName; }
     bool returnAsFile() const { return !m_targetFileName.isEmpty(); }
+    // A file that differs from what is given (a body cut short where nothing announced its
+    // length, say) ends in downloadError 206 and leaves the target as it was. More bytes than
+    // the size given end the transfer at once. Set before the download starts.
+    void setExpectation(const FileExpectation& expected);
+    FileExpectation expectation() const { return m_expectation; }
 
     QUrl url() const { return m_url; }
     qint64 progress() const { return m_progress; }
@@ -83,6 +100,7 @@ private:
     qint64 m_totalSize = -1;
     QUrl m_url;
     QString m_targetFileName;
+    FileExpectation m_expectation;
     QString m_folder;
     QString m_requestFile;
     QNetworkRequest m_request;
