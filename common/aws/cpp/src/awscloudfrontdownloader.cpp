@@ -31,16 +31,19 @@ bool isPlainHttpsRoot(const QString& address)
         && !url.hasFragment();
 }
 
-// "*" and "?" are wildcards in a policy's resource: escaped, the resource names one address.
+// "*" and "?" are wildcards in a policy's resource. A "?" that starts a query cannot be
+// escaped, so a file with a query (or a fragment, which is never sent) is not signed at all;
+// written out as %3F or %23, the characters are part of the name.
+bool isSignableFile(const QString& file)
+{
+    return !file.contains(QLatin1Char('?')) && !file.contains(QLatin1Char('#'));
+}
+
+// Escaped, a "*" in the name is no wildcard: the resource names one address.
 QUrl withoutWildcards(const QUrl& url)
 {
-    QString text = url.toString(QUrl::FullyEncoded);
-    const int query = text.indexOf(QLatin1Char('?'));
-    if (query >= 0) {
-        text = text.left(query + 1) + text.mid(query + 1).replace(QLatin1Char('?'), QLatin1String("%3F"));
-    }
-    text.replace(QLatin1Char('*'), QLatin1String("%2A"));
-    return QUrl(text, QUrl::StrictMode);
+    return QUrl(
+        url.toString(QUrl::FullyEncoded).replace(QLatin1Char('*'), QLatin1String("%2A")), QUrl::StrictMode);
 }
 
 // The query items after the file's own, when the last three are the signed ones.
@@ -163,11 +166,12 @@ QString AwsCloudfrontDownloader::createPolicyTemplate(const QString& url, quint6
 QNetworkRequest AwsCloudfrontDownloader::createNetworkRequest(const QString& file) const
 {
     QUrl url = withoutWildcards(QUrl(m_baseAddress + file, QUrl::TolerantMode));
-    if (m_baseAddress.isEmpty() || m_distribution.isEmpty() || !m_signing->usable()) {
+    if (m_baseAddress.isEmpty() || m_distribution.isEmpty() || !m_signing->usable()
+        || !isSignableFile(file)) {
         return QNetworkRequest(url);
     }
     // Signed anew for each request, dated by the clock as last corrected: the policy opens
-    // this one address (its own query included) for a few minutes.
+    // this one address for a few minutes.
     const QString policy = createPolicyTemplate(
         url.toString(QUrl::FullyEncoded), static_cast<quint64>(createExpireDate()));
     const QByteArray signature = CloudfrontUtils::createSignature(policy, m_signing->key.get());
@@ -177,8 +181,7 @@ QNetworkRequest AwsCloudfrontDownloader::createNetworkRequest(const QString& fil
     const QString items = QStringLiteral("Policy=%1&Signature=%2&Key-Pair-Id=%3")
                               .arg(QString::fromLatin1(AWSUtils::urlsafeBase64(policy.toLatin1())),
                                   QString::fromLatin1(signature), QString::fromLatin1(m_signing->keyPairId));
-    const QString query = url.query(QUrl::FullyEncoded);
-    url.setQuery(query.isEmpty() ? items : query + QLatin1Char('&') + items, QUrl::StrictMode);
+    url.setQuery(items, QUrl::StrictMode);
     return QNetworkRequest(url);
 }
 
@@ -219,6 +222,10 @@ AwsDownload* AwsCloudfrontDownloader::downloadNowOrAddToWaitingDownloads(AwsDown
 
 AwsDownload* AwsCloudfrontDownloader::start(AwsDownload* d)
 {
+    if (!isSignableFile(d->requestFile())) {
+        d->failLater(QNetworkReply::ProtocolInvalidOperationError);
+        return d;
+    }
     AwsDownload* running = downloadNowOrAddToWaitingDownloads(d);
     if (running == d) {
         return d;

@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -512,6 +513,32 @@ TEST_F(DownloaderTest, AnErrorAnswerEndsAtItsKeptPart)
         EXPECT_EQ(d->data(), "{}");
         delete d;
     }
+}
+
+// A "?" before the file's own query would stay a wildcard in the signed resource, opening
+// other addresses than the one asked for; a "#" would sign what is never sent.
+TEST_F(DownloaderTest, FileNamesWithAQueryOrFragmentAreNotSigned)
+{
+    server.putFile("a.json", "{}");
+    waitFor([this] { return !downloader->distribution().isEmpty(); });
+    for (const char* name : { "a.json?x=1", "a.json#top", "a?b.json", "a.json?" }) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QUrlQuery(downloader->createNetworkRequest(name).url()).hasQueryItem("Policy"));
+        AwsDownload* d = downloader->downloadData(name);
+        EXPECT_EQ(follow(d).error, QNetworkReply::ProtocolInvalidOperationError);
+        delete d;
+        d = downloader->downloadFile(name);
+        EXPECT_EQ(follow(d).error, QNetworkReply::ProtocolInvalidOperationError);
+        delete d;
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(folderEntries().isEmpty());
+    // Written out, the characters are only part of the name.
+    server.putFile("a?b.json", "{\"b\": 1}");
+    AwsDownload* d = downloader->downloadData("a%3Fb.json");
+    EXPECT_TRUE(follow(d).finished);
+    EXPECT_EQ(d->data(), "{\"b\": 1}");
+    delete d;
 }
 
 TEST_F(DownloaderTest, TlsFailures)

@@ -171,29 +171,28 @@ TEST(SigningTest, PolicyAndQueryOfARequest)
             .toArray()[0]
             .toObject();
     };
-    const QUrl url = downloader.createNetworkRequest("dir/application_release_01.json?lang=en&x=a%26b").url();
+    const QUrl url = downloader.createNetworkRequest("dir/application_release_01.json").url();
     EXPECT_EQ(url.host(), "d111111abcdef8");
     EXPECT_EQ(url.path(), "/dir/application_release_01.json");
     const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyEncoded);
-    ASSERT_EQ(items.size(), 5);
-    EXPECT_EQ(items[0], qMakePair(QString("lang"), QString("en")));
-    EXPECT_EQ(items[1], qMakePair(QString("x"), QString("a%26b")));
-    EXPECT_EQ(items[2].first, "Policy");
-    EXPECT_EQ(items[3].first, "Signature");
-    EXPECT_EQ(items[4], qMakePair(QString("Key-Pair-Id"), tlsMaterial().keyPairId));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].first, "Policy");
+    EXPECT_EQ(items[1].first, "Signature");
+    EXPECT_EQ(items[2], qMakePair(QString("Key-Pair-Id"), tlsMaterial().keyPairId));
     const QRegularExpression urlsafe("^[A-Za-z0-9_~-]+$");
-    for (const auto& item : items.mid(2)) {
+    for (const auto& item : items) {
         EXPECT_TRUE(urlsafe.match(item.second).hasMatch()) << qPrintable(item.first);
     }
-    EXPECT_EQ(statementOf(items[2].second)["Resource"].toString(),
-        "https://d111111abcdef8:443/dir/application_release_01.json?lang=en&x=a%26b");
+    EXPECT_EQ(statementOf(items[0].second)["Resource"].toString(),
+        "https://d111111abcdef8:443/dir/application_release_01.json");
 
     // Wildcards of the policy language in the file name stay plain characters.
-    const QUrl wild = downloader.createNetworkRequest("a*b.json?q=?").url();
+    const QUrl wild = downloader.createNetworkRequest("a*b%3Fc.json").url();
     const QString resource
         = statementOf(QUrlQuery(wild).queryItemValue("Policy", QUrl::FullyEncoded))["Resource"].toString();
-    EXPECT_EQ(resource.toStdString(), "https://d111111abcdef8:443/a%2Ab.json?q=%3F");
-    EXPECT_TRUE(wild.toString(QUrl::FullyEncoded).startsWith(resource + "&Policy=")) << qPrintable(wild.toString(QUrl::FullyEncoded));
+    EXPECT_EQ(resource.toStdString(), "https://d111111abcdef8:443/a%2Ab%3Fc.json");
+    EXPECT_TRUE(wild.toString(QUrl::FullyEncoded).startsWith(resource + "?Policy="))
+        << qPrintable(wild.toString(QUrl::FullyEncoded));
 
     // Distributions that would not form a plain https root are refused.
     for (const char* bad : { "evil.invalid/path?", "user@host", "a b" }) {

@@ -27,8 +27,9 @@ public:
     ~AwsCloudfrontDownloader() override;
 
     AwsDownload* prepareCFDownload(const QString& file, const QString& identifier);
-    // The base address followed by the file, with the signed query items after any query of its
-    // own; signed when called, for this address only. Unsigned without a distribution or key pair.
+    // The base address followed by the file, with the signed query items; signed when called,
+    // for this address only. Unsigned without a distribution or key pair, and for a file with a
+    // "?" or "#" (downloads of such a file end in downloadError 302 unsent).
     QNetworkRequest createNetworkRequest(const QString& file) const;
     AwsDownload* createDownload(
         const QNetworkRequest& request, const QString& file, const QString& identifier) const;
