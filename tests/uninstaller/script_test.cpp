@@ -171,10 +171,18 @@ TEST_F(RemovalScript, RefusesAndRemovesNothing)
         const char* tag;
         QStringList words;
         std::function<bool(RemovalScript&)> arrange;
+        bool needsRoot = false;
     };
     const auto none = [](RemovalScript&) { return true; };
     const auto outsideFolder = [](RemovalScript& t, const QString& key) {
         return QDir(t.suite(key)).removeRecursively() && QFile::link(t.canaryFolder, t.suite(key));
+    };
+    // The folder levels above a file: 1 its own folder, 2 the one above that.
+    const auto above = [](const QString& file, int levels) {
+        QString folder = file;
+        for (int i = 0; i < levels; ++i)
+            folder = QFileInfo(folder).path();
+        return QFile::encodeName(folder);
     };
     const Case cases[] = {
         { "no word", {}, none },
@@ -209,9 +217,22 @@ TEST_F(RemovalScript, RefusesAndRemovesNothing)
                 const QString opt = t.root + "/opt";
                 return QFile::rename(opt, t.temp / "real-opt") && QFile::link(t.temp / "real-opt", opt);
             } },
+        // Whoever can change a folder above the entry could swap it between check and removal.
+        { "the desktop entry's folder is writable by its group", { "stowfs", "vistel" },
+            [&](RemovalScript& t) { return ::chmod(above(t.desktopEntry, 1), 0775) == 0; } },
+        { "a folder further above is writable by others", { "vistel" },
+            [&](RemovalScript& t) { return ::chmod(above(t.desktopEntry, 3), 0757) == 0; } },
+        { "the MIME package's folder is writable by others", { "vistel" },
+            [&](RemovalScript& t) { return ::chmod(above(t.mimePackage, 1), 0777) == 0; } },
+        { "a folder above the desktop entry belongs to another user", { "vistel" },
+            [&](RemovalScript& t) { return ::chown(above(t.desktopEntry, 2), 65534, 65534) == 0; }, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
+        if (c.needsRoot && ::getuid() != 0) {
+            std::printf("skipped without root: %s\n", c.tag);
+            continue;
+        }
         ASSERT_NO_FATAL_FAILURE(rebuild());
         ASSERT_TRUE(c.arrange(*this));
         const QMap<QString, QString> before = listing(temp.path());
