@@ -14,8 +14,9 @@ TembraMessageDialog {
     property bool _removalReported: false
 
     // The manager blocks for the whole password prompt and removal, and reports the outcome
-    // through uninstallCompleted before it returns. Without an outcome nothing was removed: a
-    // checked application was found running at the last moment, and must be closed first.
+    // through uninstallCompleted before it returns. Without an outcome a checked application
+    // was found running at the last moment, perhaps another user's that no row shows: it must
+    // be closed first, and the removal asked for again.
     function startUninstalling() {
         mainWindow.visible = false
         _removalReported = false
@@ -23,7 +24,7 @@ TembraMessageDialog {
         if (_removalReported)
             return
         mainWindow.visible = true
-        if (uninstallList.applicationsRunning)
+        if (uninstallList.itemsChecked() > 0)
             closeAllAppsDialog.show()
     }
 

@@ -78,20 +78,30 @@ TEST(Elevation, NamesTheCanonicalProgramAndNothingButRegularFiles)
 
 TEST(Elevation, MapsTheElevatorsExit)
 {
+    // An elevator that hands on the status of a program that ran.
+    PosixTempDir dir;
+    const std::string three = dir / "three";
+    std::ofstream(three) << "#!/bin/sh\nexit 3\n";
+    ::chmod(three.c_str(), 0755);
     struct Case {
-        const char* elevator;
+        std::string elevator;
         Outcome outcome;
+        int status;
     };
     const Case cases[] = {
-        { "/bin/true", Outcome::Completed },
-        { "/bin/false", Outcome::Failed },
-        { "true", Outcome::Failed }, // never looked up on PATH
-        { "/nonexistent/pkexec", Outcome::Failed },
-        { "", Outcome::Failed },
+        { "/bin/true", Outcome::Completed, 0 },
+        { "/bin/false", Outcome::Failed, 1 },
+        { three, Outcome::Failed, 3 },
+        { "true", Outcome::Failed, -1 }, // never looked up on PATH
+        { "/nonexistent/pkexec", Outcome::Failed, -1 },
+        { "", Outcome::Failed, -1 },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Elevation::runAsAdministrator(c.elevator, "/bin/true", { "vistel" }), c.outcome)
+    for (const Case& c : cases) {
+        int status = -2;
+        EXPECT_EQ(Elevation::runAsAdministrator(c.elevator, "/bin/true", { "vistel" }, &status), c.outcome)
             << c.elevator;
+        EXPECT_EQ(status, c.status) << c.elevator;
+    }
 }
 
 } // namespace

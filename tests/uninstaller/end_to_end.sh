@@ -302,6 +302,43 @@ press "$result" Return
 wait_program 15
 check "Return on the result ends the program (status $status)" [ "$status" = 0 ]
 
+echo "== a viewer started while the password prompt is open: the removal finds it and leaves it"
+make_tree prompt
+before=$(listing)
+FAKE_ELEVATOR_HOLD="$log/answered" start_uninstaller
+choice=$(windows 1)
+press "$choice" Return
+i=0
+while [ ! -e "$log/prompt" ] && [ $i -lt 200 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+check "the password is asked" [ -e "$log/prompt" ]
+"$prefix/VEXO Vistel/bin/VEXO-Vistel" 600 &
+viewer=$!
+pids="$pids $viewer"
+i=0
+while [ "$(readlink "/proc/$viewer/exe" || true)" != "$prefix/VEXO Vistel/bin/VEXO-Vistel" ] && [ $i -lt 100 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+: >"$log/answered"
+ask=$(new_window 2 "$choice")
+shoot "$ask" prompt_close_apps
+check "the viewer still runs" kill -0 "$viewer"
+check "nothing removed" [ "$(listing)" = "$before" ]
+press "$ask" Return
+status=0
+wait "$viewer" || status=$?
+check "the viewer, marked running, ended by SIGTERM (status $status)" [ "$status" = 143 ]
+result=$(windows 1 "$choice")
+shoot "$result" prompt_completed
+check "success icon" icon_is "$shots/prompt_completed.png" green
+check "the viewer's folder is gone" [ ! -e "$prefix/VEXO Vistel" ]
+press "$result" Return
+wait_program 15
+check "Return on the result ends the program (status $status)" [ "$status" = 0 ]
+
 echo "== a failed removal: the elevator swaps a folder for a link, the script refuses"
 make_tree failed
 before=$(listing)

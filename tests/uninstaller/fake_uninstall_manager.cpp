@@ -53,6 +53,7 @@ void FakeUninstallManager::install(const QVariantList& rows)
     m_terminateAnswer = true;
     m_rootWindow = nullptr;
     m_startBeforeRemoval.clear();
+    m_runningElsewhere = false;
     for (const QVariant& entry : rows) {
         const QVariantMap fields = entry.toMap();
         auto* application = new FakeApplication(fields.value("key").toString(),
@@ -76,6 +77,11 @@ FakeApplication* FakeUninstallManager::row(const QString& key) const
 void FakeUninstallManager::startBeforeRemoval(const QString& key)
 {
     m_startBeforeRemoval << key;
+}
+
+void FakeUninstallManager::runElsewhereAtNextRemoval()
+{
+    m_runningElsewhere = true;
 }
 
 void FakeUninstallManager::record(const QString& slot, const QStringList& keys)
@@ -108,7 +114,11 @@ void FakeUninstallManager::uninstallApplications()
             row(key)->setRunning(true);
         running = running || row(key)->isRunning();
     }
-    // As the manager does: nothing to remove, or a checked row running, nothing reported.
+    if (!keys.isEmpty() && !running && m_runningElsewhere) {
+        m_runningElsewhere = false;
+        running = true;
+    }
+    // As the manager does: nothing to remove, or a checked application running, nothing reported.
     if (!keys.isEmpty() && !running)
         emit uninstallCompleted(UninstallManager::UninstallResult(m_outcome));
 }

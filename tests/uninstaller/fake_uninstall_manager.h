@@ -71,6 +71,9 @@ public:
     // The application of the row starts just before the next removal, which then finds it
     // running (when checked), marks it and reports nothing, as the manager does.
     Q_INVOKABLE void startBeforeRemoval(const QString& key);
+    // Another user's instance of a checked application runs at the next removal, which finds
+    // it and reports nothing, as the manager does; no row shows it running.
+    Q_INVOKABLE void runElsewhereAtNextRemoval();
 
 public slots:
     void uninstallApplications();
@@ -89,6 +92,7 @@ private:
     TembraListModel<FakeApplication> m_model;
     QList<FakeApplication*> m_rows;
     QStringList m_startBeforeRemoval;
+    bool m_runningElsewhere = false;
     QVariantList m_calls;
     int m_outcome = UninstallManager::Success;
     bool m_terminateAnswer = true;

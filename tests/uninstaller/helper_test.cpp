@@ -41,8 +41,9 @@ TEST(UninstallHelper, MapsWhatTheElevatorReports)
         { "prompt dismissed", "FAKE_ELEVATOR_STATUS", "126", "1", false },
         { "no prompt possible", "FAKE_ELEVATOR_STATUS", "127", "2", false },
         { "elevator crashes", "FAKE_ELEVATOR_STATUS", "crash", "2", false },
-        { "script exits 3", "STUB_SCRIPT_STATUS", "3", "2", true },
+        { "script exits 4", "STUB_SCRIPT_STATUS", "4", "2", true },
         { "script refuses", "STUB_SCRIPT_STATUS", "1", "2", true },
+        { "script finds an application running", "STUB_SCRIPT_STATUS", "3", "3", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);

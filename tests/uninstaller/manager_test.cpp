@@ -130,4 +130,22 @@ TEST(UninstallManager, UncheckedRowsAndAnIncompleteChoiceShapeTheRemovalWords)
     }
 }
 
+// Started while the password prompt stood open, the viewer is found by the removal itself: no
+// outcome is reported (the dialog goes back to ask for it to close) and its row shows it running.
+TEST(UninstallManager, AnApplicationTheRemovalFindsRunningIsMarkedAndNothingReported)
+{
+    ProbeBundle bundle;
+    ASSERT_TRUE(bundle.ready());
+    FakeSuite suite;
+    ASSERT_TRUE(suite.installAll());
+    const ProbeBundle::Run run = bundle.run({ "manager", "stowfs", "corvane", "tellis", "vistel" },
+        { { "VEXO_TEST_SUITE_ROOT", suite.root() }, { "STUB_SCRIPT_STATUS", "3" },
+            { "STUB_SCRIPT_START", suite.executable("vistel") } });
+    if (run.started > 0)
+        ::kill(run.started, SIGTERM);
+    EXPECT_TRUE(run.elevatorStarted);
+    EXPECT_GT(run.started, 0);
+    EXPECT_EQ(run.output, "none vistel");
+}
+
 } // namespace

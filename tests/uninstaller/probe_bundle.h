@@ -17,6 +17,7 @@ public:
         QStringList elevatorArgv;
         QString elevatorStdin;
         QStringList scriptArgv; // empty when the script did not run
+        pid_t started = -1; // what the stub started, still running (the caller ends it)
     };
 
     // folder: the bundle's name inside a fresh temporary folder.
@@ -35,12 +36,24 @@ public:
     QString probe() const { return m_bundle + QStringLiteral("/bin/uninstaller_probe"); }
     QString script() const { return m_bundle + QStringLiteral("/Resources/uninstall_vexo.sh"); }
 
+    // The stub records its words and exits with STUB_SCRIPT_STATUS (default 0). With
+    // STUB_SCRIPT_START set, it first starts that program (argument 60), waits until it runs,
+    // and leaves its pid in the log's "started" for the test to end.
     bool installStubScript()
     {
         QFile::remove(script());
         return writeFile(script(),
             "#!/bin/sh\n"
             "printf '%s\\0' \"$@\" >\"$FAKE_ELEVATOR_LOG/script-argv\"\n"
+            "if [ -n \"${STUB_SCRIPT_START:-}\" ]; then\n"
+            "    \"$STUB_SCRIPT_START\" 60 </dev/null >/dev/null 2>&1 &\n"
+            "    echo $! >\"$FAKE_ELEVATOR_LOG/started\"\n"
+            "    i=0\n"
+            "    while [ \"$(readlink /proc/$!/exe)\" != \"$STUB_SCRIPT_START\" ] && [ $i -lt 1000 ]; do\n"
+            "        sleep 0.01\n"
+            "        i=$((i + 1))\n"
+            "    done\n"
+            "fi\n"
             "exit \"${STUB_SCRIPT_STATUS:-0}\"\n",
             kExecutable);
     }
@@ -75,6 +88,9 @@ public:
         run.elevatorArgv = readWords(m_log + QStringLiteral("/argv"));
         run.elevatorStdin = QString::fromUtf8(readFile(m_log + QStringLiteral("/stdin"))).trimmed();
         run.scriptArgv = readWords(m_log + QStringLiteral("/script-argv"));
+        const QByteArray started = readFile(m_log + QStringLiteral("/started")).trimmed();
+        if (!started.isEmpty())
+            run.started = started.toInt();
         return run;
     }
 

@@ -241,6 +241,54 @@ TEST_F(RemovalScript, RefusesAndRemovesNothing)
     }
 }
 
+// The password prompt may stand open for minutes: what runs is judged when the script runs, for
+// every user, since the folders go for everyone.
+TEST_F(RemovalScript, RemovesNoApplicationThatRuns)
+{
+    const QStringList asNobody { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" };
+    struct Case {
+        const char* tag;
+        QStringList words;
+        QString runs; // the key whose program runs, or "canary": a copy outside the suite
+        bool asOtherUser;
+        bool deleted; // the program's file removed after it started
+        int status;
+    };
+    const Case cases[] = {
+        { "the viewer, ours", { "stowfs", "tellis", "vistel", "resources" }, "vistel", false, false, 3 },
+        { "Corvane, another user's", { "stowfs", "corvane" }, "corvane", true, false, 3 },
+        { "Tellis, its file replaced since it started", { "tellis" }, "tellis", false, true, 3 },
+        { "the viewer, not named", { "stowfs", "tellis" }, "vistel", false, false, 0 },
+        { "a copy elsewhere", { "vistel" }, "canary", false, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        if (c.asOtherUser && ::getuid() != 0) {
+            std::printf("skipped without root: %s\n", c.tag);
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(rebuild());
+        const QString program
+            = (c.runs == "canary" ? canaryFolder : suite(c.runs) + "/bin") + "/VEXO-Program";
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()) && QFile::copy("/bin/sleep", program)
+            && QFile(program).setPermissions(kExecutable));
+        // Another user must reach the program.
+        ASSERT_EQ(::chmod(QFile::encodeName(temp.path()), 0755), 0);
+        Child child(program, c.asOtherUser ? asNobody : QStringList());
+        ASSERT_TRUE(child.waitForExec(program));
+        if (c.deleted) {
+            ASSERT_TRUE(QFile::remove(program) && writeFile(program, "new version", kExecutable));
+        }
+        const QMap<QString, QString> before = listing(temp.path());
+        EXPECT_EQ(run(c.words), c.status);
+        if (c.status == 3)
+            EXPECT_EQ(changes(before, listing(temp.path())), QStringList()) << "nothing removed";
+        else
+            EXPECT_FALSE(QFileInfo::exists(suite(c.words.last())));
+        EXPECT_EQ(::kill(child.pid(), 0), 0) << "still running";
+    }
+}
+
 TEST_F(RemovalScript, RefusesAFolderSwappedForALinkBeforeItRuns)
 {
     const QMap<QString, QString> canaries = listing(canaryFolder);

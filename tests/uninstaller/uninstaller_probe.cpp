@@ -3,6 +3,7 @@
 //   uninstaller_probe uninstall TEXT   prints UninstallHelper's outcome for the argument text
 //   uninstaller_probe manager KEY...   keeps only the rows of these keys checked ("-": none),
 //                                      removes them, prints the outcome emitted or "none"
+//                                      followed by the keys of the rows then shown running
 #include <uninstaller/UninstallHelper.h>
 #include <uninstaller/UninstallManager.h>
 
@@ -30,6 +31,13 @@ int main(int argc, char** argv)
         QObject::connect(&manager, &UninstallManager::uninstallCompleted,
             [&](UninstallManager::UninstallResult result) { outcome = QString::number(result); });
         manager.uninstallApplications();
+        if (outcome == QLatin1String("none")) {
+            for (int i = 0; i < model->count(); ++i) {
+                auto* row = model->getItem(i).value<VEXOApplication*>();
+                if (row->isRunning())
+                    outcome += QLatin1Char(' ') + row->key();
+            }
+        }
         std::printf("%s\n", qPrintable(outcome));
         return 0;
     }

@@ -69,7 +69,9 @@ int UninstallHelper::uninstallApplications(const QString& arguments)
     if (program.empty() || elevator.isEmpty())
         return 2;
 
-    switch (Elevation::runAsAdministrator(QFile::encodeName(elevator).toStdString(), program, words)) {
+    int status = -1;
+    const std::string elevatorPath = QFile::encodeName(elevator).toStdString();
+    switch (Elevation::runAsAdministrator(elevatorPath, program, words, &status)) {
     case Elevation::Outcome::Completed:
         return 0;
     case Elevation::Outcome::Dismissed:
@@ -78,7 +80,8 @@ int UninstallHelper::uninstallApplications(const QString& arguments)
     case Elevation::Outcome::Failed:
         break;
     }
-    return 2;
+    // The script's own word that an application it was to remove runs.
+    return status == 3 ? 3 : 2;
 }
 
 bool UninstallHelper::isRunning(const QString& bundleIdentifier)

@@ -120,5 +120,16 @@ void UninstallManager::uninstallApplications()
         qDebug() << "A checked application runs: nothing removed";
         return;
     }
-    emit uninstallCompleted(UninstallResult(UninstallHelper::uninstallApplications(arguments)));
+    const int outcome = UninstallHelper::uninstallApplications(arguments);
+    if (outcome == 3) {
+        // Started while the password prompt stood open, or run by another user: the removal
+        // found it and left it. Ours are marked running again and polled.
+        for (VEXOApplication* application : qAsConst(m_applications)) {
+            if (application->uninstall())
+                application->refreshRunning();
+        }
+        qDebug() << "A checked application runs: not removed";
+        return;
+    }
+    emit uninstallCompleted(UninstallResult(outcome));
 }

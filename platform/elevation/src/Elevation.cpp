@@ -51,9 +51,11 @@ std::string trustedProgram(const std::string& program, uid_t trustedUser)
     return canonical;
 }
 
-Outcome runAsAdministrator(
-    const std::string& elevator, const std::string& program, const std::vector<std::string>& args)
+Outcome runAsAdministrator(const std::string& elevator, const std::string& program,
+    const std::vector<std::string>& args, int* exitStatus)
 {
+    if (exitStatus)
+        *exitStatus = -1;
     if (elevator.empty() || elevator[0] != '/')
         return Outcome::Failed;
 
@@ -80,6 +82,8 @@ Outcome runAsAdministrator(
     } while (waited < 0 && errno == EINTR);
     if (waited != pid || !WIFEXITED(status))
         return Outcome::Failed;
+    if (exitStatus)
+        *exitStatus = WEXITSTATUS(status);
     switch (WEXITSTATUS(status)) {
     case 0:
         return Outcome::Completed;

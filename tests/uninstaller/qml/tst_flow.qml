@@ -214,6 +214,32 @@ Item {
             compare(result.text, "Uninstallation Completed")
         }
 
+        // Found by the removal itself, another user's application that no row shows: the
+        // close-apps dialog still comes back, and the removal is asked for again from the choice.
+        function test_applicationRunningElsewhereSendsBackToCloseApps() {
+            var dialog = makeDialog([])
+            uninstallManager.runElsewhereAtNextRemoval()
+            uninstallManager.terminateAnswer = false
+            var ask = inner(dialog, "closeAllAppsDialog")
+            var result = inner(dialog, "uninstallResultDialog")
+            key(dialog, Qt.Key_Return)
+            compare(slots(), ["uninstallApplications"])
+            verify(dialog.visible)
+            tryCompare(ask, "visible", true)
+            verify(!result.visible)
+            compare(qmlTest.quitCount, 0)
+            waitForRendering(ask.contentItem)
+            // None of ours to ask: the dialog closes and the choice stays.
+            key(ask, Qt.Key_Return)
+            tryCompare(ask, "visible", false)
+            compare(slots(), ["uninstallApplications", "terminateRunningApplications"])
+            verify(dialog.visible)
+            key(dialog, Qt.Key_Return)
+            tryCompare(result, "visible", true)
+            compare(slots(), ["uninstallApplications", "terminateRunningApplications", "uninstallApplications"])
+            compare(result.text, "Uninstallation Completed")
+        }
+
         function test_outcomes_data() {
             return [
                 { tag: "Success", outcome: 0, shown: true, icon: "successIcon", text: "Uninstallation Completed" },

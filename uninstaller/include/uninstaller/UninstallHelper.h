@@ -9,8 +9,10 @@ public:
     // Runs Resources/uninstall_vexo.sh beside the executable's folder as root with the words of
     // arguments (each preceded by one space: stowfs, corvane, tellis, vistel, resources, in that
     // order, each at most once). Blocks for the whole password prompt and script run.
-    // Returns 0 done, 1 prompt dismissed, 2 anything else (refused words, no trusted script,
-    // no elevator, script failure), without asking for a password when it cannot go ahead.
+    // Returns 0 done, 1 prompt dismissed, 3 the script found an application it was to remove
+    // running (for any user; it removed nothing more), 2 anything else (refused words, no
+    // trusted script, no elevator, script failure), without asking for a password when it
+    // cannot go ahead.
     static int uninstallApplications(const QString& arguments);
 
     // Whether an application with that bundle identifier runs for this user.

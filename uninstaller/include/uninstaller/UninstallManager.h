@@ -31,9 +31,10 @@ public:
 
 public slots:
     // Removes the checked components and emits uninstallCompleted before returning. With none
-    // checked, or a checked application found running just before the password prompt (its
-    // row then shows it running), it removes and emits nothing. Blocks for the whole password
-    // prompt and removal.
+    // checked, or a checked application found running just before the password prompt or by
+    // the removal itself (for any user; a row of ours then shows it running), it emits nothing:
+    // nothing was removed, or only the components before that application. Blocks for the whole
+    // password prompt and removal.
     void uninstallApplications();
     // Asks every running application to quit, checked or not; true when any was asked.
     bool terminateRunningApplications();

@@ -24,7 +24,9 @@ std::string trustedProgram(const std::string& program, uid_t trustedUser = 0);
 // Runs "elevator --disable-internal-agent program args..." with standard input on /dev/null, so
 // no password is ever asked on a terminal behind a frozen window, and waits however long the
 // program runs: a program running as root is never cut short. elevator must be absolute.
-Outcome runAsAdministrator(
-    const std::string& elevator, const std::string& program, const std::vector<std::string>& args);
+// exitStatus, when given, receives the elevator's exit status (the program's own, where it ran
+// and did not exit with the elevator's 126 or 127), or -1 when it did not exit normally.
+Outcome runAsAdministrator(const std::string& elevator, const std::string& program,
+    const std::vector<std::string>& args, int* exitStatus = nullptr);
 
 } // namespace Elevation
