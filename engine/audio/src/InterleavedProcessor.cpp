@@ -1,6 +1,7 @@
 // Interleaved processor: stream description, bypass and per-frame rendering.
 #include "InterleavedProcessor.h"
 
+#include <kvr/LogDispatcher.h>
 #include <kvr/Memory.h>
 #include <kvr/MemorySystem.h>
 
@@ -54,6 +55,10 @@ bool InterleavedProcessor::init(int16_t outputChannels, int sampleRate, bool isP
     case StreamLayout::Kind::Processor:
         break;
     }
+    // A stream whose places had to be chosen still plays; it is said once, here.
+    if (m_layout.approximation)
+        LogDispatcher::logWarning("AudioRenderer", "%d channels placed approximately: %s",
+            int(m_inputChannels), m_layout.approximation);
     if (!m_channelBuffers || m_frameSize == 0)
         return false;
     for (int k = 0; k < m_layout.channelCount; ++k) {

@@ -1,6 +1,8 @@
 // Defined-layout, speaker-position and channel-order tables of the interleaved processor.
 #include "StreamLayout.h"
 
+#include "AacChannelPlaces.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -152,57 +154,21 @@ void describeLoudspeakers(const AudioMetadataMap& metadata, int inputChannels, S
     }
 }
 
-// Places of a group's elements (1 single, 2 pair) in listing order, in degrees to the left; false
-// for an arrangement whose places do not follow from the group.
-bool placeGroup(AacChannelLayout::Group group, const uint8_t* elements, int count, bool sides, double* places)
+// An AAC stream placed by its elements: each channel where its element puts it; LFE channels are
+// not rendered.
+StreamLayout::Kind describeAac(const AacChannelPlacement& placement, StreamLayout& layout)
 {
-    int singles = 0, pairs = 0;
-    for (int e = 0; e < count; ++e)
-        (elements[e] == 1 ? singles : pairs) += 1;
-    if (singles > 1 || pairs > 1 || (group == AacChannelLayout::Side && singles > 0))
-        return false;
-    const double single = group == AacChannelLayout::Front ? 0.0 : 180.0;
-    // Back pairs stand behind the sides when there are sides, else where 5.x surrounds stand.
-    const double pair = group == AacChannelLayout::Front ? 30.0
-        : group == AacChannelLayout::Side                ? 90.0
-        : sides                                          ? 150.0
-                                                         : 110.0;
-    for (int e = 0; e < count; ++e) {
-        if (elements[e] == 1) {
-            *places++ = single;
-        } else {
-            *places++ = pair;
-            *places++ = -pair;
-        }
-    }
-    return true;
-}
-
-// A stream laid out by a program config element: each channel stands where its element's group
-// (front, side, back) puts it; LFE channels are not rendered.
-StreamLayout::Kind describeProgram(const AacChannelLayout& decoder, int inputChannels, StreamLayout& layout)
-{
-    if (decoder.programChannels() != inputChannels || inputChannels > StreamLayout::MaxChannels)
-        return StreamLayout::Kind::Failed;
-    const bool sides = decoder.elementCount[AacChannelLayout::Side] > 0;
-    double places[StreamLayout::MaxChannels];
-    int input = 0;
-    for (int g = 0; g < AacChannelLayout::GroupCount; ++g) {
-        const auto group = AacChannelLayout::Group(g);
-        if (!placeGroup(group, decoder.elementChannels[g], decoder.elementCount[g], sides, places + input))
-            return StreamLayout::Kind::Failed;
-        for (int e = 0; e < decoder.elementCount[g]; ++e)
-            input += decoder.elementChannels[g][e];
-    }
     layout.layoutName = "custom";
     layout.inputType = StreamLayout::InputLoudspeakers;
-    for (int k = 0; k < input; ++k)
-        addChannel(layout, places[k], 0.0, k);
+    layout.approximation = placement.approximation;
+    for (int k = 0; k < placement.count; ++k)
+        if (!placement.places[k].lfe)
+            addChannel(layout, placement.places[k].azimuth, 0.0, k);
     return layout.channelCount == 0 ? StreamLayout::Kind::Failed : StreamLayout::Kind::Processor;
 }
 
-// Without usable metadata: a named layout by channel count, or the places of the AAC decoder's
-// program config element.
+// Without usable metadata: the places of the AAC decoder's elements, or else a named layout by
+// channel count.
 StreamLayout::Kind describeByCount(PlaybackMode mode, int inputChannels, int outputChannels, bool isPCM,
     const AacChannelLayout* decoder, StreamLayout& layout)
 {
@@ -210,8 +176,9 @@ StreamLayout::Kind describeByCount(PlaybackMode mode, int inputChannels, int out
         return StreamLayout::Kind::Failed;
     if (inputChannels == 1 || inputChannels == 2)
         return outputChannels == 2 ? StreamLayout::Kind::Bypass : StreamLayout::Kind::Failed;
-    if (!isPCM && decoder && decoder->configuration == 0)
-        return describeProgram(*decoder, inputChannels, layout);
+    AacChannelPlacement placement;
+    if (!isPCM && decoder && placeAacChannels(*decoder, inputChannels, placement))
+        return describeAac(placement, layout);
     ChannelConfig config;
     switch (inputChannels) {
     case 4:

@@ -48,6 +48,8 @@ struct StreamLayout {
     double azimuth[MaxChannels] = {}; // degrees, positive to the left ("custom" only)
     double elevation[MaxChannels] = {}; // degrees, positive upwards ("custom" only)
     int inputChannel[MaxChannels] = {}; // the input channel that feeds each stream channel
+    // Set when some channel's place did not follow from the stream and was chosen: what it was.
+    const char* approximation = nullptr;
 };
 
 // Fills layout for inputChannels interleaved channels and outputChannels outputs. metadata may be

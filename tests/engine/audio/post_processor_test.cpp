@@ -477,59 +477,92 @@ std::vector<uint8_t> audioConfig(int configuration, const std::vector<int>& fron
     return bytes;
 }
 
-// AAC streams laid out by a program config element: every channel stands where its element's group
-// puts it (front centre and pair at 0 and 30, side pair at 90, back pair at 150 behind sides or
-// 110, back centre at 180), LFE channels are left out, and a group with no such places refuses
-// the stream. A configuration 7 stream is a 7.1.
+// AAC streams placed by their elements, in the decoder's output order: front centre and pairs at 0,
+// 30 and 45, side pairs at 90, back pairs at 110 (150 behind sides), back centre at 180, LFE channels
+// left out; ffmpeg's lone side single is its LFE, and the element lists ffmpeg fills in its own channel
+// order are read in that order. What has no place of its own stands in front and is said.
 TEST(StreamLayout, FromTheAacElements)
 {
     const struct {
         const char* name;
         std::vector<uint8_t> config;
         int inputs;
-        StreamLayout::Kind kind;
-        std::vector<Positioned> places;
+        std::vector<Positioned> places; // none: refused
+        bool approximate;
     } cases[] = {
-        { "ffmpeg 7.0", audioConfig(0, { 2, 1 }, { 2 }, { 2 }), 7, StreamLayout::Kind::Processor,
-            { { 30, 0, 0 }, { -30, 0, 1 }, { 0, 0, 2 }, { 90, 0, 3 }, { -90, 0, 4 }, { 150, 0, 5 },
-                { -150, 0, 6 } } },
-        { "5.1 with an LFE element", audioConfig(0, { 1, 2 }, {}, { 2 }, 1), 6, StreamLayout::Kind::Processor,
-            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } } },
-        { "6.1 with explicit SBR signalling", audioConfig(0, { 1, 2 }, { 2 }, { 2, 1 }, 1, 5), 9,
-            StreamLayout::Kind::Processor,
+        { "configuration 3", audioConfig(3), 3, { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 } }, false },
+        { "configuration 4: the back centre behind", audioConfig(4), 4,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 180, 0, 3 } }, false },
+        { "configuration 5", audioConfig(5), 5,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }, false },
+        { "configuration 6", audioConfig(6), 6,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }, false },
+        { "configuration 7, as ffmpeg's 7.1", audioConfig(7), 8,
             { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 90, 0, 3 }, { -90, 0, 4 }, { 150, 0, 5 },
-                { -150, 0, 6 }, { 180, 0, 7 } } },
-        { "a single side channel", audioConfig(0, { 2, 1 }, { 1 }, { 2 }), 6, StreamLayout::Kind::Failed, {} },
-        { "two front pairs", audioConfig(0, { 1, 2, 2 }, {}, { 2 }), 7, StreamLayout::Kind::Failed, {} },
-        { "only LFE", audioConfig(0, {}, {}, {}, 3), 3, StreamLayout::Kind::Failed, {} },
-        { "more channels than the elements", audioConfig(0, { 1, 2 }, {}, { 2 }), 6, StreamLayout::Kind::Failed,
-            {} },
+                { -150, 0, 6 } },
+            false },
+        { "ffmpeg 4.1: its LFE a side single", audioConfig(0, { 2, 1 }, { 1 }, { 1 }), 5,
+            { { 30, 0, 0 }, { -30, 0, 1 }, { 0, 0, 2 }, { 180, 0, 4 } }, false },
+        { "ffmpeg 5.1(side)", audioConfig(0, { 2, 1 }, { 1 }, { 2 }), 6,
+            { { 30, 0, 0 }, { -30, 0, 1 }, { 0, 0, 2 }, { 110, 0, 4 }, { -110, 0, 5 } }, false },
+        { "ffmpeg 6.1: back centre, then the sides", audioConfig(0, { 2, 1 }, { 1 }, { 2, 1 }), 7,
+            { { 30, 0, 0 }, { -30, 0, 1 }, { 0, 0, 2 }, { 180, 0, 4 }, { 90, 0, 5 }, { -90, 0, 6 } }, false },
+        { "ffmpeg 7.0: backs, then the sides", audioConfig(0, { 2, 1 }, { 2 }, { 2 }), 7,
+            { { 30, 0, 0 }, { -30, 0, 1 }, { 0, 0, 2 }, { 150, 0, 3 }, { -150, 0, 4 }, { 90, 0, 5 },
+                { -90, 0, 6 } },
+            false },
+        { "ffmpeg 7.1(wide): backs, then the front centre pair", audioConfig(0, { 2, 1 }, { 1 }, { 2, 2 }), 8,
+            { { 30, 0, 0 }, { -30, 0, 1 }, { 0, 0, 2 }, { 110, 0, 4 }, { -110, 0, 5 }, { 22, 0, 6 },
+                { -22, 0, 7 } },
+            false },
+        { "5.1 with an LFE element", audioConfig(0, { 1, 2 }, {}, { 2 }, 1), 6,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 } }, false },
+        { "6.1 with explicit SBR signalling", audioConfig(0, { 1, 2 }, { 2 }, { 2, 1 }, 1, 5), 9,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 90, 0, 3 }, { -90, 0, 4 }, { 150, 0, 5 },
+                { -150, 0, 6 }, { 180, 0, 7 } },
+            false },
+        { "two front pairs, from the centre outwards", audioConfig(0, { 1, 2, 2 }, {}, { 2 }), 7,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 45, 0, 3 }, { -45, 0, 4 }, { 110, 0, 5 },
+                { -110, 0, 6 } },
+            false },
+        { "a side single beside an LFE element stands in front", audioConfig(0, { 1, 2 }, { 1 }, { 2 }, 1), 7,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 0, 0, 3 }, { 110, 0, 4 }, { -110, 0, 5 } }, true },
+        { "two back centres", audioConfig(0, { 1, 2 }, {}, { 1, 1 }), 5,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 180, 0, 3 }, { 180, 0, 4 } }, true },
+        { "more channels than the elements", audioConfig(0, { 1, 2 }, {}, { 2 }), 6,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 110, 0, 3 }, { -110, 0, 4 }, { 0, 0, 5 } }, true },
+        { "fewer channels than the elements", audioConfig(0, { 1, 2 }, { 2 }, { 2 }), 5,
+            { { 0, 0, 0 }, { 30, 0, 1 }, { -30, 0, 2 }, { 90, 0, 3 }, { -90, 0, 4 } }, true },
+        { "only LFE: nothing to render", audioConfig(0, {}, {}, {}, 3), 3, {}, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KVR::AacChannelLayout decoder;
         ASSERT_TRUE(KVR::readAacChannelLayout(c.config.data(), c.config.size(), decoder));
-        EXPECT_EQ(decoder.configuration, 0);
         StreamLayout layout;
-        EXPECT_EQ(KVR::describeStream(nullptr, PlaybackMode::HeadphonesTracked, c.inputs, 2, false, layout, &decoder),
-            c.kind);
-        if (c.kind == StreamLayout::Kind::Processor) {
-            EXPECT_STREQ(layout.layoutName, "custom");
-            EXPECT_EQ(positions(layout), c.places);
+        const StreamLayout::Kind kind = KVR::describeStream(
+            nullptr, PlaybackMode::HeadphonesTracked, c.inputs, 2, false, layout, &decoder);
+        if (c.places.empty()) {
+            EXPECT_EQ(kind, StreamLayout::Kind::Failed);
+            continue;
         }
+        ASSERT_EQ(kind, StreamLayout::Kind::Processor);
+        EXPECT_STREQ(layout.layoutName, "custom");
+        EXPECT_EQ(positions(layout), c.places);
+        EXPECT_EQ(layout.approximation != nullptr, c.approximate)
+            << (layout.approximation ? layout.approximation : "");
     }
 
-    KVR::AacChannelLayout decoder;
-    const std::vector<uint8_t> sevenOne = audioConfig(7);
-    ASSERT_TRUE(KVR::readAacChannelLayout(sevenOne.data(), sevenOne.size(), decoder));
-    EXPECT_EQ(decoder.configuration, 7);
+    // Without a readable configuration the AAC order by channel count stays.
+    KVR::AacChannelLayout unread;
     StreamLayout layout;
-    ASSERT_EQ(KVR::describeStream(nullptr, PlaybackMode::HeadphonesTracked, 8, 2, false, layout, &decoder),
+    ASSERT_EQ(KVR::describeStream(nullptr, PlaybackMode::HeadphonesTracked, 8, 2, false, layout, &unread),
         StreamLayout::Kind::Processor);
     EXPECT_STREQ(layout.layoutName, "seven_dot_0_vexo");
     EXPECT_EQ(std::vector<int>(layout.inputChannel, layout.inputChannel + layout.channelCount),
         (std::vector<int> { 1, 0, 2, 3, 4, 5, 6 }));
 
+    KVR::AacChannelLayout decoder;
     // A configuration cut short, or of another object type, tells nothing.
     std::vector<uint8_t> cut = audioConfig(0, { 1, 2 }, { 2 }, { 2 }, 1);
     cut.resize(cut.size() - 3);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -348,14 +349,14 @@ TEST(AudioRenderer, SurroundAt44100IsRefused)
     EXPECT_EQ(rig.renderer.renderSamples(8, out, written, 0), AudioReturnValue::NotReady);
 }
 
-// ffmpeg's layout (5.1 by default) at 48 kHz with pink noise in one channel (ffmpeg's channel
-// name) at gain (an ffmpeg factor such as "0.99*", or "" for 1), as AAC.
+// ffmpeg's layout (5.1 by default) with pink noise in one channel (ffmpeg's channel name) at gain (an
+// ffmpeg factor such as "0.99*", or "" for 1), as AAC at rate.
 const audiotest::AacClip& surroundClip(const char* channel, double seconds, const std::string& layout = "5.1",
-    int channels = 6, const std::string& gain = "")
+    int channels = 6, const std::string& gain = "", int rate = 48000)
 {
-    const std::string source = "anoisesrc=color=pink:sample_rate=48000:amplitude=0.25:seed=5,pan=" + layout + "|"
-        + channel + "=" + gain + "c0";
-    return audiotest::aacClipOf(source, channels, 48000, seconds);
+    const std::string source = "anoisesrc=color=pink:sample_rate=" + std::to_string(rate)
+        + ":amplitude=0.25:seed=5,pan=" + layout + "|" + channel + "=" + gain + "c0";
+    return audiotest::aacClipOf(source, channels, rate, seconds);
 }
 
 // Plays a whole clip through a fresh renderer to the end of its input.
@@ -393,87 +394,106 @@ Ears ears(const std::vector<int16_t>& stereo, size_t fromFrame, size_t toFrame)
     return e;
 }
 
-// Each channel of a 5.1 track reaches the ears from where its loudspeaker stands (AAC order: centre
-// first); the LFE channel is not rendered.
-TEST(AudioRendererSurround, EachChannelSoundsFromItsLoudspeaker)
+// Where one channel must be heard, and the level of the left ear over the right that says so: its
+// sign, and roughly its size (about 7 dB from the front, 8 to 13 from the side, 5 to 13 from behind,
+// near 0 from the centre line). An LFE channel is not heard at all.
+enum Place { FrontL, FrontR, Centre, SideL, SideR, BackL, BackR, Lfe, PlaceCount };
+const struct {
+    double minIld, maxIld; // dB
+} kIldOf[]
+    = { { 4.5, 9 }, { -9, -4.5 }, { -1.5, 1.5 }, { 7, 16 }, { -16, -7 }, { 3, 16 }, { -16, -3 }, { 0, 0 } };
+static_assert(sizeof kIldOf / sizeof kIldOf[0] == size_t(PlaceCount), "a range for every place");
+
+struct Heard {
+    const char* channel; // ffmpeg's name
+    Place place;
+};
+
+struct LayoutRow {
+    const char* layout; // ffmpeg's name
+    int channels;
+    int rate;
+    std::vector<Heard> heard;
+};
+
+// The layouts ffmpeg's AAC encoder writes as channel configurations 3, 4, 6 and 7 (3.0, 4.0, 5.1,
+// 7.1) and as program config elements (4.1, 5.1(side), 6.1, 7.0, 7.1(wide)).
+const LayoutRow kLayoutRows[] = {
+    { "3.0", 3, 48000, { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre } } },
+    { "4.0", 4, 48000, { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "BC", Centre } } },
+    { "4.1", 5, 48000,
+        { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "LFE", Lfe }, { "BC", Centre } } },
+    { "5.1", 6, 48000,
+        { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "LFE", Lfe }, { "BL", BackL },
+            { "BR", BackR } } },
+    { "5.1(side)", 6, 48000,
+        { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "LFE", Lfe }, { "SL", SideL },
+            { "SR", SideR } } },
+    { "6.1", 7, 48000,
+        { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "LFE", Lfe }, { "BC", Centre },
+            { "SL", SideL }, { "SR", SideR } } },
+    { "7.0", 7, 48000,
+        { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "BL", BackL }, { "BR", BackR },
+            { "SL", SideL }, { "SR", SideR } } },
+    { "7.1", 8, 48000,
+        { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "LFE", Lfe }, { "BL", BackL },
+            { "BR", BackR }, { "SL", SideL }, { "SR", SideR } } },
+    { "7.1(wide)", 8, 48000,
+        { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "LFE", Lfe }, { "BL", BackL },
+            { "BR", BackR }, { "FLC", FrontL }, { "FRC", FrontR } } },
+};
+
+void PrintTo(const LayoutRow& row, std::ostream* os)
 {
-    const struct {
-        const char* channel;
-        double minIld, maxIld; // dB, left over right
-        bool silent;
-    } cases[] = {
-        { "FL", 3, 30, false },
-        { "FR", -30, -3, false },
-        { "FC", -1.5, 1.5, false },
-        { "BL", 3, 30, false },
-        { "LFE", 0, 0, true },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.channel);
-        const audiotest::AacClip& clip = surroundClip(c.channel, 1.0);
+    *os << row.layout << " at " << row.rate << " Hz";
+}
+
+class AudioRendererLayouts : public testing::TestWithParam<LayoutRow> { };
+
+// Each channel of ffmpeg's layout, sounding alone, reaches the ears from its own side by roughly its
+// loudspeaker's level difference; an LFE channel is never rendered.
+TEST_P(AudioRendererLayouts, EachChannelSoundsFromItsOwnSide)
+{
+    const LayoutRow& row = GetParam();
+    for (const Heard& h : row.heard) {
+        SCOPED_TRACE(testing::Message() << row.layout << " at " << row.rate << " Hz, " << h.channel);
+        // ffmpeg's pan filter routes a plain 7.0 mapping of its back channels wrongly (BL silent, BR
+        // on two channels); a gain other than 1 takes its general path.
+        const audiotest::AacClip& clip
+            = surroundClip(h.channel, 0.6, row.layout, row.channels, "0.99*", row.rate);
+        ASSERT_TRUE(clip.ok);
+        ASSERT_EQ(clip.rate, row.rate);
         std::vector<int16_t> out;
         ASSERT_NO_FATAL_FAILURE(playThrough(clip, out));
-        // Whole 512-frame blocks of every 1024-frame AAC frame.
-        EXPECT_EQ(out.size(), clip.units.size() * 1024 * 2);
-        const Ears e = ears(out, 9600, out.size() / 2);
-        if (c.silent) {
+        // As long as the clip, at 48 kHz: whole 512-frame blocks of every 1024-frame AAC frame, or
+        // what resampling makes of them, the last block filled up.
+        const size_t frames = out.size() / 2;
+        if (row.rate == 48000)
+            EXPECT_EQ(frames, clip.units.size() * 1024);
+        else
+            EXPECT_NEAR(double(frames), double(clip.units.size() * 1024) * 48000 / row.rate, 512.0);
+        const Ears e = ears(out, 9600, frames);
+        std::printf("[ ears     ] %s at %d Hz, %s: left over right %+.1f dB, level %.1f dB\n", row.layout,
+            row.rate, h.channel, e.ild(), 10 * std::log10(e.left + e.right + 1e-12));
+        if (h.place == Lfe) {
             EXPECT_EQ(e.left + e.right, 0.0);
             continue;
         }
         EXPECT_GT(e.left + e.right, 1e4); // about -30 dBFS or more
-        EXPECT_GE(e.ild(), c.minIld);
-        EXPECT_LE(e.ild(), c.maxIld);
+        EXPECT_GE(e.ild(), kIldOf[h.place].minIld);
+        EXPECT_LE(e.ild(), kIldOf[h.place].maxIld);
     }
 }
 
-// 7.1 (channel configuration 7: centre, left, right, sides, backs, LFE) and ffmpeg's 7.0 (a program
-// config element listing front, side and back pairs): each channel reaches the ears from its side,
-// and the LFE channel is not rendered.
-TEST(AudioRendererSurround, SevenChannelLayoutsSoundFromTheirSides)
+std::string layoutRowName(const testing::TestParamInfo<LayoutRow>& info)
 {
-    const struct {
-        const char* layout;
-        int channels;
-        const char* channel;
-        double minIld, maxIld; // dB, left over right
-        bool silent;
-    } cases[] = {
-        { "7.1", 8, "FL", 3, 30, false },
-        { "7.1", 8, "FR", -30, -3, false },
-        { "7.1", 8, "FC", -1.5, 1.5, false },
-        { "7.1", 8, "SL", 3, 30, false },
-        { "7.1", 8, "SR", -30, -3, false },
-        { "7.1", 8, "BL", 3, 30, false },
-        { "7.1", 8, "BR", -30, -3, false },
-        { "7.1", 8, "LFE", 0, 0, true },
-        { "7.0", 7, "FL", 3, 30, false },
-        { "7.0", 7, "FR", -30, -3, false },
-        { "7.0", 7, "FC", -1.5, 1.5, false },
-        { "7.0", 7, "SL", 3, 30, false },
-        { "7.0", 7, "SR", -30, -3, false },
-        { "7.0", 7, "BL", 3, 30, false },
-        { "7.0", 7, "BR", -30, -3, false },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.layout << " " << c.channel);
-        // ffmpeg's pan filter routes a plain 7.0 mapping of its back channels wrongly (BL silent, BR
-        // on two channels); a gain other than 1 takes its general path.
-        const audiotest::AacClip& clip = surroundClip(c.channel, 1.0, c.layout, c.channels, "0.99*");
-        std::vector<int16_t> out;
-        ASSERT_NO_FATAL_FAILURE(playThrough(clip, out));
-        EXPECT_EQ(out.size(), clip.units.size() * 1024 * 2);
-        const Ears e = ears(out, 9600, out.size() / 2);
-        std::printf("[ ears     ] %s %s: left over right %+.1f dB, level %.1f dB\n", c.layout, c.channel, e.ild(),
-            10 * std::log10(e.left + e.right + 1e-12));
-        if (c.silent) {
-            EXPECT_EQ(e.left + e.right, 0.0);
-            continue;
-        }
-        EXPECT_GT(e.left + e.right, 1e4);
-        EXPECT_GE(e.ild(), c.minIld);
-        EXPECT_LE(e.ild(), c.maxIld);
-    }
+    std::string name;
+    for (const char* c = info.param.layout; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name + "_" + std::to_string(info.param.rate);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, AudioRendererLayouts, testing::ValuesIn(kLayoutRows), layoutRowName);
 
 // A head turned round puts the front left loudspeaker behind on the right: the blocks processed
 // before the turn (at most the post-processor's ring of 16, depending on how far its thread ran
@@ -522,7 +542,6 @@ TEST(AudioRenderer, ObserversComeAndGo)
     EXPECT_EQ(other.count(InputEvents::Started), 2);
     EXPECT_EQ(other.events()[0].value, 100000);
 }
-
 
 // An observer being removed (a provider that goes) is not called back once removeObserver has
 // returned: the removal waits for a notification of it already running on another thread.
