@@ -11,6 +11,8 @@ pkg_check_modules(MYSOFA REQUIRED IMPORTED_TARGET libmysofa)
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswresample)
 # The video decoder's platform layer (no libavformat in the product).
 pkg_check_modules(AVDECODE REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale)
+# The audio renderer's sample-rate conversion layer.
+pkg_check_modules(AVRESAMPLE REQUIRED IMPORTED_TARGET libswresample libavutil)
 if(VEXO_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -10,7 +10,7 @@ PACKAGES="
   qtbase5-dev qtdeclarative5-dev qml-module-qtquick2 qml-module-qtquick-window2
   qml-module-qtquick-controls qml-module-qtquick-dialogs qml-module-qtquick-privatewidgets
   qml-module-qtquick-layouts qml-module-qtgraphicaleffects qml-module-qttest qml-module-qtqml-models2
-  libssl-dev libstb-dev libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+  libssl-dev libstb-dev libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libfftw3-dev libmysofa-dev libspatialaudio-dev jackd2 libjack-jackd2-dev librtmidi-dev
   ffmpeg faad libheif-examples xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-lato
   libgl1-mesa-dri libegl1 libegl-dev libgl-dev busybox pkg-config
