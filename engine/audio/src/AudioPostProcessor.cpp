@@ -32,6 +32,10 @@ AudioPostProcessor::~AudioPostProcessor()
         m_allocator->Free(m_processor);
     }
     DataBuffer<int16_t>::Destroy(m_inputBlock);
+    if (m_conversion) {
+        m_conversion->~RateConversion();
+        m_allocator->Free(m_conversion);
+    }
     while (m_freeBlocks.Count())
         Block::Destroy(m_freeBlocks.Pop());
     while (m_processedBlocks.Count())
@@ -48,7 +52,9 @@ Error AudioPostProcessor::init(AudioMetadataMap* metadata, bool isPCM, PlaybackM
         return NOT_INITIALIZED;
     m_processor = new (raw) InterleavedProcessor(metadata, mode, int16_t(inputChannels), FrameSize);
     m_inputBlock = DataBuffer<int16_t>::Create(m_allocator, uint64_t(FrameSize) * uint64_t(inputChannels));
-    if (!m_inputBlock || !m_processor->init(int16_t(outputChannels), sampleRate, isPCM, decoder)) {
+    // A processor runs at ProcessingRate; bypassed sound keeps its own rate.
+    if (!m_inputBlock || !m_processor->init(int16_t(outputChannels), ProcessingRate, isPCM, decoder)
+        || !startConversion(inputChannels, sampleRate)) {
         m_processor->~InterleavedProcessor();
         m_allocator->Free(m_processor);
         m_processor = nullptr;
@@ -58,7 +64,30 @@ Error AudioPostProcessor::init(AudioMetadataMap* metadata, bool isPCM, PlaybackM
     }
     m_range = range;
     m_sampleRatio = float(inputChannels) / float(outputChannels);
+    m_inputChannels = inputChannels;
     return OK;
+}
+
+// Sound the processor renders at a rate other than its own is converted to it; false when it
+// cannot be.
+bool AudioPostProcessor::startConversion(int inputChannels, int sampleRate)
+{
+    if (m_processor->bypassed() || sampleRate == ProcessingRate) {
+        m_outputRate = m_processor->bypassed() ? sampleRate : ProcessingRate;
+        return true;
+    }
+    void* raw = m_allocator->Allocate(sizeof(RateConversion), alignof(RateConversion));
+    if (!raw)
+        return false;
+    m_conversion = new (raw) RateConversion(m_allocator);
+    if (!m_conversion->init(inputChannels, sampleRate, ProcessingRate, FrameSize)) {
+        m_conversion->~RateConversion();
+        m_allocator->Free(m_conversion);
+        m_conversion = nullptr;
+        return false;
+    }
+    m_outputRate = ProcessingRate;
+    return true;
 }
 
 bool AudioPostProcessor::setGain(double gain)
@@ -128,6 +157,49 @@ Error AudioPostProcessor::process(size_t samples)
     if (!m_processor || !m_inputBlock)
         return OK;
     samples = std::min<size_t>(samples, m_inputBlock->capacity());
+    if (!m_conversion) {
+        render(m_inputBlock->data(), samples);
+        return OK;
+    }
+    m_conversion->write(m_inputBlock->data(), samples / size_t(m_inputChannels));
+    size_t frameSamples = 0;
+    while (const int16_t* frame = m_conversion->nextFrame(false, frameSamples))
+        render(frame, frameSamples);
+    return OK;
+}
+
+bool AudioPostProcessor::finishInput()
+{
+    if (!m_conversion)
+        return false;
+    m_conversion->drain();
+    bool made = false;
+    size_t frameSamples = 0;
+    while (const int16_t* frame = m_conversion->nextFrame(true, frameSamples)) {
+        render(frame, frameSamples);
+        made = true;
+    }
+    return made;
+}
+
+uint64_t AudioPostProcessor::heldInputUnits() const
+{
+    return m_conversion ? m_conversion->heldUnits() : 0;
+}
+
+uint64_t AudioPostProcessor::unitsPerInputSample() const
+{
+    return m_conversion ? m_conversion->unitsPerInputSample() : 1;
+}
+
+uint64_t AudioPostProcessor::unitsPerProcessedSample() const
+{
+    return m_conversion ? m_conversion->unitsPerOutputSample() : 1;
+}
+
+// One frame of in (at most a whole one) through the processor into a new processed block.
+void AudioPostProcessor::render(const int16_t* in, size_t samples)
+{
     double gain, yaw, pitch, roll;
     bool mute;
     {
@@ -155,13 +227,12 @@ Error AudioPostProcessor::process(size_t samples)
     else if (!block->reserve(room))
         block = (Block::Destroy(block), nullptr);
     if (!block)
-        return OK;
-    block->setSize(m_processor->process(samples, m_inputBlock->data(), block->data()));
+        return;
+    block->setSize(m_processor->process(samples, in, block->data()));
     MutexLock lock(m_queueLock, true);
     // A full queue keeps the block for later use instead.
     if (!m_processedBlocks.Push(block) && !m_freeBlocks.Push(block))
         Block::Destroy(block);
-    return OK;
 }
 
 template <typename Sample, typename Convert>
@@ -229,6 +300,8 @@ size_t AudioPostProcessor::getNrProcessedSamples()
 
 void AudioPostProcessor::flush()
 {
+    if (m_conversion)
+        m_conversion->reset();
     MutexLock lock(m_queueLock, true);
     while (m_processedBlocks.Count()) {
         Block* block = m_processedBlocks.Pop();

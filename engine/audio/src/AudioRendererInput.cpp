@@ -232,6 +232,8 @@ void AudioRendererPrivate::resetInstance()
     {
         MutexLock lock(m_consumedLock, true);
         m_consumed = 0;
+        m_unitsPerStream = 1;
+        m_unitsPerPlayed = 1;
     }
     m_frameSize = 0;
     m_inputKind = NoInput;
@@ -314,12 +316,13 @@ void AudioRendererPrivate::doFlush()
     if (m_sampleBuffer && m_sampleBuffer->isInitialized()) {
         size_t dropped = 0;
         bufferResult = m_sampleBuffer->flush(dropped);
-        reportConsumed(dropped);
+        reportConsumed(0, dropped);
     }
     if (m_postProcessor) {
         const size_t processed = m_postProcessor->getNrProcessedSamples();
+        const uint64_t held = m_postProcessor->heldInputUnits();
         m_postProcessor->flush();
-        reportConsumed(m_postProcessor->convert2InputSampleCount(processed));
+        reportConsumed(m_postProcessor->convert2InputSampleCount(processed), 0, held);
     } else if (m_vexoDecoder) {
         reportConsumed(m_vexoDecoder->getNrProcessedSamples());
         notifySamplesConsumed(m_vexoDecoder->flush());

@@ -198,14 +198,26 @@ void AudioRendererPrivate::onMetadataAvailable()
         return;
     }
     if (kind != SpatialInput) {
+        const int streamRate = m_sampleBuffer->sampleRate();
         const Error result = m_postProcessor->init(m_sampleBuffer->getMetadata(), kind == PCMInput, m_mode,
-            m_inputChannels, m_outputChannels, m_sampleRate, m_range, kind == AACInput ? &m_aacLayout : nullptr);
+            m_inputChannels, m_outputChannels, streamRate, m_range, kind == AACInput ? &m_aacLayout : nullptr);
         if (result != OK) {
-            LogDispatcher::logError(kTag, "no post-processing for %d channels in mode %d (%d)",
-                int(m_inputChannels), int(m_mode.load()), int(result));
+            LogDispatcher::logError(kTag, "no post-processing for %d channels at %d Hz in mode %d (%d)",
+                int(m_inputChannels), streamRate, int(m_mode.load()), int(result));
             notifyAudioError(result);
             return;
         }
+        // The output plays the post-processor's rate; what it converts is counted in common units.
+        const int outputRate = m_postProcessor->outputSampleRate();
+        if (outputRate != streamRate)
+            LogDispatcher::logInfo(kTag, "%d channels at %d Hz are converted to %d Hz", int(m_inputChannels),
+                streamRate, outputRate);
+        {
+            MutexLock lock(m_consumedLock, true);
+            m_unitsPerStream = m_postProcessor->unitsPerInputSample();
+            m_unitsPerPlayed = m_postProcessor->unitsPerProcessedSample();
+        }
+        m_sampleRate = outputRate;
         m_postProcessor->setGain(m_gain);
         m_postProcessor->setMute(m_mute);
         startThread();
@@ -298,7 +310,7 @@ int64_t AudioRendererPrivate::getElapsedTimeUs()
 uint64_t AudioRendererPrivate::consumedAccumulator()
 {
     MutexLock lock(m_consumedLock, true);
-    return m_consumed;
+    return m_consumed / m_unitsPerStream;
 }
 
 // The audio thread. Not playing: waits in 500 ms steps (20 ms the first time) for work. Playing:
@@ -375,6 +387,9 @@ size_t AudioRendererPrivate::processedWaiting()
 // has pulled every block; otherwise the input observers hear that it starves.
 void AudioRendererPrivate::endOfInputOrStarved()
 {
+    // Past the last unit, what the rate conversion still holds makes the last block.
+    if (m_endOfInput && m_postProcessor && !(m_aacDecoder && m_aacDecoder->hasInput()))
+        m_postProcessor->finishInput();
     const bool waiting = processedWaiting() > 0;
     if (waiting)
         notifyNewSamples();
@@ -409,10 +424,12 @@ int32_t AudioRendererPrivate::pendingSum()
     return m_pending[PendingAAC] + m_pending[PendingPCM] + m_pending[PendingSpatial];
 }
 
-// Counts played (or dropped) input samples and reports every whole input frame. The decoding
-// thread sets the frame size just after the first frame's samples can be pulled: what is pulled
-// before is kept and reported with the next call after it (called with 0 too for that).
-void AudioRendererPrivate::reportConsumed(uint64_t inputSamples)
+// Counts played (or dropped) samples and reports every whole input frame: played as the output
+// side plays them (the post-processor's input count, or the spatial decoder's output), stream as
+// written (dropped from the sample buffer), units already in the common units. The decoding thread
+// sets the frame size just after the first frame's samples can be pulled: what is pulled before is
+// kept and reported with the next call after it (called with 0 too for that).
+void AudioRendererPrivate::reportConsumed(uint64_t played, uint64_t stream, uint64_t units)
 {
     int frames = 0;
     {
@@ -420,8 +437,8 @@ void AudioRendererPrivate::reportConsumed(uint64_t inputSamples)
         if (m_observers.isEmpty())
             return;
         MutexLock lock(m_consumedLock, true);
-        m_consumed += inputSamples;
-        const uint64_t frame = m_frameSize;
+        m_consumed += played * m_unitsPerPlayed + stream * m_unitsPerStream + units;
+        const uint64_t frame = m_frameSize * m_unitsPerStream;
         if (frame == 0)
             return;
         while (m_consumed >= frame) {

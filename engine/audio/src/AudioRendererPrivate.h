@@ -125,7 +125,7 @@ private:
     void addPending(Pending counter, int32_t delta);
     void clearPending();
     int32_t pendingSum();
-    void reportConsumed(uint64_t inputSamples);
+    void reportConsumed(uint64_t played, uint64_t stream = 0, uint64_t units = 0);
     size_t snapshotObservers(AudioInputBufferObserver** observers);
     void notifySamplesConsumed(int times);
     void notifyOutOfSamples();
@@ -169,7 +169,12 @@ private:
     std::atomic<bool> m_endOfInput { false };
     std::atomic<bool> m_drained { false };
     std::atomic<uint64_t> m_frameSize { 0 };
+    // Consumed samples in units of which a sample of the stream is m_unitsPerStream and a sample the
+    // output side plays (in the post-processor's input count) m_unitsPerPlayed: 1 and 1 unless the
+    // post-processor converts the rate. Under m_consumedLock.
     uint64_t m_consumed = 0;
+    uint64_t m_unitsPerStream = 1;
+    uint64_t m_unitsPerPlayed = 1;
     Mutex m_consumedLock;
     std::atomic<bool> m_flushRequested { false };
     Condition m_flushDone { false, false };

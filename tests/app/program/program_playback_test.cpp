@@ -60,8 +60,9 @@ bool playOnceLoaded(const Viewer& viewer)
             GTEST_SKIP() << "the engine does not load movies yet";                                           \
     } while (false)
 
-// Movies whose sound the engine refuses while it loads them (the suite's own format with sound,
-// 5.1 sound at 44.1 kHz) play their picture without it: no load error comes up, and Space plays.
+// A movie whose sound the engine refuses while it loads it (the suite's own format with sound) plays
+// its picture without it, and one with 5.1 sound at 44.1 kHz plays with its sound, converted for the
+// spatial processor: no load error comes up, and Space plays.
 TEST(ViewerPlayback, PlaysMoviesWhoseSoundItRefuses)
 {
     SKIP_UNLESS_THE_ENGINE_PLAYS();

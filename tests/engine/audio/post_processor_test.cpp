@@ -159,30 +159,30 @@ std::vector<int16_t> noiseIn(int channel, size_t frames, uint32_t seed = 12345)
     return in;
 }
 
-// Blocks of noiseIn(channel) through post; the mean squares of both ears over the last half.
+// Blocks of noiseIn(channel) through post, pulling every block made; the mean squares of both ears
+// over the second half of the output.
 void renderNoise(AudioPostProcessor& post, int channel, int blocks, double& left, double& right)
 {
     const std::vector<int16_t> in = noiseIn(channel, size_t(512 * blocks));
-    left = right = 0;
-    std::vector<float> out(1024);
+    std::vector<float> out, chunk(1024);
     for (int b = 0; b < blocks; ++b) {
         feed(post, std::vector<int16_t>(in.begin() + b * 3072, in.begin() + (b + 1) * 3072));
         size_t got = 0;
-        ASSERT_TRUE(post.getNextProcessed(out.data(), out.size(), got));
-        ASSERT_EQ(got, 1024u);
-        if (b < blocks / 2)
-            continue;
-        for (size_t i = 0; i < 512; ++i) {
-            left += double(out[2 * i]) * out[2 * i];
-            right += double(out[2 * i + 1]) * out[2 * i + 1];
-        }
+        while (post.getNextProcessed(chunk.data(), chunk.size(), got))
+            out.insert(out.end(), chunk.begin(), chunk.begin() + long(got));
+    }
+    left = right = 0;
+    ASSERT_GE(out.size(), size_t(blocks / 2) * 1024);
+    for (size_t i = out.size() / 4; i < out.size() / 2; ++i) {
+        left += double(out[2 * i]) * out[2 * i];
+        right += double(out[2 * i + 1]) * out[2 * i + 1];
     }
 }
 
 // Six-channel sound through the spatial processor: the channel order by count and input kind, and
-// the positions from loudspeaker metadata, put a channel on its side; what no processor takes
-// (loudspeaker playback, 44.1 kHz, positions out of range, a capture device without a name) is
-// refused with 201.
+// the positions from loudspeaker metadata, put a channel on its side, also at 44.1 kHz (converted to
+// the processor's 48 kHz); what no processor takes (loudspeaker playback, a rate below the lowest
+// AAC rate, positions out of range, a capture device without a name) is refused with 201.
 TEST(AudioPostProcessor, SixChannelsStandWhereTheirLoudspeakersAre)
 {
     kvrtest::MemorySystemScope engine;
@@ -232,7 +232,9 @@ TEST(AudioPostProcessor, SixChannelsStandWhereTheirLoudspeakersAre)
         { "explicit position out of range", perChannel(500), true, PlaybackMode::HeadphonesTracked, 48000, 0,
             Refused },
         { "loudspeaker playback", nullptr, true, PlaybackMode::Loudspeakers, 48000, 0, Refused },
-        { "44.1 kHz", nullptr, true, PlaybackMode::HeadphonesTracked, 44100, 0, Refused },
+        { "44.1 kHz", nullptr, true, PlaybackMode::HeadphonesTracked, 44100, 0, Left },
+        { "22.05 kHz", nullptr, false, PlaybackMode::HeadphonesTracked, 22050, 2, Right },
+        { "4 kHz", nullptr, true, PlaybackMode::HeadphonesTracked, 4000, 0, Refused },
         { "capture device", array(), true, PlaybackMode::HeadphonesTracked, 48000, 0, Refused },
     };
     for (const auto& c : cases) {
@@ -248,6 +250,7 @@ TEST(AudioPostProcessor, SixChannelsStandWhereTheirLoudspeakersAre)
         }
         ASSERT_EQ(result, KVR::OK);
         ASSERT_FALSE(post.interleavedProcessor()->bypassed());
+        EXPECT_EQ(post.outputSampleRate(), 48000);
         EXPECT_EQ(post.convert2InputSampleCount(1024), 3072u);
         double left = 0, right = 0;
         renderNoise(post, c.channel, 12, left, right);
@@ -284,6 +287,68 @@ TEST(AudioPostProcessor, ProcessorOutputFollowsGainAndMute)
     const std::vector<int16_t> partial = noiseIn(0, 300);
     feed(full, partial);
     EXPECT_EQ(full.getNrProcessedSamples(), 1024u);
+}
+
+// Sound the processor renders at another rate is converted to 48 kHz before it: a 1 kHz tone at
+// 44.1 kHz is a 1 kHz tone in the ears, in whole blocks as long as the input, the last filled up at
+// the end of the input. What the conversion holds is counted, so that the input taken in adds up.
+// Bypassed sound keeps its own rate.
+TEST(AudioPostProcessor, ConvertsWhatTheProcessorRendersTo48000)
+{
+    kvrtest::MemorySystemScope engine;
+    AudioPostProcessor bypassed;
+    ASSERT_EQ(
+        bypassed.init(nullptr, false, PlaybackMode::Headphones, 2, 2, 44100, KVR::AudioOutputRange::Unit),
+        KVR::OK);
+    EXPECT_EQ(bypassed.outputSampleRate(), 44100);
+    EXPECT_EQ(bypassed.unitsPerInputSample(), 1u);
+    EXPECT_EQ(bypassed.heldInputUnits(), 0u);
+    EXPECT_FALSE(bypassed.finishInput());
+
+    AudioPostProcessor post;
+    ASSERT_EQ(post.init(nullptr, true, PlaybackMode::Headphones, 6, 2, 44100, KVR::AudioOutputRange::Unit),
+        KVR::OK);
+    EXPECT_EQ(post.outputSampleRate(), 48000);
+    EXPECT_EQ(post.unitsPerInputSample(), 160u); // 48000 : 44100 = 160 : 147
+    EXPECT_EQ(post.unitsPerProcessedSample(), 147u);
+    const int blocks = 80;
+    std::vector<int16_t> in(size_t(512 * 6 * blocks));
+    for (size_t i = 0; i < in.size() / 6; ++i)
+        in[i * 6] = int16_t(std::lround(8000 * std::sin(2 * 3.14159265358979 * 1000 * double(i) / 44100)));
+    std::vector<float> out, chunk(1024);
+    size_t got = 0;
+    for (int b = 0; b < blocks; ++b) {
+        feed(post, std::vector<int16_t>(in.begin() + b * 3072, in.begin() + (b + 1) * 3072));
+        // Every sample taken in is in a processed block or held by the conversion.
+        const uint64_t processed = out.size() + post.getNrProcessedSamples();
+        EXPECT_EQ(post.convert2InputSampleCount(processed) * 147 + post.heldInputUnits(),
+            uint64_t(b + 1) * 3072 * 160)
+            << b;
+        while (post.getNextProcessed(chunk.data(), chunk.size(), got))
+            out.insert(out.end(), chunk.begin(), chunk.begin() + long(got));
+    }
+    EXPECT_EQ(out.size() % 1024, 0u);
+    EXPECT_LE(out.size() / 2, size_t(512 * blocks) * 48000 / 44100);
+    EXPECT_TRUE(post.finishInput());
+    EXPECT_FALSE(post.finishInput());
+    while (post.getNextProcessed(chunk.data(), chunk.size(), got))
+        out.insert(out.end(), chunk.begin(), chunk.begin() + long(got));
+    EXPECT_NEAR(double(out.size() / 2), 512.0 * blocks * 48000 / 44100, 512);
+    EXPECT_EQ(post.heldInputUnits(), 0u);
+
+    // The left ear's tone, counted by its rising zero crossings over the middle half second.
+    const size_t from = 9600, to = from + 24000;
+    ASSERT_LE(to, out.size() / 2);
+    int rising = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        rising += out[2 * (i - 1)] < 0 && out[2 * i] >= 0;
+    EXPECT_NEAR(rising, 500, 2); // 1000 Hz; unconverted it would be 1088 Hz
+
+    // A flush drops what the conversion holds.
+    feed(post, std::vector<int16_t>(in.begin(), in.begin() + 3072));
+    post.flush();
+    EXPECT_EQ(post.heldInputUnits(), 0u);
+    EXPECT_EQ(post.processedCount(), 0u);
 }
 
 // Stream layouts by channel count, without metadata.

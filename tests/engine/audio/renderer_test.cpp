@@ -253,30 +253,61 @@ TEST(AudioRenderer, AacQueueRefusesTheThousandAndTwentyFifthUnit)
 }
 
 // A flush reports every queued unit before the owner hears of it; afterwards every packet handed
-// in has been reported consumed, played or dropped.
+// in has been reported consumed, played or dropped, also when the sound is converted to 48 kHz
+// (the samples of a frame then come out at another rate, and the conversion holds a few).
 TEST(AudioRenderer, FlushReportsEveryPacketHandedIn)
 {
+    for (const int channels : { 2, 6 })
+        for (const int rate : { 48000, 44100 }) {
+            SCOPED_TRACE(testing::Message() << channels << " channels at " << rate << " Hz");
+            Rig rig;
+            const audiotest::AacClip& clip = audiotest::aacClip(channels, rate, 0.5);
+            ASSERT_TRUE(clip.ok);
+            ASSERT_EQ(rig.initOutput(), KVR::OK);
+            ASSERT_EQ(rig.loadAac(clip), KVR::OK);
+            ASSERT_TRUE(rig.renderer.isReady());
+            int consumedAtFlush = -1;
+            rig.events.flushHook = [&] { consumedAtFlush = rig.input.count(InputEvents::Consumed); };
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(rig.write(clip.units[size_t(i)]), KVR::OK);
+            EXPECT_EQ(rig.renderer.flush(), KVR::OK);
+            EXPECT_EQ(consumedAtFlush, 3);
+            EXPECT_EQ(rig.events.flushes, 1);
+
+            const int written = 20;
+            for (int i = 0; i < written; ++i)
+                ASSERT_EQ(rig.write(clip.units[size_t(i)]), KVR::OK);
+            rig.renderer.setState(AudioState::Playing);
+            EXPECT_EQ(rig.pull(5 * 2048 + 300).size(), 5u * 2048 + 300);
+            EXPECT_EQ(rig.renderer.flush(), KVR::OK);
+            EXPECT_EQ(rig.input.count(InputEvents::Consumed), 3 + written);
+            EXPECT_EQ(rig.renderer.consumedAccumulator(), 0u);
+        }
+}
+
+// Sound of more than two channels at 44.1 kHz is converted to the 48 kHz the processor renders:
+// the output runs at 48 kHz, as long as the stream, and every packet played is reported once.
+TEST(AudioRenderer, SurroundAt44100PlaysAt48000)
+{
     Rig rig;
-    const audiotest::AacClip& clip = audiotest::aacClip(2, 48000, 0.5);
+    const audiotest::AacClip& clip = audiotest::aacClip(6, 44100, 0.5);
     ASSERT_TRUE(clip.ok);
     ASSERT_EQ(rig.initOutput(), KVR::OK);
     ASSERT_EQ(rig.loadAac(clip), KVR::OK);
-    int consumedAtFlush = -1;
-    rig.events.flushHook = [&] { consumedAtFlush = rig.input.count(InputEvents::Consumed); };
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(rig.write(clip.units[size_t(i)]), KVR::OK);
-    EXPECT_EQ(rig.renderer.flush(), KVR::OK);
-    EXPECT_EQ(consumedAtFlush, 3);
-    EXPECT_EQ(rig.events.flushes, 1);
-
-    const int written = 20;
-    for (int i = 0; i < written; ++i)
-        ASSERT_EQ(rig.write(clip.units[size_t(i)]), KVR::OK);
+    EXPECT_TRUE(rig.input.errors().empty());
+    ASSERT_TRUE(rig.renderer.isReady());
+    EXPECT_EQ(rig.renderer.getInputSampleRate(), 48000u);
     rig.renderer.setState(AudioState::Playing);
-    EXPECT_EQ(rig.pull(5 * 2048 + 300).size(), 5u * 2048 + 300);
-    EXPECT_EQ(rig.renderer.flush(), KVR::OK);
-    EXPECT_EQ(rig.input.count(InputEvents::Consumed), 3 + written);
-    EXPECT_EQ(rig.renderer.consumedAccumulator(), 0u);
+    for (const auto& unit : clip.units)
+        ASSERT_EQ(rig.write(unit), KVR::OK);
+    rig.renderer.setState(AudioState::EndOfInput);
+    const std::vector<int16_t> out = rig.pullToTheEnd();
+    const double seconds = double(clip.units.size() * 1024) / 44100;
+    // Whole blocks of 512 frames, the last filled up.
+    EXPECT_NEAR(double(out.size() / 2), seconds * 48000, 512);
+    EXPECT_EQ(out.size() % 1024, 0u);
+    EXPECT_EQ(rig.input.count(InputEvents::Consumed), int(clip.units.size()));
+    EXPECT_EQ(rig.events.paused, 1);
 }
 
 // A unit that fails before any good one leaves no silence and no frame size; later failures are
@@ -323,27 +354,6 @@ TEST(AudioRenderer, SpatialAndSilentInputs)
     EXPECT_EQ(rig.renderer.initializeForNoAudio(), KVR::OK);
     EXPECT_FALSE(rig.renderer.isReady());
     EXPECT_EQ(rig.renderer.inputKind(), KVR::AudioRendererPrivate::NoInput);
-    size_t written = 0;
-    int16_t out[8];
-    EXPECT_EQ(rig.renderer.renderSamples(8, out, written, 0), AudioReturnValue::NotReady);
-}
-
-// Multichannel sound at a rate the processors do not take is refused when the metadata arrives:
-// nothing plays.
-TEST(AudioRenderer, SurroundAt44100IsRefused)
-{
-    Rig rig;
-    const audiotest::AacClip& clip = audiotest::aacClip(6, 44100, 0.5);
-    ASSERT_TRUE(clip.ok);
-    ASSERT_EQ(rig.initOutput(), KVR::OK);
-    std::vector<uint8_t> asc = clip.asc;
-    ASSERT_EQ(rig.renderer.initializeForEncodedInput(1, asc.data(), asc.size()), KVR::OK);
-    EXPECT_EQ(rig.renderer.inputChannelCount(), 6);
-    rig.ready();
-    EXPECT_EQ(rig.input.errors(), std::vector<int64_t> { KVR::NOT_INITIALIZED });
-    EXPECT_FALSE(rig.renderer.isReady());
-    EXPECT_EQ(rig.events.ready, 0);
-    EXPECT_EQ(rig.write(clip.units[0]), KVR::NOT_INITIALIZED);
     size_t written = 0;
     int16_t out[8];
     EXPECT_EQ(rig.renderer.renderSamples(8, out, written, 0), AudioReturnValue::NotReady);
@@ -417,7 +427,8 @@ struct LayoutRow {
 };
 
 // The layouts ffmpeg's AAC encoder writes as channel configurations 3, 4, 6 and 7 (3.0, 4.0, 5.1,
-// 7.1) and as program config elements (4.1, 5.1(side), 6.1, 7.0, 7.1(wide)).
+// 7.1) and as program config elements (4.1, 5.1(side), 6.1, 7.0, 7.1(wide)), at 48 kHz, and 5.1 at
+// 44.1 kHz, converted to 48 kHz for the processor.
 const LayoutRow kLayoutRows[] = {
     { "3.0", 3, 48000, { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre } } },
     { "4.0", 4, 48000, { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "BC", Centre } } },
@@ -441,6 +452,9 @@ const LayoutRow kLayoutRows[] = {
     { "7.1(wide)", 8, 48000,
         { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "LFE", Lfe }, { "BL", BackL },
             { "BR", BackR }, { "FLC", FrontL }, { "FRC", FrontR } } },
+    { "5.1", 6, 44100,
+        { { "FL", FrontL }, { "FR", FrontR }, { "FC", Centre }, { "LFE", Lfe }, { "BL", BackL },
+            { "BR", BackR } } },
 };
 
 void PrintTo(const LayoutRow& row, std::ostream* os)

@@ -44,7 +44,8 @@ public:
     // False when unchanged.
     virtual bool setMute(bool mute) = 0;
     virtual bool getMute() = 0;
-    // Hz of the stream being played (48000 before any input).
+    // Hz of the samples rendered: the stream's, or 48000 once the post-processor converts it for the
+    // spatial processor (48000 before any input).
     virtual uint32_t getInputSampleRate() = 0;
     virtual bool isReady() = 0;
     virtual AudioInputBuffer* getAudioInputBuffer() = 0;
