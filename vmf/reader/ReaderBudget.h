@@ -5,6 +5,7 @@
 
 #include "vmf/reader/base/Exceptions.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace VMF {
@@ -13,17 +14,29 @@ class ReaderBudget {
 public:
     // Table entries of one reader, every initialization segment, segment and track together: a
     // sample counts one, whatever its size, and so does each presentation time beyond a sample's
-    // first. About five hours of 60 fps video with 48 kHz sound; with the records the queries
-    // hand out they take some 125 MB.
-    static constexpr uint64_t kMaxEntries = 0x200000;
+    // first. The bytes of the reader's streams back them: kFreeEntries, and one more for every
+    // kBytesPerEntry bytes (a stream whose size is unknown backs none). A sample of a real file
+    // takes more than that of it: a silent AAC frame is 4 bytes, and its size entry 4 more.
+    static constexpr uint64_t kFreeEntries = 0x10000;
+    static constexpr uint64_t kBytesPerEntry = 4;
+    // However large the streams: at some 16 bytes an entry the tables stay near 256 MB (the
+    // records the queries hand out take 36 bytes a sample more).
+    static constexpr uint64_t kMaxEntries = 0x1000000;
     // Steps of one walk (initialize, or the parse of one initialization segment or segment):
     // entries made, and edits of an edit list tried against track run samples.
-    static constexpr uint64_t kMaxWork = 16 * kMaxEntries;
+    static constexpr uint64_t kMaxWork = 0x2000000;
+
+    // Entries that streams of this many bytes back.
+    static constexpr uint64_t entriesBackedBy(uint64_t bytes)
+    {
+        return std::min(kMaxEntries, kFreeEntries + bytes / kBytesPerEntry);
+    }
 
     ReaderBudget() = default;
-    // The budget of a walk over a reader that already holds `held` entries.
-    explicit ReaderBudget(uint64_t held)
-        : mEntriesLeft(held < kMaxEntries ? kMaxEntries - held : 0)
+    // The budget of a walk over a reader that already holds `held` entries, its streams
+    // (the one walked included) holding `bytes` bytes.
+    ReaderBudget(uint64_t held, uint64_t bytes)
+        : mEntriesLeft(held < entriesBackedBy(bytes) ? entriesBackedBy(bytes) - held : 0)
     {
     }
 
@@ -46,7 +59,7 @@ public:
     }
 
 private:
-    uint64_t mEntriesLeft = kMaxEntries;
+    uint64_t mEntriesLeft = kFreeEntries;
     uint64_t mWork = 0;
 };
 

@@ -47,6 +47,16 @@ uint64_t VMFFileReaderImpl::heldEntries() const
     return held;
 }
 
+uint64_t VMFFileReaderImpl::streamBytes() const
+{
+    uint64_t bytes = 0;
+    for (const auto& segment : segments) {
+        const uint64_t size = segment.second.streamSize > 0 ? uint64_t(segment.second.streamSize) : 0;
+        bytes = size > UINT64_MAX - bytes ? UINT64_MAX : bytes + size;
+    }
+    return bytes;
+}
+
 int32_t VMFFileReaderImpl::initialize(const char* fileName)
 {
     try {

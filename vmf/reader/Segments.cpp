@@ -36,11 +36,11 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
     const uint32_t previousState = state;
     state = 1;
     try {
-        startWalk();
         const bool created = segments.count(id) == 0;
         if (!attachStream(id, stream, created, previousState)) {
             return FILE_READ_ERROR;
         }
+        startWalk();
         SegmentInfo& segment = segments.at(id);
         segment.initSegmentId = id;
         segment.segmentId = id;
@@ -119,10 +119,10 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
     const uint32_t previousState = state;
     state = 1;
     try {
-        startWalk();
         if (!attachStream(segmentId, stream, true, previousState)) {
             return FILE_READ_ERROR;
         }
+        startWalk();
         SegmentInfo& segment = segments.at(segmentId);
         segment.initSegmentId = initSegmentId;
         segment.segmentId = segmentId;

@@ -85,9 +85,11 @@ private:
     // Marks every cached order stale; called whenever segments, their sequence numbers or
     // their track tables change.
     void tablesChanged() { ++generation; }
-    // A walk starts with what the reader holds charged to its budget.
-    void startWalk() { budget = ReaderBudget(heldEntries()); }
+    // A walk starts with what the reader holds charged to its budget, and the bytes of every
+    // stream the reader reads (the one it walks attached already) as what backs it.
+    void startWalk() { budget = ReaderBudget(heldEntries(), streamBytes()); }
     uint64_t heldEntries() const;
+    uint64_t streamBytes() const;
 
     // Walk (ReaderWalk.cpp).
     // Destroys the own file stream and detaches every segment that reads through it.

@@ -129,8 +129,9 @@ struct TrackSpec {
     Runs sampleGroups; // "roll" sbgp runs when not empty
     std::vector<int32_t> compositionOffsets; // per sample, "ctts" version 1; empty: none
     std::optional<uint64_t> headerDuration; // a version 1 "tkhd" with this duration
-    // (count, size) in place of samples: that many samples of one size in one chunk at the
-    // media data's start, lasting 100 each, with no bytes of their own.
+    // (count, size) in place of samples: that many samples of one size in one chunk, lasting
+    // 100 each unless durations say otherwise. movieFile puts the chunk at the media data's
+    // start and gives it no bytes of its own; sparseMovie gives each such track its own bytes.
     std::optional<std::pair<uint32_t, uint32_t>> uniformSamples;
 };
 
@@ -202,7 +203,7 @@ inline void writeTrack(BoxBytes& b, const TrackSpec& track, uint64_t dataStart)
     const uint32_t count = uint32_t(track.samples.size());
     if (track.uniformSamples) {
         const auto [uniformCount, size] = *track.uniformSamples;
-        addStts(b, { { uniformCount, 100 } });
+        addStts(b, track.durations.empty() ? Runs { { uniformCount, 100 } } : track.durations);
         addStsc(b, { { 1, uniformCount, 1 } });
         addStco(b, { uint32_t(dataStart) });
         addStsz(b, size, uniformCount);
@@ -250,55 +251,54 @@ inline void writeTrack(BoxBytes& b, const TrackSpec& track, uint64_t dataStart)
     b.close().close().close().close();
 }
 
-// ftyp, moov (with trex records for every track when extends is set) and one mdat holding
-// every track's samples, track after track. marker adds the maker's user data.
+// ftyp and moov (with trex records for every track when extends is set) of a movie whose media
+// data starts at dataStart and holds every track's samples, track after track; uniform tracks
+// take their count x size bytes there only when spread. marker adds the maker's user data.
+inline BoxBytes movieHead(const std::vector<TrackSpec>& tracks, uint64_t dataStart, bool extends, bool marker,
+    const std::vector<std::string>& brands, bool spreadUniform)
+{
+    BoxBytes b;
+    b.open("ftyp").text("isom", false).u32(512);
+    for (const std::string& brand : brands) {
+        b.text(brand, false);
+    }
+    b.close();
+    b.open("moov");
+    b.openFull("mvhd", 0, 0).u32(0).u32(0).u32(1000).u32(3000).u32(0x10000).u16(0x100).u16(0).u32(0).u32(0);
+    for (uint32_t value : { 0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u }) {
+        b.u32(value);
+    }
+    b.raw(Bytes(24, 0)).u32(uint32_t(tracks.size() + 1)).close();
+    if (extends) {
+        b.open("mvex");
+        for (const TrackSpec& track : tracks) {
+            b.openFull("trex", 0, 0).u32(track.id).u32(1).u32(100).u32(0).u32(0).close();
+        }
+        b.close();
+    }
+    uint64_t at = dataStart;
+    for (const TrackSpec& track : tracks) {
+        writeTrack(b, track, at);
+        for (const Bytes& sample : track.samples) {
+            at += sample.size();
+        }
+        if (spreadUniform && track.uniformSamples) {
+            at += uint64_t(track.uniformSamples->first) * track.uniformSamples->second;
+        }
+    }
+    if (marker) {
+        b.open("udta").open("name").text("KeltoPC").close().close();
+    }
+    b.close();
+    return b;
+}
+
+// movieHead and one mdat holding every track's samples.
 inline Bytes movieFile(const std::vector<TrackSpec>& tracks, bool extends = false, bool marker = false,
     const std::vector<std::string>& brands = { "isom", "kvr1" })
 {
-    auto build = [&](uint64_t dataStart) {
-        BoxBytes b;
-        b.open("ftyp").text("isom", false).u32(512);
-        for (const std::string& brand : brands) {
-            b.text(brand, false);
-        }
-        b.close();
-        b.open("moov");
-        b.openFull("mvhd", 0, 0)
-            .u32(0)
-            .u32(0)
-            .u32(1000)
-            .u32(3000)
-            .u32(0x10000)
-            .u16(0x100)
-            .u16(0)
-            .u32(0)
-            .u32(0);
-        for (uint32_t value : { 0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u }) {
-            b.u32(value);
-        }
-        b.raw(Bytes(24, 0)).u32(uint32_t(tracks.size() + 1)).close();
-        if (extends) {
-            b.open("mvex");
-            for (const TrackSpec& track : tracks) {
-                b.openFull("trex", 0, 0).u32(track.id).u32(1).u32(100).u32(0).u32(0).close();
-            }
-            b.close();
-        }
-        uint64_t at = dataStart;
-        for (const TrackSpec& track : tracks) {
-            writeTrack(b, track, at);
-            for (const Bytes& sample : track.samples) {
-                at += sample.size();
-            }
-        }
-        if (marker) {
-            b.open("udta").open("name").text("KeltoPC").close().close();
-        }
-        b.close();
-        return b;
-    };
-    const uint64_t headerSize = build(0).bytes().size();
-    BoxBytes file = build(headerSize + 8);
+    const uint64_t headerSize = movieHead(tracks, 0, extends, marker, brands, false).bytes().size();
+    BoxBytes file = movieHead(tracks, headerSize + 8, extends, marker, brands, false);
     file.open("mdat");
     for (const TrackSpec& track : tracks) {
         for (const Bytes& sample : track.samples) {
@@ -307,6 +307,28 @@ inline Bytes movieFile(const std::vector<TrackSpec>& tracks, bool extends = fals
     }
     file.close();
     return file.bytes();
+}
+
+// A movie of uniform tracks whose media data is not held: ftyp, moov and the header of an mdat
+// (64-bit size) that claims every track's count x size bytes, track after track, to be read
+// as zeros (SparseStream). Chunk offsets take 32 bits.
+struct SparseMovie {
+    Bytes head;
+    uint64_t mediaBytes = 0;
+};
+
+inline SparseMovie sparseMovie(const std::vector<TrackSpec>& tracks)
+{
+    const std::vector<std::string> brands = { "isom", "kvr1" };
+    SparseMovie movie;
+    for (const TrackSpec& track : tracks) {
+        movie.mediaBytes += uint64_t(track.uniformSamples->first) * track.uniformSamples->second;
+    }
+    const uint64_t headerSize = movieHead(tracks, 0, false, false, brands, true).bytes().size();
+    BoxBytes head = movieHead(tracks, headerSize + 16, false, false, brands, true);
+    head.u32(1).u32(fourCC("mdat")).u64(16 + movie.mediaBytes);
+    movie.head = head.bytes();
+    return movie;
 }
 
 struct RunSpec {

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -36,44 +34,6 @@ public:
 
 private:
     uint64_t mLimit;
-};
-
-// The C heap, remembering the most bytes held at once.
-class PeakAllocator : public VMF::CustomAllocator {
-public:
-    void* allocate(uint64_t count, uint64_t size) override
-    {
-        if (size != 0 && count > UINT64_MAX / size) {
-            return nullptr;
-        }
-        void* block = std::malloc(count * size);
-        if (block != nullptr) {
-            live += malloc_usable_size(block);
-            peak = std::max(peak, live);
-        }
-        return block;
-    }
-    void free(void* block) override
-    {
-        if (block != nullptr) {
-            live -= malloc_usable_size(block);
-        }
-        std::free(block);
-    }
-    uint64_t live = 0;
-    uint64_t peak = 0;
-};
-
-class AllocatorScope {
-public:
-    explicit AllocatorScope(VMF::CustomAllocator* allocator)
-        : mPrevious(VMF::setCustomAllocator(allocator))
-    {
-    }
-    ~AllocatorScope() { VMF::setCustomAllocator(mPrevious); }
-
-private:
-    VMF::CustomAllocator* mPrevious;
 };
 
 Bytes rootHeader(const char (&type)[5], uint64_t size)
@@ -178,8 +138,14 @@ TEST(HostileFiles, SamplesOfATrackAcrossSegmentsAreBounded)
     TrackSpec track;
     track.entries = { avc1Entry() };
     MemoryStream init(movieFile({ track }, true));
-    MemoryStream first(countOnlyFragment(1, 1100000));
-    MemoryStream second(countOnlyFragment(2, 1100000));
+    // Each segment's samples are backed by its own media data; two are more than a track holds.
+    auto segment = [](uint32_t sequence) {
+        SparseStream stream;
+        stream.bytes(countOnlyFragment(sequence, 2100000)).mediaData(4 * 2100000);
+        return stream;
+    };
+    SparseStream first = segment(1);
+    SparseStream second = segment(2);
     ReaderPtr reader = makeReader();
     ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
     ASSERT_EQ(reader->parseSegment(&first, 1, 11), 0);
@@ -189,8 +155,9 @@ TEST(HostileFiles, SamplesOfATrackAcrossSegmentsAreBounded)
     EXPECT_EQ(reader->parseSegment(&second, 1, 12), 0);
 }
 
-// A few kilobytes can claim millions of samples in each of many tracks: the reader as a whole
-// holds at most 2,097,152, and a claim past that fails before its memory is taken.
+// A few kilobytes can claim millions of samples in each of many tracks: a reader holds 65,536
+// samples and one more for every 4 bytes of its streams, and a claim past that fails before its
+// memory is taken. A walk's work is bounded too.
 TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
 {
     // 8 empty tracks (samples of size 0 by default), one fragment per track claiming count.
@@ -216,6 +183,7 @@ TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
         mediaData.open("mdat").raw(Bytes(count, 0)).close();
         return concat({ movieFile(tracks), mediaData.bytes() });
     };
+    const Bytes fragmentedTrack = movieFile({ TrackSpec {} }, true);
     // 2,000 edits that show nothing, tried against each of 200,000 fragment samples.
     TrackSpec edited;
     edited.edits.assign(2000, { 1, 2000000000, 1 });
@@ -223,13 +191,16 @@ TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
     const struct {
         const char* name;
         Bytes bytes;
+        uint64_t mediaBytes; // zeros in a media data box after the bytes
         uint64_t peak;
     } rows[] = {
-        { "8 fragmented tracks of 4,194,304 zero-size samples", fragmentedTracks(4194304), 16ull << 20 },
-        { "8 fragmented tracks of 1,048,576 zero-size samples", fragmentedTracks(1048576), 96ull << 20 },
-        { "16 movie box tracks of 4,194,304 samples", movieTracks(4194304), 16ull << 20 },
-        { "16 movie box tracks of 1,048,576 samples", movieTracks(1048576), 96ull << 20 },
-        { "edits tried against every sample of a run", manyEdits, 16ull << 20 },
+        { "8 fragmented tracks of 4,194,304 zero-size samples", fragmentedTracks(4194304), 0, 16ull << 20 },
+        { "8 fragmented tracks of 1,048,576 zero-size samples", fragmentedTracks(1048576), 0, 96ull << 20 },
+        { "16 movie box tracks of 4,194,304 samples", movieTracks(4194304), 0, 16ull << 20 },
+        { "16 movie box tracks of 1,048,576 samples", movieTracks(1048576), 0, 96ull << 20 },
+        { "1,000,000 zero-size samples over 3.6 MB",
+            concat({ fragmentedTrack, countOnlyFragment(1, 1000000) }), 3600000, 16ull << 20 },
+        { "edits tried against every sample of a run", manyEdits, 4 * 200000, 16ull << 20 },
     };
     PeakAllocator allocator;
     AllocatorScope scope(&allocator);
@@ -237,21 +208,47 @@ TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
         SCOPED_TRACE(row.name);
         allocator.peak = allocator.live;
         ReaderPtr reader = makeReader();
-        MemoryStream stream(row.bytes);
+        SparseStream stream;
+        stream.bytes(row.bytes);
+        if (row.mediaBytes != 0) {
+            stream.mediaData(row.mediaBytes);
+        }
         EXPECT_EQ(reader->initialize(&stream), 3);
         EXPECT_LT(allocator.peak, row.peak);
     }
 }
 
-// Every initialization segment and segment of a reader shares the budget.
+// Samples open when the bytes of the streams back them; a stream that cannot tell its size
+// backs none beyond what every reader holds.
+TEST(HostileFiles, SamplesOpenWhenTheirStreamsBackThem)
+{
+    const Bytes fragment = concat({ movieFile({ TrackSpec {} }, true), countOnlyFragment(1, 300000) });
+    SparseStream backed;
+    backed.bytes(fragment).mediaData(4 * 300000);
+    ReaderPtr reader = makeReader();
+    EXPECT_EQ(reader->initialize(&backed), 0);
+
+    BoxBytes mediaData;
+    mediaData.open("mdat").raw(Bytes(4 * 300000, 0)).close();
+    const Bytes whole = concat({ fragment, mediaData.bytes() });
+    for (bool knownSize : { true, false }) {
+        SCOPED_TRACE(knownSize ? "size known" : "size unknown");
+        MemoryStream stream(whole, knownSize);
+        EXPECT_EQ(makeReader()->initialize(&stream), knownSize ? 0 : 3);
+    }
+}
+
+// Every initialization segment and segment of a reader shares one budget, backed by the bytes
+// of all their streams together.
 TEST(HostileFiles, InitializationSegmentsShareTheReaderBudget)
 {
     TrackSpec track;
     track.entries = { avc1Entry() };
     MemoryStream firstInit(movieFile({ track }, true));
     MemoryStream secondInit(movieFile({ track }, true));
-    MemoryStream first(countOnlyFragment(1, 1100000));
-    MemoryStream second(countOnlyFragment(1, 1100000));
+    // 40,000 zero-size samples each: one fits in what the reader holds without bytes, two do not.
+    MemoryStream first(countOnlyFragment(1, 40000));
+    MemoryStream second(countOnlyFragment(1, 40000));
     ReaderPtr reader = makeReader();
     ASSERT_EQ(reader->parseInitializationSegment(&firstInit, 1), 0);
     ASSERT_EQ(reader->parseInitializationSegment(&secondInit, 2), 0);
@@ -259,6 +256,21 @@ TEST(HostileFiles, InitializationSegmentsShareTheReaderBudget)
     EXPECT_EQ(reader->parseSegment(&second, 2, 21), 3);
     ASSERT_EQ(reader->invalidateSegment(11), 0);
     EXPECT_EQ(reader->parseSegment(&second, 2, 21), 0);
+    // The media data of one segment backs the samples of another.
+    SparseStream backing;
+    backing.bytes(countOnlyFragment(2, 1)).mediaData(4 * 400000);
+    MemoryStream claiming(countOnlyFragment(2, 400000));
+    EXPECT_EQ(reader->parseSegment(&claiming, 2, 22), 3);
+    ASSERT_EQ(reader->parseSegment(&backing, 1, 12), 0);
+    EXPECT_EQ(reader->parseSegment(&claiming, 2, 22), 0);
+}
+
+// However large its streams, a reader holds at most 16,777,216 entries.
+TEST(HostileFiles, TheBudgetHasACeiling)
+{
+    EXPECT_EQ(VMF::ReaderBudget(0, 1ull << 40).entriesLeft(), 16777216u);
+    EXPECT_EQ(VMF::ReaderBudget(16777216 - 5, UINT64_MAX).entriesLeft(), 5u);
+    EXPECT_EQ(VMF::ReaderBudget(16777216 + 5, UINT64_MAX).entriesLeft(), 0u);
 }
 
 TEST(HostileFiles, SampleDurationsDoNotOverflow)

@@ -1,9 +1,14 @@
-// Test helpers for the reader: a stream over bytes in memory and an owning reader handle.
+// Test helpers for the reader: streams over bytes in memory and an owning reader handle.
 #pragma once
 
 #include "vmf/reader/VMFFileReaderImpl.h"
+#include "vmf/reader/base/CustomAllocator.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -49,6 +54,74 @@ private:
     int64_t mPosition = 0;
 };
 
+// A StreamInterface over pieces of bytes and runs of zeros that are not held: a file of
+// hundreds of megabytes whose media data is never read costs the test only its boxes.
+class SparseStream : public VMF::StreamInterface {
+public:
+    // Appends bytes, or count zeros.
+    SparseStream& bytes(const std::vector<uint8_t>& bytes)
+    {
+        if (!bytes.empty()) {
+            mPieces.push_back({ mSize, bytes });
+            mSize += int64_t(bytes.size());
+        }
+        return *this;
+    }
+    SparseStream& zeros(uint64_t count)
+    {
+        mSize += int64_t(count);
+        return *this;
+    }
+    // A media data box (64-bit size) of count zeros.
+    SparseStream& mediaData(uint64_t count)
+    {
+        const uint64_t size = 16 + count;
+        std::vector<uint8_t> header = { 0, 0, 0, 1, 'm', 'd', 'a', 't' };
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            header.push_back(uint8_t(size >> shift));
+        }
+        return bytes(header).zeros(count);
+    }
+
+    int64_t read(char* buffer, int64_t size) override
+    {
+        if (size <= 0 || mPosition >= mSize) {
+            return 0;
+        }
+        const int64_t count = std::min<int64_t>(size, mSize - mPosition);
+        std::memset(buffer, 0, size_t(count));
+        // The first piece that ends after the position, and those after it within the range.
+        auto piece = std::upper_bound(mPieces.begin(), mPieces.end(), mPosition,
+            [](int64_t at, const Piece& p) { return at < p.offset + int64_t(p.bytes.size()); });
+        for (; piece != mPieces.end() && piece->offset < mPosition + count; ++piece) {
+            const int64_t from = std::max(mPosition, piece->offset);
+            const int64_t to = std::min(mPosition + count, piece->offset + int64_t(piece->bytes.size()));
+            std::memcpy(buffer + (from - mPosition), piece->bytes.data() + (from - piece->offset), size_t(to - from));
+        }
+        mPosition += count;
+        return count;
+    }
+    bool absoluteSeek(int64_t offset) override
+    {
+        if (offset < 0) {
+            return false;
+        }
+        mPosition = offset;
+        return true;
+    }
+    int64_t tell() override { return mPosition; }
+    int64_t size() override { return mSize; }
+
+private:
+    struct Piece {
+        int64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Piece> mPieces;
+    int64_t mSize = 0;
+    int64_t mPosition = 0;
+};
+
 struct ReaderDeleter {
     void operator()(VMF::VMFFileReaderInterface* reader) const
     {
@@ -74,3 +147,41 @@ inline std::string fourCCText(const VMF::FourCC& code)
 {
     return std::string(code.value, strnlen(code.value, 4));
 }
+
+// The C heap, remembering the most bytes held at once.
+class PeakAllocator : public VMF::CustomAllocator {
+public:
+    void* allocate(uint64_t count, uint64_t size) override
+    {
+        if (size != 0 && count > UINT64_MAX / size) {
+            return nullptr;
+        }
+        void* block = std::malloc(count * size);
+        if (block != nullptr) {
+            live += malloc_usable_size(block);
+            peak = std::max(peak, live);
+        }
+        return block;
+    }
+    void free(void* block) override
+    {
+        if (block != nullptr) {
+            live -= malloc_usable_size(block);
+        }
+        std::free(block);
+    }
+    uint64_t live = 0;
+    uint64_t peak = 0;
+};
+
+class AllocatorScope {
+public:
+    explicit AllocatorScope(VMF::CustomAllocator* allocator)
+        : mPrevious(VMF::setCustomAllocator(allocator))
+    {
+    }
+    ~AllocatorScope() { VMF::setCustomAllocator(mPrevious); }
+
+private:
+    VMF::CustomAllocator* mPrevious;
+};
