@@ -188,8 +188,10 @@ void DecodePts::applyEditList()
 
 void DecodePts::requirePresentationRoom(uint64_t count) const
 {
-    // Edits may show samples more than once, but never make the table larger than a track.
-    if (mPresentationTimes.storedCount() + count > kMaxTrackSampleCount) {
+    // Edits may show samples more than once, but never make the table larger than a track, nor
+    // than the caller has room for.
+    const uint64_t limit = std::min<uint64_t>(mEntryLimit, kMaxTrackSampleCount);
+    if (count > limit || mPresentationTimes.storedCount() > limit - count) {
         throw RuntimeError("DecodePts: the edit list shows more samples than a track may hold");
     }
 }
@@ -203,9 +205,10 @@ void DecodePts::applyNormalEdit(int64_t start, int64_t duration)
     auto byTime = [](const Entry& entry, int64_t time) { return entry.first < time; };
     auto entry = std::lower_bound(first, last, start, byTime);
     const auto stop = std::lower_bound(entry, last, end, byTime);
-    requirePresentationRoom(uint64_t(stop - entry) + 1);
     // The edit begins inside the sample before the first one it contains: that one is shown first.
-    if (entry != stop && entry != first && entry->first != start) {
+    const bool beginsInside = entry != stop && entry != first && entry->first != start;
+    requirePresentationRoom(uint64_t(stop - entry) + (beginsInside ? 1 : 0));
+    if (beginsInside) {
         mPresentationTimes.append({ mCursor, std::prev(entry)->second });
         mCursor = addTimes(mCursor, entry->first - start);
     }

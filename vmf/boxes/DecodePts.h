@@ -28,10 +28,13 @@ public:
     // a time scale of 0 leaves them as they stand. Rates other than 0 are taken as 1.
     void setEditListBox(const EditListBox* box, uint32_t movieTimeScale, uint32_t mediaTimeScale);
     void setTrackRunBox(const TrackRunBox* box) { mTrackRunBox = box; }
+    // Optional: the most entries the presentation time table may hold (never more than
+    // kMaxTrackSampleCount), so that edits showing samples again stop before they are made.
+    void setEntryLimit(uint64_t limit) { mEntryLimit = limit; }
 
     // False, with nothing changed, when the composition offsets cover another number of samples
     // than the decode times. Errors of the boxes (sample counts, edit list version) pass through;
-    // RuntimeError when the edits would show more than kMaxTrackSampleCount samples in all.
+    // RuntimeError when the edits would show more samples in all than the entry limit.
     bool unpack();
     void unpackTrackRun();
 
@@ -57,7 +60,7 @@ public:
 private:
     void applyEditList();
     void applyNormalEdit(int64_t mediaTime, int64_t duration);
-    // RuntimeError when count more entries would take the table past kMaxTrackSampleCount.
+    // RuntimeError when count more entries would take the table past the entry limit.
     void requirePresentationRoom(uint64_t count) const;
     int64_t toMediaUnits(uint64_t movieDuration) const;
 
@@ -68,6 +71,7 @@ private:
     uint32_t mMovieTimeScale = 0;
     uint32_t mMediaTimeScale = 0;
     int64_t mCursor = 0;
+    uint64_t mEntryLimit = kMaxTrackSampleCount;
     PresentationTimes mMediaTimes;
     PresentationTimes mPresentationTimes;
 };

@@ -449,9 +449,11 @@ WriteOnceMap<uint32_t, TrackInfo> VMFFileReaderImpl::buildMovieTables(
         std::shared_ptr<const EditBox> edits = track->getEditBox();
         const EditListBox* list = edits ? edits->getEditListBox().get() : nullptr;
         TimesSummary times;
+        // The samples' first times are taken already; edits may add what is left.
+        const uint64_t timeLimit = count + budget.entriesLeft();
         if (!addQuickPresentationTimes(table, list, movieTimeScale, properties.timeScale, samples, times)
             && !addDecodePtsPresentationTimes(
-                table, list, movieTimeScale, properties.timeScale, samples, times)) {
+                table, list, movieTimeScale, properties.timeScale, timeLimit, samples, times)) {
             throw FileReaderException(FILE_HEADER_ERROR);
         }
         // Edits may show samples more than once.

@@ -265,9 +265,11 @@ bool addQuickPresentationTimes(const SampleTableBox& table, const EditListBox* e
 }
 
 bool addDecodePtsPresentationTimes(const SampleTableBox& table, const EditListBox* edits,
-    uint32_t movieTimeScale, uint32_t mediaTimeScale, TrackSegmentInfo& samples, TimesSummary& summary)
+    uint32_t movieTimeScale, uint32_t mediaTimeScale, uint64_t entryLimit, TrackSegmentInfo& samples,
+    TimesSummary& summary)
 {
     DecodePts pts;
+    pts.setEntryLimit(entryLimit);
     pts.setTimeToSampleBox(&table.getTimeToSampleBox());
     pts.setCompositionOffsetBox(table.getCompositionOffsetBox().get());
     if (edits != nullptr) {

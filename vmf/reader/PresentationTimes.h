@@ -55,9 +55,11 @@ struct TimesSummary {
 bool addQuickPresentationTimes(const SampleTableBox& table, const EditListBox* edits, uint32_t movieTimeScale,
     uint32_t mediaTimeScale, TrackSegmentInfo& samples, TimesSummary& summary);
 
-// The same through DecodePts, for any track. False when the composition offsets and the decode
-// times disagree; the boxes' errors pass through.
+// The same through DecodePts, for any track, making at most entryLimit (time, sample) entries.
+// False when the composition offsets and the decode times disagree; the boxes' errors pass
+// through, and RuntimeError comes before an edit list shows more than entryLimit.
 bool addDecodePtsPresentationTimes(const SampleTableBox& table, const EditListBox* edits,
-    uint32_t movieTimeScale, uint32_t mediaTimeScale, TrackSegmentInfo& samples, TimesSummary& summary);
+    uint32_t movieTimeScale, uint32_t mediaTimeScale, uint64_t entryLimit, TrackSegmentInfo& samples,
+    TimesSummary& summary);
 
 } // namespace VMF

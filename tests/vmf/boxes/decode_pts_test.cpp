@@ -155,6 +155,28 @@ TEST(DecodePtsTest, EditsShowingTooManySamplesAreRefused)
     pts.setTimeToSampleBox(&timeToSample);
     pts.setEditListBox(&edits, 1000, 1000);
     EXPECT_EQ(failureText([&] { pts.unpack(); }), "DecodePts: the edit list shows more samples than a track may hold");
+
+    // A caller's limit below that: three samples shown twice fit in six entries, not in five.
+    BoxBytes three;
+    addStts(three, {{3, 10}});
+    TimeToSampleBox threeSamples = parsedAs<TimeToSampleBox>(three);
+    BoxBytes twice;
+    addElst(twice, {{30, 0, 1}, {30, 0, 1}});
+    EditListBox shownTwice = parsedAs<EditListBox>(twice);
+    for (uint64_t limit : {6, 5}) {
+        SCOPED_TRACE(limit);
+        DecodePts limited;
+        limited.setTimeToSampleBox(&threeSamples);
+        limited.setEditListBox(&shownTwice, 1000, 1000);
+        limited.setEntryLimit(limit);
+        if (limit == 6) {
+            ASSERT_TRUE(limited.unpack());
+            EXPECT_EQ(limited.getTime(1000).size(), 6u);
+        } else {
+            EXPECT_EQ(failureText([&] { limited.unpack(); }),
+                "DecodePts: the edit list shows more samples than a track may hold");
+        }
+    }
 }
 
 TEST(DecodePtsTest, TrackRunsAppendToOneTable)

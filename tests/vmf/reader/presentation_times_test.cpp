@@ -103,8 +103,11 @@ TEST(PresentationTimes, OnePassAgreesWithDecodePts)
         bool taken = false;
         const Times fast = timesBy(timing, movieScale, mediaScale, VMF::addQuickPresentationTimes, taken);
         bool general = false;
-        const Times reference
-            = timesBy(timing, movieScale, mediaScale, VMF::addDecodePtsPresentationTimes, general);
+        auto throughDecodePts = [](const SampleTableBox& table, const EditListBox* edits, uint32_t movie,
+                                    uint32_t media, VMF::TrackSegmentInfo& samples, VMF::TimesSummary& summary) {
+            return VMF::addDecodePtsPresentationTimes(table, edits, movie, media, UINT64_MAX, samples, summary);
+        };
+        const Times reference = timesBy(timing, movieScale, mediaScale, throughDecodePts, general);
         ASSERT_TRUE(general);
         if (taken) {
             ++quick;

@@ -188,6 +188,10 @@ TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
     TrackSpec edited;
     edited.edits.assign(2000, { 1, 2000000000, 1 });
     const Bytes manyEdits = concat({ movieFile({ edited }, true), countOnlyFragment(1, 200000) });
+    // 4,000 edits each showing all 1,000 samples of a movie box track again: 4,000,000 times.
+    TrackSpec repeated;
+    repeated.samples = samplesOf(1, 1000);
+    repeated.edits.assign(4000, { 100000, 0, 1 });
     const struct {
         const char* name;
         Bytes bytes;
@@ -201,6 +205,7 @@ TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
         { "1,000,000 zero-size samples over 3.6 MB",
             concat({ fragmentedTrack, countOnlyFragment(1, 1000000) }), 3600000, 16ull << 20 },
         { "edits tried against every sample of a run", manyEdits, 4 * 200000, 16ull << 20 },
+        { "movie box edits showing every sample 4,000 times", movieFile({ repeated }), 0, 16ull << 20 },
     };
     PeakAllocator allocator;
     AllocatorScope scope(&allocator);
