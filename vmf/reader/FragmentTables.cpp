@@ -151,7 +151,8 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t da
         TrackStart start;
         auto show = [&](int64_t time, uint64_t index) { times[kept++] = { time, uint32_t(index) }; };
         for (std::size_t i = 0; i < times.size(); ++i) {
-            start.next(times[i].first, times[i].second, show);
+            const bool sync = !samples[times[i].second].sampleFlags.isNonSyncSample();
+            start.next(times[i].first, times[i].second, sync, show);
         }
         start.finish(show);
         times.resize(kept);

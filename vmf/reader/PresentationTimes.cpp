@@ -146,7 +146,8 @@ private:
         }
         mHasEmitted = true;
         mLastEmitted = milliseconds;
-        mStart.next(milliseconds, sample, [this](int64_t shownAt, uint64_t shown) { store(shownAt, uint32_t(shown)); });
+        mStart.next(milliseconds, sample, mSamples.sampleType(sample) == 1,
+            [this](int64_t shownAt, uint64_t shown) { store(shownAt, uint32_t(shown)); });
     }
 
     void store(int64_t milliseconds, uint32_t sample)
@@ -288,7 +289,7 @@ bool addDecodePtsPresentationTimes(const SampleTableBox& table, const EditListBo
         if (index >= samples.size()) {
             throw std::out_of_range("presentation time of a missing sample");
         }
-        start.next(time, index, show);
+        start.next(time, index, samples.sampleType(static_cast<uint32_t>(index)) == 1, show);
     }
     start.finish(show);
     samples.finishTimes();

@@ -11,21 +11,33 @@ namespace VMF {
 
 // Holds back times before 0 (negative composition offsets): the last sample that starts before 0
 // is shown at 0 unless a sample starts there, as a sample an edit begins inside is; earlier ones
-// are not shown. Times are given in ascending order; `show` (milliseconds, sample) receives
-// what is shown, in the same order.
+// are not shown. A sync sample held back is shown at 0 in place of both, unless the sample at 0 is
+// a sync sample itself: seeks into the first group of pictures start from its key frame, which
+// needs a time. Times are given in ascending order; `show` (milliseconds, sample) receives what
+// is shown, in the same order.
 class TrackStart {
 public:
-    template <class Show> void next(int64_t milliseconds, uint64_t sample, Show&& show)
+    template <class Show> void next(int64_t milliseconds, uint64_t sample, bool sync, Show&& show)
     {
         if (milliseconds < 0) {
             mHeld = true;
             mSample = sample;
+            if (sync) {
+                mHeldSync = true;
+                mSync = sample;
+            }
             return;
         }
-        if (mHeld && milliseconds > 0) {
-            show(int64_t(0), mSample);
+        if (mHeld) {
+            mHeld = false;
+            const bool keyFrameFirst = mHeldSync && !sync;
+            if (milliseconds > 0 || keyFrameFirst) {
+                show(int64_t(0), mHeldSync ? mSync : mSample);
+            }
+            if (milliseconds == 0 && keyFrameFirst) {
+                return;
+            }
         }
-        mHeld = false;
         show(milliseconds, sample);
     }
     // After the last time.
@@ -33,13 +45,15 @@ public:
     {
         if (mHeld) {
             mHeld = false;
-            show(int64_t(0), mSample);
+            show(int64_t(0), mHeldSync ? mSync : mSample);
         }
     }
 
 private:
     bool mHeld = false;
     uint64_t mSample = 0;
+    bool mHeldSync = false;
+    uint64_t mSync = 0;
 };
 
 // What the track duration estimate needs of the times.

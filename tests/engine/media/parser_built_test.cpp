@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -262,6 +263,53 @@ TEST_F(BuiltMovie, AGroupTakesFourAlternatesAndThePoolTwoDecoders)
     ASSERT_EQ(manager().getVideoStreams().getSize(), 2u);
     EXPECT_EQ(manager().getVideoStreams()[1]->getTrackId(), 2u);
     EXPECT_EQ(FakeVideoDecoder::live, 2);
+}
+
+// A first group of pictures whose key frame is composed before 0, and another picture with it
+// (shown at -200, 300, -100, 0, 400, 500, then the next group at 600): a seek to 0 and one into
+// the middle of the group start from that key frame, in a movie box and in a track run.
+TEST_F(BuiltMovie, SeeksIntoAFirstGroupComposedBeforeZero)
+{
+    const std::vector<int32_t> offsets = { -200, 200, -300, -300, 0, 0, 0, 0 };
+    const std::vector<uint32_t> keyFrames = { 1, 7 };
+    TrackSpec inMovie = videoTrack(1);
+    inMovie.samples = samplesOf(1, 8, 400);
+    inMovie.compositionOffsets = offsets;
+    inMovie.syncSamples = keyFrames;
+    RunSpec run = runOf(samplesOf(1, 8, 400));
+    run.compositionOffsets = offsets;
+    for (uint32_t number = 1; number <= 8; ++number)
+        run.flags.push_back(std::count(keyFrames.begin(), keyFrames.end(), number) ? 0 : 0x10000);
+    TrackSpec described = videoTrack(1);
+    described.samples.clear();
+    described.syncSamples.reset();
+    const struct {
+        const char* name;
+        Bytes movie;
+    } movies[] = {
+        { "first_group_moov.mp4", movieFile({ inMovie }) },
+        { "first_group_trun.mp4", concat({ movieFile({ described }, true), movieFragment(1, { trafOf(1, 0, { run }) }) }) },
+    };
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        m_scope.close();
+        ASSERT_EQ(open(movie.name, movie.movie), KVR::OK);
+        KVR::MediaStream* video = manager().getVideoStreams()[0];
+        // To the picture shown at 0 or after: the time it lands on, decoding from sample 0.
+        const std::pair<int64_t, int64_t> targets[] = { { 0, 0 }, { 250'000, 300'000 } };
+        for (const auto& [target, landing] : targets) {
+            SCOPED_TRACE(target);
+            int64_t timeUs = target;
+            const bool seeks = manager().seekToUs(timeUs, KVR::SeekSyncFrame::PREVIOUS);
+            EXPECT_TRUE(seeks);
+            if (!seeks)
+                continue;
+            EXPECT_EQ(timeUs, landing);
+            uint32_t next = UINT32_MAX;
+            video->peekNextSample(next);
+            EXPECT_EQ(next, 0u);
+        }
+    }
 }
 
 } // namespace

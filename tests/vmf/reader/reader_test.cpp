@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -296,7 +297,8 @@ TEST(MovieTables, OffsetsSyncFlagsAndTimes)
 }
 
 // Negative composition offsets put samples before 0, legally: the last of them is shown at 0
-// (unless a sample starts there), as a sample an edit begins inside is; no time wraps.
+// (unless a sample starts there), as a sample an edit begins inside is; no time wraps. A key frame
+// among them is shown at 0 in their place, unless the sample at 0 is a key frame itself.
 TEST(MovieTables, SamplesBeforeZeroAreShownFromZero)
 {
     using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -304,13 +306,27 @@ TEST(MovieTables, SamplesBeforeZeroAreShownFromZero)
         const char* name;
         bool fragment;
         std::vector<int32_t> offsets; // samples last 100 each
+        std::vector<uint32_t> sync; // sync sample numbers, 1-based; empty: all
         Pairs times;
     } rows[] = {
-        { "movie box, first sample early", false, { -100, 0, 0, 0 }, { { 0, 0 }, { 100, 1 }, { 200, 2 }, { 300, 3 } } },
-        { "track run, first sample early", true, { -100, 0, 0 }, { { 0, 0 }, { 100, 1 }, { 200, 2 } } },
-        { "movie box, two samples early", false, { -300, -150, 0, 0 }, { { 0, 1 }, { 200, 2 }, { 300, 3 } } },
-        { "track run, one early, one at 0", true, { -100, -100, 0, 0 }, { { 0, 1 }, { 200, 2 }, { 300, 3 } } },
-        { "track run out of order", true, { -100, 200, -100 }, { { 0, 0 }, { 100, 2 }, { 300, 1 } } },
+        { "movie box, first sample early", false, { -100, 0, 0, 0 }, {}, { { 0, 0 }, { 100, 1 }, { 200, 2 }, { 300, 3 } } },
+        { "track run, first sample early", true, { -100, 0, 0 }, {}, { { 0, 0 }, { 100, 1 }, { 200, 2 } } },
+        { "movie box, two samples early", false, { -300, -150, 0, 0 }, {}, { { 0, 1 }, { 200, 2 }, { 300, 3 } } },
+        { "track run, one early, one at 0", true, { -100, -100, 0, 0 }, {}, { { 0, 1 }, { 200, 2 }, { 300, 3 } } },
+        { "track run out of order", true, { -100, 200, -100 }, {}, { { 0, 0 }, { 100, 2 }, { 300, 1 } } },
+        // Shown at -200, 300, -100, 0 and 400; only the first is a key frame.
+        { "movie box, key frame and a picture early, one at 0", false, { -200, 200, -300, -300, 0 }, { 1 },
+            { { 0, 0 }, { 300, 1 }, { 400, 4 } } },
+        { "track run, key frame and a picture early, one at 0", true, { -200, 200, -300, -300, 0 }, { 1 },
+            { { 0, 0 }, { 300, 1 }, { 400, 4 } } },
+        // Shown at -200, 200, -50 and 150.
+        { "movie box, key frame and a picture early", false, { -200, 100, -250, -150 }, { 1 },
+            { { 0, 0 }, { 150, 3 }, { 200, 1 } } },
+        { "track run, key frame and a picture early", true, { -200, 100, -250, -150 }, { 1 },
+            { { 0, 0 }, { 150, 3 }, { 200, 1 } } },
+        // Shown at -200, 200, 0 and 300: the key frame at 0 keeps it.
+        { "movie box, key frames early and at 0", false, { -200, 100, -200, 0 }, { 1, 3 },
+            { { 0, 2 }, { 200, 1 }, { 300, 3 } } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -320,10 +336,17 @@ TEST(MovieTables, SamplesBeforeZeroAreShownFromZero)
         if (row.fragment) {
             RunSpec run = runOf(samplesOf(1, count));
             run.compositionOffsets = row.offsets;
+            for (uint32_t i = 0; i < count && !row.sync.empty(); ++i) {
+                const bool sync = std::find(row.sync.begin(), row.sync.end(), i + 1) != row.sync.end();
+                run.flags.push_back(sync ? 0 : 0x10000);
+            }
             file = concat({ movieFile({ track }, true), movieFragment(1, { trafOf(1, 0, { run }) }) });
         } else {
             track.samples = samplesOf(1, count);
             track.compositionOffsets = row.offsets;
+            if (!row.sync.empty()) {
+                track.syncSamples = row.sync;
+            }
             file = movieFile({ track });
         }
         MemoryStream stream(file);
