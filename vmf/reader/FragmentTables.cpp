@@ -113,7 +113,7 @@ void addRunTimes(TrackSegmentInfo& table, const RunTimes& times, uint32_t firstI
         && (!table.hasRunTimes() || times.front().first > table.lastRunTime());
     if (table.directRunTimes() && (times.empty() || inOrder)) {
         for (const auto& [time, index] : times) {
-            table.addPresentationTime(index + firstIndex, static_cast<uint32_t>(time));
+            table.addPresentationTime(index + firstIndex, tableMilliseconds(time));
         }
         if (!times.empty()) {
             table.noteRunTime(times.back().first);
@@ -175,8 +175,8 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t da
         total += sample.sampleDuration;
     }
     addRunTimes(table, times, firstIndex);
-    table.nextDecodeTime += total;
-    table.duration += total;
+    table.nextDecodeTime = addSaturating(table.nextDecodeTime, total);
+    table.duration = addSaturating(table.duration, total);
     track.sampleTotal += samples.size();
 }
 
@@ -307,7 +307,7 @@ void VMFFileReaderImpl::updateEndTime(uint32_t trackId, uint32_t segmentId)
     TrackSegmentInfo& table = segments.at(segmentId).tracks.at(trackId);
     const TrackSegmentInfo* preceding = findPrecedingTrackSegment(trackId, segmentId);
     // The track's own duration: other tracks count in other time scales.
-    const uint64_t end = table.duration + (preceding != nullptr ? preceding->endTime : 0);
+    const uint64_t end = addSaturating(table.duration, preceding != nullptr ? preceding->endTime : 0);
     if (end > table.endTime) {
         table.endTime = end;
     }
@@ -324,7 +324,7 @@ void VMFFileReaderImpl::distributePresentationTimes(uint32_t segmentId)
             if (index >= table.size()) {
                 throw std::out_of_range("presentation time of a missing sample");
             }
-            table.addPresentationTime(static_cast<uint32_t>(index), static_cast<uint32_t>(time));
+            table.addPresentationTime(static_cast<uint32_t>(index), tableMilliseconds(time));
         }
         table.finishTimes();
         table.presentationTimes = TrackSegmentInfo::PresentationTimes();

@@ -156,7 +156,7 @@ private:
             return;
         }
         // Each sample comes here once at most: equal media times were passed over.
-        mSamples.addFirstPresentationTime(sample, static_cast<uint32_t>(milliseconds));
+        mSamples.addFirstPresentationTime(sample, tableMilliseconds(milliseconds));
         mSummary.greatest = milliseconds;
         ++mSummary.count;
     }
@@ -280,7 +280,7 @@ bool addDecodePtsPresentationTimes(const SampleTableBox& table, const EditListBo
         return false;
     }
     auto show = [&](int64_t time, uint64_t index) {
-        samples.addPresentationTime(static_cast<uint32_t>(index), static_cast<uint32_t>(time));
+        samples.addPresentationTime(static_cast<uint32_t>(index), tableMilliseconds(time));
         summary.greatest = time;
         ++summary.count;
     };

@@ -124,6 +124,21 @@ inline uint64_t rescaleTime(uint64_t time, uint32_t from, uint32_t to)
     return tail > UINT64_MAX - head ? UINT64_MAX : head + tail;
 }
 
+// a + b, held at the greatest value instead of wrapping: decode times of live captures start
+// far from 0, and hostile ones anywhere.
+inline uint64_t addSaturating(uint64_t a, uint64_t b)
+{
+    return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+// A presentation time in milliseconds as the sample tables keep it, in 32 bits: a time past
+// them is held at the greatest instead of wrapping to an early one. (Times before 0 are held
+// back before they come here; one would give 0.)
+inline uint32_t tableMilliseconds(int64_t milliseconds)
+{
+    return milliseconds <= 0 ? 0u : milliseconds >= int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(milliseconds);
+}
+
 // (initialization segment id, track id), ordered by the initialization segment first.
 using IdPair = std::pair<uint32_t, uint32_t>;
 

@@ -5,6 +5,7 @@
 #include "vmf/boxes/LogStream.h"
 #include "vmf/reader/base/Exceptions.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace VMF {
@@ -220,14 +221,16 @@ DynArray<SegmentInformation> VMFFileReaderImpl::makeSegmentIndex(const SegmentIn
         const SegmentIndexBox::SegmentReference& reference = references[k];
         SegmentInformation& info = index[k];
         info.segmentId = static_cast<uint32_t>(k + 1);
-        info.earliestPresentationTime = static_cast<uint32_t>(time * 1000 / timeScale);
-        info.duration = static_cast<uint32_t>(uint64_t(reference.subsegmentDuration) * 1000 / timeScale);
+        info.earliestPresentationTime
+            = static_cast<uint32_t>(std::min<uint64_t>(rescaleTime(time, timeScale, 1000), UINT32_MAX));
+        info.duration = static_cast<uint32_t>(
+            std::min<uint64_t>(rescaleTime(reference.subsegmentDuration, timeScale, 1000), UINT32_MAX));
         info.startDataOffset = offset;
         info.dataSize = reference.referencedSize;
         info.startsWithSAP = reference.startsWithSAP ? 1 : 0;
         info.sapType = reference.sapType;
         offset += reference.referencedSize;
-        time += reference.subsegmentDuration;
+        time = addSaturating(time, reference.subsegmentDuration);
     }
     return index;
 }

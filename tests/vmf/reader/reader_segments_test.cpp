@@ -208,6 +208,74 @@ TEST(Segments, TheIndexOfAnInitializationSegment)
     EXPECT_EQ(reader->parseInitializationSegment(&zeroTimeScale, 2), 3);
 }
 
+// Times near their limits saturate instead of wrapping to early ones: a presentation time past
+// 2^32 ms is held at 4,294,967,295 ms, and decode times, durations and index times past their
+// 64 or 32 bits at the greatest.
+TEST(Segments, TimesPastTheirLimitsSaturate)
+{
+    constexpr uint32_t kLast = UINT32_MAX;
+    const uint64_t nearLimit = (1ull << 32) - 150; // milliseconds: the video's time scale is 1000
+    TrackSpec edited = emptyTrack(1, "vide", 1000);
+    edited.samples = samplesOf(1, 3, 7);
+    edited.edits = { { int64_t(nearLimit), -1, 1 }, { 300, 0, 1 } };
+    auto run = [] { return runOf(samplesOf(1, 3, 7)); };
+    using Times = std::vector<std::vector<uint32_t>>;
+    const Times nearTheEnd = { { 4294967146u }, { 4294967246u }, { kLast } };
+    const struct {
+        const char* name;
+        Bytes init; // empty: the media is a whole file
+        Bytes media;
+        Times times; // of the video's samples
+    } rows[] = {
+        { "track run from 150 ms before 2^32 ms", initSegment(),
+            movieFragment(1, { trafOf(1, nearLimit, { run() }) }), nearTheEnd },
+        { "movie box edit from 150 ms before 2^32 ms", {}, movieFile({ edited }), nearTheEnd },
+        // The runs' media times all saturate to one: only the first sample is shown.
+        { "decode time 100 units before 2^64, then a run that continues it", initSegment(),
+            concat({ movieFragment(1, { trafOf(1, UINT64_MAX - 100, { run() }) }),
+                movieFragment(2, { trafOf(1, std::nullopt, { run() }) }) }),
+            { { kLast }, {}, {}, {}, {}, {} } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReaderPtr reader = makeReader();
+        MemoryStream init(row.init);
+        MemoryStream media(row.media);
+        uint32_t track = 1;
+        if (row.init.empty()) {
+            ASSERT_EQ(reader->initialize(&media), 0);
+        } else {
+            ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+            ASSERT_EQ(reader->parseSegment(&media, 1, 11), 0);
+            track = 0x10001;
+        }
+        Times times;
+        for (const auto& [id, sample] : samplesOfTrack(reader, track)) {
+            times.push_back(sample.times);
+        }
+        EXPECT_EQ(times, row.times);
+    }
+
+    // A version 1 track header's duration 11 short of all ones, grown by the runs of its file.
+    TrackSpec described = emptyTrack(1, "vide", 1000);
+    described.headerDuration = UINT64_MAX - 11;
+    MemoryStream whole(
+        concat({ movieFile({ described }, true), movieFragment(1, { trafOf(1, std::nullopt, { run() }) }) }));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->initialize(&whole), 0);
+    EXPECT_EQ(implOf(reader).getSegments().at(0).tracks.at(1).duration, UINT64_MAX);
+
+    // A segment index of time scale 1 from 2^32 - 1 s: its times in milliseconds take 32 bits.
+    MemoryStream indexed(concat({ initSegment(), segmentIndex(1, 1, UINT32_MAX, { 100, 200 }) }));
+    ASSERT_EQ(reader->parseInitializationSegment(&indexed, 2), 0);
+    DynArray<VMF::SegmentInformation> index;
+    ASSERT_EQ(reader->getSegmentIndex(2, index), 0);
+    ASSERT_EQ(index.size, 2u);
+    EXPECT_EQ(index[0].earliestPresentationTime, kLast);
+    EXPECT_EQ(index[1].earliestPresentationTime, kLast);
+    EXPECT_EQ(index[1].duration, 500000u);
+}
+
 TEST(Segments, InvalidationAndRetries)
 {
     MemoryStream init(initSegment());
