@@ -41,18 +41,16 @@ if [ "$tsan" = ON ]; then export VEXO_TEST_TIME_SCALE="${VEXO_TEST_TIME_SCALE:-4
 # No sound card here: OpenAL plays into nothing unless a test chooses its own backend.
 export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
-# A test is run once more only where the sanitizers' own machinery crashed at exit (LeakSanitizer's
-# tracer can on a loaded machine); any other failure stands, and every retried test is named.
+# A test is run once more only where its own checks all passed and the sanitizers' machinery then
+# crashed at exit (tools/retryable_tests.awk); any other failure stands, and every retried test is
+# named.
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout "$timeout" || status=$?
 [ "$status" -eq 0 ] && exit 0
 tmp="$build/Testing/Temporary"
 failed=$(sed -n 's/^[0-9]*://p' "$tmp/LastTestsFailed.log" 2>/dev/null || true)
 [ -n "$failed" ] || exit "$status"
-crashed=$(awk '
-  /^[0-9]+\/[0-9]+ Testing: / { name = $3 }
-  /LeakSanitizer has encountered a fatal error|Sanitizer:? CHECK failed|Tracer caught signal/ { if (name != "") hit[name] = 1 }
-  END { for (n in hit) print n }' "$tmp/LastTest.log")
+crashed=$(awk -f "$root/tools/retryable_tests.awk" "$tmp/LastTest.log")
 retry=""
 others=""
 for t in $failed; do
