@@ -6,6 +6,7 @@
 #include "aac_clip.h"
 #include "audio_test_util.h"
 #include "engine/core/test_allocator.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,16 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -557,8 +564,22 @@ TEST(AudioRenderer, ObserversComeAndGo)
     EXPECT_EQ(other.events()[0].value, 100000);
 }
 
+// Whether thread tid is asleep in a futex wait on an address within [begin, begin + size): the
+// system call the kernel records it blocked in (a contended pthread mutex waits on its own word).
+bool asleepOnALockWithin(pid_t tid, const void* begin, size_t size)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string number, address;
+    if (!(file >> number >> address) || number != std::to_string(SYS_futex))
+        return false;
+    const uintptr_t at = uintptr_t(std::strtoull(address.c_str(), nullptr, 16));
+    return at >= uintptr_t(begin) && at < uintptr_t(begin) + size;
+}
+
 // An observer being removed (a provider that goes) is not called back once removeObserver has
-// returned: the removal waits for a notification of it already running on another thread.
+// returned: the removal waits for a notification of it already running on another thread. The
+// notification is held until the removal has either returned (it did not wait) or is seen asleep
+// on one of the renderer's locks, so a stalled machine orders nothing differently.
 TEST(AudioRenderer, RemovingAnObserverWaitsForItsNotificationInProgress)
 {
     struct Blocking : InputEvents {
@@ -579,17 +600,25 @@ TEST(AudioRenderer, RemovingAnObserverWaitsForItsNotificationInProgress)
     Blocking blocking;
     rig.renderer.setObserver(&blocking);
     std::thread audio([&] { rig.renderer.playbackStarted(); });
-    while (!blocking.entered)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(audiotest::waitFor([&] { return blocking.entered.load(); }, 10.0 * testtime::scale()));
+    std::atomic<pid_t> ownerId { 0 };
     std::atomic<bool> removed { false };
     std::atomic<bool> calledAfter { false };
     std::thread owner([&] {
+        ownerId = pid_t(::syscall(SYS_gettid));
         rig.renderer.removeObserver(&blocking);
-        removed = true;
         calledAfter = blocking.inside.load();
+        removed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bool waiting = false;
+    audiotest::waitFor(
+        [&] {
+            waiting = ownerId != 0 && asleepOnALockWithin(ownerId, &rig.renderer, sizeof rig.renderer);
+            return removed || waiting;
+        },
+        30.0 * testtime::scale());
     EXPECT_FALSE(removed) << "removed while its notification still ran";
+    EXPECT_TRUE(waiting || removed) << "the removal neither returned nor waited on the renderer";
     blocking.release = true;
     owner.join();
     audio.join();
