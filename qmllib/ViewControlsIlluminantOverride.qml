@@ -9,9 +9,9 @@ FloatingItem {
 
     property bool show: false
 
-    // The shown value of the stop nearest to a colour temperature (of two as near, the lower),
-    // so a camera set between stops reads close to its own value; not a number: the first stop.
-    function getUIValue(value) {
+    // Position of the stop nearest to a colour temperature (of two as near, the lower); not a
+    // number: the first stop.
+    function nearestStop(value) {
         var stops = illuminanceSliderRoot.valueArray
         var nearest = 0
         if (typeof value === "number") {
@@ -20,7 +20,13 @@ FloatingItem {
                     nearest = i
             }
         }
-        return illuminanceSliderRoot.valueUIArray[nearest]
+        return nearest
+    }
+
+    // The shown value of the stop nearest to a colour temperature, so a camera set between stops
+    // reads close to its own value.
+    function getUIValue(value) {
+        return illuminanceSliderRoot.valueUIArray[nearestStop(value)]
     }
 
     visible: false
@@ -48,13 +54,23 @@ FloatingItem {
         label2Text: valueLabelsArray.length > sliderComponent.value ? valueLabelsArray[sliderComponent.value] : ""
         valueText: valueUIArray.length > sliderComponent.value ? valueUIArray[sliderComponent.value] : ""
         valueUnitText: "K"
-        sliderComponent.value: 5
+        // At the stop the camera view's temperature reads as, as the adjust button reads it; a
+        // user's move writes its stop's own temperature, which leaves it there.
+        sliderComponent.value: root.nearestStop(cameraView.illuminantOverrideValue)
         sliderComponent.min: 0
         sliderComponent.max: valueArray.length > 0 ? valueArray.length - 1 : 0
         sliderComponent.stepSize: 1
         sliderComponent.isOverlay: true
 
         onValueModifiedByUser: cameraView.illuminantOverrideValue = illuminanceSliderRoot.value
+    }
+
+    // The view's temperature set from outside after a user's move, which ended the binding above.
+    Connections {
+        target: cameraView
+        function onIlluminantOverrideValueChanged() {
+            illuminanceSliderRoot.sliderComponent.value = root.nearestStop(cameraView.illuminantOverrideValue)
+        }
     }
 
     TembraText {

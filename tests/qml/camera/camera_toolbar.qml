@@ -690,14 +690,19 @@ Item {
             ]
         }
 
-        // The panel's reading, and the adjust button's for the view's own temperature.
+        // The panel's reading, and for the view's own temperature the adjust button's and the
+        // panel's slider's, the same one.
         function test_illuminantUIValues(data) {
             var t = open("plain")
-            compare(findChild(t.view, "viewControlsIlluminantOverride").getUIValue(data.value), data.ui)
+            var panel = findChild(t.view, "viewControlsIlluminantOverride")
+            compare(panel.getUIValue(data.value), data.ui)
             if (typeof data.value !== "number")
                 return
+            var slider = findChild(panel, "illuminanceSlider")
             t.view.illuminantOverrideValue = data.value
             compare(part(t, "illuminantOverrideAdjustButton").text, data.ui + " K")
+            compare(slider.valueText + " " + slider.valueUnitText, data.ui + " K")
+            compare(t.view.illuminantOverrideValue, data.value, "the slider's move writes nothing")
         }
 
         // The nine stops: the kelvin value written, the value shown, the name.
@@ -727,8 +732,9 @@ Item {
             var slider = findChild(panel, "illuminanceSlider")
             compare(t.view.illuminantOverrideValue, 3000, "the start position is not written")
             compare(t.view.illuminantOverrideValueUI, 3000)
-            compare([findChild(slider, "valueUnitTextItem").text, findChild(slider, "label2TextItem").text], ["K", "D50"])
-            compare([slider.sliderComponent.min, slider.sliderComponent.max, slider.sliderComponent.value], [0, 8, 5])
+            // At the view's own stop.
+            compare([findChild(slider, "valueUnitTextItem").text, findChild(slider, "label2TextItem").text], ["K", "F12"])
+            compare([slider.sliderComponent.min, slider.sliderComponent.max, slider.sliderComponent.value], [0, 8, 1])
             // A program move writes nothing.
             slider.sliderComponent.value = 2
             compare(t.view.illuminantOverrideValue, 3000)
@@ -749,6 +755,11 @@ Item {
             mouseRelease(rail, rail.width + 150, rail.height / 2)
             compare(t.view.illuminantOverrideValue, 7504, "stops at position 8")
             compare(findChild(t.bar, "illuminantOverrideAdjustButton").text, "7500 K")
+            // A temperature set from outside after the user's moves: the slider goes to its stop.
+            t.view.illuminantOverrideValue = 5500
+            compare([slider.sliderComponent.value, slider.valueText], [6, "5600"])
+            compare(findChild(t.bar, "illuminantOverrideAdjustButton").text, "5600 K")
+            compare(t.view.illuminantOverrideValue, 5500)
         }
 
         function test_cameraSettingText_data() {
