@@ -63,9 +63,12 @@ int secondOf(QColor pixel)
 // The picture's pixel in the last screenshot, named when a check fails.
 QString lastPixel;
 
+// -2 when no screenshot could be taken: a failed one is taken again a few times first.
 int secondShown(const QString& window)
 {
-    const QImage shot = screenshot(window);
+    QImage shot = screenshot(window);
+    for (int again = 0; shot.isNull() && again < 4; ++again)
+        shot = screenshot(window);
     if (shot.isNull())
         return -2;
     const QColor pixel = shot.pixelColor(kPictureX, kPictureY);
@@ -230,16 +233,38 @@ TEST_F(PlayerScreenProgram, DraggingTheSeekHandleToTheMiddleSeeksAndKeepsItPause
     EXPECT_TRUE(after.paused);
     EXPECT_TRUE(middle()) << stateOf(viewer).elapsed;
 
+    // On from there, not from elsewhere. The first position the item reports after Space is the
+    // middle's, at most a frame on; the first one that moves on lies no further from it than the
+    // time since Space allows (the program's clock runs no faster than the test's), with a frame
+    // for the one drawn early and a frame's rounding. Every later report lies after the middle,
+    // and the next second the picture shows (a screenshot can take seconds on a loaded machine)
+    // is a later one.
+    constexpr qulonglong kFrameMs = 34;
     const int before = viewer.playback().size();
+    QElapsedTimer sinceSpace;
+    sinceSpace.start();
     key(window, "space");
+    const auto movedOn = [&] {
+        for (const QString& line : viewer.playback().mid(before)) {
+            if (line.section(' ', 1, 1).toULongLong() != after.elapsed)
+                return line.section(' ', 1, 1).toULongLong();
+        }
+        return qulonglong(0);
+    };
+    EXPECT_TRUE(viewer.waitFor([&] { return movedOn() != 0; }, 5000));
+    const qint64 movedWithinMs = sinceSpace.elapsed();
     EXPECT_TRUE(viewer.waitFor([&] { return stateOf(viewer).playing; }, 3000));
-    // On from there, not from elsewhere: every time the item reports from then on lies after the
-    // middle, and the next second the picture shows (a screenshot can take seconds on a loaded
-    // machine) is a later one.
+    const QStringList reports = viewer.playback().mid(before);
+    ASSERT_FALSE(reports.isEmpty());
+    const qulonglong first = reports.first().section(' ', 1, 1).toULongLong();
+    std::printf("[ player   ] after Space: first reported %llu ms, first moved on %llu ms within %lld ms\n",
+        first, movedOn(), movedWithinMs);
+    EXPECT_LE(first, 5000 + kFrameMs) << reports.first().toStdString();
+    EXPECT_LE(movedOn(), after.elapsed + qulonglong(movedWithinMs) + 2 * kFrameMs) << movedWithinMs << " ms";
     int on = -1;
-    viewer.waitFor([&] { return (on = secondShown(window)) != 4; });
+    viewer.waitFor([&] { return (on = secondShown(window)) >= 0 && on != 4; });
     std::printf("[ player   ] playing on from there: second %d\n", on);
-    EXPECT_GE(on, 5);
+    EXPECT_GE(on, 5) << "pixel " << lastPixel.toStdString();
     for (const QString& line : viewer.playback().mid(before))
         EXPECT_GE(line.section(' ', 1, 1).toLongLong(), 4900) << line.toStdString();
     EXPECT_EQ(viewer.terminate(), 0);
