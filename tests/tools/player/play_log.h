@@ -257,9 +257,11 @@ struct Flash {
     uint64_t flashMs; // when the white frame and its beep start in the movie
     uint64_t drawnMs; // the first frame drawn at or after it (the flash itself unless skipped)
     double offsetMs; // picture minus sound, measured on the frame drawn against its own time
-    // How much later than the usual frame the render thread drew it, and the time its own drawing
-    // took after reading the clock: a picture is due when the clock is read, seen when drawn.
+    // How much longer than the usual gap between frames the render thread took to come to it, and
+    // the time its own drawing took after reading the clock: a picture is due when the clock is
+    // read, seen when drawn.
     double stallMs;
+    double drawMs;
 };
 
 // Each beep's flash: the first frame drawn at or after it, mapped onto the recording's samples by
@@ -289,7 +291,7 @@ inline std::vector<Flash> pictureAgainstSound(const Playback& run, const Wave& w
         const int64_t gap = drawn == frames.begin() ? 0 : drawn->wallUs - std::prev(drawn)->wallUs;
         flashes.push_back({ flashMs, drawn->shownMs,
             (clock.sampleAt(drawn->wallUs) - onsets[k]) * 1000.0 / wave.rate - lateMs,
-            double(std::max<int64_t>(0, gap - usual) + drawn->drawUs) / 1000.0 });
+            double(std::max<int64_t>(0, gap - usual)) / 1000.0, double(drawn->drawUs) / 1000.0 });
     }
     return flashes;
 }

@@ -131,6 +131,23 @@ INSTANTIATE_TEST_SUITE_P(Made, MoviesToTheEnd,
         return name;
     });
 
+// Frames whose showing time the render thread let pass without a turn: between two of its readings
+// of the clock (where its drawing of a frame began), all but one of the frames that became due
+// in that time can only be skipped. Counted from the first frame shown to the movie's last.
+double framesPassedUnseen(const std::vector<Frame>& frames, uint64_t movieFrames, double frameMs)
+{
+    double unseen = 0;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        const Frame& before = frames[i - 1];
+        if (before.shown == 0 || before.shown + before.skipped >= movieFrames)
+            continue;
+        const double gapMs
+            = double((frames[i].wallUs - frames[i].drawUs) - (before.wallUs - before.drawUs)) / 1000.0;
+        unseen += std::max(0.0, gapMs / frameMs - 1.0);
+    }
+    return unseen;
+}
+
 // On a machine with no sound device a movie with sound plays without it, its picture on a clock of
 // its own.
 TEST(VexoPlay, WithoutASoundDeviceTheMoviePlaysSilently)
@@ -147,10 +164,19 @@ TEST(VexoPlay, WithoutASoundDeviceTheMoviePlaysSilently)
     ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     const std::vector<Frame> frames = framesOf(run);
     ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.back().shown + frames.back().skipped, probeFrameCount(file));
-    // Most are shown on a quiet machine; under the whole suite's load, or in a slowed build,
-    // decoding falls behind and skips more, while a clock running away would skip nearly all.
-    EXPECT_GT(double(frames.back().shown) * 4 * testtime::scale(), double(frames.back().skipped));
+    const uint64_t movieFrames = probeFrameCount(file);
+    const uint64_t shown = frames.back().shown, skipped = frames.back().skipped;
+    EXPECT_EQ(shown + skipped, movieFrames);
+    // A frame is skipped only where the render thread had no turn in its showing time: on a quiet
+    // machine (the render thread drawing 60 times a second) nearly all are shown, while under the
+    // suite's load, or in a slowed build, the render thread draws seldom and skips what passed
+    // between its turns. A clock running ahead, or frames passed over although their time had
+    // come, skip more than that; a few frames for where the turns fall against the frames.
+    const double unseen = framesPassedUnseen(frames, movieFrames, 1000.0 / 30.0);
+    std::printf("[ movie    ] without sound: %llu shown, %llu skipped, %.1f passed between the render "
+                "thread's turns\n",
+        static_cast<unsigned long long>(shown), static_cast<unsigned long long>(skipped), unseen);
+    EXPECT_LE(double(skipped), unseen + 4) << lastLines(run);
     // And it plays the movie's length, however slow the machine: not ended early by such a clock.
     const long playing = run.find("state", 2, "2");
     const long ended = run.find("state", 2, "5");
@@ -311,27 +337,29 @@ TEST(VexoPlay, PictureAndSoundInStep)
     const std::vector<playlog::Flash> flashes = playlog::pictureAgainstSound(run, wave);
     ASSERT_EQ(flashes.size(), 5u);
     // A loaded machine can hold a frame's drawing back (or the recording's writes the clock is
-    // fitted to): each flash within four frames, and together within one and a half, plus how much
-    // later than due the render thread drew it (a late start and its own drawing); a steady offset
-    // still fails. A slowed build decodes behind the sound for its first second or so: there the
-    // first flash is not judged.
+    // fitted to): each flash within four frames, and together within one and a half. A flash is
+    // excused the stall its frame came after where that stall is an outlier (longer than the
+    // usual gap between frames by more than a frame), and its own drawing up to one frame: drawing
+    // every frame later than that, or a steady offset, still fails. A slowed build decodes behind
+    // the sound for its first second or so: there the first flash is not judged.
     const double frameMs = 1000.0 / 30.0;
     const bool slowed = testtime::scale() > 1.0;
-    double sum = 0, stalls = 0;
+    double sum = 0, excused = 0;
     int judged = 0;
     for (const playlog::Flash& flash : flashes) {
-        std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound, "
-                    "drawn %.1f ms later than due (a late start and its drawing)\n",
+        const double excuse = (flash.stallMs > frameMs ? flash.stallMs : 0.0) + std::min(flash.drawMs, frameMs);
+        std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound; "
+                    "drawn after a stall of %.1f ms and in %.1f ms: excused %.1f ms\n",
             static_cast<unsigned long long>(flash.flashMs), static_cast<unsigned long long>(flash.drawnMs),
-            flash.offsetMs, flash.stallMs);
+            flash.offsetMs, flash.stallMs, flash.drawMs, excuse);
         if (slowed && flash.flashMs < 2000)
             continue;
-        EXPECT_LE(std::fabs(flash.offsetMs), 4 * frameMs + flash.stallMs);
+        EXPECT_LE(std::fabs(flash.offsetMs), 4 * frameMs + excuse);
         sum += flash.offsetMs;
-        stalls += flash.stallMs;
+        excused += excuse;
         ++judged;
     }
-    EXPECT_LE(std::fabs(sum / judged), 1.5 * frameMs + stalls / judged);
+    EXPECT_LE(std::fabs(sum / judged), 1.5 * frameMs + excused / judged);
 }
 
 // A head turn picks the alternate track made for the new view; the group switches at that track's
