@@ -2,6 +2,7 @@
 // rendering, a moving picture, and the movie's tone in OpenAL's wave output (silence when muted
 // before the first frame). Each test skips while the engine refuses to load movies.
 #include "picture_support.h"
+#include "time_scale.h"
 
 #include <QtEndian>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -148,33 +150,41 @@ std::vector<float> waveSamples(const QByteArray& bytes, int& channels)
     return {};
 }
 
-// Share of the first channel's energy at frequency, and its RMS. Goertzel over blocks of 0.1 s
-// (whole periods of 440 Hz), their powers summed: where a slowed program let the output run dry for
-// a moment, the tone resumes in another phase, which one sum over the whole would count as noise.
-void tone(const std::vector<float>& samples, int channels, double frequency, double& share, double& rms)
+// The first channel's 440 Hz in whole blocks of 0.1 s (whole periods): each block's share of its
+// energy at the frequency (Goertzel) and its RMS. Judged a block at a time: where a slowed program
+// let the output run dry for a moment, the tone resumes in another phase, which one sum over the
+// whole would count as noise.
+struct Block {
+    double share = 0;
+    double rms = 0;
+};
+std::vector<Block> toneBlocks(const std::vector<float>& samples, int channels, double frequency)
 {
     constexpr size_t kBlock = 4800;
     const size_t frames = samples.size() / size_t(channels);
     const double k = 2 * std::cos(2 * M_PI * frequency / 48000.0);
-    double energy = 0, toneEnergy = 0, blocksEnergy = 0;
-    for (size_t start = 0; start < frames; start += kBlock) {
-        double blockEnergy = 0, s1 = 0, s2 = 0;
-        const size_t end = std::min(frames, start + kBlock);
-        for (size_t i = start; i < end; ++i) {
+    std::vector<Block> blocks;
+    for (size_t start = 0; start + kBlock <= frames; start += kBlock) {
+        double energy = 0, s1 = 0, s2 = 0;
+        for (size_t i = start; i < start + kBlock; ++i) {
             const double x = samples[i * size_t(channels)];
-            blockEnergy += x * x;
+            energy += x * x;
             const double s0 = x + k * s1 - s2;
             s2 = s1;
             s1 = s0;
         }
-        energy += blockEnergy;
-        if (end - start < kBlock)
-            break;
-        toneEnergy += 2 * (s1 * s1 + s2 * s2 - k * s1 * s2) / double(kBlock); // 2 |X(f)|^2 / N
-        blocksEnergy += blockEnergy;
+        const double tone = 2 * (s1 * s1 + s2 * s2 - k * s1 * s2) / double(kBlock); // 2 |X(f)|^2 / N
+        blocks.push_back({ energy > 0 ? tone / energy : 0, std::sqrt(energy / double(kBlock)) });
     }
-    rms = frames ? std::sqrt(energy / double(frames)) : 0;
-    share = blocksEnergy > 0 ? toneEnergy / blocksEnergy : 0;
+    return blocks;
+}
+
+double rmsOf(const std::vector<float>& samples)
+{
+    double energy = 0;
+    for (float x : samples)
+        energy += double(x) * x;
+    return samples.empty() ? 0 : std::sqrt(energy / double(samples.size()));
 }
 
 TEST(ViewerPlayback, PlaysTheMoviesToneIntoTheWaveOutputAndNothingWhenMutedEarly)
@@ -202,21 +212,34 @@ TEST(ViewerPlayback, PlaysTheMoviesToneIntoTheWaveOutputAndNothingWhenMutedEarly
         int channels = 0;
         std::vector<float> samples = waveSamples(programtest::readFile(wave), channels);
         ASSERT_GT(samples.size(), size_t(48000)) << "no sound reached the wave output";
-        // The level of what played, not diluted by the silence the output wrote while the movie
-        // loaded.
+        // What played from where the sound begins, not the silence the output wrote while the
+        // movie loaded.
         const auto loud
             = std::find_if(samples.begin(), samples.end(), [](float x) { return std::fabs(x) > 1e-3f; });
         samples.erase(samples.begin(), samples.begin() + (loud - samples.begin()) / channels * channels);
-        double share = 0, rms = 0;
-        tone(samples, channels, 440.0, share, rms);
-        std::printf(
-            "[ sound    ] %s: 440 Hz share %.3f, RMS %.5f\n", muted ? "muted" : "playing", share, rms);
         if (muted) {
+            const double rms = rmsOf(samples);
+            std::printf("[ sound    ] muted: RMS %.5f\n", rms);
             EXPECT_LT(rms, 1e-5);
-        } else {
-            EXPECT_GT(rms, 0.01);
-            EXPECT_GT(share, 0.5);
+            continue;
         }
+        // The tone in every block of the two seconds played (less a tenth for where the sound
+        // begins). A block without it is one where the output ran dry for a moment: a loaded
+        // machine may cause one, a slowed build as many as its time-scale factor, no more.
+        const std::vector<Block> blocks = toneBlocks(samples, channels, 440.0);
+        constexpr size_t kPlayed = 19;
+        ASSERT_GE(blocks.size(), kPlayed) << "less than the two seconds played reached the wave output";
+        int dry = 0;
+        std::string shares;
+        for (size_t b = 0; b < kPlayed; ++b) {
+            const bool tone = blocks[b].share > 0.5 && blocks[b].rms > 0.01;
+            dry += tone ? 0 : 1;
+            char text[40];
+            std::snprintf(text, sizeof text, " %.2f/%.3f%s", blocks[b].share, blocks[b].rms, tone ? "" : "!");
+            shares += text;
+        }
+        std::printf("[ sound    ] playing: 440 Hz share/RMS of each 0.1 s:%s\n", shares.c_str());
+        EXPECT_LE(dry, int(testtime::scale())) << "blocks without the tone:" << shares;
     }
 }
 
