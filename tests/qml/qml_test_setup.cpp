@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
@@ -107,6 +108,12 @@ void QmlTestSetup::publishWindowProperties(bool published)
     // An invalid variant reads as undefined in QML, as when the host publishes nothing.
     m_engine->rootContext()->setContextProperty(QStringLiteral("windowProperties"),
         published ? QVariant::fromValue<QObject*>(m_windowProperties) : QVariant());
+}
+
+int QmlTestSetup::incubatingObjects() const
+{
+    QQmlIncubationController* controller = m_engine ? m_engine->incubationController() : nullptr;
+    return controller ? controller->incubatingObjectCount() : 0;
 }
 
 double QmlTestSetup::windowId(QWindow* window) const

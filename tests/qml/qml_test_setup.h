@@ -63,6 +63,10 @@ public:
     // pictures of one size, or -1 when they cannot be compared.
     Q_INVOKABLE int imageDifference(const QString& first, const QString& second, double fuzzPercent) const;
 
+    // Objects the engine is still making asynchronously (Qt's own documents incubate some, such
+    // as the default file dialog's folder model); 0 without an incubation controller.
+    Q_INVOKABLE int incubatingObjects() const;
+
     // Publishes "guideHelper" as the spy ("spy") or as null ("null"); a test file that never
     // calls this leaves the name unresolvable.
     Q_INVOKABLE void publishGuideHelper(const QString& how);

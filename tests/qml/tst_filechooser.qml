@@ -81,7 +81,11 @@ Item {
             compare(chooser.fileDialog.folder, chooser.fileDialog.shortcuts.documents)
             mouseClick(chooser.button)
             tryCompare(chooser.fileDialog, "visible", true)
+            // Closed once Qt's dialog has made its folder model, which it does asynchronously.
+            tryVerify(function () { return qmlTest.incubatingObjects() === 0 }, 10000 * qmlTest.timeScale,
+                      "the dialog's folder model is made")
             chooser.fileDialog.close()
+            verify(!chooser.fileDialog.visible)
             // The path shown is the owner's to set.
             compare(chooser.text, "")
         }

@@ -177,7 +177,9 @@ TestCase {
     }
 
     // The dialog's choice reaches the player as a plain path, whatever the name holds; the next
-    // opening starts where the last choice was made.
+    // opening starts where the last choice was made. Qt's dialog makes its folder model
+    // asynchronously once shown: that is waited for, and the dialog is closed, before the window
+    // goes (a loaded machine once left such a model undeleted at exit).
     function test_fileDialog() {
         makeWindow()
         var dialog = window.fileDialog
@@ -190,12 +192,15 @@ TestCase {
         compare(qmlTest.run("mkdir", ["-p", folder]).exitCode, 0)
         compare(qmlTest.run("touch", [file]).exitCode, 0)
         dialog.open()
+        tryVerify(function () { return qmlTest.incubatingObjects() === 0 }, 10000 * qmlTest.timeScale,
+                  "the dialog's folder model is made")
         dialog.folder = "file://" + encodeURI(folder)
         dialog.clearSelection()
         verify(dialog.addSelection("file://" + encodeURI(folder) + "/clip%20%231%20100%25%20%3F.mp4"))
         dialog.accept()
         compare(playItem().source, file)
         compare(dialog.sessionSelectedFolder, "file://" + folder)
+        verify(!dialog.visible, "closed by its choice")
     }
 
     // One check about 3 s after creation; only a newer version is announced, as typed.
