@@ -672,4 +672,66 @@ TEST(PicturePool, MakesWhatItIsAskedBeforehandAndOutlivesItsOwnerWhilePicturesHo
     avcodec_free_context(&codec);
 }
 
+// libavcodec's decoding threads ask the pool for pictures at the same time: threads taking blocks
+// from an empty pool at once, each holding what it took, all get a block of their own (none finds
+// the block it made taken by another thread first).
+TEST(PicturePool, ThreadsTakingFromAnEmptyPoolAtOnceEachGetABlockOfTheirOwn)
+{
+    constexpr int kThreads = 8;
+    constexpr int kPictures = 24;
+    constexpr int kRounds = 40;
+    const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    ASSERT_NE(h264, nullptr);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        videodecode::PicturePool* pool = videodecode::PicturePool::create(64, 64);
+        ASSERT_NE(pool, nullptr);
+        AVCodecContext* codec = avcodec_alloc_context3(h264);
+        codec->opaque = pool;
+        std::atomic<int> waiting { kThreads };
+        std::vector<std::vector<AVFrame*>> taken(kThreads);
+        std::vector<int> failed(kThreads, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                // All start together.
+                --waiting;
+                while (waiting > 0)
+                    std::this_thread::yield();
+                for (int i = 0; i < kPictures; ++i) {
+                    AVFrame* frame = av_frame_alloc();
+                    frame->format = AV_PIX_FMT_YUV420P;
+                    frame->width = 64;
+                    frame->height = 64;
+                    if (videodecode::PicturePool::getBuffer(codec, frame, 0) == 0)
+                        taken[size_t(t)].push_back(frame);
+                    else {
+                        ++failed[size_t(t)];
+                        av_frame_free(&frame);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        std::set<const uint8_t*> blocks;
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(failed[size_t(t)], 0) << "thread " << t;
+            for (AVFrame* frame : taken[size_t(t)])
+                blocks.insert(frame->data[0]);
+        }
+        EXPECT_EQ(blocks.size(), size_t(kThreads) * kPictures);
+        EXPECT_EQ(pool->served(), uint64_t(kThreads) * kPictures);
+        EXPECT_EQ(pool->made(), size_t(kThreads) * kPictures);
+        for (std::vector<AVFrame*>& frames : taken) {
+            for (AVFrame*& frame : frames)
+                av_frame_free(&frame);
+        }
+        avcodec_free_context(&codec);
+        pool->release();
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
 } // namespace
