@@ -59,14 +59,67 @@ void VMFProviderPrivate::enterState(VideoProviderState state)
 
 void VMFProviderPrivate::report(VideoProviderState state)
 {
-    if (VideoProviderObserver* observer = m_observer.load())
-        observer->onVideoProviderStateChanged(state);
+    std::lock_guard<std::mutex> lock(m_reportLock);
+    m_reports.push_back(Report { std::this_thread::get_id(), false, true, state, OK });
 }
 
 void VMFProviderPrivate::reportError(Error error)
 {
-    if (VideoProviderObserver* observer = m_observer.load())
-        observer->onErrorOccurred(error);
+    std::lock_guard<std::mutex> lock(m_reportLock);
+    m_reports.push_back(Report { std::this_thread::get_id(), false, false, VideoProviderState::None, error });
+}
+
+bool VMFProviderPrivate::mayDeliverNext(std::thread::id self) const
+{
+    return !m_reports.empty() && (m_reports.front().owner == self || m_reports.front().released);
+}
+
+bool VMFProviderPrivate::hasReports(std::thread::id self) const
+{
+    for (const Report& queued : m_reports) {
+        if (queued.owner == self)
+            return true;
+    }
+    return false;
+}
+
+void VMFProviderPrivate::deliverReports(bool waitForOwn)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(m_reportLock);
+    // Called from inside this thread's own turn (a control called from a report): the turn goes on
+    // with them after the report under way.
+    while (hasReports(self) && m_deliverer != self) {
+        if (m_deliverer == std::thread::id() && mayDeliverNext(self)) {
+            m_deliverer = self;
+            while (mayDeliverNext(self)) {
+                const Report next = m_reports.front();
+                m_reports.pop_front();
+                lock.unlock();
+                if (VideoProviderObserver* observer = m_observer.load()) {
+                    if (next.isState)
+                        observer->onVideoProviderStateChanged(next.state);
+                    else
+                        observer->onErrorOccurred(next.error);
+                }
+                lock.lock();
+            }
+            m_deliverer = std::thread::id();
+            m_reportsGone.notify_all();
+            continue;
+        }
+        if (!waitForOwn) {
+            // Left to the thread that delivers next, after the reports before them.
+            for (Report& queued : m_reports) {
+                if (queued.owner == self)
+                    queued.released = true;
+            }
+            m_reportsGone.notify_all();
+            return;
+        }
+        m_reportsGone.wait(lock,
+            [&] { return !hasReports(self) || (m_deliverer == std::thread::id() && mayDeliverNext(self)); });
+    }
 }
 
 void VMFProviderPrivate::beginControlRequest(bool wakeThread)
@@ -140,46 +193,57 @@ Error VMFProviderPrivate::setSource(const SourcePath& source)
             return NOT_CHANGED;
     }
     beginControlRequest(false);
-    // The streams are the thread's: a request that timed out waits here for its step to end.
-    MutexLock streams(m_streamLock, true);
-    MutexLock textures(m_textureLock, true);
-    MutexLock lock(m_providerLock, true);
-    m_firstAudio = nullptr;
-    m_streamManager.resetStreams();
-    m_textures.clear();
-    m_latestSynced.clear();
-    m_source = source;
-    m_loadRequested = true;
-    m_seekTargetUs = -1;
-    m_seekFrame = -1;
-    m_seekLandingUs = -1;
-    m_altSwitchUs = -1;
-    m_firstPacketSeen = false;
-    enterState(VideoProviderState::SourceSet);
+    {
+        // The streams are the thread's: a request that timed out waits here for its step to end.
+        MutexLock streams(m_streamLock, true);
+        MutexLock textures(m_textureLock, true);
+        MutexLock lock(m_providerLock, true);
+        m_firstAudio = nullptr;
+        m_streamManager.resetStreams();
+        m_textures.clear();
+        m_latestSynced.clear();
+        m_source = source;
+        m_seekTargetUs = -1;
+        m_seekFrame = -1;
+        m_seekLandingUs = -1;
+        m_altSwitchUs = -1;
+        m_firstPacketSeen = false;
+        enterState(VideoProviderState::SourceSet);
+        m_metadataRefreshed = true;
+    }
+    deliverReports(!onProviderThread());
+    {
+        // Taken up once the observer has heard of the new source, as requests it makes then come
+        // before the load.
+        MutexLock lock(m_providerLock, true);
+        m_loadRequested = true;
+    }
     m_wake.Signal();
-    m_metadataRefreshed = true;
     return OK;
 }
 
 Error VMFProviderPrivate::start()
 {
-    MutexLock lock(m_providerLock, true);
-    if (m_source.isEmpty() || !m_audioInput.load())
-        return INVALID_STATE;
-    switch (m_state.load()) {
-    case VideoProviderState::SourceSet:
-    case VideoProviderState::Buffering:
-        m_playRequested = true;
-        break;
-    case VideoProviderState::Playing:
-        return NOT_CHANGED;
-    case VideoProviderState::Paused:
-        resume();
-        break;
-    default:
-        break;
+    {
+        MutexLock lock(m_providerLock, true);
+        if (m_source.isEmpty() || !m_audioInput.load())
+            return INVALID_STATE;
+        switch (m_state.load()) {
+        case VideoProviderState::SourceSet:
+        case VideoProviderState::Buffering:
+            m_playRequested = true;
+            break;
+        case VideoProviderState::Playing:
+            return NOT_CHANGED;
+        case VideoProviderState::Paused:
+            resumeLocked();
+            break;
+        default:
+            break;
+        }
+        m_decoderFull = false;
     }
-    m_decoderFull = false;
+    deliverReports(!onProviderThread());
     return OK;
 }
 
@@ -198,18 +262,31 @@ Error VMFProviderPrivate::pause()
         }
     }
     beginControlRequest(true);
-    MutexLock lock(m_providerLock, true);
-    enterState(VideoProviderState::Paused);
-    m_synchronizer.stopSyncRunning();
-    if (AudioInputBuffer* input = m_audioInput.load())
-        input->setState(AudioState::Paused);
-    m_audioHold = true;
+    {
+        MutexLock lock(m_providerLock, true);
+        enterState(VideoProviderState::Paused);
+        m_synchronizer.stopSyncRunning();
+        if (AudioInputBuffer* input = m_audioInput.load())
+            input->setState(AudioState::Paused);
+        m_audioHold = true;
+    }
+    deliverReports(!onProviderThread());
     return OK;
 }
 
 Error VMFProviderPrivate::resume()
 {
-    MutexLock lock(m_providerLock, true);
+    Error result = OK;
+    {
+        MutexLock lock(m_providerLock, true);
+        result = resumeLocked();
+    }
+    deliverReports(!onProviderThread());
+    return result;
+}
+
+Error VMFProviderPrivate::resumeLocked()
+{
     switch (m_state.load()) {
     case VideoProviderState::Buffering:
         m_playRequested = true;
@@ -236,14 +313,20 @@ Error VMFProviderPrivate::stop()
     if (m_state == VideoProviderState::Stopped)
         return NOT_CHANGED;
     beginControlRequest(false);
-    MutexLock lock(m_providerLock, true);
-    enterState(VideoProviderState::Stopped);
-    if (!m_synchronizer.isSyncRunning())
-        return NOT_CHANGED;
-    if (AudioInputBuffer* input = m_audioInput.load())
-        input->setState(AudioState::Paused);
-    m_synchronizer.stopSyncRunning();
-    return OK;
+    Error result = OK;
+    {
+        MutexLock lock(m_providerLock, true);
+        enterState(VideoProviderState::Stopped);
+        if (m_synchronizer.isSyncRunning()) {
+            if (AudioInputBuffer* input = m_audioInput.load())
+                input->setState(AudioState::Paused);
+            m_synchronizer.stopSyncRunning();
+        } else {
+            result = NOT_CHANGED;
+        }
+    }
+    deliverReports(!onProviderThread());
+    return result;
 }
 
 Error VMFProviderPrivate::seekToMs(uint64_t milliseconds)
@@ -353,6 +436,7 @@ void VMFProviderPrivate::onOutOfSamples(uint8_t)
 void VMFProviderPrivate::onAudioErrorOccurred(Error error)
 {
     reportError(error);
+    deliverReports(false);
 }
 
 } // namespace KVR

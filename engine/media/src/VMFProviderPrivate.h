@@ -7,7 +7,9 @@
 // stream lock is held by the thread for a whole loading, reading or processing step and by a
 // control request before it touches streams; the texture lock guards the texture map, the synced
 // sources and the stream lists' replacement; the provider lock the state, requests, selection and
-// times. Flags read across threads without a common lock are atomic.
+// times. Flags read across threads without a common lock are atomic. Reports to the observer are
+// queued in the order of the changes and delivered once the reporting thread holds none of these
+// locks, so that an observer may call any control from a report.
 #pragma once
 
 #include "MediaStreamManager.h"
@@ -20,8 +22,12 @@
 #include <kvr/Thread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <pthread.h>
+#include <thread>
 
 namespace KVR {
 
@@ -106,13 +112,25 @@ private:
     // itself, which would wait for its own answer).
     void beginControlRequest(bool wakeThread);
     bool onProviderThread() const;
-    // Provider lock held.
+    // Provider lock held where a state changes, so that reports queue in the order of the changes.
     void enterState(VideoProviderState state);
     void report(VideoProviderState state);
     void reportError(Error error);
+    // Delivers the queued reports in order; the caller holds none of the provider's locks. Each
+    // thread delivers its own, and those another thread has left to whoever delivers next; one
+    // thread at a time. A report queued from inside a report goes out after it. With waitForOwn
+    // the caller returns once its reports are delivered; without (the provider, render and audio
+    // threads, whom an observer may be waiting for) it leaves them to the next delivery when it
+    // cannot deliver them now.
+    void deliverReports(bool waitForOwn);
+    // Report lock held: the next report is self's or left to anyone; self has reports queued.
+    bool mayDeliverNext(std::thread::id self) const;
+    bool hasReports(std::thread::id self) const;
     // Provider lock held: starts the clock (at once, or when the sound starts), plays the sound
     // (or holds audio reading without one) and enters playing.
     void startPlayback(bool waitForAudio);
+    // Provider lock held.
+    Error resumeLocked();
 
     // VMFProviderThread.cpp
     void threadLoop();
@@ -133,6 +151,8 @@ private:
     void endBuffering();
 
     // VMFProviderRender.cpp
+    // prepareTextures without delivering what it reports.
+    Error prepareFrame();
     void assignMetadata();
     void endOfFile();
     void storeTextures(VideoStream& stream, VideoDecoder& decoder, CoreProvider::SourceList& synced);
@@ -183,6 +203,19 @@ private:
     std::atomic<AudioInputBuffer*> m_audioInput { nullptr };
     std::atomic<VideoProviderObserver*> m_observer { nullptr };
     Condition m_acknowledged;
+
+    struct Report {
+        std::thread::id owner;
+        bool released; // its thread leaves it to whoever delivers next
+        bool isState;
+        VideoProviderState state;
+        Error error;
+    };
+    std::mutex m_reportLock;
+    std::condition_variable m_reportsGone;
+    std::deque<Report> m_reports;
+    // The thread delivering reports now (none: the default id).
+    std::thread::id m_deliverer;
     std::atomic<pthread_t> m_threadId {};
     std::atomic<bool> m_threadIdSet { false };
     float m_headYaw = 0.0f;

@@ -141,6 +141,14 @@ void VMFProviderPrivate::storeTextures(
 
 Error VMFProviderPrivate::prepareTextures()
 {
+    const Error result = prepareFrame();
+    // The end of the movie, reported once the texture and provider locks are let go.
+    deliverReports(false);
+    return result;
+}
+
+Error VMFProviderPrivate::prepareFrame()
+{
     {
         MutexLock lock(m_providerLock, true);
         if (m_loadRequested)

@@ -45,6 +45,8 @@ void VMFProviderPrivate::threadLoop()
     bool videoMoved = false;
     uint64_t cpuUs = PlaybackCounters::threadCpuUs();
     for (;;) {
+        // What the last pass reported, now that it holds none of the provider's locks.
+        deliverReports(false);
         const uint64_t nowCpuUs = PlaybackCounters::threadCpuUs();
         PlaybackCounters::providerWorked(nowCpuUs - cpuUs);
         cpuUs = nowCpuUs;
@@ -57,8 +59,10 @@ void VMFProviderPrivate::threadLoop()
             || (state != VideoProviderState::Playing && state != VideoProviderState::Buffering))
             m_wake.Wait(IdleWaitMs);
         state = readState();
-        if (state == VideoProviderState::Stopped || state == VideoProviderState::ShutDown)
+        if (state == VideoProviderState::Stopped || state == VideoProviderState::ShutDown) {
+            deliverReports(false);
             return;
+        }
         audioMoved = videoMoved = false;
         // A load comes before any seek: a seek needs the movie's streams.
         if (state == VideoProviderState::SourceSet && !loadWhenRequested())

@@ -8,6 +8,7 @@
 #include "movie_support.h"
 #include "player_support.h"
 #include "tests/vmf/reader/movie_builder.h"
+#include "time_scale.h"
 
 #include <kvr/MemorySystem.h>
 #include <kvr/StringFunctions.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -146,6 +148,14 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_events.size();
+    }
+    std::vector<VideoProviderState> states()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<VideoProviderState> states;
+        for (const Event& event : m_events)
+            states.push_back(event.state);
+        return states;
     }
     std::vector<KVR::Error> errors()
     {
@@ -384,33 +394,61 @@ TEST_F(ProviderRules, ADecoderWithRoomAgainIsFedWithoutWaitingBetweenPackets)
     EXPECT_EQ(provider.getState(), VideoProviderState::Buffering);
 }
 
-// An observer that pauses from inside a report on the provider thread gets its answer at once,
-// not after the provider's 5 s wait for itself.
-TEST_F(ProviderRules, AControlRequestFromTheProviderThreadDoesNotWaitForItself)
+// An observer that pauses from inside the report of Playing gets its answer at once, not after the
+// provider's 5 s wait for its thread: whether the report comes from the provider thread (a start
+// asked for while the movie loads plays at the end of buffering) or from the caller's (a start after
+// buffering has ended), no lock of the provider's is held while the observer runs.
+TEST_F(ProviderRules, APauseFromThePlayingReportIsAnsweredAtOnce)
 {
-    std::atomic<int64_t> tookMs { -1 };
-    recorder.onState = [&](VideoProviderState state) {
-        // Asked to play while the load is under way: Playing is then entered on the provider
-        // thread at the end of buffering (a start after it would enter it on this thread).
-        if (state == VideoProviderState::SourceSet) {
-            m_provider->start();
-            return;
-        }
-        if (state != VideoProviderState::Playing || tookMs >= 0)
-            return;
-        const auto start = std::chrono::steady_clock::now();
-        m_provider->pause();
-        tookMs
-            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                  .count();
+    const struct {
+        const char* name;
+        bool startWhileLoading;
+        const char* reportedOn;
+    } cases[] = {
+        { "start while loading", true, "VMFProvider" },
+        { "start after buffering has ended", false, "test" },
     };
-    KVR::VMFProviderPrivate& provider = make();
-    ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
-    ASSERT_EQ(recorder.waitFor(VideoProviderState::Paused), "VMFProvider");
-    ASSERT_TRUE(eventually([&] { return tookMs >= 0; }));
-    EXPECT_LT(tookMs, int64_t(KVR::VMFProviderPrivate::ControlWaitMs / 2));
-    recorder.onState = nullptr;
-    EXPECT_EQ(provider.getState(), VideoProviderState::Paused);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProviderRecorder heard;
+        std::atomic<int64_t> tookMs { -1 };
+        std::atomic<int> paused { -1 };
+        heard.onState = [&](VideoProviderState state) {
+            if (state == VideoProviderState::SourceSet && c.startWhileLoading) {
+                m_provider->start();
+                return;
+            }
+            if (state != VideoProviderState::Playing || tookMs >= 0)
+                return;
+            const auto start = std::chrono::steady_clock::now();
+            paused = m_provider->pause();
+            const auto took = std::chrono::steady_clock::now() - start;
+            tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        };
+        KVR::VMFProviderPrivate& provider = make(true, &heard);
+        ASSERT_EQ(provider.setSource(mediaUri("plain.mp4")), KVR::OK);
+        if (!c.startWhileLoading) {
+            ASSERT_EQ(heard.waitFor(VideoProviderState::Paused), "VMFProvider");
+            EXPECT_EQ(provider.start(), KVR::OK);
+        }
+        EXPECT_EQ(heard.waitFor(VideoProviderState::Playing), c.reportedOn);
+        ASSERT_TRUE(eventually([&] { return tookMs >= 0; }));
+        std::printf("[ provider ] %s: pause from the Playing report answered in %lld ms\n", c.name,
+            static_cast<long long>(tookMs.load()));
+        EXPECT_EQ(paused, KVR::OK);
+        // The thread's pass (and a wait of up to 20 ms when it has nothing to do), well within the
+        // 5 s a request waits for it.
+        EXPECT_LT(tookMs, int64_t(testtime::ms(250)));
+        // Reported in the order the states were entered: Paused after Playing.
+        EXPECT_TRUE(eventually([&] {
+            const std::vector<VideoProviderState> states = heard.states();
+            return states.size() >= 2 && states[states.size() - 2] == VideoProviderState::Playing
+                && states.back() == VideoProviderState::Paused;
+        }));
+        EXPECT_EQ(provider.getState(), VideoProviderState::Paused);
+        // Its thread ends before the observer does.
+        destroy();
+    }
 }
 
 // Pause, resume and seeks that reach a provider still loading: before its thread has taken up the
