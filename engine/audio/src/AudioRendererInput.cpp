@@ -217,6 +217,10 @@ void AudioRendererPrivate::resetInstance()
     if (m_thread)
         m_thread->stopJoin();
     {
+        std::lock_guard<std::mutex> lock(m_loopLock);
+        m_loopAlive = false;
+    }
+    {
         MutexLock parts(m_partsLock, true);
         m_ready = false;
         destroyPart(m_allocator, m_postProcessor);

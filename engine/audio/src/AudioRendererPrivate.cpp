@@ -65,11 +65,13 @@ Error AudioRendererPrivate::reset()
 {
     m_initialized = false;
     // The thread calls the renderer's owner, which may take its output away next: it ends here
-    // and starts again with the next init.
+    // and starts again with the next init. Called on that thread (from an observer), it cannot
+    // join itself: the loop ends once the call returns, and the next start joins it.
     if (m_threadStarted && m_thread) {
         m_running = false;
         m_work.Signal();
-        m_thread->stopJoin();
+        if (!onAudioThread())
+            m_thread->stopJoin();
         m_threadStarted = false;
         m_restartThread = true;
     }
@@ -231,11 +233,42 @@ void AudioRendererPrivate::startThread()
 {
     if (!m_thread || m_threadStarted)
         return;
+    {
+        std::lock_guard<std::mutex> lock(m_loopLock);
+        // Let go of by a reset on its own thread and not yet ended: it goes on, as the only loop.
+        if (m_loopAlive) {
+            m_threadStarted = true;
+            return;
+        }
+        m_loopAlive = true;
+    }
+    // Joins a loop that ended after such a reset.
+    m_thread->stopJoin();
     const int error = m_thread->start();
-    if (error != 0)
+    if (error != 0) {
         LogDispatcher::logError(kTag, "audio thread not started (%d)", error);
-    else
-        m_threadStarted = true;
+        std::lock_guard<std::mutex> lock(m_loopLock);
+        m_loopAlive = false;
+        return;
+    }
+    m_threadStarted = true;
+}
+
+bool AudioRendererPrivate::onAudioThread() const
+{
+    return m_loopThreadKnown && pthread_equal(m_loopThread.load(), pthread_self());
+}
+
+bool AudioRendererPrivate::loopGoesOn()
+{
+    if (m_running)
+        return true;
+    std::lock_guard<std::mutex> lock(m_loopLock);
+    if (m_running)
+        return true;
+    m_loopAlive = false;
+    m_loopThreadKnown = false;
+    return false;
 }
 
 bool AudioRendererPrivate::setState(AudioState state)
@@ -319,17 +352,19 @@ void AudioRendererPrivate::threadLoop()
 {
     // Named as the system's tools and tests see it.
     pthread_setname_np(pthread_self(), "AudioRenderer");
+    m_loopThread = pthread_self();
+    m_loopThreadKnown = true;
     uint32_t waitMs = 20;
     bool workPending = false;
     for (;;) {
         do {
-            if (!m_running)
+            if (!loopGoesOn())
                 return;
             if (storedState() == AudioState::Changing)
                 m_stateAcknowledged.Signal();
             if (!(workPending && storedState() == AudioState::Playing))
                 m_work.Wait(waitMs);
-            if (!m_running)
+            if (!loopGoesOn())
                 return;
             if (m_flushRequested) {
                 doFlush();

@@ -25,6 +25,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <pthread.h>
 
 namespace KVR {
 
@@ -107,6 +109,9 @@ private:
 
     // Thread side.
     void threadLoop();
+    // False when the loop is to end (it then counts as ended); true when an init came after the
+    // reset that asked it to end.
+    bool loopGoesOn();
     bool playingPass();
     void decodeAAC();
     bool processNextPCMFrame();
@@ -119,7 +124,10 @@ private:
     Error createParts(uint8_t streamId, bool postProcessing);
     void resetInstance();
     bool partsExist();
+    // Starts the thread, or keeps a loop a reset on its own thread let go of and that has not
+    // yet ended.
     void startThread();
+    bool onAudioThread() const;
 
     // Helpers.
     void addPending(Pending counter, int32_t delta);
@@ -153,6 +161,11 @@ private:
     std::atomic<bool> m_threadStarted { false };
     // reset ended the thread; init starts it again.
     std::atomic<bool> m_restartThread { false };
+    // The loop runs (loop lock); its thread, for a reset called on it.
+    std::mutex m_loopLock;
+    bool m_loopAlive = false;
+    std::atomic<pthread_t> m_loopThread {};
+    std::atomic<bool> m_loopThreadKnown { false };
     Condition m_work { false, false };
     int32_t m_pending[PendingCount] = {};
     Mutex m_counterLock;

@@ -7,19 +7,35 @@
 
 #include <AL/alext.h>
 
+#include <atomic>
 #include <new>
 
 namespace KVR {
 
 namespace {
-const char* const kTag = "AudioRouterOpenAL";
-} // namespace
 
-AudioBackend* createAudioBackend()
+const char* const kTag = "AudioRouterOpenAL";
+
+AudioBackend* makeOpenAL()
 {
     MemoryAllocator* allocator = MemorySystem::DefaultHeapAllocator();
     void* raw = allocator ? allocator->Allocate(sizeof(AudioRouterOpenAL), 8) : nullptr;
     return raw ? new (raw) AudioRouterOpenAL() : nullptr;
+}
+
+std::atomic<AudioBackendMaker> s_maker { &makeOpenAL };
+
+} // namespace
+
+AudioBackend* createAudioBackend()
+{
+    const AudioBackendMaker maker = s_maker.load();
+    return maker && MemorySystem::DefaultHeapAllocator() ? maker() : nullptr;
+}
+
+AudioBackendMaker setAudioBackendMaker(AudioBackendMaker maker)
+{
+    return s_maker.exchange(maker);
 }
 
 void destroyAudioBackend(AudioBackend* backend)

@@ -9,9 +9,11 @@
 #include "DecoderTextures.h"
 #include "LaunchLog.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace VEXO {
 
@@ -65,9 +67,16 @@ bool VexoPlayerPrivate::isComplete() const
     return m_provider && m_renderingManager && m_audioRenderer && m_launchLog;
 }
 
-KVR::AudioBackend* VexoPlayerPrivate::routedBackend() const
+template <typename Call> bool VexoPlayerPrivate::withBackend(Call call)
 {
-    return m_directRouting ? m_audioBackend.load() : nullptr;
+    // Counted before the output is read: resetAudio takes it away first and then waits for the
+    // count to fall to 0, so a call either sees none or finishes before it goes.
+    ++m_backendUsers;
+    KVR::AudioBackend* backend = m_directRouting ? m_audioBackend.load() : nullptr;
+    if (backend)
+        call(*backend);
+    --m_backendUsers;
+    return backend != nullptr;
 }
 
 VersionNumber VexoPlayerPrivate::getVersionNumber()
@@ -161,29 +170,25 @@ Result VexoPlayerPrivate::loadVideo(const char* path)
 
 Result VexoPlayerPrivate::play()
 {
-    if (KVR::AudioBackend* backend = routedBackend())
-        backend->play();
+    withBackend([](KVR::AudioBackend& backend) { backend.play(); });
     return convertResult(m_provider->start());
 }
 
 Result VexoPlayerPrivate::pause()
 {
-    if (KVR::AudioBackend* backend = routedBackend())
-        backend->pause();
+    withBackend([](KVR::AudioBackend& backend) { backend.pause(); });
     return convertResult(m_provider->pause());
 }
 
 Result VexoPlayerPrivate::resume()
 {
-    if (KVR::AudioBackend* backend = routedBackend())
-        backend->play();
+    withBackend([](KVR::AudioBackend& backend) { backend.play(); });
     return convertResult(m_provider->resume());
 }
 
 Result VexoPlayerPrivate::stop()
 {
-    if (KVR::AudioBackend* backend = routedBackend())
-        backend->stop();
+    withBackend([](KVR::AudioBackend& backend) { backend.stop(); });
     m_renderingManager->deinitialize();
     return convertResult(m_provider->stop());
 }
@@ -243,11 +248,16 @@ Result VexoPlayerPrivate::initializeAudio(
 
 Result VexoPlayerPrivate::resetAudio()
 {
-    // Unhooked, and the renderer's thread, which reaches the output through this facade, joined
-    // before the output goes.
+    // Unhooked, and the renderer's thread, which reaches the output through this facade, ended
+    // before the output goes (on that thread itself it ends when the call returns); then the
+    // output waits for the calls other threads are making into it (a stop reported by the
+    // provider thread, a renderer becoming ready there, a play from the application).
     m_directRouting = false;
     const KVR::Error result = m_audioRenderer->reset();
-    KVR::destroyAudioBackend(m_audioBackend.exchange(nullptr));
+    KVR::AudioBackend* backend = m_audioBackend.exchange(nullptr);
+    while (m_backendUsers > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    KVR::destroyAudioBackend(backend);
     m_audioObserver = nullptr;
     m_audioInitialized = false;
     return convertResult(result);
@@ -299,10 +309,8 @@ void VexoPlayerPrivate::setHeadTransform(const HMDHeadTransform& head)
 
 void VexoPlayerPrivate::onVideoProviderStateChanged(KVR::VideoProviderState state)
 {
-    if (state == KVR::VideoProviderState::Stopped) {
-        if (KVR::AudioBackend* backend = routedBackend())
-            backend->stop();
-    }
+    if (state == KVR::VideoProviderState::Stopped)
+        withBackend([](KVR::AudioBackend& backend) { backend.stop(); });
     if (VideoPlaybackObserver* observer = m_playbackObserver.load())
         observer->onVideoPlaybackStateChanged(convertVideoPlaybackState(state));
 }
@@ -311,38 +319,38 @@ void VexoPlayerPrivate::onErrorOccurred(KVR::Error error)
 {
     if (VideoPlaybackObserver* observer = m_playbackObserver.load())
         observer->onErrorOccurred(convertResult(error));
-    if (KVR::AudioBackend* backend = routedBackend())
-        backend->onErrorOccurred(error);
+    withBackend([error](KVR::AudioBackend& backend) { backend.onErrorOccurred(error); });
 }
 
 void VexoPlayerPrivate::onRendererReady()
 {
-    if (KVR::AudioBackend* backend = routedBackend())
-        backend->onRendererReady();
-    else if (AudioObserver* observer = m_audioObserver.load())
+    if (withBackend([](KVR::AudioBackend& backend) { backend.onRendererReady(); }))
+        return;
+    if (AudioObserver* observer = m_audioObserver.load())
         observer->onRendererReady(m_audioRenderer->getInputSampleRate());
 }
 
 void VexoPlayerPrivate::onNewSamplesAvailable()
 {
-    if (KVR::AudioBackend* backend = routedBackend())
-        backend->onNewSamplesAvailable();
-    else if (AudioObserver* observer = m_audioObserver.load())
+    if (withBackend([](KVR::AudioBackend& backend) { backend.onNewSamplesAvailable(); }))
+        return;
+    if (AudioObserver* observer = m_audioObserver.load())
         observer->onNewSamplesAvailable();
 }
 
 void VexoPlayerPrivate::onFlush()
 {
-    if (KVR::AudioBackend* backend = routedBackend())
-        backend->onFlush();
-    else if (AudioObserver* observer = m_audioObserver.load())
+    if (withBackend([](KVR::AudioBackend& backend) { backend.onFlush(); }))
+        return;
+    if (AudioObserver* observer = m_audioObserver.load())
         observer->onFlush();
 }
 
 int64_t VexoPlayerPrivate::onGetPlayedTimeUs()
 {
-    if (KVR::AudioBackend* backend = routedBackend())
-        return backend->onGetPlayedTimeUs();
+    int64_t played = 0;
+    if (withBackend([&played](KVR::AudioBackend& backend) { played = backend.onGetPlayedTimeUs(); }))
+        return played;
     if (AudioObserver* observer = m_audioObserver.load())
         return observer->onGetPlayedTimeUs();
     return 0;
@@ -350,14 +358,14 @@ int64_t VexoPlayerPrivate::onGetPlayedTimeUs()
 
 void VexoPlayerPrivate::onRendererPaused()
 {
-    if (KVR::AudioBackend* backend = routedBackend())
-        backend->onRendererPaused();
+    withBackend([](KVR::AudioBackend& backend) { backend.onRendererPaused(); });
 }
 
 bool VexoPlayerPrivate::onHasOutput()
 {
-    KVR::AudioBackend* backend = routedBackend();
-    return !backend || backend->onHasOutput();
+    bool has = true;
+    withBackend([&has](KVR::AudioBackend& backend) { has = backend.onHasOutput(); });
+    return has;
 }
 
 } // namespace VEXO

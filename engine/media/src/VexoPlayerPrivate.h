@@ -1,7 +1,8 @@
 // The player facade: owns the video provider front, the rendering manager, the audio renderer, the
 // optional engine audio output and the launch log, and only forwards. It holds no lock and no thread;
-// the observers and the output it forwards to are read from the provider and audio threads, so
-// those pointers are atomic.
+// the observers and the output it forwards to are read from the provider, render, audio and
+// application threads, so those pointers are atomic, and each call into the output is counted so
+// that resetAudio destroys it only once no thread is inside one.
 #pragma once
 
 #include <kvr/AudioBackend.h>
@@ -85,8 +86,9 @@ public:
     bool onHasOutput() override;
 
 private:
-    // The engine's output while it plays the sound, else null.
-    KVR::AudioBackend* routedBackend() const;
+    // Calls call with the engine's output while it plays the sound; false without (call not made).
+    // The output is not destroyed while a call is in progress.
+    template <typename Call> bool withBackend(Call call);
 
     KVR::MemoryAllocator* m_allocator;
     KVR::VideoProvider* m_provider = nullptr;
@@ -98,6 +100,8 @@ private:
     std::atomic<VideoPlaybackObserver*> m_playbackObserver { nullptr };
     std::atomic<bool> m_audioInitialized { false };
     std::atomic<bool> m_directRouting { false };
+    // Threads inside withBackend.
+    std::atomic<int> m_backendUsers { 0 };
 };
 
 } // namespace VEXO

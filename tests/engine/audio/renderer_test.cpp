@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -547,6 +548,87 @@ TEST(AudioRendererSurround, TurningTheHeadRoundSwapsTheEars)
         EXPECT_LT(ears(after, 512 * b, 512 * (b + 1)).ild(), -1.5);
     }
     EXPECT_LT(ears(after, 512 * 20, 512 * After).ild(), -3.0);
+}
+
+// Threads of this process that carry name.
+int threadsNamed(const std::string& name)
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+            std::string line;
+            std::getline(comm, line);
+            count += line == name;
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+
+// An owner that renders the sound itself may give it up from a notification on the renderer's own
+// thread. That thread cannot join itself: its loop ends once the call returns, or, when an init
+// comes first, goes on as the one loop; an init after it has ended joins it and starts another.
+TEST(AudioRenderer, AResetOnItsOwnThreadLeavesOneLoop)
+{
+    struct ResettingOwner : audiotest::RendererEvents {
+        KVR::AudioRendererPrivate* renderer = nullptr;
+        std::atomic<bool> resetDone { false };
+        std::atomic<bool> goOn { false };
+        void onNewSamplesAvailable() override
+        {
+            RendererEvents::onNewSamplesAvailable();
+            if (resetDone)
+                return;
+            renderer->reset();
+            resetDone = true;
+            audiotest::waitFor([this] { return goOn.load(); }, 60.0);
+        }
+    };
+    for (const bool initDuringTheCall : { true, false }) {
+        SCOPED_TRACE(initDuringTheCall ? "init while the call is under way" : "init after the loop ended");
+        kvrtest::MemorySystemScope engine;
+        ResettingOwner owner;
+        KVR::AudioRendererPrivate renderer(&owner);
+        owner.renderer = &renderer;
+        const auto init = [&] {
+            return renderer.init(2, PlaybackMode::HeadphonesTracked, KVR::AudioOutputRange::Int16Scaled);
+        };
+        ASSERT_EQ(init(), KVR::OK);
+        ASSERT_EQ(renderer.initializePCM(1, 2, 48000), KVR::OK);
+        auto plain = audiotest::MetadataMap::plainSource();
+        renderer.setMetadata(1, plain->build(), 0);
+        for (int p = 0; p < 8; ++p)
+            ASSERT_EQ(renderer.write(0, audiotest::packetOf(pattern(2048, p)).get()), KVR::OK);
+        renderer.setState(AudioState::Playing);
+        ASSERT_TRUE(audiotest::waitFor([&] { return owner.resetDone.load(); }));
+        EXPECT_EQ(threadsNamed("AudioRenderer"), 1);
+        if (initDuringTheCall) {
+            ASSERT_EQ(init(), KVR::OK);
+            owner.goOn = true;
+        } else {
+            owner.goOn = true;
+            ASSERT_TRUE(audiotest::waitFor([] { return threadsNamed("AudioRenderer") == 0; }));
+            ASSERT_EQ(init(), KVR::OK);
+        }
+        // The loop renders again: what it holds is pulled to the end.
+        std::vector<int16_t> chunk(2048);
+        size_t pulled = 0;
+        EXPECT_TRUE(audiotest::waitFor([&] {
+            size_t written = 0;
+            renderer.renderSamples(chunk.size(), chunk.data(), written, 0);
+            pulled += written;
+            return pulled >= 8 * 2048;
+        }));
+        // A second loop (started beside the one still inside the call) would be named by now.
+        audiotest::waitFor([] { return threadsNamed("AudioRenderer") > 1; }, testtime::scale() * 0.2);
+        EXPECT_EQ(threadsNamed("AudioRenderer"), 1);
+        // A reset from another thread ends the loop.
+        EXPECT_EQ(renderer.reset(), KVR::OK);
+        EXPECT_EQ(threadsNamed("AudioRenderer"), 0);
+    }
 }
 
 TEST(AudioRenderer, ObserversComeAndGo)

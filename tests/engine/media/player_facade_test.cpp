@@ -2,8 +2,10 @@
 // audio set-up rules, movie paths, states reported on the threads that cause them (scripted
 // provider), and the idle launch log.
 #include "LaunchLog.h"
+#include "engine/audio/audio_test_util.h"
 #include "player_support.h"
 #include "scripted_provider.h"
+#include "support/time_scale.h"
 
 #include <kvr/Engine.h>
 #include <vexo/IVexoPlayer.h>
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -219,6 +223,129 @@ TEST_F(PlayerFacade, LoadErrorsReachTheObserverConverted)
     for (int i = 0; i < 500 && m_recorder.errors().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(m_recorder.errors(), std::vector<Result> { Result::FILE_OPEN_FAILED });
+}
+
+// Stands in for the engine's output. The first call of the slot chosen is held inside until
+// released, and the output's destruction records whether a call was still inside it.
+class HeldOutput : public KVR::AudioBackend {
+public:
+    enum Slot { Stop, RendererReady, NewSamples };
+
+    static inline std::atomic<int> held { -1 };
+    static inline std::atomic<bool> entered { false };
+    static inline std::atomic<bool> release { false };
+    static inline std::atomic<int> inside { 0 };
+    static inline std::atomic<bool> destroyed { false };
+    static inline std::atomic<bool> destroyedInsideACall { false };
+
+    static void rewind(Slot slot)
+    {
+        held = slot;
+        entered = release = destroyed = destroyedInsideACall = false;
+        inside = 0;
+    }
+    static KVR::AudioBackend* make()
+    {
+        void* block = KVR::MemorySystem::DefaultHeapAllocator()->Allocate(sizeof(HeldOutput), 8);
+        return block ? new (block) HeldOutput() : nullptr;
+    }
+
+    ~HeldOutput() override
+    {
+        destroyedInsideACall = inside > 0;
+        destroyed = true;
+    }
+    void init(KVR::AudioRenderer*) override { }
+    void shutdown() override { }
+    void play() override { }
+    void pause() override { }
+    void stop() override { hold(Stop); }
+    void onRendererReady() override { hold(RendererReady); }
+    void onNewSamplesAvailable() override { hold(NewSamples); }
+    void onFlush() override { }
+    int64_t onGetPlayedTimeUs() override { return 0; }
+    void onErrorOccurred(KVR::Error) override { }
+    void onRendererPaused() override { }
+
+private:
+    // Touches nothing of the object: with the old order it is gone while the call waits here.
+    static void hold(Slot slot)
+    {
+        if (held != slot || entered.exchange(true))
+            return;
+        ++inside;
+        audiotest::waitFor([] { return release.load(); }, 60.0);
+        --inside;
+    }
+};
+
+// resetAudio destroys the engine's output only once no thread is inside a call of it: not while
+// the provider thread stops it for a failed load or hands it a renderer that became ready, and not
+// before the renderer's thread, which hands it new samples, has ended (the old order destroyed it
+// first).
+TEST(PlayerAudioReset, TheOutputOutlivesEveryCallMadeIntoIt)
+{
+    const struct {
+        const char* name;
+        HeldOutput::Slot slot;
+    } cases[] = {
+        { "a stop reported by the provider thread", HeldOutput::Stop },
+        { "a renderer ready on the provider thread", HeldOutput::RendererReady },
+        { "new samples from the renderer's thread", HeldOutput::NewSamples },
+    };
+    const KVR::AudioBackendMaker kept = KVR::setAudioBackendMaker(&HeldOutput::make);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldOutput::rewind(c.slot);
+        mediatest::Script script;
+        if (c.slot == HeldOutput::Stop)
+            script.loadError = KVR::FILE_OPEN_FAILED;
+        ScriptedProvider::install(script);
+        mediatest::ScratchFolder folder;
+        VEXO::PlatformParameters parameters;
+        VEXO::IVexoPlayer* player = VEXO::IVexoPlayer::create(VEXO::GraphicsAPI::OpenGL, &parameters);
+        ASSERT_NE(player, nullptr);
+        ASSERT_EQ(player->getAudio()->initializeAudioWithDirectRouting(), Result::OK);
+        ASSERT_EQ(player->getPlaybackControls()->loadVideo(folder.file("movie.mp4").c_str()), Result::OK);
+        // The sound a provider thread would hand the renderer: stereo PCM, ready at its metadata.
+        std::thread producer;
+        std::unique_ptr<audiotest::MetadataMap> metadata = audiotest::MetadataMap::plainSource();
+        if (c.slot != HeldOutput::Stop) {
+            ScriptedProvider* provider = ScriptedProvider::latest();
+            ASSERT_NE(provider, nullptr);
+            KVR::AudioInputBuffer* input = provider->audioInput;
+            ASSERT_NE(input, nullptr);
+            producer = std::thread([input, &metadata] {
+                input->initializePCM(1, 2, 48000);
+                input->setMetadata(1, metadata->build(), 0);
+                const std::vector<int16_t> silence(2048, 0);
+                for (int packet = 0; packet < 4; ++packet)
+                    input->write(0, audiotest::packetOf(silence).get());
+                input->setState(KVR::AudioState::Playing);
+            });
+        }
+        ASSERT_TRUE(audiotest::waitFor([] { return HeldOutput::entered.load(); }));
+        std::atomic<bool> reset { false };
+        std::thread resetter([&] {
+            EXPECT_EQ(player->getAudio()->resetAudio(), Result::OK);
+            reset = true;
+        });
+        // Long enough for a reset that does not wait to destroy the output; one that waits is
+        // still waiting after it.
+        audiotest::waitFor([&] { return reset || HeldOutput::destroyed; }, testtime::scale() * 0.3);
+        EXPECT_FALSE(HeldOutput::destroyed) << "destroyed while a call was inside it";
+        HeldOutput::release = true;
+        resetter.join();
+        if (producer.joinable())
+            producer.join();
+        metadata.reset(); // from the engine's heap, which goes with the facade
+        EXPECT_TRUE(reset);
+        EXPECT_TRUE(HeldOutput::destroyed);
+        EXPECT_FALSE(HeldOutput::destroyedInsideACall);
+        VEXO::IVexoPlayer::destroy(player);
+        ScriptedProvider::uninstall();
+    }
+    KVR::setAudioBackendMaker(kept);
 }
 
 TEST(LaunchLog, AFacadesLifeStoresNothing)

@@ -18,6 +18,7 @@ KVR::VMFProviderMaker s_previousMaker = nullptr;
 std::mutex s_scriptLock;
 Script s_script;
 std::atomic<int> s_made { 0 };
+std::atomic<ScriptedProvider*> s_latest { nullptr };
 
 KVR::VMFProvider* makeScripted(KVR::MemoryAllocator* allocator)
 {
@@ -26,7 +27,9 @@ KVR::VMFProvider* makeScripted(KVR::MemoryAllocator* allocator)
         return nullptr;
     std::lock_guard<std::mutex> lock(s_scriptLock);
     ++s_made;
-    return new (block) ScriptedProvider(s_script);
+    auto* provider = new (block) ScriptedProvider(s_script);
+    s_latest = provider;
+    return provider;
 }
 
 } // namespace
@@ -53,6 +56,11 @@ int ScriptedProvider::made()
     return s_made;
 }
 
+ScriptedProvider* ScriptedProvider::latest()
+{
+    return s_latest;
+}
+
 ScriptedProvider::ScriptedProvider(const Script& script)
     : m_script(script)
     , m_metadata(KVR::MemorySystem::DefaultHeapAllocator())
@@ -63,6 +71,8 @@ ScriptedProvider::ScriptedProvider(const Script& script)
 
 ScriptedProvider::~ScriptedProvider()
 {
+    ScriptedProvider* self = this;
+    s_latest.compare_exchange_strong(self, nullptr);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;

@@ -36,6 +36,8 @@ public:
     static void install(const Script& script);
     static void uninstall();
     static int made();
+    // The provider made last, while it lives; else null.
+    static ScriptedProvider* latest();
 
     explicit ScriptedProvider(const Script& script);
     ~ScriptedProvider() override;

@@ -26,4 +26,10 @@ AudioBackend* createAudioBackend();
 // Destroys a backend made by createAudioBackend; null is ignored.
 void destroyAudioBackend(AudioBackend* backend);
 
+// Makes one backend from the default heap allocator (destroyAudioBackend frees it there).
+using AudioBackendMaker = AudioBackend* (*)();
+// Installs the maker createAudioBackend uses and returns the previous one; OpenAL's is the
+// default (tests of the facade use stand-ins).
+AudioBackendMaker setAudioBackendMaker(AudioBackendMaker maker);
+
 } // namespace KVR
