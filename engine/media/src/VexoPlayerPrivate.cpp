@@ -122,6 +122,7 @@ void* VexoPlayerPrivate::getNativeRenderTargetHandle(uint32_t handle)
 void VexoPlayerPrivate::prepareRenderFrame(const HMDHeadTransform& head)
 {
     KVR::RenderBackend::activate();
+    m_renderThread = std::this_thread::get_id();
     // Decoder objects belong to this facade's context, whichever thread draws its frames; those of
     // decoders destroyed by a stop on another thread go now.
     KVR::DecoderTextures::setCurrentContext(this);
@@ -190,7 +191,17 @@ Result VexoPlayerPrivate::stop()
 {
     withBackend([](KVR::AudioBackend& backend) { backend.stop(); });
     m_renderingManager->deinitialize();
-    return convertResult(m_provider->stop());
+    // On the thread that draws this facade's frames its context is current, frame or not (the
+    // player item stops between frames, and draws again only once another movie has loaded): the
+    // decoders' OpenGL objects go with the stop, not at the next frame. Elsewhere they wait for it.
+    const bool renderThread = m_renderThread.load() == std::this_thread::get_id();
+    const void* previous = renderThread ? KVR::DecoderTextures::setCurrentContext(this) : nullptr;
+    const KVR::Error result = m_provider->stop();
+    if (renderThread) {
+        KVR::DecoderTextures::deleteOrphans();
+        KVR::DecoderTextures::setCurrentContext(previous);
+    }
+    return convertResult(result);
 }
 
 Result VexoPlayerPrivate::seekTo(uint64_t milliseconds)

@@ -12,6 +12,7 @@
 #include <vexo/IVexoPlayer.h>
 
 #include <atomic>
+#include <thread>
 
 namespace KVR {
 class LaunchLog;
@@ -102,6 +103,8 @@ private:
     std::atomic<bool> m_directRouting { false };
     // Threads inside withBackend.
     std::atomic<int> m_backendUsers { 0 };
+    // The thread that made the facade or drew its last frame: its OpenGL context is current there.
+    std::atomic<std::thread::id> m_renderThread { std::this_thread::get_id() };
 };
 
 } // namespace VEXO

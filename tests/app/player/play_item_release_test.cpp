@@ -1,6 +1,7 @@
 // Releasing the engine: a Loader drops the playing item again and again. Every engine call into
 // OpenGL must find a context current, every name the engine made must be deleted once the item is
-// gone, and the item's own frame buffer must not pile up.
+// gone, and the item's own frame buffer must not pile up. A movie given up for another lets go of
+// its decoder's buffers at once.
 #include "gl_guard.h"
 #include "player_support.h"
 
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -36,6 +39,41 @@ int liveFramebuffers(QQuickWindow* window)
         QQuickWindow::NoStage);
     waitFor([] { return s_framebuffers >= 0; }, 5000);
     return s_framebuffers;
+}
+
+// Buffer names made by the engine and not deleted.
+int liveBuffers()
+{
+    const std::string live = GLGuard::liveNames();
+    const size_t at = live.find("buffers ");
+    return at == std::string::npos ? 0 : std::atoi(live.c_str() + at + 8);
+}
+
+// A new source stops the playing movie on the render thread between two frames, and the engine
+// draws again only once the next movie has loaded: the decoder's buffers go with that stop, not
+// with the next movie's first frame. After a switch to a file that cannot be loaded they used to
+// stay until the window closed. The real engine plays a movie made by ffmpeg.
+TEST(PlayItemRelease, AMovieGivenUpForAnotherLetsGoOfItsDecodersBuffers)
+{
+    playertest::app();
+    ASSERT_TRUE(GLGuard::install());
+    TestWindow w(playertest::playerWindow(QString()));
+    auto* player = w.find<PlayItem>("player");
+    ASSERT_TRUE(player) << w.errors().toStdString();
+    // The engine and its target come with the first frame.
+    ASSERT_TRUE(waitFor([] { return GLGuard::namesMade() > 0; }));
+    const int before = liveBuffers();
+    player->setSource(playertest::movie("plain.mp4"));
+    ASSERT_TRUE(waitFor([&] { return player->isPlaying() && player->elapsed() >= 100; }));
+    const int playing = liveBuffers();
+    EXPECT_GE(playing, before + 32) << GLGuard::liveNames();
+    player->setSource(QStringLiteral("no such movie.mp4"));
+    ASSERT_TRUE(waitFor([&] { return !player->loaded(); }));
+    // The stop came in the same frame as the refused load.
+    EXPECT_LE(liveBuffers(), playing - 32) << GLGuard::liveNames();
+    w.close();
+    EXPECT_EQ(GLGuard::liveNames(), "");
+    EXPECT_EQ(GLGuard::callsWithoutContext(), 0u) << GLGuard::callsWithoutContextSummary();
 }
 
 TEST(PlayItemRelease, ALoaderDropsThePlayingItemTwentyTimes)

@@ -356,6 +356,32 @@ TEST_F(PlayerOnGL, TwoFacadesPlayAtOnceAndOneStops)
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
+// The player item stops a movie on its render thread between two frames, and draws again only once
+// the next movie has loaded: the decoder's OpenGL objects go with that stop, before the next load
+// begins (they waited for the next frame, and a switch held two movies' buffers).
+TEST_F(PlayerOnGL, AStopBetweenFramesDeletesTheDecodersObjectsBeforeTheNextLoad)
+{
+    auto session = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
+    ASSERT_EQ(session->load, Result::OK);
+    ASSERT_TRUE(playPast100Ms({ session.get() }));
+    VEXO::IPlaybackControls* controls = session->player->getPlaybackControls();
+    kvrtest::GLCallCounter::reset();
+    ASSERT_EQ(controls->stop(), Result::OK);
+    // The decoder's two sets of textures in one call, its 32 buffers in another beside the
+    // renderer's vertices and indices.
+    EXPECT_EQ(kvrtest::GLCallCounter::count("glDeleteTextures"), 1u) << kvrtest::GLCallCounter::summary();
+    EXPECT_EQ(kvrtest::GLCallCounter::count("glDeleteBuffers"), 3u) << kvrtest::GLCallCounter::summary();
+    ASSERT_EQ(controls->loadVideo(moviePath("plain.mp4").c_str()), Result::OK);
+    ASSERT_EQ(controls->play(), Result::OK);
+    // Nothing is left for the next frame to delete.
+    kvrtest::GLCallCounter::reset();
+    session->drawFrame();
+    EXPECT_EQ(kvrtest::GLCallCounter::count("glDeleteTextures"), 0u) << kvrtest::GLCallCounter::summary();
+    ASSERT_TRUE(playPast100Ms({ session.get() }));
+    session.reset();
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
 // Resetting the audio ends the audio renderer's thread before the output it reaches goes.
 TEST_F(PlayerOnGL, ResettingTheAudioEndsTheRenderersThreadFirst)
 {
