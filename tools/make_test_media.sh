@@ -201,6 +201,14 @@ PY
   # Picture and sound in step: a white frame and the start of a 100 ms 1 kHz beep together at 1,
   # 3, 5, 7 and 9 s of a dark ten-second movie.
   flash_beep 384x192 10 "-preset veryfast -g 15 -bf 2" flash_beep.mp4
+  # A movie cut between key frames, its first samples kept: P and B frames whose references are
+  # gone, so the first picture is the key frame half a second in (a white one, its beep with it;
+  # key frames every 30 frames, B-frames).
+  flash_beep 384x192 6 "-preset veryfast -g 30 -bf 2" flash_beep_6s.mp4
+  ff -i flash_beep_6s.mp4 -ss 0.5 -c copy -copyinkf cut_between_keys.mp4
+  rm -f flash_beep_6s.mp4
+  # Two video tracks, one eye each, the second beginning a second after the first.
+  ff -i plain.mp4 -itsoffset 1 -i plain.mp4 -map 0:v -map 1:v -map 0:a -c copy later_2LR.mp4
   touch "$stamp"
 fi
 

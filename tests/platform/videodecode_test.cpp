@@ -42,6 +42,7 @@ namespace {
 struct Sample {
     std::vector<uint8_t> bytes; // NAL units behind 4-byte lengths
     int64_t presentationTimeUs = 0;
+    bool sync = false;
 };
 
 struct Movie {
@@ -78,6 +79,7 @@ Movie demux(const std::string& path)
                 sample.bytes.assign(packet->data, packet->data + packet->size);
                 sample.presentationTimeUs
                     = av_rescale_q(packet->pts, stream->time_base, AVRational { 1, 1000000 });
+                sample.sync = (packet->flags & AV_PKT_FLAG_KEY) != 0;
                 movie.samples.push_back(std::move(sample));
             }
             av_packet_unref(packet);
@@ -335,6 +337,46 @@ TEST(VideoDecode, EveryAcceptedSampleEndsInOneOutput)
         if (!c.flush && c.garbage == 0) {
             EXPECT_EQ(pictures, c.count); // drained, every sample shows
         }
+    }
+}
+
+// Slices whose references are gone (the samples of a movie cut between key frames, a damaged
+// start) give no picture. Each is reported dropped once libavcodec can no longer be holding it,
+// not at the next picture or the end of input: a long run of them would otherwise keep every
+// buffer of the client's and stop the stream.
+TEST(VideoDecode, SamplesThatGiveNoPictureAreReportedWithoutADrain)
+{
+    const Movie movie = demux(media("cut_between_keys.mp4"));
+    std::vector<Sample> broken;
+    for (const Sample& sample : movie.samples) {
+        if (sample.sync)
+            break;
+        broken.push_back(sample);
+    }
+    ASSERT_GE(broken.size(), 5u);
+    for (const int threads : { 2, 8 }) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Outputs outputs;
+        videodecode::SessionConfig config = configFor(movie, outputs);
+        config.threads = threads;
+        SessionPtr session = open(config);
+        ASSERT_TRUE(session);
+        constexpr size_t kSamples = 120;
+        for (size_t i = 0; i < kSamples; ++i) {
+            Sample sample = broken[i % broken.size()];
+            sample.presentationTimeUs = int64_t(i) * 33333;
+            ASSERT_EQ(submit(session.get(), sample), videodecode::Ok);
+        }
+        // All but the last few, which libavcodec may still hold: its threads, a reorder depth of up
+        // to 16 and the session's margin.
+        const size_t mayHold = size_t(threads) + 16 + 8;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (outputs.take().size() < kSamples - mayHold && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::vector<Outputs::Output> out = outputs.take();
+        EXPECT_GE(out.size(), kSamples - mayHold);
+        for (const Outputs::Output& output : out)
+            EXPECT_TRUE(output.dropped) << output.time;
     }
 }
 

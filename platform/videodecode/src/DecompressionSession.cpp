@@ -34,6 +34,10 @@ enum class JobKind { Sample, Drain, Flush };
 
 // More than the 16 frames an H.264 stream may hold back for reordering.
 constexpr uint64_t kReorderSlack = 20;
+// Samples sent after one beyond what libavcodec can still be holding it for (its threads' delay and
+// the stream's reorder depth): past this margin a sample gave no picture and never will (a slice
+// whose references are gone, before the stream's first refresh).
+constexpr uint64_t kHeldSlack = 8;
 // No time set: every sample is decoded.
 constexpr int64_t kNoTime = INT64_MIN;
 // The worker's and libavcodec's threads (at most 15 characters).
@@ -90,6 +94,7 @@ struct Session {
     void deliverFrame();
     void reportDropped(int64_t presentationTimeUs, bool late = false);
     void reportPendingBefore(int64_t presentationTimeUs);
+    void reportHeldTooLong();
     void reportAllPending();
     void complete(uint64_t ticket);
 
@@ -105,9 +110,14 @@ struct Session {
     std::atomic<bool> fillerStop { false };
     PictureConverter converter;
     // Worker thread only: the times of samples inside libavcodec without an output yet, each with
-    // the count of pictures delivered before it went in.
-    std::multimap<int64_t, uint64_t> pending;
+    // the count of pictures delivered before it went in and its number among the samples sent.
+    struct Pending {
+        uint64_t delivered;
+        uint64_t sent;
+    };
+    std::multimap<int64_t, Pending> pending;
     uint64_t delivered = 0;
+    uint64_t sent = 0;
     // Worker thread only: discardBeforeUs as it was when the current job was taken.
     int64_t discardBefore = kNoTime;
 
@@ -210,8 +220,9 @@ void Session::decodeSample(Job& job)
         reportDropped(job.presentationTimeUs);
         return;
     }
-    pending.emplace(job.presentationTimeUs, delivered);
+    pending.emplace(job.presentationTimeUs, Pending { delivered, ++sent });
     receiveFrames();
+    reportHeldTooLong();
 }
 
 void Session::drain()
@@ -280,7 +291,24 @@ void Session::reportPendingBefore(int64_t presentationTimeUs)
     // Pictures leave in presentation order, give or take a reorder depth the decoder learns late:
     // an earlier sample passed by more pictures than any stream reorders will never show.
     for (auto it = pending.begin(); it != pending.end() && it->first < presentationTimeUs;) {
-        if (delivered - it->second <= kReorderSlack) {
+        if (delivered - it->second.delivered <= kReorderSlack) {
+            ++it;
+            continue;
+        }
+        const int64_t time = it->first;
+        it = pending.erase(it);
+        reportDropped(time);
+    }
+}
+
+void Session::reportHeldTooLong()
+{
+    // Without it such samples would keep their client's buffers until a picture passes them, and
+    // a long run of them (a damaged start) would take every buffer and stop the stream.
+    const uint64_t held = uint64_t(std::max(codec->thread_count, 1))
+        + uint64_t(std::max(codec->has_b_frames, 0)) + kHeldSlack;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (sent - it->second.sent <= held) {
             ++it;
             continue;
         }
