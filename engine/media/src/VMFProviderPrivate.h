@@ -189,9 +189,9 @@ private:
     std::atomic<bool> m_metadataRefreshed { false };
     Mutex m_textureLock;
     std::atomic<int64_t> m_lastRenderedUs { 0 };
-    // Nothing of the movie loaded has been shown yet: a load that buffered without the render
-    // thread (a busy machine) still shows its first picture once paused.
-    std::atomic<bool> m_pictureOwed { false };
+    // No picture has given the position since the load or the last seek: the first one does,
+    // also when it is shown ahead of the clock.
+    std::atomic<bool> m_positionOwed { false };
     HashMap<uint8_t, ImageSourceTexture> m_textures;
     CoreProvider::SourceList m_latestSynced;
     // Render thread: what getLatestSyncedImageSources last handed out.

@@ -149,6 +149,7 @@ Error VMFProviderPrivate::prepareTextures()
 
 Error VMFProviderPrivate::prepareFrame()
 {
+    bool paused = false;
     {
         MutexLock lock(m_providerLock, true);
         if (m_loadRequested)
@@ -156,11 +157,19 @@ Error VMFProviderPrivate::prepareFrame()
         const VideoProviderState state = m_state;
         if (state == VideoProviderState::EndOfFile)
             return END_OF_STREAM;
-        if (state != VideoProviderState::Playing && state != VideoProviderState::Buffering
-            && !(state == VideoProviderState::Paused && m_pictureOwed))
+        paused = state == VideoProviderState::Paused;
+        if (state != VideoProviderState::Playing && state != VideoProviderState::Buffering && !paused)
             return NOT_CHANGED;
     }
     MutexLock textures(m_textureLock, true);
+    // A stream that has shown nothing since the load or the last seek shows its first picture as
+    // soon as it has one: also while paused (a load may buffer before the render thread shows
+    // anything, a track may begin after the others) and whether or not a frame is due.
+    bool firstOwed = false;
+    for (VideoStream* stream : m_streamManager.getVideoStreams())
+        firstOwed = firstOwed || (stream->getDecoder() && stream->getLastDecodedFramePTSUs() < 0);
+    if (paused && !firstOwed)
+        return NOT_CHANGED;
     const int64_t elapsedUs = m_synchronizer.getElapsedTimeUs();
     int64_t waitUs = 0;
     const int64_t landingUs = m_seekLandingUs;
@@ -170,7 +179,7 @@ Error VMFProviderPrivate::prepareFrame()
         if (VideoDecoder* decoder = stream->getDecoder())
             decoder->makeBuffers();
     }
-    if (!m_synchronizer.shouldRender(waitUs) && landingUs < 0) {
+    if (!m_synchronizer.shouldRender(waitUs) && landingUs < 0 && !firstOwed) {
         m_wake.Signal();
         return kPrepared;
     }
@@ -196,17 +205,32 @@ Error VMFProviderPrivate::prepareFrame()
                 m_metadataRefreshed = true;
             }
             storeTextures(*stream, *decoder, synced);
-            m_pictureOwed = false;
             stream->setLastDecodedFramePTSUs(presentationUs);
-            MutexLock lock(m_providerLock, true);
-            if (presentationUs != m_lastRenderedUs) {
-                m_lastRenderedUs = presentationUs;
-                m_synchronizer.setVideoFrameInfo(presentationUs, int64_t(durationUs));
+            // A first picture shown ahead of the clock (it comes after the time the clock stands
+            // at) gives the position only when it is the first since the load or seek, and never
+            // the clock's frame timing: the frames after it come due as the clock reaches them,
+            // and a track that begins later holds no other back.
+            const bool due = presentationUs <= elapsedUs;
+            if (due || m_positionOwed) {
+                MutexLock lock(m_providerLock, true);
+                m_positionOwed = false;
+                if (presentationUs != m_lastRenderedUs) {
+                    m_lastRenderedUs = presentationUs;
+                    if (due)
+                        m_synchronizer.setVideoFrameInfo(presentationUs, int64_t(durationUs));
+                }
             }
             m_decoderFull = false;
         } else if (stream->isEoF()) {
             endOfFile();
             return END_OF_STREAM;
+        } else if (stream->getFirstPtsMs() > elapsedUs / 1000) {
+            // A track that begins after the clock has nothing due yet: the others are in step
+            // without it (it shows its first picture, or nothing, until it begins).
+            for (uint8_t id : stream->getSources()) {
+                if (!containsId(synced, id))
+                    synced.add(id);
+            }
         }
         // Any frame at or after the landing time shows that the seek has landed.
         if (landingUs >= 0 && stream->getLastDecodedFramePTSUs() < landingUs)

@@ -116,7 +116,7 @@ Error VMFProviderPrivate::load()
     }
     m_latestSynced.clear();
     m_lastRenderedUs = 0;
-    m_pictureOwed = true;
+    m_positionOwed = true;
     m_synchronizer.stopSyncRunning();
 
     Error result = m_streamManager.openInput(source);
@@ -303,6 +303,7 @@ bool VMFProviderPrivate::seek()
     }
     MutexLock lock(m_providerLock, true);
     m_seekLandingUs = reached;
+    m_positionOwed = true;
     m_seeking = false;
     const VideoProviderState state = m_state;
     if (state != VideoProviderState::ControlRequest && state != VideoProviderState::Stopped

@@ -35,6 +35,11 @@ bool parameterSet(const MediaFormat::ConfigRecords& records, VMF::DecoderSpecInf
 
 VideoDecoder* VideoDecoderVideoToolbox2::createDecoder(MediaFormat* format)
 {
+    return createDecoder(format, 0);
+}
+
+VideoDecoder* VideoDecoderVideoToolbox2::createDecoder(MediaFormat* format, int32_t threads)
+{
     if (!format || StringCompare(format->getMimeType(), MIMETYPE_VIDEO_AVC) != 1)
         return nullptr;
     if (format->width() <= 0 || format->height() <= 0 || format->width() > 0xFFFF
@@ -44,7 +49,7 @@ VideoDecoder* VideoDecoderVideoToolbox2::createDecoder(MediaFormat* format)
     void* block = allocator ? allocator->Allocate(sizeof(VideoDecoderVideoToolbox2), 8) : nullptr;
     if (!block)
         return nullptr;
-    auto* decoder = new (block) VideoDecoderVideoToolbox2(format);
+    auto* decoder = new (block) VideoDecoderVideoToolbox2(format, threads);
     if (!decoder->createSession()) {
         decoder->~VideoDecoderVideoToolbox2();
         allocator->Free(block);
@@ -53,12 +58,13 @@ VideoDecoder* VideoDecoderVideoToolbox2::createDecoder(MediaFormat* format)
     return decoder;
 }
 
-VideoDecoderVideoToolbox2::VideoDecoderVideoToolbox2(MediaFormat* format)
+VideoDecoderVideoToolbox2::VideoDecoderVideoToolbox2(MediaFormat* format, int32_t threads)
     : m_mimeType(format->getMimeType())
     , m_width(uint32_t(format->width()))
     , m_height(uint32_t(format->height()))
     , m_textures(m_width, m_height)
     , m_format(format)
+    , m_threads(threads)
 {
 }
 
@@ -80,6 +86,7 @@ bool VideoDecoderVideoToolbox2::createSession()
     config.nalLengthSize = 4;
     config.width = int32_t(m_width);
     config.height = int32_t(m_height);
+    config.threads = m_threads;
     config.queueCapacity = BufferCount;
     config.callback = &VideoDecoderVideoToolbox2::onOutput;
     config.destination = &VideoDecoderVideoToolbox2::onDestination;
@@ -178,6 +185,7 @@ void VideoDecoderVideoToolbox2::reset()
         m_free.push(picture);
     }
     m_inFlight = 0;
+    m_samplesTaken = 0;
     m_selected.flag = true;
     m_selected.buffer = 0;
     m_hasUploaded = false;
@@ -211,8 +219,10 @@ bool VideoDecoderVideoToolbox2::addMediaPacket(VMFMediaPacket* packet)
     }
     const videodecode::Status status = videodecode::decodeFrame(
         m_session, packet->getData(), packet->getDataSize(), picture.presentationTimeUs);
-    if (status == videodecode::Ok)
+    if (status == videodecode::Ok) {
+        ++m_samplesTaken;
         return true;
+    }
     {
         MutexLock lock(m_submittedLock, true);
         const size_t index = m_submitted.findBuffer(picture.buffer);
@@ -222,7 +232,10 @@ bool VideoDecoderVideoToolbox2::addMediaPacket(VMFMediaPacket* packet)
     }
     freePicture(picture);
     // A sample the session can never take (empty, or too large) is used up, not offered again.
-    return status == videodecode::BadParameter;
+    if (status != videodecode::BadParameter)
+        return false;
+    ++m_samplesTaken;
+    return true;
 }
 
 void VideoDecoderVideoToolbox2::setInputEOS()
@@ -304,8 +317,11 @@ bool VideoDecoderVideoToolbox2::isBuffering()
     // The session holds back the pictures it reorders, so the cache of a stream with B-frames
     // may never reach BufferingFrames: every buffer in use ends buffering too, once a picture is
     // shown (every buffer is taken by samples long before the first is decoded, and a movie
-    // paused after its buffering would otherwise show nothing).
-    if (cached >= BufferingFrames || (full && m_hasUploaded) || m_inputEnd) {
+    // paused after its buffering would otherwise show nothing). The first picture shows as soon as
+    // it is decoded, whatever its time. Samples that give no picture free their buffers, so a
+    // long stretch of them ends buffering by its count.
+    if (cached >= BufferingFrames || (full && m_hasUploaded) || m_inputEnd
+        || m_samplesTaken >= BufferingSamples) {
         m_bufferingDone = true;
         return false;
     }
@@ -323,9 +339,15 @@ bool VideoDecoderVideoToolbox2::selectLocked(int64_t timeUs)
             m_outputEnd = true;
         return false;
     }
+    // The first picture since the decoder was made or reset (by a seek) shows as soon as it is
+    // decoded, also ahead of the clock: the clock stands at the first sample's time (or the
+    // seek's) while buffering, and a picture that comes after it (a start between key frames, a
+    // damaged start, a track that begins later) would otherwise never come due.
+    const bool firstAhead
+        = !m_hasUploaded && !m_frameCache[0].flag && m_frameCache[0].presentationTimeUs > timeUs;
     size_t selected = m_frameCache.npos;
     if (count == 1 && lastFrames) {
-        if (m_frameCache[0].presentationTimeUs > timeUs) {
+        if (m_frameCache[0].presentationTimeUs > timeUs && !firstAhead) {
             m_outputEnd = true;
             return false;
         }
@@ -362,6 +384,8 @@ bool VideoDecoderVideoToolbox2::selectLocked(int64_t timeUs)
     if (selected == m_frameCache.npos && count >= 2 && !m_frameCache[count - 1].flag
         && m_frameCache[count - 1].presentationTimeUs <= timeUs)
         selected = count - 1;
+    if (selected == m_frameCache.npos && firstAhead)
+        selected = 0;
     if (selected == m_frameCache.npos || m_frameCache[selected].flag)
         return false;
     m_selected = m_frameCache[selected];

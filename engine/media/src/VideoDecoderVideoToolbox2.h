@@ -35,10 +35,17 @@ public:
     static constexpr uint32_t FirstBuffers = 12;
     static constexpr uint32_t WaitingBuffers = 4;
     static constexpr uint32_t LaterBuffers = 8;
+    // Buffering ends after this many samples even when no picture could be shown: a stretch the
+    // decoder cannot decode (a start between key frames, a damaged start) longer than the longest
+    // interval between key frames x264 makes by default (250 samples) then plays without a
+    // picture until one comes.
+    static constexpr uint32_t BufferingSamples = 300;
 
     // One decoder for an H.264 ("video/avc") format with its parameter sets and a picture size,
     // from the default heap; null when the format or the platform refuses.
     static VideoDecoder* createDecoder(MediaFormat* format);
+    // The same on that many decoding threads (0: one per core the process may use).
+    static VideoDecoder* createDecoder(MediaFormat* format, int32_t threads);
 
     ~VideoDecoderVideoToolbox2() override;
 
@@ -56,7 +63,7 @@ public:
     bool selectFrameForRendering(int64_t timeUs) override;
 
 private:
-    explicit VideoDecoderVideoToolbox2(MediaFormat* format);
+    VideoDecoderVideoToolbox2(MediaFormat* format, int32_t threads);
     bool createSession();
     static void onOutput(void* reference, const videodecode::Picture& picture);
     static uint8_t* onDestination(void* reference, int64_t presentationTimeUs);
@@ -84,6 +91,8 @@ private:
     PictureList<BufferCount> m_free;
     // Pictures given to the session and not yet filed in the frame cache or the free list.
     std::atomic<uint32_t> m_inFlight { 0 };
+    // Samples taken since the decoder was made or reset.
+    std::atomic<uint32_t> m_samplesTaken { 0 };
     // Session thread: processor time when the picture now converted into its buffer began.
     uint64_t m_convertStartUs = 0;
 
@@ -103,6 +112,7 @@ private:
     // Every buffer ever made, for their deletion.
     PBOPicture m_allPictures[BufferCount];
     MediaFormat* m_format;
+    int32_t m_threads;
     videodecode::Session* m_session = nullptr;
 };
 

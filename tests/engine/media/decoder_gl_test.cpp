@@ -5,6 +5,7 @@
 // destroyed off the render thread.
 #include "DecoderTextures.h"
 #include "MediaStreamManager.h"
+#include "VideoDecoderVideoToolbox2.h"
 
 #include "gl_fixtures.h"
 #include "movie_support.h"
@@ -244,6 +245,46 @@ TEST_F(DecoderOnGL, ChoosesTheFrameDueAndBuffersUntilFull)
     EXPECT_FALSE(m_decoder->isBuffering());
     m_decoder->updateFrameCache(times[0]);
     EXPECT_FALSE(m_decoder->isBuffering());
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+// Samples that give no picture (a movie cut between key frames, a damaged start) free their
+// buffers again, so the frame cache never fills: buffering ends after a bound number of them
+// instead of waiting for a picture that may be seconds away.
+TEST_F(DecoderOnGL, SamplesThatGiveNoPictureEndBufferingAtTheirBound)
+{
+    ASSERT_NE(open("cut_between_keys.mp4"), nullptr);
+    // The cut movie's samples before its first key frame: slices whose references are gone.
+    std::vector<std::vector<uint8_t>> slices;
+    while (KVR::VMFMediaPacket* packet = m_manager->getNextFrame(m_stream)) {
+        if (packet->isReferenceFrame())
+            break;
+        slices.emplace_back(packet->getData(), packet->getData() + packet->getDataSize());
+        m_stream->popFirstFilledPacket();
+        m_stream->returnEmptyPacket(packet);
+    }
+    ASSERT_GE(slices.size(), 5u);
+    makeEveryBuffer();
+    constexpr uint32_t kBound = KVR::VideoDecoderVideoToolbox2::BufferingSamples;
+    uint32_t taken = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::ms(60000));
+    while (m_decoder->isBuffering() && taken < 2 * kBound && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<uint8_t>& slice = slices[taken % slices.size()];
+        KVR::VMFMediaPacket packet(slice.size(), nullptr);
+        std::copy(slice.begin(), slice.end(), packet.getData());
+        packet.setDataSize(slice.size());
+        packet.setPresentationTimeUs(int64_t(taken) * 33333);
+        packet.setDurationUs(33333);
+        if (m_decoder->addMediaPacket(&packet))
+            ++taken;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // every buffer still in use
+    }
+    EXPECT_FALSE(m_decoder->isBuffering());
+    EXPECT_EQ(taken, kBound);
+    int64_t shown = -1;
+    uint64_t duration = 0;
+    EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration)); // nothing to show
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 

@@ -8,22 +8,29 @@
 #include "scene_support.h"
 #include "scripted_provider.h"
 
+#include "VideoDecoder.h"
+#include "VideoDecoderVideoToolbox2.h"
 #include "egl_context.h"
 #include "engine/render/gl_call_counter.h"
 #include "engine/render/gl_host.h"
+#include "support/time_scale.h"
 
 #include <kvr/Engine.h>
 #include <kvr/GLContext.h>
+#include <kvr/PlaybackStatistics.h>
 #include <vexo/IVexoPlayer.h>
 
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -112,9 +119,10 @@ private:
 // the engine's output, a movie loaded into the scripted provider and played.
 class PlayerSession {
 public:
-    // scripted: the movie plays in the scripted provider, else in the engine's own.
+    // scripted: the movie plays in the scripted provider, else in the engine's own; play: asked
+    // to play at once (else it stays paused after buffering).
     PlayerSession(const AppSurface& surface, const std::vector<uint8_t>& frame, int framesUntilEnd,
-        bool scripted = true)
+        bool scripted = true, const char* movie = "plain.mp4", bool play = true)
         : m_scripted(scripted)
     {
         VEXO::PlatformParameters parameters;
@@ -137,8 +145,9 @@ public:
         target = player->createNativeRenderTarget(&name, kEye, kEye);
         player->getPlaybackControls()->setVideoPlaybackObserver(&recorder);
         audio = player->getAudio()->initializeAudioWithDirectRouting();
-        load = player->getPlaybackControls()->loadVideo(moviePath("plain.mp4").c_str());
-        play = player->getPlaybackControls()->play();
+        load = player->getPlaybackControls()->loadVideo(moviePath(movie).c_str());
+        if (play)
+            played = player->getPlaybackControls()->play();
     }
     ~PlayerSession()
     {
@@ -178,7 +187,7 @@ public:
     uint32_t target = 0;
     Result audio = Result::UNKNOWN_ERROR;
     Result load = Result::UNKNOWN_ERROR;
-    Result play = Result::UNKNOWN_ERROR;
+    Result played = Result::UNKNOWN_ERROR;
 
 private:
     bool m_scripted;
@@ -213,7 +222,7 @@ protected:
         ASSERT_NE(session.target, 0u);
         ASSERT_EQ(session.audio, Result::OK);
         ASSERT_EQ(session.load, Result::OK);
-        ASSERT_EQ(session.play, Result::OK);
+        ASSERT_EQ(session.played, Result::OK);
         ASSERT_EQ(session.recorder.waitFor(VideoPlaybackState::PLAYING).state, VideoPlaybackState::PLAYING);
         // At the end the application seeks to 0 and resumes from inside the callback.
         VEXO::IPlaybackControls* controls = session.player->getPlaybackControls();
@@ -379,6 +388,83 @@ TEST_F(PlayerOnGL, AStopBetweenFramesDeletesTheDecodersObjectsBeforeTheNextLoad)
     EXPECT_EQ(kvrtest::GLCallCounter::count("glDeleteTextures"), 0u) << kvrtest::GLCallCounter::summary();
     ASSERT_TRUE(playPast100Ms({ session.get() }));
     session.reset();
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+// Decoders of the engine's own provider run on this many threads.
+std::atomic<int> s_decodingThreads { 0 };
+KVR::VideoDecoder* makeOnThreads(KVR::MediaFormat* format)
+{
+    return KVR::VideoDecoderVideoToolbox2::createDecoder(format, s_decodingThreads);
+}
+
+// Draws frames until done or timeoutMs pass; done's last answer.
+bool drawUntil(PlayerSession& session, const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        session.drawFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A movie whose first picture comes after its first sample's time shows that picture paused
+// within a few seconds, as any movie's first picture, and plays when asked: one cut between key
+// frames (its first samples refer to pictures that are gone) and one whose second video track
+// begins a second after the first. Buffering waited for a picture due at the clock, which stands
+// at the first sample's time meanwhile, or for 30 frames cached, which libavcodec's held samples
+// never leave room for: on 2 and on 8 decoding threads.
+TEST_F(PlayerOnGL, AMovieWhoseFirstPictureComesLateShowsItPausedThenPlays)
+{
+    const KVR::VideoDecoder::Maker kept = KVR::VideoDecoder::setMaker(&makeOnThreads);
+    for (const char* movie : { "cut_between_keys.mp4", "later_2LR.mp4" }) {
+        for (const int threads : { 2, 8 }) {
+            SCOPED_TRACE(std::string(movie) + " on " + std::to_string(threads) + " threads");
+            s_decodingThreads = threads;
+            const uint64_t shownBefore = KVR::getPlaybackStatistics().framesShown;
+            const auto start = std::chrono::steady_clock::now();
+            PlayerSession session(*m_surface, m_frame, 0, false, movie, false);
+            ASSERT_EQ(session.load, Result::OK);
+            VEXO::IPlaybackControls* controls = session.player->getPlaybackControls();
+            m_surface->clearEye();
+            ASSERT_TRUE(drawUntil(
+                session, [&] { return controls->getVideoPlaybackState() == VideoPlaybackState::PAUSED; },
+                testtime::ms(5000)))
+                << int(controls->getVideoPlaybackState());
+            const double seconds
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf(
+                "[ late     ] %s on %d threads: paused with its first picture after %.3f s, at %llu ms\n",
+                movie, threads, seconds, static_cast<unsigned long long>(controls->elapsedTime()));
+            EXPECT_GT(KVR::getPlaybackStatistics().framesShown, shownBefore);
+            // The picture reaches the eye (the renderers a new layout needs may take a frame or
+            // two): test pattern or white frame, far from the cleared black.
+            const auto eyeMean = [&] {
+                const std::vector<float> luma = m_surface->eyeLuma();
+                double sum = 0;
+                for (float value : luma)
+                    sum += value;
+                return sum / double(luma.size());
+            };
+            EXPECT_TRUE(drawUntil(
+                session, [&] { return eyeMean() > 20.0; }, testtime::ms(3000)))
+                << eyeMean();
+            EXPECT_EQ(controls->getVideoPlaybackState(), VideoPlaybackState::PAUSED);
+            // Space: the movie plays on from there.
+            const uint64_t pausedAt = controls->elapsedTime();
+            ASSERT_EQ(controls->resume(), Result::OK);
+            EXPECT_EQ(
+                session.recorder.waitFor(VideoPlaybackState::PLAYING).state, VideoPlaybackState::PLAYING);
+            EXPECT_TRUE(drawUntil(
+                session, [&] { return controls->elapsedTime() >= pausedAt + 500; }, testtime::ms(10000)))
+                << controls->elapsedTime();
+            EXPECT_EQ(controls->getVideoPlaybackState(), VideoPlaybackState::PLAYING);
+        }
+    }
+    KVR::VideoDecoder::setMaker(kept);
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 
