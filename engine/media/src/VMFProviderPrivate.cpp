@@ -208,6 +208,7 @@ Error VMFProviderPrivate::setSource(const SourcePath& source)
         m_seekLandingUs = -1;
         m_altSwitchUs = -1;
         m_firstPacketSeen = false;
+        m_firstSoundUs = -1;
         enterState(VideoProviderState::SourceSet);
         m_metadataRefreshed = true;
     }

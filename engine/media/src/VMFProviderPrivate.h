@@ -146,6 +146,8 @@ private:
     // Packets taken by the decoders.
     int processVideo();
     void followHeadYaw();
+    // The first sound sample after the load was written; its time.
+    void startClockAtSound(int64_t timeUs);
     // False when the seek failed (reported).
     bool seek();
     void endBuffering();
@@ -178,6 +180,9 @@ private:
     // still waits for its landing.
     bool m_seeking = false;
     bool m_firstPacketSeen = false;
+    // Provider thread: presentation time of the first sound sample written since the load, -1
+    // before. The clock counts from it when the sound begins before the first picture's sample.
+    int64_t m_firstSoundUs = -1;
     std::atomic<int64_t> m_firstPtsUs { 0 };
     std::atomic<uint64_t> m_frameCount { 0 };
     std::atomic<int64_t> m_durationUs { 0 };

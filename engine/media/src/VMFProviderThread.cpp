@@ -221,6 +221,8 @@ int VMFProviderPrivate::readAudio()
                 m_audioHold = true;
             if (result != OK)
                 break;
+            if (m_firstSoundUs < 0 && state == VideoProviderState::Buffering)
+                startClockAtSound(packet->getPresentationTimeUs());
             stream->popFirstFilledPacket();
             stream->returnEmptyPacket(packet);
             stream->packetSent();
@@ -230,6 +232,16 @@ int VMFProviderPrivate::readAudio()
             m_audioHold = true;
     }
     return written;
+}
+
+void VMFProviderPrivate::startClockAtSound(int64_t timeUs)
+{
+    m_firstSoundUs = timeUs;
+    // The sound that begins before the first picture's sample (a movie cut between key frames)
+    // plays under the first picture: the clock, which the sound drives, counts from it, and the
+    // pictures come due in step with it. The clock is held while buffering.
+    if (m_firstPacketSeen && timeUs < m_firstPtsUs)
+        m_synchronizer.seekTo(timeUs);
 }
 
 void VMFProviderPrivate::followHeadYaw()
@@ -357,8 +369,10 @@ int VMFProviderPrivate::processVideo()
         if (VMFMediaPacket* packet = m_streamManager.getNextFrame(stream)) {
             if (!m_firstPacketSeen && landingUs < 0) {
                 m_firstPacketSeen = true;
-                m_firstPtsUs = packet->getPresentationTimeUs();
-                m_synchronizer.seekTo(m_firstPtsUs);
+                const int64_t firstUs = packet->getPresentationTimeUs();
+                m_firstPtsUs = firstUs;
+                m_synchronizer.seekTo(
+                    m_firstSoundUs >= 0 && m_firstSoundUs < firstUs ? m_firstSoundUs : firstUs);
             }
             if (decoder->addMediaPacket(packet)) {
                 stream->popFirstFilledPacket();

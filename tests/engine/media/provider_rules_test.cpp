@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <pthread.h>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -525,6 +526,39 @@ TEST_F(ProviderRules, RequestsSentWhileItLoadsLeaveItToBufferItsFirstPicture)
         // The thread reports until it ends.
         destroy();
         ProbeDecoder::onMake = nullptr;
+    }
+}
+
+// The clock, which the sound drives, counts from the first sound when it begins before the first
+// picture's sample (a movie cut between key frames: its sound plays under the first picture), and
+// from that sample otherwise (the sound begins with it, or later). The decoder stand-in shows
+// the frame 500 ms after the clock's time, which gives the position.
+TEST_F(ProviderRules, TheClockCountsFromTheFirstSoundWhenItBeginsBeforeThePicture)
+{
+    const auto firstPtsMs = [](const std::string& file, const char* stream) {
+        std::istringstream rows(runProgram({ "ffprobe", "-v", "error", "-select_streams", stream,
+            "-show_entries", "packet=pts_time", "-of", "csv=p=0", mediaDir() + "/" + file }));
+        std::string row;
+        std::getline(rows, row);
+        // The reader shows what comes before 0 (sound priming) at 0.
+        return std::max(0.0, std::strtod(row.c_str(), nullptr) * 1000.0);
+    };
+    for (const char* movie : { "cut_between_keys.mp4", "plain.mp4", "edit_delayed.mp4" }) {
+        SCOPED_TRACE(movie);
+        const double sound = firstPtsMs(movie, "a:0"), picture = firstPtsMs(movie, "v:0");
+        const double lead = std::min(0.0, sound - picture);
+        ProviderRecorder heard;
+        KVR::VMFProviderPrivate& provider = make(true, &heard);
+        ProbeDecoder::uploads = true;
+        ProbeDecoder::uploadOffsetUs = 500000;
+        ASSERT_EQ(provider.setSource(mediaUri(movie)), KVR::OK);
+        ASSERT_NE(heard.waitFor(VideoProviderState::Paused), "none");
+        EXPECT_NE(provider.prepareTextures(), KVR::NOT_CHANGED);
+        std::printf("[ clock    ] %s: sound from %.1f ms, picture from %.1f ms, clock at %+lld ms\n", movie,
+            sound, picture, static_cast<long long>(provider.elapsedTimeMs()) - 500);
+        EXPECT_NEAR(double(provider.elapsedTimeMs()), 500.0 + lead, 1.5);
+        destroy();
+        ProbeDecoder::rewind();
     }
 }
 

@@ -266,8 +266,10 @@ struct Flash {
 
 // Each beep's flash: the first frame drawn at or after it, mapped onto the recording's samples by
 // the wave clock. A late render thread may skip the flash itself: the frame drawn instead is
-// measured against the sound of its own time.
-inline std::vector<Flash> pictureAgainstSound(const Playback& run, const Wave& wave)
+// measured against the sound of its own time. The flashes come every 2 s from firstFlashMs of the
+// movie's time (a movie cut from a flash and beep one has them elsewhere).
+inline std::vector<Flash> pictureAgainstSound(
+    const Playback& run, const Wave& wave, uint64_t firstFlashMs = 1000)
 {
     std::vector<Flash> flashes;
     const std::vector<double> onsets = beepOnsets(wave);
@@ -282,7 +284,7 @@ inline std::vector<Flash> pictureAgainstSound(const Playback& run, const Wave& w
         usual = gaps[gaps.size() / 2];
     }
     for (size_t k = 0; k < onsets.size(); ++k) {
-        const uint64_t flashMs = 1000 + 2000 * k;
+        const uint64_t flashMs = firstFlashMs + 2000 * k;
         const auto drawn = std::find_if(
             frames.begin(), frames.end(), [&](const Frame& frame) { return frame.shownMs >= flashMs; });
         if (drawn == frames.end())

@@ -363,6 +363,73 @@ TEST(VexoPlay, PictureAndSoundInStep)
     EXPECT_LE(std::fabs(sum / judged), 1.5 * frameMs + excused / judged);
 }
 
+// A movie cut between key frames: its first samples refer to pictures that are gone, and its first
+// picture is the key frame half a second in (a white frame, with a beep). That picture shows paused
+// within a few seconds, as any movie's first picture; Space plays from there, the sound before it
+// under it (as ffplay plays it), and the flashes after it in step with their beeps.
+TEST(VexoPlay, AMovieCutBetweenKeyFramesShowsItsFirstPicturePausedThenPlaysInStep)
+{
+    const std::string file = movie("cut_between_keys.mp4");
+    const std::string wav = playlog::temporaryPath(".wav");
+    const Playback run = play(
+        "load " + file + "; wait paused 5000; sleep 300; resume; wait playing; wait eof 30000; quit", wav);
+    const playlog::Wave wave = playlog::readWave(wav);
+    std::remove(wav.c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
+    // ffprobe's samples in decoding order: the position counts from the first one.
+    std::istringstream rows(runProgram({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+        "packet=pts_time,flags", "-of", "csv=p=0", file }));
+    double firstMs = -1, keyMs = -1;
+    for (std::string row; std::getline(rows, row) && keyMs < 0;) {
+        const double ms = std::strtod(row.c_str(), nullptr) * 1000.0;
+        if (firstMs < 0)
+            firstMs = ms;
+        if (row.find('K', row.find(',')) != std::string::npos)
+            keyMs = ms;
+    }
+    ASSERT_GT(keyMs, firstMs + 100);
+    const uint64_t pictureMs = uint64_t(std::lround(keyMs - firstMs));
+    // The first picture, shown before Space.
+    const long loaded = run.find("result", 2, "load");
+    const long resumed = run.find("result", 2, "resume");
+    ASSERT_GE(loaded, 0);
+    ASSERT_GT(resumed, loaded);
+    const std::vector<Frame> before = framesOf(run, size_t(loaded));
+    const auto first = std::find_if(before.begin(), before.end(), [](const Frame& f) { return f.shown > 0; });
+    ASSERT_NE(first, before.end());
+    EXPECT_LT(first->wallUs, std::stoll(run.lines[size_t(resumed)][1]));
+    EXPECT_EQ(first->shownMs, pictureMs);
+    const double secondsToPicture = double(first->wallUs - std::stoll(run.lines[size_t(loaded)][1])) / 1e6;
+    std::printf("[ cut      ] first picture at %llu ms shown paused %.3f s after the load\n",
+        static_cast<unsigned long long>(first->shownMs), secondsToPicture);
+    EXPECT_LT(secondsToPicture, 3.0 * testtime::scale());
+    // Then it plays: every frame shown or skipped, the flashes after the first in step.
+    const std::vector<Frame> frames = framesOf(run);
+    EXPECT_EQ(frames.back().shown + frames.back().skipped, probeFrameCount(file));
+    ASSERT_GT(wave.rate, 0);
+    const std::vector<playlog::Flash> flashes = playlog::pictureAgainstSound(run, wave, pictureMs);
+    ASSERT_EQ(flashes.size(), 3u);
+    // As the flash and beep test judges them: each within four frames and together within one and
+    // a half, a flash excused an outlying stall before its frame and its own drawing up to a frame;
+    // a picture ahead of its sound is not explained by a late drawing.
+    const double frameMs = 1000.0 / 30.0;
+    double sum = 0, excused = 0;
+    for (size_t k = 1; k < flashes.size(); ++k) {
+        const playlog::Flash& flash = flashes[k];
+        const double excuse
+            = (flash.stallMs > frameMs ? flash.stallMs : 0.0) + std::min(flash.drawMs, frameMs);
+        std::printf("[ a/v      ] flash at %llu ms (drawn frame %llu ms): picture %+.1f ms from its sound; "
+                    "drawn after a stall of %.1f ms and in %.1f ms: excused %.1f ms\n",
+            static_cast<unsigned long long>(flash.flashMs), static_cast<unsigned long long>(flash.drawnMs),
+            flash.offsetMs, flash.stallMs, flash.drawMs, excuse);
+        EXPECT_LE(std::fabs(flash.offsetMs), 4 * frameMs + excuse);
+        sum += flash.offsetMs;
+        excused += excuse;
+    }
+    EXPECT_LE(sum / 2, 1.5 * frameMs + excused / 2);
+    EXPECT_GE(sum / 2, -1.5 * frameMs);
+}
+
 // A head turn picks the alternate track made for the new view; the group switches at that track's
 // next sync sample and the renderers take the new metadata once.
 TEST(VexoPlay, AlternateTracksFollowTheView)
