@@ -1,5 +1,5 @@
 // Linked into test programs only; the test copy of the program pins the graphics modules when
-// its event loop ends.
+// its event loop ends, or when its application object goes.
 #include "keep_graphics_mapped.h"
 
 #include <QCoreApplication>
@@ -21,6 +21,9 @@ int pin(dl_phdr_info* info, size_t, void*)
 void pinOnQuit()
 {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { keepGraphicsMapped(); });
+    // Also when the program ends without running its loop (a main window that cannot load): under
+    // ThreadSanitizer the driver must not go either, as its calls are ignored by name.
+    qAddPostRoutine(&keepGraphicsMapped);
 }
 
 } // namespace
