@@ -1,8 +1,9 @@
 #include <player/PlayItem.h>
 
 #include "PlayEngine.h"
-#include "SceneGraphSync.h"
 
+#include <handoff/HandOff.h>
+#include <handoff/QtHandOff.h>
 #include <hmd/HMDDeviceDK2.h>
 #include <hmd/HmdDiscovery.h>
 #include <kvr/GLContext.h>
@@ -31,6 +32,25 @@ bool differs(double a, double b)
     return !(a == b); // NaN differs from everything
 }
 
+// The GUI thread's use of the engine between two frames. The scene graph's synchronisation orders
+// it after what the render thread last did to the engine (the GUI thread waits for a frame's
+// updatePaintNode and for the scene graph's invalidation) and before what the render thread does
+// next; Qt's wait conditions make that order unseen by ThreadSanitizer, so it is stated here.
+class GuiUse {
+public:
+    GuiUse(const char* fromRender, const char* toRender)
+        : m_toRender(toRender)
+    {
+        VEXO_HANDOFF_ACQUIRE(fromRender);
+    }
+    GuiUse(const GuiUse&) = delete;
+    GuiUse& operator=(const GuiUse&) = delete;
+    ~GuiUse() { VEXO_HANDOFF_RELEASE(m_toRender); }
+
+private:
+    const char* m_toRender;
+};
+
 // Releases an engine on the render thread with the window's context current, at the next frame or
 // when the window's scene graph goes, whichever comes first.
 class ReleaseJob : public QRunnable {
@@ -38,7 +58,7 @@ public:
     explicit ReleaseJob(std::unique_ptr<PlayEngine> engine)
         : m_engine(std::move(engine))
     {
-        scenegraphsync::release(this);
+        VEXO_HANDOFF_RELEASE(this);
     }
     ~ReleaseJob() override
     {
@@ -48,7 +68,7 @@ public:
     }
     void run() override
     {
-        scenegraphsync::acquire(this);
+        VEXO_HANDOFF_ACQUIRE(this);
         m_engine->release();
         m_engine.reset();
     }
@@ -81,7 +101,7 @@ bool PlayItem::deviceFound() const
 
 QString PlayItem::source() const
 {
-    QMutexLocker lock(&m_sourceMutex);
+    std::lock_guard<std::mutex> lock(m_sourceMutex);
     return m_source;
 }
 
@@ -122,7 +142,7 @@ void PlayItem::setSource(const QString& source)
         rewritten.prepend(QLatin1String("file://"));
     }
     {
-        QMutexLocker lock(&m_sourceMutex);
+        std::lock_guard<std::mutex> lock(m_sourceMutex);
         // Compared as given: a plain path set twice is loaded twice.
         if (source == m_source)
             return;
@@ -138,6 +158,7 @@ void PlayItem::setMute(bool mute)
     if (mute == m_mute)
         return;
     m_mute = mute;
+    const GuiUse use(&m_renderToGui, &m_guiToRender);
     if (VEXO::IAudio* audio = m_audio.load())
         audio->setGain(mute ? 0.0f : 1.0f);
     emit muteChanged();
@@ -153,18 +174,21 @@ void PlayItem::setLoop(bool loop)
 
 void PlayItem::play()
 {
+    const GuiUse use(&m_renderToGui, &m_guiToRender);
     if (VEXO::IPlaybackControls* controls = m_controls.load())
         controls->play();
 }
 
 void PlayItem::pause()
 {
+    const GuiUse use(&m_renderToGui, &m_guiToRender);
     if (VEXO::IPlaybackControls* controls = m_controls.load())
         controls->pause();
 }
 
 void PlayItem::resume()
 {
+    const GuiUse use(&m_renderToGui, &m_guiToRender);
     VEXO::IPlaybackControls* controls = m_controls.load();
     if (!controls)
         return;
@@ -184,6 +208,7 @@ void PlayItem::stop()
 
 void PlayItem::seekTo(qulonglong millis)
 {
+    const GuiUse use(&m_renderToGui, &m_guiToRender);
     VEXO::IPlaybackControls* controls = m_controls.load();
     if (!controls)
         return;
@@ -197,6 +222,7 @@ void PlayItem::seekTo(qulonglong millis)
 
 qulonglong PlayItem::duration() const
 {
+    const GuiUse use(&m_renderToGui, &m_guiToRender);
     VEXO::IPlaybackControls* controls = m_controls.load();
     return controls ? controls->duration() : 0;
 }
@@ -231,8 +257,7 @@ void PlayItem::onVideoPlaybackStateChanged(VEXO::VideoPlaybackState state)
         loadFailed = m_loadInFlight.exchange(false);
     else if (state == State::BUFFERING)
         m_loadInFlight = false;
-    QMetaObject::invokeMethod(
-        this, [this, state, loadFailed] { handleState(state, loadFailed); }, Qt::QueuedConnection);
+    handoff::invokeQueued(this, [this, state, loadFailed] { handleState(state, loadFailed); });
 }
 
 void PlayItem::onErrorOccurred(VEXO::Result result)
@@ -240,8 +265,7 @@ void PlayItem::onErrorOccurred(VEXO::Result result)
     qDebug() << "PlayItem::onErrorOccurred: " << int(result);
     // Read now: by the time the GUI thread handles it the load may have buffered.
     const bool loading = m_loadInFlight;
-    QMetaObject::invokeMethod(
-        this, [this, result, loading] { handleError(result, loading); }, Qt::QueuedConnection);
+    handoff::invokeQueued(this, [this, result, loading] { handleError(result, loading); });
 }
 
 void PlayItem::handleState(VEXO::VideoPlaybackState state, bool loadFailed)
@@ -252,6 +276,7 @@ void PlayItem::handleState(VEXO::VideoPlaybackState state, bool loadFailed)
     if (state == m_lastState)
         return;
     m_lastState = state;
+    const GuiUse use(&m_renderToGui, &m_guiToRender);
     qDebug("------------------");
     qDebug() << "Stage changed to: " << int(state);
 
@@ -331,14 +356,14 @@ void PlayItem::handleError(VEXO::Result result, bool loading)
 
 void PlayItem::emitQueued(void (PlayItem::*signal)())
 {
-    QMetaObject::invokeMethod(this, [this, signal] { emit(this->*signal)(); }, Qt::QueuedConnection);
+    handoff::invokeQueued(this, [this, signal] { emit(this->*signal)(); });
 }
 
 QSGNode* PlayItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    scenegraphsync::acquire(&m_guiToRender);
+    VEXO_HANDOFF_ACQUIRE(&m_guiToRender);
     QSGNode* node = paintNode(oldNode);
-    scenegraphsync::release(&m_renderToGui);
+    VEXO_HANDOFF_RELEASE(&m_renderToGui);
     return node;
 }
 
@@ -361,7 +386,7 @@ QSGNode* PlayItem::paintNode(QSGNode* oldNode)
     if (m_hmdReleasePending.exchange(false) && engine.device) {
         engine.device.reset();
         // The device's release shut the runtime down; discovery joins it again.
-        QMetaObject::invokeMethod(m_discovery, [discovery = m_discovery] { discovery->restart(); }, Qt::QueuedConnection);
+        handoff::invokeQueued(m_discovery, [discovery = m_discovery] { discovery->restart(); });
     }
     if (m_recenterPending.exchange(false) && engine.device)
         engine.device->recenterPose();
@@ -447,7 +472,7 @@ void PlayItem::loadPendingSource()
     m_loadInFlight = false;
     qDebug() << "loadVideo refused " << source << ": " << int(result);
     const QString message = QStringLiteral("Error in loading: %1").arg(source);
-    QMetaObject::invokeMethod(this, [this, message] { emit statusMessage(message); }, Qt::QueuedConnection);
+    handoff::invokeQueued(this, [this, message] { emit statusMessage(message); });
 }
 
 void PlayItem::renderVideoFrame()
@@ -494,7 +519,7 @@ void PlayItem::itemChange(ItemChange change, const ItemChangeData& value)
                 &PlayItem::onSceneGraphInvalidated, Qt::DirectConnection);
             // The GUI thread's last step before it waits for a frame's synchronisation.
             m_beforeSync = connect(value.window, &QQuickWindow::afterAnimating, this,
-                [this] { scenegraphsync::release(&m_guiToRender); }, Qt::DirectConnection);
+                [this] { VEXO_HANDOFF_RELEASE(&m_guiToRender); }, Qt::DirectConnection);
         }
     }
     QQuickItem::itemChange(change, value);
@@ -504,18 +529,19 @@ void PlayItem::onSceneGraphInvalidated()
 {
     // The GUI thread waits meanwhile. A later frame (a new scene graph) makes a new engine and
     // loads the source again.
-    scenegraphsync::acquire(&m_guiToRender);
-    if (!m_engine)
-        return;
-    m_controls = nullptr;
-    m_audio = nullptr;
-    m_loadInFlight = false; // before the stop the release makes
-    m_engine->release();
-    m_engine.reset();
-    if (m_loaded.exchange(false))
-        emitQueued(&PlayItem::loadedChanged);
-    if (!source().isEmpty())
-        m_loadPending = true;
+    VEXO_HANDOFF_ACQUIRE(&m_guiToRender);
+    if (m_engine) {
+        m_controls = nullptr;
+        m_audio = nullptr;
+        m_loadInFlight = false; // before the stop the release makes
+        m_engine->release();
+        m_engine.reset();
+        if (m_loaded.exchange(false))
+            emitQueued(&PlayItem::loadedChanged);
+        if (!source().isEmpty())
+            m_loadPending = true;
+    }
+    VEXO_HANDOFF_RELEASE(&m_renderToGui);
 }
 
 void PlayItem::releaseResources()
@@ -528,7 +554,7 @@ void PlayItem::releaseResources()
 
 void PlayItem::scheduleRelease()
 {
-    scenegraphsync::acquire(&m_renderToGui);
+    VEXO_HANDOFF_ACQUIRE(&m_renderToGui);
     if (!m_engine)
         return;
     m_controls = nullptr;

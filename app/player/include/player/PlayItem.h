@@ -12,12 +12,12 @@
 #include <vexo/IAudio.h>
 #include <vexo/IPlaybackControls.h>
 
-#include <QMutex>
 #include <QQuickItem>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class HmdDiscovery;
 class PlaybackRelay;
@@ -149,7 +149,8 @@ private:
     std::atomic<double> m_yaw { 0.0 };
     std::atomic<double> m_pitch { 0.0 };
     std::atomic<double> m_roll { 0.0 };
-    mutable QMutex m_sourceMutex;
+    // A standard mutex: ThreadSanitizer sees QMutex only while it is not contended.
+    mutable std::mutex m_sourceMutex;
     QString m_source;
     std::atomic<bool> m_loadPending { false };
     std::atomic<bool> m_stopPending { false };
