@@ -3,6 +3,8 @@
 #include "aws/awsfiledownloader.h"
 #include "transfer.h"
 
+#include <handoff/QtHandOff.h>
+
 #include <QMetaObject>
 
 AwsDownload::AwsDownload(
@@ -79,7 +81,8 @@ void AwsDownload::cancel()
         }
     }
     if (reply != nullptr) {
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        // On the worker thread, which owns the reply.
+        handoff::invokeQueued(reply, [reply] { reply->abort(); });
     }
 }
 

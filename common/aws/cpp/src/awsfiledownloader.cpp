@@ -5,6 +5,8 @@
 #include "timeskew.h"
 #include "transfer.h"
 
+#include <handoff/QtHandOff.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QMetaEnum>
@@ -66,7 +68,7 @@ AWSFileDownloader::AWSFileDownloader(const QString& downloadFolder, QObject* par
     connect(m_backend, &DownloadBackend::downloadReady, this, &AWSFileDownloader::requestStarted,
         Qt::DirectConnection);
     m_thread->start(QThread::InheritPriority);
-    QMetaObject::invokeMethod(m_backend, &DownloadBackend::initialize, Qt::QueuedConnection);
+    handoff::invokeQueued(m_backend, [backend = m_backend] { backend->initialize(); });
 }
 
 AWSFileDownloader::~AWSFileDownloader()
@@ -127,10 +129,8 @@ AwsDownload* AWSFileDownloader::download(AwsDownload* d)
         const QString identifier = d->downloadIdentifier();
         const quint64 ticket = d->m_transfer->ticket;
         DownloadBackend* backend = m_backend;
-        QMetaObject::invokeMethod(
-            m_backend,
-            [backend, request, identifier, ticket] { backend->startDownload(request, identifier, ticket); },
-            Qt::QueuedConnection);
+        handoff::invokeQueued(m_backend,
+            [backend, request, identifier, ticket] { backend->startDownload(request, identifier, ticket); });
     }
     return d;
 }
@@ -142,10 +142,10 @@ void AWSFileDownloader::requestStarted(QNetworkReply* reply, const QString& iden
     for (AwsDownload* d : qAsConst(m_downloads)) {
         if (d->m_transfer->ticket == ticket) {
             d->setReply(reply);
-            connect(reply, &QNetworkReply::downloadProgress, d, &AwsDownload::downloadProgress,
-                Qt::QueuedConnection);
-            connect(reply, &QNetworkReply::finished, this, &AWSFileDownloader::replyFinished,
-                Qt::QueuedConnection);
+            // Made here on the worker thread and called on this object's (where sender() is the reply).
+            handoff::connectQueued(reply, &QNetworkReply::downloadProgress, d,
+                [d](qint64 received, qint64 total) { d->downloadProgress(received, total); });
+            handoff::connectQueued(reply, &QNetworkReply::finished, this, [this] { replyFinished(); });
             return;
         }
     }
