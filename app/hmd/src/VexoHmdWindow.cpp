@@ -1,6 +1,8 @@
 // The headset window, created and destroyed on the GUI thread, borrowed by the render thread.
 #include "VexoHmdWindow.h"
 
+#include <handoff/QtHandOff.h>
+
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -76,10 +78,8 @@ VexoHmdWindow* VexoGLWindowCreate(int displayId)
     auto* record = new VexoHmdWindow;
     record->link = std::make_shared<WindowLink>();
     record->context = context;
-    QMetaObject::invokeMethod(
-        app,
-        [link = record->link, displayId, format = context->format()] { openWindow(link, displayId, format); },
-        Qt::QueuedConnection);
+    handoff::invokeQueued(
+        app, [link = record->link, displayId, format = context->format()] { openWindow(link, displayId, format); });
     return record;
 }
 
@@ -121,7 +121,6 @@ void VexoGLWindowClose(VexoHmdWindow* record)
         return;
     record->link->closed = true;
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [link = record->link] { closeWindow(link); }, Qt::QueuedConnection);
+        handoff::invokeQueued(app, [link = record->link] { closeWindow(link); });
     delete record;
 }

@@ -2,6 +2,8 @@
 // so the MIDI callback never waits behind the emission.
 #include "MessageHandler.h"
 
+#include <handoff/HandOff.h>
+
 #include <QMetaType>
 
 #include <chrono>
@@ -50,9 +52,16 @@ void MessageHandler::waitForMessages()
             return;
         batch.swap(m_queue);
         lock.unlock();
-        for (const Message& message : batch)
-            emit handleMessage(
-                QVector<unsigned char>(message.bytes.begin(), message.bytes.end()), message.arrivalNs);
+        for (const Message& message : batch) {
+            const QVector<unsigned char> bytes(message.bytes.begin(), message.bytes.end());
+            // Qt copies the message for the queued connection and hands the copy to the main
+            // thread through its event queue, whose order ThreadSanitizer cannot see and no
+            // statement of ours can follow: the copy is not recorded. The bytes it shares with
+            // `bytes` stay ordered by their reference count.
+            VEXO_HANDOFF_IGNORE_BEGIN();
+            emit handleMessage(bytes, message.arrivalNs);
+            VEXO_HANDOFF_IGNORE_END();
+        }
         batch.clear();
         lock.lock();
     }

@@ -4,6 +4,8 @@
 
 #include "qt_test_app.h"
 
+#include <handoff/QtHandOff.h>
+
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
@@ -18,6 +20,7 @@ class HandlerThread {
 public:
     HandlerThread()
     {
+        handoff::markFinish(&thread);
         handler.moveToThread(&thread);
         QObject::connect(
             &handler, &MessageHandler::handleMessage, &receiver,
@@ -38,7 +41,8 @@ public:
     {
         handler.stop();
         thread.quit();
-        return thread.wait(2000);
+        // The handler is destroyed here after its thread has used it.
+        return handoff::waitFor(&thread, 2000);
     }
     ~HandlerThread()
     {
@@ -132,7 +136,7 @@ TEST(MessageHandler, StopEndsTheLoopAndDropsTheRest)
     never.handler.stop();
     never.start();
     never.thread.quit();
-    EXPECT_TRUE(never.thread.wait(2000));
+    EXPECT_TRUE(handoff::waitFor(&never.thread, 2000));
 }
 
 } // namespace
