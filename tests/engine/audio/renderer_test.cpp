@@ -6,6 +6,7 @@
 #include "aac_clip.h"
 #include "audio_test_util.h"
 #include "engine/core/test_allocator.h"
+#include "support/live_threads.h"
 #include "support/time_scale.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -550,24 +550,6 @@ TEST(AudioRendererSurround, TurningTheHeadRoundSwapsTheEars)
     EXPECT_LT(ears(after, 512 * 20, 512 * After).ild(), -3.0);
 }
 
-// Threads of this process that carry name.
-int threadsNamed(const std::string& name)
-{
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* task = readdir(tasks)) {
-            if (task->d_name[0] == '.')
-                continue;
-            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
-            std::string line;
-            std::getline(comm, line);
-            count += line == name;
-        }
-        closedir(tasks);
-    }
-    return count;
-}
-
 // An owner that renders the sound itself may give it up from a notification on the renderer's own
 // thread. That thread cannot join itself: its loop ends once the call returns, or, when an init
 // comes first, goes on as the one loop; an init after it has ended joins it and starts another.
@@ -604,13 +586,13 @@ TEST(AudioRenderer, AResetOnItsOwnThreadLeavesOneLoop)
             ASSERT_EQ(renderer.write(0, audiotest::packetOf(pattern(2048, p)).get()), KVR::OK);
         renderer.setState(AudioState::Playing);
         ASSERT_TRUE(audiotest::waitFor([&] { return owner.resetDone.load(); }));
-        EXPECT_EQ(threadsNamed("AudioRenderer"), 1);
+        EXPECT_EQ(vexotest::liveThreadsNamed("AudioRenderer"), 1);
         if (initDuringTheCall) {
             ASSERT_EQ(init(), KVR::OK);
             owner.goOn = true;
         } else {
             owner.goOn = true;
-            ASSERT_TRUE(audiotest::waitFor([] { return threadsNamed("AudioRenderer") == 0; }));
+            ASSERT_TRUE(audiotest::waitFor([] { return vexotest::liveThreadsNamed("AudioRenderer") == 0; }));
             ASSERT_EQ(init(), KVR::OK);
         }
         // The loop renders again: what it holds is pulled to the end.
@@ -623,11 +605,12 @@ TEST(AudioRenderer, AResetOnItsOwnThreadLeavesOneLoop)
             return pulled >= 8 * 2048;
         }));
         // A second loop (started beside the one still inside the call) would be named by now.
-        audiotest::waitFor([] { return threadsNamed("AudioRenderer") > 1; }, testtime::scale() * 0.2);
-        EXPECT_EQ(threadsNamed("AudioRenderer"), 1);
+        audiotest::waitFor(
+            [] { return vexotest::liveThreadsNamed("AudioRenderer") > 1; }, testtime::scale() * 0.2);
+        EXPECT_EQ(vexotest::liveThreadsNamed("AudioRenderer"), 1);
         // A reset from another thread ends the loop.
         EXPECT_EQ(renderer.reset(), KVR::OK);
-        EXPECT_EQ(threadsNamed("AudioRenderer"), 0);
+        EXPECT_EQ(vexotest::liveThreadsNamed("AudioRenderer"), 0);
     }
 }
 

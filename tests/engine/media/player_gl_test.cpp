@@ -13,6 +13,7 @@
 #include "egl_context.h"
 #include "engine/render/gl_call_counter.h"
 #include "engine/render/gl_host.h"
+#include "support/live_threads.h"
 #include "support/time_scale.h"
 
 #include <kvr/Engine.h>
@@ -28,8 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -326,19 +325,6 @@ bool playPast100Ms(std::initializer_list<PlayerSession*> sessions)
     return false;
 }
 
-// Names of the threads of this process.
-std::vector<std::string> threadNames()
-{
-    std::vector<std::string> names;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        names.push_back(name);
-    }
-    return names;
-}
-
 // Two facades play movies at once in the engine's own provider; stopping one leaves the other's
 // decoder alone, and the other plays on.
 TEST_F(PlayerOnGL, TwoFacadesPlayAtOnceAndOneStops)
@@ -474,10 +460,7 @@ TEST_F(PlayerOnGL, ResettingTheAudioEndsTheRenderersThreadFirst)
     auto session = std::make_unique<PlayerSession>(*m_surface, m_frame, 0, false);
     ASSERT_EQ(session->load, Result::OK);
     ASSERT_TRUE(playPast100Ms({ session.get() }));
-    const auto renderers = [] {
-        const std::vector<std::string> names = threadNames();
-        return std::count(names.begin(), names.end(), "AudioRenderer");
-    };
+    const auto renderers = [] { return vexotest::liveThreadsNamed("AudioRenderer"); };
     ASSERT_EQ(renderers(), 1);
     EXPECT_EQ(session->player->getAudio()->resetAudio(), Result::OK);
     EXPECT_EQ(renderers(), 0);
