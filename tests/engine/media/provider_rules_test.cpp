@@ -344,9 +344,18 @@ TEST_F(ProviderRules, FailedLoadsReportTheirCodeThenStop)
     }
 }
 
+// The window is filled from empty while playing. Buffering reads sound as well, and a start clears
+// the hold: a window that buffering had filled would take one batch more at the start. So the
+// renderer refuses the sound until a pass after the start has been refused and holds, and then
+// runs out of samples.
 TEST_F(ProviderRules, AudioHoldsAtOneHundredPacketsInFlightAndGoesOnAtNinetyFour)
 {
+    input.full = true;
     KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
+    ASSERT_TRUE(passes(2));
+    ASSERT_EQ(input.writtenCount(), 0u);
+    input.full = false;
+    provider.onOutOfSamples(0);
     ASSERT_TRUE(eventually([&] { return input.writtenCount() == 100; }));
     ASSERT_TRUE(passes(10));
     EXPECT_EQ(input.writtenCount(), 100u);
