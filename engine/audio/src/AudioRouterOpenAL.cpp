@@ -270,7 +270,9 @@ bool AudioRouterOpenAL::enqueueBuffer(SampleBuffer* buffer, size_t samples)
 }
 
 // Played frames plus the source's position in frames from the head of its queue. A source that
-// ran dry has played every buffer still queued on it.
+// ran dry has played every buffer still queued on it. The position is read before the state: a
+// source that stops between the two reads 0, and only the state read after it tells so (the
+// source does not play again while the lock is held).
 int64_t AudioRouterOpenAL::onGetPlayedTimeUs()
 {
     MutexLock lock(m_routerLock, true);
@@ -278,12 +280,12 @@ int64_t AudioRouterOpenAL::onGetPlayedTimeUs()
         return 0;
     int64_t frames = m_playedSamples / 2;
     if (m_source != 0) {
+        ALint offset = 0;
+        alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
         if (sourceState() == AL_STOPPED) {
             if (m_sourceRunning)
                 frames += m_queuedSamples / 2;
         } else {
-            ALint offset = 0;
-            alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
             frames += offset > 0 ? offset : 0;
         }
     }

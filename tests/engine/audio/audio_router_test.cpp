@@ -6,8 +6,15 @@
 #include "engine/core/test_allocator.h"
 #include "fake_renderer.h"
 #include "openal_output.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -246,6 +253,64 @@ TEST(AudioRouterOpenAL, ASourceFoundDryByTheNextBufferPlaysAgain)
     rig.backend.getPlayState(source);
     EXPECT_EQ(source, AudioRouterState::Playing);
     EXPECT_EQ(rig.backend.playState(), AudioRouterState::Playing);
+}
+
+// The played time never falls, also in the moment the source runs dry: read then, the source still
+// said it played while its position already read 0, and the time fell back by every buffer still
+// queued on it (192 ms at the end of a movie's sound). Each run queues the buffers that start the
+// source and nothing after them; readers on three threads read the time as fast as the router
+// answers until it has stopped.
+TEST(AudioRouterOpenAL, ThePlayedTimeNeverFallsAsTheSourceRunsDry)
+{
+    REQUIRE_OUTPUT(openaltest::Output::Null);
+    OpenALRig rig;
+    rig.backend.onRendererReady();
+    constexpr int Runs = 5;
+    struct Readers {
+        std::atomic<bool> done { false };
+        std::atomic<int> falls { 0 };
+        std::atomic<long> reads { 0 };
+        std::vector<std::thread> threads;
+        void stop()
+        {
+            done = true;
+            for (std::thread& thread : threads)
+                thread.join();
+            threads.clear();
+        }
+        ~Readers() { stop(); }
+    } readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.threads.emplace_back([&] {
+            int64_t last = 0;
+            while (!readers.done) {
+                const int64_t now = rig.backend.onGetPlayedTimeUs();
+                readers.falls += now < last;
+                last = std::max(last, now);
+                ++readers.reads;
+            }
+        });
+    }
+    for (int run = 0; run < Runs; ++run) {
+        SCOPED_TRACE(run);
+        rig.renderer.supply(KVR::AudioRouterOpenAL::QueueLimit * 1024);
+        rig.backend.onNewSamplesAvailable();
+        EXPECT_EQ(rig.backend.playState(), AudioRouterState::Playing);
+        AudioRouterState source = AudioRouterState::Playing;
+        ASSERT_TRUE(audiotest::waitFor(
+            [&] {
+                rig.backend.getPlayState(source);
+                return source == AudioRouterState::Stopped;
+            },
+            testtime::scale() * 10.0));
+    }
+    readers.stop();
+    std::printf("[ router ] %ld reads of the played time over %d runs dry, %d fell\n", readers.reads.load(),
+        Runs, readers.falls.load());
+    EXPECT_EQ(readers.falls, 0);
+    // Every run played to its end.
+    EXPECT_EQ(rig.backend.onGetPlayedTimeUs(),
+        int64_t(Runs * KVR::AudioRouterOpenAL::QueueLimit * 512) * 1000000 / 48000);
 }
 
 // Without a sound card nothing opens: no source, no buffers, nothing pulled, latency set anyway.
