@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace openaltest {
 
@@ -18,6 +19,14 @@ struct Choice {
     Output output = Output::Null;
     int rate = 0;
     std::string wav;
+    // The wave driver's folder, gone with the process (every test process made one).
+    std::string folder;
+    ~Choice()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
 };
 
 Choice& choice()
@@ -59,6 +68,7 @@ bool useOutput(Output output, int rate, std::string* wavPath)
         std::string dir = (std::filesystem::temp_directory_path() / "vexo_wave_XXXXXX").string();
         if (!mkdtemp(dir.data()))
             return false;
+        c.folder = dir;
         c.wav = dir + "/out.wav";
         const std::string conf = dir + "/alsoft.conf";
         std::ofstream out(conf);
