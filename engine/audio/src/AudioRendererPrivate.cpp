@@ -422,6 +422,8 @@ size_t AudioRendererPrivate::processedWaiting()
 // has pulled every block; otherwise the input observers hear that it starves.
 void AudioRendererPrivate::endOfInputOrStarved()
 {
+    if (m_noInputProbe)
+        m_noInputProbe(m_noInputContext);
     // Past the last unit, what the rate conversion still holds makes the last block.
     if (m_endOfInput && m_postProcessor && !(m_aacDecoder && m_aacDecoder->hasInput()))
         m_postProcessor->finishInput();

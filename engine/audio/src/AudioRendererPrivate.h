@@ -87,6 +87,16 @@ public:
     uint64_t consumedAccumulator();
     int64_t audioLatency() const { return m_audioLatency.load(); }
     int32_t inputKind() const { return m_inputKind.load(); }
+    // Tests only: probe(context) is called on the audio thread whenever it has last found nothing
+    // left to decode or process and is about to act on it (pause at the end of input, or report
+    // that it starves), so that a test can hold the thread there. Set before the input is
+    // initialised.
+    using NoInputProbe = void (*)(void* context);
+    void setNoInputProbe(NoInputProbe probe, void* context)
+    {
+        m_noInputProbe = probe;
+        m_noInputContext = context;
+    }
 
 private:
     class AudioThread : public Thread {
@@ -194,6 +204,8 @@ private:
     Condition m_stateAcknowledged { false, false };
     std::atomic<int32_t> m_inputKind { NoInput };
     Mutex m_partsLock;
+    NoInputProbe m_noInputProbe = nullptr;
+    void* m_noInputContext = nullptr;
 };
 
 } // namespace KVR
