@@ -417,20 +417,27 @@ size_t AudioRendererPrivate::processedWaiting()
     return m_vexoDecoder ? m_vexoDecoder->processedCount() : 0;
 }
 
-// Nothing is left to decode or process. Blocks still waiting are offered to the output, which
-// would otherwise run dry before them. At the end of input the renderer pauses once the output
-// has pulled every block; otherwise the input observers hear that it starves.
+// A pass found nothing left to decode or process. Blocks still waiting are offered to the output,
+// which would otherwise run dry before them. At the end of input the renderer pauses once the
+// output has pulled every block; otherwise the input observers hear that it starves.
 void AudioRendererPrivate::endOfInputOrStarved()
 {
+    // The end first, the input after it: the producer hands in its last packets before it marks
+    // the end, so with the end seen, input found empty stays empty; without it, what comes later
+    // is taken by a later pass. Input that came since the pass looked is left to the next pass,
+    // which takes it (a sample buffer with data always gives a read some).
+    const bool end = m_endOfInput;
+    if (inputWaiting())
+        return;
     if (m_noInputProbe)
         m_noInputProbe(m_noInputContext);
     // Past the last unit, what the rate conversion still holds makes the last block.
-    if (m_endOfInput && m_postProcessor && !(m_aacDecoder && m_aacDecoder->hasInput()))
+    if (end && m_postProcessor)
         m_postProcessor->finishInput();
     const bool waiting = processedWaiting() > 0;
     if (waiting)
         notifyNewSamples();
-    if (!m_endOfInput) {
+    if (!end) {
         notifyOutOfSamples();
         return;
     }
@@ -440,6 +447,14 @@ void AudioRendererPrivate::endOfInputOrStarved()
     m_drained = true;
     m_state = int32_t(AudioState::Paused);
     notifyPaused();
+}
+
+// Packets or samples handed in that no pass has taken yet.
+bool AudioRendererPrivate::inputWaiting()
+{
+    if (m_vexoDecoder)
+        return m_vexoDecoder->hasInput();
+    return (m_aacDecoder && m_aacDecoder->hasInput()) || (m_sampleBuffer && m_sampleBuffer->hasData());
 }
 
 void AudioRendererPrivate::addPending(Pending counter, int32_t delta)

@@ -127,6 +127,7 @@ private:
     bool processNextPCMFrame();
     bool processNextVexoFrame();
     void endOfInputOrStarved();
+    bool inputWaiting();
     size_t processedWaiting();
     void doFlush();
 
