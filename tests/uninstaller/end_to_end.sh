@@ -109,6 +109,18 @@ start_uninstaller() {
     pids="$pids $program"
 }
 
+# Starts the dummy viewer and waits (up to 10 s) until it runs from its folder.
+start_viewer() {
+    "$prefix/VEXO Vistel/bin/VEXO-Vistel" 600 &
+    viewer=$!
+    pids="$pids $viewer"
+    i=0
+    while [ "$(readlink "/proc/$viewer/exe" || true)" != "$prefix/VEXO Vistel/bin/VEXO-Vistel" ] && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+}
+
 # Whether the program still runs (it is our child: a finished one is reaped by wait).
 running() {
     kill -0 "$program" 2>/dev/null && [ "$(ps -o stat= -p "$program" | cut -c1)" != Z ]
@@ -275,14 +287,7 @@ choice=$(windows 1)
 shoot "$choice" late_choice
 row3=$(box_centres "$shots/late_choice.png" | sed -n 3p)
 check "the viewer's row is not marked at first" not marked "$shots/late_choice.png" "${row3:-0}"
-"$prefix/VEXO Vistel/bin/VEXO-Vistel" 600 &
-viewer=$!
-pids="$pids $viewer"
-i=0
-while [ "$(readlink "/proc/$viewer/exe" || true)" != "$prefix/VEXO Vistel/bin/VEXO-Vistel" ] && [ $i -lt 100 ]; do
-    sleep 0.1
-    i=$((i + 1))
-done
+start_viewer
 press "$choice" Return
 ask=$(new_window 2 "$choice")
 shoot "$ask" late_close_apps
@@ -314,14 +319,7 @@ while [ ! -e "$log/prompt" ] && [ $i -lt 200 ]; do
     i=$((i + 1))
 done
 check "the password is asked" [ -e "$log/prompt" ]
-"$prefix/VEXO Vistel/bin/VEXO-Vistel" 600 &
-viewer=$!
-pids="$pids $viewer"
-i=0
-while [ "$(readlink "/proc/$viewer/exe" || true)" != "$prefix/VEXO Vistel/bin/VEXO-Vistel" ] && [ $i -lt 100 ]; do
-    sleep 0.1
-    i=$((i + 1))
-done
+start_viewer
 : >"$log/answered"
 ask=$(new_window 2 "$choice")
 shoot "$ask" prompt_close_apps

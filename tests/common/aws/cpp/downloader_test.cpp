@@ -95,6 +95,19 @@ protected:
         return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    // Serves body as name, under rule when it has one (collected into rules for setRules), over
+    // a target that already holds "kept".
+    void serveOverKeptTarget(const QString& name, const QByteArray& body, const QJsonObject& rule, QJsonObject& rules)
+    {
+        server.putFile(name, body);
+        if (!rule.isEmpty()) {
+            rules.insert("/" + name, QJsonArray { rule });
+        }
+        QFile existing(folder.filePath(name));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+
     CdnServer server;
     QTemporaryDir folder;
     std::unique_ptr<AwsCloudfrontDownloader> downloader;
@@ -310,13 +323,7 @@ TEST_F(DownloaderTest, FileDownloadIsCheckedAgainstWhatTheManifestGives)
     const auto fileOf = [&cases](const Case& c) { return QStringLiteral("case%1.bin").arg(&c - cases); };
     QJsonObject rules;
     for (const Case& c : cases) {
-        server.putFile(fileOf(c), file);
-        if (!c.rule.isEmpty()) {
-            rules.insert("/" + fileOf(c), QJsonArray { c.rule });
-        }
-        QFile existing(folder.filePath(fileOf(c)));
-        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-        existing.write("kept");
+        ASSERT_NO_FATAL_FAILURE(serveOverKeptTarget(fileOf(c), file, c.rule, rules));
     }
     server.setRules(rules);
     waitFor([this] { return !downloader->distribution().isEmpty(); });
@@ -371,13 +378,7 @@ TEST_F(DownloaderTest, FileDownloadsStopAtTheirBoundAnnouncedOrNot)
     const auto fileOf = [&cases](const Case& c) { return QStringLiteral("case%1.bin").arg(&c - cases); };
     QJsonObject rules;
     for (const Case& c : cases) {
-        server.putFile(fileOf(c), randomBytes(c.size));
-        if (!c.rule.isEmpty()) {
-            rules.insert("/" + fileOf(c), QJsonArray { c.rule });
-        }
-        QFile existing(folder.filePath(fileOf(c)));
-        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-        existing.write("kept");
+        ASSERT_NO_FATAL_FAILURE(serveOverKeptTarget(fileOf(c), randomBytes(c.size), c.rule, rules));
     }
     server.setRules(rules);
     for (const Case& c : cases) {
