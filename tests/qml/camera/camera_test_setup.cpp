@@ -6,6 +6,8 @@
 #include "zur_stand_ins.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -57,6 +59,40 @@ QString CameraTestSetup::pictures() const
 void CameraTestSetup::applicationAvailable()
 {
     QmlTestSetup::applicationAvailable();
+    qApp->installEventFilter(this);
+}
+
+// Qt's basic render loop, which the tests use, shares one OpenGL context among the windows, and
+// destroying any window (here the headset window of every camera view a test closes) deletes
+// that context's ShaderEffect material types, while the shaders the renderers compiled stay
+// keyed by the types' addresses. An effect whose new type lands on a freed address then draws
+// with another effect's program: the stitched image showed camera 1's picture stretched, from
+// then on to the end of the run. So every window, before each frame, drops the compiled shaders
+// once the types it knew were deleted, and they are made again for the types now in use.
+bool CameraTestSetup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest) {
+        auto* window = qobject_cast<QQuickWindow*>(watched);
+        static const char watching[] = "_vexo_effect_types_watched";
+        if (window && !window->property(watching).toBool()) {
+            window->setProperty(watching, true);
+            connect(window, &QQuickWindow::beforeSynchronizing, this,
+                [this, window] { dropShadersOfDeletedEffects(window); }, Qt::DirectConnection);
+        }
+    }
+    return QmlTestSetup::eventFilter(watched, event);
+}
+
+void CameraTestSetup::dropShadersOfDeletedEffects(QQuickWindow* window)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context)
+        return;
+    if (m_hadEffectTypes && !m_effectTypes)
+        window->releaseResources();
+    m_effectTypes = context->findChild<QObject*>(
+        QStringLiteral("__qt_ShaderEffectCache"), Qt::FindDirectChildrenOnly);
+    m_hadEffectTypes = !m_effectTypes.isNull();
 }
 
 void CameraTestSetup::qmlEngineAvailable(QQmlEngine* engine)

@@ -8,6 +8,9 @@
 #include "qml_test_setup.h"
 
 #include <QImage>
+#include <QPointer>
+
+class QQuickWindow;
 
 class CameraTestSetup : public QmlTestSetup {
     Q_OBJECT
@@ -44,12 +47,19 @@ public:
     // The four middle-ring fisheye views of an equirectangular picture, saved in `folder`.
     Q_INVOKABLE QStringList fisheyeViews(const QString& equirect, const QString& folder) const;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     void applicationAvailable();
     void qmlEngineAvailable(QQmlEngine* engine);
     void cleanupTestCase();
 
 private:
+    void dropShadersOfDeletedEffects(QQuickWindow* window);
+
     VideoComposer* m_videoComposer;
     QObject* m_assetProvider;
+    // Qt's table of ShaderEffect material types, as the last frame found it.
+    QPointer<QObject> m_effectTypes;
+    bool m_hadEffectTypes = false;
 };
