@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -287,6 +290,52 @@ TEST_F(RemovalScript, RemovesNoApplicationThatRuns)
             EXPECT_FALSE(QFileInfo::exists(suite(c.words.last())));
         EXPECT_EQ(::kill(child.pid(), 0), 0) << "still running";
     }
+}
+
+// Whoever can write the folders above the desktop entry and the MIME package may create them after
+// the checks found them absent: what was not there to check must not be removed, whenever it appears.
+TEST_F(RemovalScript, RemovesNoEntryThatAppearsAfterTheChecks)
+{
+    ASSERT_TRUE(QFile::remove(desktopEntry) && QFile::remove(mimePackage));
+    for (const QString& file : { desktopEntry, mimePackage })
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(file).path()), 0777), 0);
+    // The viewer's folder goes right before the two files. With this many files in it, rm takes
+    // a couple of hundred milliseconds: time to create them once the removal has begun and before
+    // the script reaches them, with no hook in the script.
+    const QByteArray many = QFile::encodeName(suite("vistel") + "/many");
+    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(many)));
+    for (int i = 0; i < 20000; ++i) {
+        const int fd = ::open(many + '/' + QByteArray::number(i), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    struct stat start;
+    ASSERT_EQ(::stat(many, &start), 0);
+    std::atomic<bool> ended { false };
+    bool created = false;
+    bool whileRemoving = false; // the folder still there after both files were made
+    std::thread other([&] {
+        // The folder's modification time moves with the first file rm removes from it.
+        struct stat now;
+        while (::stat(many, &now) == 0 && now.st_mtim.tv_sec == start.st_mtim.tv_sec
+            && now.st_mtim.tv_nsec == start.st_mtim.tv_nsec) {
+            if (ended)
+                return;
+            ::usleep(200);
+        }
+        created = writeFile(desktopEntry, "[Desktop Entry]\n") && writeFile(mimePackage, "<mime-info/>\n");
+        whileRemoving = ::stat(many, &now) == 0;
+    });
+    const int status = run({ "vistel" });
+    ended = true;
+    other.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(QFileInfo::exists(suite("vistel")));
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(QFileInfo::exists(desktopEntry));
+    EXPECT_TRUE(QFileInfo::exists(mimePackage));
+    if (!whileRemoving)
+        std::printf("the files came only after the viewer's folder was gone\n");
 }
 
 TEST_F(RemovalScript, RefusesAFolderSwappedForALinkBeforeItRuns)
