@@ -81,15 +81,6 @@ void readProgramConfig(Bits& bits, AacChannelLayout& layout)
 
 } // namespace
 
-int AacChannelLayout::programChannels() const
-{
-    int channels = lfeCount;
-    for (int g = 0; g < GroupCount; ++g)
-        for (int e = 0; e < elementCount[g]; ++e)
-            channels += elementChannels[g][e];
-    return channels;
-}
-
 bool readAacChannelLayout(const uint8_t* config, size_t size, AacChannelLayout& layout)
 {
     layout = AacChannelLayout();

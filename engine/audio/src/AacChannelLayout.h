@@ -17,8 +17,6 @@ struct AacChannelLayout {
     int elementCount[GroupCount] = {};
     uint8_t elementChannels[GroupCount][MaxElements] = {};
     int lfeCount = 0;
-
-    int programChannels() const;
 };
 
 // Reads an AudioSpecificConfig of AAC LC (also inside explicit SBR signalling). False, with
