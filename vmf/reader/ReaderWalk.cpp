@@ -52,7 +52,7 @@ uint64_t VMFFileReaderImpl::streamBytes() const
     uint64_t bytes = 0;
     for (const auto& segment : segments) {
         const uint64_t size = segment.second.streamSize > 0 ? uint64_t(segment.second.streamSize) : 0;
-        bytes = size > UINT64_MAX - bytes ? UINT64_MAX : bytes + size;
+        bytes = addSaturating(bytes, size);
     }
     return bytes;
 }
