@@ -68,6 +68,13 @@ void RateConversion::drain()
 {
     if (!m_converter)
         return;
+    // Nothing taken since the last drain or reset leaves the converter empty: the passes at the
+    // end of input come here until the output has pulled the last block. The frames given out
+    // since were the last drain's, their input no longer counted.
+    if (m_inputFrames == 0) {
+        m_outputFrames = 0;
+        return;
+    }
     write(nullptr, 0);
     const int made = audioresample::drain(
         m_converter, m_waiting->data() + m_filledFrames * m_channels, int(m_capacityFrames - m_filledFrames));

@@ -344,8 +344,11 @@ TEST(AudioPostProcessor, ConvertsWhatTheProcessorRendersTo48000)
         rising += out[2 * (i - 1)] < 0 && out[2 * i] >= 0;
     EXPECT_NEAR(rising, 500, 2); // 1000 Hz; unconverted it would be 1088 Hz
 
-    // A flush drops what the conversion holds.
+    // Input after the end is counted from nothing, however often the end was finished; a flush
+    // drops what the conversion holds.
     feed(post, std::vector<int16_t>(in.begin(), in.begin() + 3072));
+    EXPECT_EQ(post.convert2InputSampleCount(post.getNrProcessedSamples()) * 147 + post.heldInputUnits(),
+        uint64_t(3072) * 160);
     post.flush();
     EXPECT_EQ(post.heldInputUnits(), 0u);
     EXPECT_EQ(post.processedCount(), 0u);
