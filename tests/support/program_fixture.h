@@ -11,10 +11,19 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace programfixture {
+
+// A program of ours run by a test, killed when the test process dies: a test ended by a crash or
+// a sanitizer's abort would otherwise leave it running, holding ctest's output pipe open until
+// the suite's timeout.
+class ChildProcess : public QProcess {
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+};
 
 // Runs a helper program to its end (ended after timeoutMs, stretched); its standard output, trimmed.
 inline QString output(const QString& program, const QStringList& args, int timeoutMs = 20000)

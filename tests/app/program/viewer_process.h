@@ -158,7 +158,7 @@ private:
 
     QTemporaryDir m_folder;
     QProcessEnvironment m_environment;
-    QProcess m_process;
+    programfixture::ChildProcess m_process;
 };
 
 } // namespace programtest

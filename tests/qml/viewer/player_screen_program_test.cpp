@@ -310,16 +310,17 @@ TEST_F(PlayerScreenProgram, ATextFileNamedMp4ShowsTheErrorDialogAndEscapeClosesI
     EXPECT_TRUE(viewer.statuses().first().startsWith("Error in loading"))
         << viewer.statuses().first().toStdString();
 
-    // The dialog is the program's second visible window.
-    const auto windows = [&] {
-        QStringList found
-            = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(viewer.pid()) })
-                  .split('\n', Qt::SkipEmptyParts);
-        found.removeAll(window);
-        return found;
+    // The dialog is the program's second visible window. A search that does not find the main
+    // window failed (as it can when another test's window goes in the middle of it) and counts
+    // for nothing, so an empty answer cannot pass for a closed dialog.
+    const auto others = [&](QStringList& list) {
+        list = output("xdotool", { "search", "--onlyvisible", "--pid", QString::number(viewer.pid()) })
+                    .split('\n', Qt::SkipEmptyParts);
+        return list.removeAll(window) > 0;
     };
-    ASSERT_TRUE(viewer.waitFor([&] { return windows().size() == 1; }, 5000));
-    const QString dialog = windows().first();
+    QStringList found;
+    ASSERT_TRUE(viewer.waitFor([&] { return others(found) && found.size() == 1; }, 5000));
+    const QString dialog = found.first();
     const QRect area = programtest::Viewer::geometry(dialog);
     ASSERT_GT(area.width(), 200);
     // The dialog draws its light background over the black window (shot again until it shows).
@@ -338,7 +339,7 @@ TEST_F(PlayerScreenProgram, ATextFileNamedMp4ShowsTheErrorDialogAndEscapeClosesI
     EXPECT_GT(middle.lightness(), 40);
 
     key(dialog, "Escape");
-    EXPECT_TRUE(viewer.waitFor([&] { return windows().isEmpty(); }, 5000));
+    EXPECT_TRUE(viewer.waitFor([&] { return others(found) && found.isEmpty(); }, 5000));
     // The start view stays: its button and descriptor over the black picture area.
     QImage after;
     int lit = 0;
