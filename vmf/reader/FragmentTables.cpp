@@ -6,6 +6,7 @@
 #include "vmf/reader/PresentationTimes.h"
 #include "vmf/reader/base/Exceptions.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -126,11 +127,21 @@ void addRunTimes(TrackSegmentInfo& table, const RunTimes& times, uint32_t firstI
     }
 }
 
+// The table's next decode time counted from the base (in the track's units), saturating.
+int64_t decodeTimeFrom(const TimeBase& base, const TrackSegmentInfo& table, uint32_t timeScale)
+{
+    const uint64_t from = base.in(timeScale);
+    const uint64_t time = table.nextDecodeTime;
+    return time >= from ? int64_t(std::min<uint64_t>(time - from, uint64_t(kMaxTime)))
+                        : -int64_t(std::min<uint64_t>(from - time, uint64_t(kMaxTime)));
+}
+
 // Appends a run's samples to the track's table (ids from runFirstId on), with their byte
-// ranges, which must lie inside the stream (limit: its size, or no limit when unknown).
-void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t dataOffset,
-    uint32_t descriptionIndex, uint32_t runFirstId, const TrackRunBox& run, uint64_t limit,
-    ReaderBudget& budget)
+// ranges, which must lie inside the stream (limit: its size, or no limit when unknown). Its
+// times count from the base.
+void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, const TimeBase& base,
+    uint64_t dataOffset, uint32_t descriptionIndex, uint32_t runFirstId, const TrackRunBox& run,
+    uint64_t limit, ReaderBudget& budget)
 {
     const Vector<SampleDetails>& samples = run.getSampleDetails();
     if (track.sampleTotal + samples.size() > VMFFileReaderImpl::kMaxTrackSamples) {
@@ -141,8 +152,7 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t da
     if (track.timeScale == 0) {
         throw RuntimeError("DecodePts::getTimeTrackRun: timeScale == 0");
     }
-    const int64_t firstDecodeTime
-        = table.nextDecodeTime > uint64_t(kMaxTime) ? kMaxTime : int64_t(table.nextDecodeTime);
+    const int64_t firstDecodeTime = decodeTimeFrom(base, table, track.timeScale);
     const uint32_t firstIndex = runFirstId - table.firstSampleId;
     RunTimes times = runPresentationTimes(run, firstDecodeTime, track, budget);
     {
@@ -180,6 +190,55 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t da
     track.sampleTotal += samples.size();
 }
 
+// Fixes the initialization segment's base, when still open, from the earliest first decode time
+// of the movie fragment's tracks that have samples in it. Tracks of no known time scale are
+// passed over.
+void decideFragmentBase(InitSegmentInfo& init, const SegmentInfo& segment, const MovieFragmentBox& box,
+    const Map<uint32_t, uint64_t>* startTimes)
+{
+    if (init.timeBase.decided) {
+        return;
+    }
+    bool found = false;
+    uint64_t earliest = 0;
+    uint32_t earliestScale = 1;
+    for (const TrackFragmentBox* fragment : box.getTrackFragmentBoxes()) {
+        const uint32_t trackId = fragment->getTrackFragmentHeaderBox().getTrackId();
+        auto track = init.trackProperties.find(trackId);
+        const Vector<const TrackRunBox*> runs = fragment->getTrackRunBoxes();
+        const bool hasSamples = std::any_of(runs.begin(), runs.end(),
+            [](const TrackRunBox* run) { return !run->getSampleDetails().empty(); });
+        if (track == init.trackProperties.end() || track->second.timeScale == 0 || !hasSamples) {
+            continue;
+        }
+        // Where addMovieFragment starts the track's samples.
+        uint64_t time = 0;
+        auto table = segment.tracks.find(trackId);
+        if (const TrackFragmentBaseMediaDecodeTimeBox* decodeTime
+            = fragment->getTrackFragmentDecodeTimeBox()) {
+            time = decodeTime->getBaseMediaDecodeTime();
+        } else if (table != segment.tracks.end() && !table->second.empty()) {
+            time = table->second.nextDecodeTime;
+        } else if (startTimes != nullptr && startTimes->count(trackId) != 0) {
+            time = startTimes->at(trackId);
+        }
+        const uint32_t scale = track->second.timeScale;
+        // time / scale < earliest / earliestScale, by whole units and then by the remainders.
+        const uint64_t whole = time / scale;
+        const uint64_t earliestWhole = earliest / earliestScale;
+        if (!found || whole < earliestWhole
+            || (whole == earliestWhole
+                && (time % scale) * earliestScale < (earliest % earliestScale) * scale)) {
+            earliest = time;
+            earliestScale = scale;
+            found = true;
+        }
+    }
+    if (found) {
+        decideTimeBase(init.timeBase, earliest, earliestScale);
+    }
+}
+
 } // namespace
 
 void VMFFileReaderImpl::registerFragmentSequence(uint32_t segmentId, uint32_t sequenceNumber)
@@ -197,6 +256,7 @@ void VMFFileReaderImpl::addMovieFragment(
     registerFragmentSequence(segmentId, box.getMovieFragmentHeaderBox().getSequenceNumber());
     InitSegmentInfo& init = initSegments.at(segment.initSegmentId);
     const uint64_t limit = segment.streamSize > 0 ? uint64_t(segment.streamSize) : UINT64_MAX;
+    decideFragmentBase(init, segment, box, startTimes);
     const uint64_t moofOffset = box.getMoofFirstByteOffset();
     uint64_t previousEnd = 0;
     bool firstFragment = true;
@@ -237,8 +297,8 @@ void VMFFileReaderImpl::addMovieFragment(
                     throw RuntimeError("VMFFileReaderImpl: track run data offset out of range");
                 }
             }
-            appendTrackRun(table, track, runOffset, header.getSampleDescriptionIndex(), table.nextSampleId(),
-                *run, limit, budget);
+            appendTrackRun(table, track, init.timeBase, runOffset, header.getSampleDescriptionIndex(),
+                table.nextSampleId(), *run, limit, budget);
             if (!table.empty()) {
                 runOffset = table.dataOffset(table.size() - 1) + table.dataSize(table.size() - 1);
             }

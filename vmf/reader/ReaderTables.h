@@ -99,6 +99,18 @@ struct SegmentInfo {
     Set<uint32_t> sequenceNumbers;
 };
 
+// What the decode times of an initialization segment's track fragments count from: one time for
+// all its tracks, so that they stay in step, in the time scale of the track that gave it.
+struct TimeBase {
+    // Fixed by the first of the initialization segment's movie box samples (then 0), segment
+    // index or movie fragment samples read; segments read later count from the same time.
+    bool decided = false;
+    uint64_t time = 0;
+    uint32_t timeScale = 1; // never 0
+    // The base in `scale` units, rounded down.
+    uint64_t in(uint32_t scale) const;
+};
+
 struct InitSegmentInfo {
     Set<uint32_t> fileFeatures;
     uint64_t fragmentDuration = 0;
@@ -109,6 +121,7 @@ struct InitSegmentInfo {
     Map<uint32_t, TrackProperties> trackProperties;
     DynArray<SegmentInformation> segmentIndex;
     Map<uint32_t, uint32_t> segmentsBySequence;
+    TimeBase timeBase;
 };
 
 // time in time scale `from` as time scale `to` units, truncated, saturating; from must not be 0.
@@ -122,6 +135,27 @@ inline uint64_t rescaleTime(uint64_t time, uint32_t from, uint32_t to)
     const uint64_t head = whole * to;
     const uint64_t tail = rest * to / from;
     return tail > UINT64_MAX - head ? UINT64_MAX : head + tail;
+}
+
+inline uint64_t TimeBase::in(uint32_t scale) const
+{
+    return rescaleTime(time, timeScale, scale);
+}
+
+// Time lines whose first decode time lies this far from 0 or further (milliseconds, half of what
+// the tables' 32 bits hold) are counted from it: they follow a wall clock, and would pass the
+// tables' last millisecond. Nearer ones keep their times, so that a stream's segments line up
+// whichever of them is read first.
+constexpr uint64_t kRebasedFromMilliseconds = uint64_t(1) << 31;
+
+// Decides the base from the earliest first decode time (time in timeScale units) of what was
+// read first: that time when it lies at kRebasedFromMilliseconds or further, else 0.
+inline void decideTimeBase(TimeBase& base, uint64_t time, uint32_t timeScale)
+{
+    base.decided = true;
+    const bool far = rescaleTime(time, timeScale, 1000) >= kRebasedFromMilliseconds;
+    base.time = far ? time : 0;
+    base.timeScale = far ? timeScale : 1;
 }
 
 // a + b, held at the greatest value instead of wrapping: decode times of live captures start

@@ -133,6 +133,11 @@ int32_t VMFFileReaderImpl::readStream(uint32_t id)
 {
     tablesChanged();
     state = 1;
+    // Another file read into the same tables has a time line of its own.
+    auto init = initSegments.find(id);
+    if (init != initSegments.end()) {
+        init->second.timeBase = TimeBase();
+    }
     SegmentInfo& segment = segments[id];
     segment.initSegmentId = id;
     StreamReader& reader = *segment.streamReader;
@@ -255,6 +260,12 @@ void VMFFileReaderImpl::readMovieBox(
     segments[segmentId].initSegmentId = initSegmentId;
     WriteOnceMap<uint32_t, TrackInfo> infos = buildMovieTables(initSegmentId, segmentId, movie);
     initSegments[initSegmentId].trackInfos = std::move(infos);
+    // Fragments continue the movie box's samples, which count from 0.
+    for (const auto& track : segments[segmentId].tracks) {
+        if (!track.second.empty()) {
+            init.timeBase.decided = true;
+        }
+    }
     markerFound = movie.hasUserDataMarker();
 }
 

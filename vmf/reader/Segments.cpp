@@ -68,7 +68,12 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
                 if ((result = readBox(id, box)) == OK) {
                     SegmentIndexBox index(0);
                     index.parseBox(box);
-                    initSegments[id].segmentIndex = makeSegmentIndex(index, uint64_t(reader.tell()));
+                    InitSegmentInfo& init = initSegments[id];
+                    if (!init.timeBase.decided && index.getTimescale() != 0) {
+                        decideTimeBase(
+                            init.timeBase, index.getEarliestPresentationTime(), index.getTimescale());
+                    }
+                    init.segmentIndex = makeSegmentIndex(index, uint64_t(reader.tell()), init.timeBase);
                 }
             } else if (type == fourCC("moov")) {
                 if (movieSeen) {
@@ -129,7 +134,7 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
         segment.segmentId = segmentId;
         StreamReader& reader = *segment.streamReader;
         // A track's first decode time, when no "tfdt" gives it: its own "sidx", else the end of
-        // the preceding segment's samples of it.
+        // the preceding segment's samples of it, counted from the base.
         Map<uint32_t, uint64_t> startTimes;
         bool segmentTypeKept = false;
         int32_t result = OK;
@@ -176,7 +181,9 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
                         if (startTimes.count(track.first) == 0) {
                             const TrackSegmentInfo* preceding
                                 = findPrecedingTrackSegment(track.first, segmentId);
-                            startTimes[track.first] = preceding != nullptr ? preceding->endTime : 0;
+                            const uint64_t base = init->second.timeBase.in(track.second.timeScale);
+                            startTimes[track.first]
+                                = addSaturating(base, preceding != nullptr ? preceding->endTime : 0);
                         }
                     }
                     addMovieFragment(segmentId, fragment, &startTimes);
@@ -207,7 +214,8 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
     return FILE_READ_ERROR;
 }
 
-DynArray<SegmentInformation> VMFFileReaderImpl::makeSegmentIndex(const SegmentIndexBox& box, uint64_t anchor)
+DynArray<SegmentInformation> VMFFileReaderImpl::makeSegmentIndex(
+    const SegmentIndexBox& box, uint64_t anchor, const TimeBase& base)
 {
     const uint32_t timeScale = box.getTimescale();
     if (timeScale == 0) {
@@ -217,12 +225,13 @@ DynArray<SegmentInformation> VMFFileReaderImpl::makeSegmentIndex(const SegmentIn
     DynArray<SegmentInformation> index(references.size());
     uint64_t offset = box.getFirstOffset() + anchor;
     uint64_t time = box.getEarliestPresentationTime();
+    const uint64_t from = base.in(timeScale);
     for (std::size_t k = 0; k < references.size(); ++k) {
         const SegmentIndexBox::SegmentReference& reference = references[k];
         SegmentInformation& info = index[k];
         info.segmentId = static_cast<uint32_t>(k + 1);
-        info.earliestPresentationTime
-            = static_cast<uint32_t>(std::min<uint64_t>(rescaleTime(time, timeScale, 1000), UINT32_MAX));
+        info.earliestPresentationTime = static_cast<uint32_t>(
+            std::min<uint64_t>(rescaleTime(time - std::min(time, from), timeScale, 1000), UINT32_MAX));
         info.duration = static_cast<uint32_t>(
             std::min<uint64_t>(rescaleTime(reference.subsegmentDuration, timeScale, 1000), UINT32_MAX));
         info.startDataOffset = offset;

@@ -112,7 +112,9 @@ private:
     // call made it) when the stream is empty or unusable.
     bool attachStream(
         uint32_t segmentId, StreamInterface* stream, bool createdSegment, uint32_t previousState);
-    static DynArray<SegmentInformation> makeSegmentIndex(const SegmentIndexBox& box, uint64_t anchor);
+    // Its times count from the base.
+    static DynArray<SegmentInformation> makeSegmentIndex(
+        const SegmentIndexBox& box, uint64_t anchor, const TimeBase& base);
 
     // Tables of a movie box (MovieTables.cpp).
     WriteOnceMap<uint32_t, TrackInfo> buildMovieTables(

@@ -3,6 +3,7 @@
 // where the sound is checked), rendered at 60 Hz on a surfaceless OpenGL context. What the program
 // logs is compared with ffprobe's view of the same files.
 #include "play_log.h"
+#include "tests/support/shift_decode_times.h"
 #include "tests/support/time_scale.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +133,47 @@ INSTANTIATE_TEST_SUITE_P(Made, MoviesToTheEnd,
         name = name.substr(0, name.find('.'));
         return name;
     });
+
+// A fragmented movie as a capture timed from far past 0 has it (every decode time moved later by
+// whole seconds: from the epoch, or to 1.296 s before 2^32 ms) plays to its end as the movie
+// does: every frame shown or skipped, the position running on to its last frame.
+TEST(VexoPlay, RecordingsTimedFromFarPastZeroPlayToTheEnd)
+{
+    const std::string original = movie("frag_empty_moov.mp4");
+    // The position counts from the first packet's time.
+    std::istringstream rows(runProgram({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+        "packet=pts_time", "-of", "csv=p=0", original }));
+    std::string firstRow;
+    std::getline(rows, firstRow);
+    const double firstMs = std::strtod(firstRow.c_str(), nullptr) * 1000.0;
+    const std::vector<double> times = probeFrameTimesMs(original);
+    ASSERT_FALSE(times.empty());
+    for (uint64_t seconds : { 1700000000ull, 4294966ull }) {
+        SCOPED_TRACE(seconds);
+        const std::string file = playlog::temporaryPath(".mp4");
+        const std::vector<uint8_t> bytes = shifted::shiftDecodeTimes(readFile(original), seconds);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        const Playback run = play("load " + file + "; play; wait playing; wait eof 30000; quit");
+        std::remove(file.c_str());
+        ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
+        EXPECT_TRUE(run.of("error").empty());
+        const std::vector<Frame> frames = framesOf(run);
+        ASSERT_FALSE(frames.empty());
+        const Frame& last = frames.back();
+        const double endMs = times.back() - firstMs;
+        std::printf("[ movie    ] %llu s on: %llu shown, %llu skipped, at %llu ms of %.0f\n",
+            static_cast<unsigned long long>(seconds), static_cast<unsigned long long>(last.shown),
+            static_cast<unsigned long long>(last.skipped), static_cast<unsigned long long>(last.shownMs),
+            endMs);
+        ASSERT_EQ(last.shown + last.skipped, times.size());
+        ASSERT_GT(last.shown, 0u);
+        // The last frame shown is at worst the one before as many as were skipped.
+        EXPECT_LE(double(last.shownMs), endMs + 1);
+        EXPECT_GE(double(last.shownMs), times[times.size() - 1 - last.skipped] - firstMs - 1)
+            << lastLines(run);
+    }
+}
 
 // Frames whose showing time the render thread let pass without a turn: between two of its readings
 // of the clock (where its drawing of a frame began), all but one of the frames that became due

@@ -4,6 +4,7 @@
 #include "movie_builder.h"
 #include "probe.h"
 #include "reader_support.h"
+#include "tests/support/shift_decode_times.h"
 
 #include "vmf/boxes/MovieBox.h"
 
@@ -264,60 +265,117 @@ Representation representation(int index)
     return result;
 }
 
+// ffprobe's view of a file whose decode times were moved `seconds` later, moved back.
+std::map<uint32_t, ProbeStream> probeShifted(const std::string& path, uint64_t seconds)
+{
+    std::map<uint32_t, ProbeStream> streams = probeStreams(path);
+    for (auto& [trackId, stream] : streams) {
+        EXPECT_EQ(int64_t(seconds) * stream.timeBaseDen % stream.timeBaseNum, 0);
+        const int64_t shift = int64_t(seconds) * stream.timeBaseDen / stream.timeBaseNum;
+        for (ProbePacket& packet : stream.packets) {
+            packet.pts -= shift;
+        }
+    }
+    return streams;
+}
+
+// Both representations of the DASH movie, their media segments arriving in order or shuffled,
+// against ffprobe on each representation's concatenation; every decode time moved `seconds`
+// later when asked.
+void expectRepresentationsMatch(bool shuffled, uint64_t seconds = 0)
+{
+    Representation representations[] = { representation(0), representation(1) };
+    if (seconds != 0) {
+        for (Representation& r : representations) {
+            const shifted::TimeScales scales = shifted::timeScalesOf(r.init);
+            for (Bytes& chunk : r.chunks) {
+                chunk = shifted::shiftDecodeTimes(chunk, seconds, scales);
+            }
+        }
+    }
+    ReaderPtr reader = makeReader();
+    std::vector<std::unique_ptr<MemoryStream>> streams;
+    // (representation, chunk) in arrival order.
+    std::vector<std::pair<int, size_t>> arrivals;
+    for (int r = 0; r < 2; ++r) {
+        streams.push_back(std::make_unique<MemoryStream>(representations[r].init));
+        ASSERT_EQ(reader->parseInitializationSegment(streams.back().get(), uint32_t(r + 1)), 0);
+        for (size_t k = 0; k < representations[r].chunks.size(); ++k) {
+            arrivals.emplace_back(r, k);
+        }
+    }
+    if (shuffled) {
+        std::mt19937 random(7);
+        std::shuffle(arrivals.begin(), arrivals.end(), random);
+    }
+    for (const auto& [r, k] : arrivals) {
+        streams.push_back(std::make_unique<MemoryStream>(representations[r].chunks[k]));
+        ASSERT_EQ(
+            reader->parseSegment(streams.back().get(), uint32_t(r + 1), uint32_t(100 * (r + 1) + k)), 0);
+    }
+    for (int r = 0; r < 2; ++r) {
+        const Bytes whole = [&] {
+            Bytes all = representations[r].init;
+            for (const Bytes& chunk : representations[r].chunks) {
+                all.insert(all.end(), chunk.begin(), chunk.end());
+            }
+            return all;
+        }();
+        const std::string path = ::testing::TempDir() + "/dash_representation_" + std::to_string(r)
+            + (shuffled ? "_shuffled_" : "_") + std::to_string(seconds) + "_" + std::to_string(getpid())
+            + ".mp4";
+        writeBytes(path, whole);
+        const std::map<uint32_t, ProbeStream> probe = probeShifted(path, seconds);
+        ASSERT_EQ(probe.size(), 1u);
+        // ffprobe's positions lie in the concatenation; each chunk starts after the ones before it.
+        std::vector<uint64_t> starts;
+        uint64_t at = representations[r].init.size();
+        for (const Bytes& chunk : representations[r].chunks) {
+            starts.push_back(at);
+            at += chunk.size();
+        }
+        const uint32_t trackId = (uint32_t(r + 1) << 16) | probe.begin()->first;
+        expectTrackMatches(reader, trackId, probe.begin()->second, [&](const ProbePacket& packet) {
+            size_t k
+                = size_t(std::upper_bound(starts.begin(), starts.end(), packet.pos) - starts.begin()) - 1;
+            return Located { uint32_t(100 * (r + 1) + k), packet.pos - starts[k] };
+        });
+        expectDecoderConfigurationMatches(reader, trackId, probe.begin()->second);
+        std::remove(path.c_str());
+    }
+}
+
 TEST(DashSegments, InOrderAndShuffledMatchFfprobeOnTheConcatenatedRepresentation)
 {
-    const Representation representations[] = { representation(0), representation(1) };
     for (bool shuffled : { false, true }) {
         SCOPED_TRACE(shuffled ? "shuffled" : "in order");
+        expectRepresentationsMatch(shuffled);
+    }
+}
+
+// ffmpeg's fragmented movie and DASH segments as a capture timed from far past 0 has them: every
+// decode time moved later by whole seconds (from the epoch, or to 1.296 s before 2^32 ms). Read,
+// they count from their first decode time: each sample as ffprobe gives it, minus the shift.
+TEST(MovieFiles, ARecordingTimedFromFarPastZeroReadsAsFromZero)
+{
+    for (uint64_t seconds : { 1700000000ull, 4294966ull }) {
+        SCOPED_TRACE(seconds);
+        const std::string path = ::testing::TempDir() + "/frag_from_" + std::to_string(seconds) + "_"
+            + std::to_string(getpid()) + ".mp4";
+        writeBytes(path, shifted::shiftDecodeTimes(fileBytes(mediaDir() + "/frag_empty_moov.mp4"), seconds));
         ReaderPtr reader = makeReader();
-        std::vector<std::unique_ptr<MemoryStream>> streams;
-        // (representation, chunk) in arrival order.
-        std::vector<std::pair<int, size_t>> arrivals;
-        for (int r = 0; r < 2; ++r) {
-            streams.push_back(std::make_unique<MemoryStream>(representations[r].init));
-            ASSERT_EQ(reader->parseInitializationSegment(streams.back().get(), uint32_t(r + 1)), 0);
-            for (size_t k = 0; k < representations[r].chunks.size(); ++k) {
-                arrivals.emplace_back(r, k);
-            }
-        }
-        if (shuffled) {
-            std::mt19937 random(7);
-            std::shuffle(arrivals.begin(), arrivals.end(), random);
-        }
-        for (const auto& [r, k] : arrivals) {
-            streams.push_back(std::make_unique<MemoryStream>(representations[r].chunks[k]));
-            ASSERT_EQ(
-                reader->parseSegment(streams.back().get(), uint32_t(r + 1), uint32_t(100 * (r + 1) + k)), 0);
-        }
-        for (int r = 0; r < 2; ++r) {
-            const Bytes whole = [&] {
-                Bytes all = representations[r].init;
-                for (const Bytes& chunk : representations[r].chunks) {
-                    all.insert(all.end(), chunk.begin(), chunk.end());
-                }
-                return all;
-            }();
-            const std::string path
-                = ::testing::TempDir() + "/dash_representation_" + std::to_string(r) + ".mp4";
-            writeBytes(path, whole);
-            const std::map<uint32_t, ProbeStream> probe = probeStreams(path);
-            ASSERT_EQ(probe.size(), 1u);
-            // ffprobe's positions lie in the concatenation; each chunk starts after the ones before it.
-            std::vector<uint64_t> starts;
-            uint64_t at = representations[r].init.size();
-            for (const Bytes& chunk : representations[r].chunks) {
-                starts.push_back(at);
-                at += chunk.size();
-            }
-            const uint32_t trackId = (uint32_t(r + 1) << 16) | probe.begin()->first;
-            expectTrackMatches(reader, trackId, probe.begin()->second, [&](const ProbePacket& packet) {
-                size_t k
-                    = size_t(std::upper_bound(starts.begin(), starts.end(), packet.pos) - starts.begin()) - 1;
-                return Located { uint32_t(100 * (r + 1) + k), packet.pos - starts[k] };
+        ASSERT_EQ(reader->initialize(path.c_str()), 0);
+        const std::map<uint32_t, ProbeStream> streams = probeShifted(path, seconds);
+        ASSERT_EQ(streams.size(), 2u);
+        for (const auto& [trackId, probe] : streams) {
+            expectTrackMatches(reader, trackId, probe, [](const ProbePacket& p) {
+                return Located { 0, p.pos };
             });
-            expectDecoderConfigurationMatches(reader, trackId, probe.begin()->second);
-            std::remove(path.c_str());
         }
+        std::remove(path.c_str());
+        // Segments in order (the first read fixes the base: earlier ones read later would fall
+        // before it).
+        expectRepresentationsMatch(false, seconds);
     }
 }
 

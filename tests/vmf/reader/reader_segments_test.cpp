@@ -35,19 +35,19 @@ Bytes segmentType()
     return b.bytes();
 }
 
-Bytes segmentIndex(
-    uint32_t referenceId, uint32_t timeScale, uint32_t earliest, std::vector<uint32_t> sizes = { 100 })
+// Version 1 when the earliest time takes more than 32 bits.
+Bytes segmentIndex(uint32_t referenceId, uint32_t timeScale, uint64_t earliest,
+    std::vector<uint32_t> sizes = { 100 }, uint32_t duration = 500)
 {
     BoxBytes b;
-    b.openFull("sidx", 0, 0)
-        .u32(referenceId)
-        .u32(timeScale)
-        .u32(earliest)
-        .u32(16)
-        .u16(0)
-        .u16(uint16_t(sizes.size()));
+    if (earliest > UINT32_MAX) {
+        b.openFull("sidx", 1, 0).u32(referenceId).u32(timeScale).u64(earliest).u64(16);
+    } else {
+        b.openFull("sidx", 0, 0).u32(referenceId).u32(timeScale).u32(uint32_t(earliest)).u32(16);
+    }
+    b.u16(0).u16(uint16_t(sizes.size()));
     for (uint32_t size : sizes) {
-        b.u32(size).u32(500).u32(0x90000000);
+        b.u32(size).u32(duration).u32(0x90000000);
     }
     b.close();
     return b.bytes();
@@ -208,9 +208,106 @@ TEST(Segments, TheIndexOfAnInitializationSegment)
     EXPECT_EQ(reader->parseInitializationSegment(&zeroTimeScale, 2), 3);
 }
 
+// Fragment k of a stream whose picture starts `seconds` from 0 and its sound lag units (of 48 kHz)
+// later: three video samples of 100 ms and two sound samples of 1024, with decode time boxes
+// when asked for.
+Bytes fragmentFrom(uint32_t k, uint64_t seconds, uint32_t lag, bool decodeTimes = true)
+{
+    auto time = [&](uint64_t t) { return decodeTimes ? std::optional<uint64_t>(t) : std::nullopt; };
+    return movieFragment(k,
+        { trafOf(1, time(seconds * 1000 + 300 * (k - 1)), { runOf(samplesOf(uint8_t(10 + k), 3, 7)) }),
+            trafOf(2, time(seconds * 48000 + lag + 2048 * (k - 1)),
+                { runOf(samplesOf(uint8_t(20 + k), 2, 5), 1024) }) });
+}
+
+// A time line that starts far from 0 (a wall clock's, 2^31 ms or further) counts from its
+// earliest first decode time, one for all tracks: sound that starts 20 ms after the picture stays
+// 20 ms after it, and times that cross 2^32 ms go on rising. Nearer time lines keep their times.
+// The first fragment or segment index read fixes the base; later segments count from it.
+TEST(Segments, AFarTimeLineCountsFromItsFirstDecodeTime)
+{
+    constexpr uint64_t kEpoch = 1700000000; // seconds: a capture timed from 1970
+    constexpr uint64_t kCrossing = 4294966; // 1.296 s before 2^32 ms
+    using Times = std::vector<uint32_t>;
+    const Times video = { 0, 100, 200, 300, 400, 500 };
+    const Times lagging = { 20, 41, 62, 84 };
+    auto later = [](Times times, uint32_t ms) {
+        for (uint32_t& time : times) {
+            time += ms;
+        }
+        return times;
+    };
+    const struct {
+        const char* name;
+        bool segments; // else one whole file
+        uint64_t seconds;
+        uint32_t lag;
+        bool laterDecodeTimes; // the second fragment has decode time boxes
+        Times video;
+        Times sound;
+    } rows[] = {
+        { "a file from the epoch", false, kEpoch, 960, true, video, lagging },
+        { "a file across 2^32 ms", false, kCrossing, 960, true, video, lagging },
+        { "a file 5 s from 0", false, 5, 960, true, later(video, 5000), later(lagging, 5000) },
+        { "segments from the epoch, the second without decode times", true, kEpoch, 0, false, video,
+            { 0, 21, 42, 64 } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes first = fragmentFrom(1, row.seconds, row.lag);
+        const Bytes second = fragmentFrom(2, row.seconds, row.lag, row.laterDecodeTimes);
+        ReaderPtr reader = makeReader();
+        MemoryStream whole(concat({ initSegment(), first, second }));
+        MemoryStream init(initSegment());
+        MemoryStream media[] = { MemoryStream(first), MemoryStream(second) };
+        uint32_t context = 0;
+        if (row.segments) {
+            ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+            ASSERT_EQ(reader->parseSegment(&media[0], 1, 11), 0);
+            ASSERT_EQ(reader->parseSegment(&media[1], 1, 12), 0);
+            context = 0x10000;
+        } else {
+            ASSERT_EQ(reader->initialize(&whole), 0);
+        }
+        for (const auto& [track, expected] :
+            { std::pair(context + 1, row.video), std::pair(context + 2, row.sound) }) {
+            Times times;
+            for (const auto& [id, sample] : samplesOfTrack(reader, track)) {
+                ASSERT_EQ(sample.times.size(), 1u);
+                times.push_back(sample.times[0]);
+            }
+            EXPECT_EQ(times, expected) << "track " << track;
+        }
+    }
+
+    // The same reader given another file counts that file's time line anew.
+    MemoryStream epoch(concat({ initSegment(), fragmentFrom(1, kEpoch, 0) }));
+    MemoryStream near(concat({ initSegment(), fragmentFrom(1, 5, 0) }));
+    ReaderPtr again = makeReader();
+    ASSERT_EQ(again->initialize(&epoch), 0);
+    ASSERT_EQ(again->initialize(&near), 0);
+    EXPECT_EQ(samplesOfTrack(again, 1).at(0).times, std::vector<uint32_t> { 5000 });
+
+    // An initialization segment's index from the epoch counts from its earliest time, and the
+    // segments it indexes count from there too.
+    MemoryStream init(
+        concat({ initSegment(), segmentIndex(1, 1000, kEpoch * 1000, { 100, 200, 300 }, 300) }));
+    MemoryStream media(fragmentFrom(2, kEpoch, 0));
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    ASSERT_EQ(reader->parseSegment(&media, 1, 12), 0);
+    DynArray<VMF::SegmentInformation> index;
+    ASSERT_EQ(reader->getSegmentIndex(1, index), 0);
+    ASSERT_EQ(index.size, 3u);
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(index[k].earliestPresentationTime, 300 * k);
+    }
+    EXPECT_EQ(samplesOfTrack(reader, 0x10001).at(0).times, std::vector<uint32_t> { 300 });
+}
+
 // Times near their limits saturate instead of wrapping to early ones: a presentation time past
-// 2^32 ms is held at 4,294,967,295 ms, and decode times, durations and index times past their
-// 64 or 32 bits at the greatest.
+// 2^32 ms from the start of its time line is held at 4,294,967,295 ms, and decode times,
+// durations and index times past their 64 or 32 bits at the greatest.
 TEST(Segments, TimesPastTheirLimitsSaturate)
 {
     constexpr uint32_t kLast = UINT32_MAX;
@@ -227,14 +324,17 @@ TEST(Segments, TimesPastTheirLimitsSaturate)
         Bytes media;
         Times times; // of the video's samples
     } rows[] = {
-        { "track run from 150 ms before 2^32 ms", initSegment(),
-            movieFragment(1, { trafOf(1, nearLimit, { run() }) }), nearTheEnd },
+        { "track runs from 0 and from 150 ms before 2^32 ms", initSegment(),
+            concat({ movieFragment(1, { trafOf(1, 0, { run() }) }),
+                movieFragment(2, { trafOf(1, nearLimit, { run() }) }) }),
+            { { 0 }, { 100 }, { 200 }, nearTheEnd[0], nearTheEnd[1], nearTheEnd[2] } },
         { "movie box edit from 150 ms before 2^32 ms", {}, movieFile({ edited }), nearTheEnd },
-        // The runs' media times all saturate to one: only the first sample is shown.
-        { "decode time 100 units before 2^64, then a run that continues it", initSegment(),
-            concat({ movieFragment(1, { trafOf(1, UINT64_MAX - 100, { run() }) }),
-                movieFragment(2, { trafOf(1, std::nullopt, { run() }) }) }),
-            { { kLast }, {}, {}, {}, {}, {} } },
+        // The runs' media times all saturate to one: only the first of them is shown.
+        { "runs from 0, from 100 units before 2^64, and one that continues it", initSegment(),
+            concat({ movieFragment(1, { trafOf(1, 0, { run() }) }),
+                movieFragment(2, { trafOf(1, UINT64_MAX - 100, { run() }) }),
+                movieFragment(3, { trafOf(1, std::nullopt, { run() }) }) }),
+            { { 0 }, { 100 }, { 200 }, { kLast }, {}, {}, {}, {}, {} } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -265,15 +365,16 @@ TEST(Segments, TimesPastTheirLimitsSaturate)
     ASSERT_EQ(reader->initialize(&whole), 0);
     EXPECT_EQ(implOf(reader).getSegments().at(0).tracks.at(1).duration, UINT64_MAX);
 
-    // A segment index of time scale 1 from 2^32 - 1 s: its times in milliseconds take 32 bits.
-    MemoryStream indexed(concat({ initSegment(), segmentIndex(1, 1, UINT32_MAX, { 100, 200 }) }));
+    // A segment index of time scale 1 from 0 whose subsegments last 2^32 - 1 s: its times in
+    // milliseconds take 32 bits.
+    MemoryStream indexed(concat({ initSegment(), segmentIndex(1, 1, 0, { 100, 200 }, UINT32_MAX) }));
     ASSERT_EQ(reader->parseInitializationSegment(&indexed, 2), 0);
     DynArray<VMF::SegmentInformation> index;
     ASSERT_EQ(reader->getSegmentIndex(2, index), 0);
     ASSERT_EQ(index.size, 2u);
-    EXPECT_EQ(index[0].earliestPresentationTime, kLast);
+    EXPECT_EQ(index[0].earliestPresentationTime, 0u);
+    EXPECT_EQ(index[0].duration, kLast);
     EXPECT_EQ(index[1].earliestPresentationTime, kLast);
-    EXPECT_EQ(index[1].duration, 500000u);
 }
 
 TEST(Segments, InvalidationAndRetries)
