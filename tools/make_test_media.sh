@@ -209,6 +209,19 @@ PY
   rm -f flash_beep_6s.mp4
   # Two video tracks, one eye each, the second beginning a second after the first.
   ff -i plain.mp4 -itsoffset 1 -i plain.mp4 -map 0:v -map 1:v -map 0:a -c copy later_2LR.mp4
+  # Tracks the player does not play beside the ones it does: a second sound track in AC-3, Opus or
+  # ALAC, and a subtitle track in a fragmented movie. MPEG-4 part 2 video alone plays nothing.
+  for codec in ac3 opus alac; do
+    encoder=$codec
+    [ $codec = opus ] && encoder=libopus
+    ff -i plain.mp4 -f lavfi -i sine=frequency=500:sample_rate=48000 -map 0 -map 1 -c:v copy -c:a:0 copy \
+       -c:a:1 $encoder -t 3 sound_$codec.mp4
+  done
+  printf '1\n00:00:00,000 --> 00:00:01,500\nOne\n\n2\n00:00:01,500 --> 00:00:03,000\nTwo\n' >subtitle.srt
+  ff -i plain.mp4 -i subtitle.srt -map 0 -map 1 -c copy -c:s mov_text -movflags frag_keyframe+empty_moov \
+     frag_subtitle.mp4
+  rm -f subtitle.srt
+  ff $V $A -t 1 -c:v mpeg4 $AAC mpeg4_video.mp4
   touch "$stamp"
 fi
 

@@ -1,11 +1,70 @@
 // Movie and movie header boxes.
 #include "vmf/boxes/MovieBox.h"
 
+#include "vmf/boxes/SampleDescriptionBox.h"
 #include "vmf/reader/base/Exceptions.h"
 
 namespace {
 constexpr uint32_t kMaxScannedUserDataSize = 199;
 constexpr char kUserDataMarker[] = "KeltoPC";
+
+// Moves past a box header: size, type, the large size and the uuid user type.
+void skipBoxHeader(BitStream& box)
+{
+    const uint32_t size = box.read32Bits();
+    const FourCCInt type = box.read32Bits();
+    if (size == 1) {
+        box.read64Bits();
+    }
+    if (type == fourCC("uuid")) {
+        box.skipBytes(16);
+    }
+}
+
+// What decides whether a track is kept, read without parsing its tables.
+struct TrackKind {
+    FourCCInt handler = 0;
+    bool hasEntry = false;
+    FourCCInt firstEntry = 0;
+};
+
+// The boxes on the paths trak/mdia/hdlr and trak/mdia/minf/stbl/stsd, as the track parse reads
+// them: the last "hdlr" counts, and the entries of repeated "stsd" boxes follow each other.
+void scanTrackKind(BitStream box, int depth, TrackKind& kind)
+{
+    static const FourCCInt kPath[] = {fourCC("mdia"), fourCC("minf"), fourCC("stbl")};
+    skipBoxHeader(box);
+    while (box.getRemainingBytes() > 0) {
+        FourCCInt type = 0;
+        BitStream child = box.readSubBoxBitStream(type);
+        if (depth < 3 && type == kPath[depth]) {
+            scanTrackKind(child, depth + 1, kind);
+        } else if (depth == 1 && type == fourCC("hdlr")) {
+            HandlerBox handler;
+            handler.parseBox(child);
+            kind.handler = handler.getHandlerType();
+        } else if (depth == 3 && type == fourCC("stsd") && !kind.hasEntry) {
+            skipBoxHeader(child);
+            child.read32Bits();
+            if (child.read32Bits() > 0) {
+                child.readSubBoxBitStream(kind.firstEntry);
+                kind.hasEntry = true;
+            }
+        }
+    }
+}
+
+// Video, sound and timed-metadata tracks whose first sample entry is one the box model reads for
+// that handler. A track without any entry is kept, for the reader to refuse as malformed.
+bool keepsTrack(const BitStream& track)
+{
+    TrackKind kind;
+    scanTrackKind(track, 0, kind);
+    if (kind.handler != fourCC("vide") && kind.handler != fourCC("soun") && kind.handler != fourCC("meta")) {
+        return false;
+    }
+    return !kind.hasEntry || SampleDescriptionBox::handlerOfEntryType(kind.firstEntry) == kind.handler;
+}
 } // namespace
 
 MovieHeaderBox::MovieHeaderBox()
@@ -94,10 +153,11 @@ void MovieBox::parseBox(BitStream& stream)
             mMovieExtendsPresent = true;
             mMovieExtendsBox.parseBox(child);
         } else if (type == fourCC("trak")) {
-            auto track = VMF::makeUnique<TrackBox>();
-            track->parseBox(child);
-            const FourCCInt handler = track->getMediaBox().getHandlerBox().getHandlerType();
-            if (handler == fourCC("vide") || handler == fourCC("soun") || handler == fourCC("meta")) {
+            // A track left out is not parsed further: its tables, of any size, cannot refuse
+            // the movie.
+            if (keepsTrack(child)) {
+                auto track = VMF::makeUnique<TrackBox>();
+                track->parseBox(child);
                 mTrackBoxes.push_back(std::move(track));
             }
         } else if (type == fourCC("udta")) {

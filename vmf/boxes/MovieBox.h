@@ -1,5 +1,6 @@
-// Movie box "moov" with its header "mvhd": the tracks the reader sees (video, sound and
-// timed metadata), the movie extends box of fragmented files and the maker's user-data marker.
+// Movie box "moov" with its header "mvhd": the tracks the reader sees (video, sound and timed
+// metadata whose first sample entry is of a type read for that kind), the movie extends box of
+// fragmented files and the maker's user-data marker.
 #pragma once
 
 #include "vmf/boxes/MovieExtendsBox.h"
@@ -33,7 +34,8 @@ public:
     MovieBox();
 
     const MovieHeaderBox& getMovieHeaderBox() const { return mMovieHeaderBox; }
-    // The kept tracks in file order; they stay owned by the movie box.
+    // The kept tracks in file order; they stay owned by the movie box. A track of another
+    // handler, or whose first sample entry is of an unknown type or of another kind, is left out.
     VMF::Vector<const TrackBox*> getTrackBoxes() const;
     VMF::Vector<TrackBox*> getTrackBoxes();
     bool isMovieExtendsBoxPresent() const { return mMovieExtendsPresent; }

@@ -18,20 +18,32 @@ VMF::UniquePtr<SampleEntryBox> create()
 struct EntryFactory {
     FourCCInt type;
     VMF::UniquePtr<SampleEntryBox> (*create)();
+    // The handler of the tracks the entry's class serves.
+    FourCCInt handler;
 };
 
 const EntryFactory kEntryFactories[] = {
-    {fourCC("avc1"), create<AvcSampleEntry>},
-    {fourCC("hev1"), create<HevcSampleEntry>},
-    {fourCC("hvc1"), create<HevcSampleEntry>},
-    {fourCC("mp4a"), create<MP4AudioSampleEntryBox>},
-    {fourCC("mp4v"), create<MP4VisualSampleEntryBox>},
-    {fourCC("urim"), create<UriMetaSampleEntryBox>},
+    {fourCC("avc1"), create<AvcSampleEntry>, fourCC("vide")},
+    {fourCC("hev1"), create<HevcSampleEntry>, fourCC("vide")},
+    {fourCC("hvc1"), create<HevcSampleEntry>, fourCC("vide")},
+    {fourCC("mp4a"), create<MP4AudioSampleEntryBox>, fourCC("soun")},
+    {fourCC("mp4v"), create<MP4VisualSampleEntryBox>, fourCC("vide")},
+    {fourCC("urim"), create<UriMetaSampleEntryBox>, fourCC("meta")},
 };
 
 } // namespace
 
 SampleDescriptionBox::SampleDescriptionBox() : FullBox(fourCC("stsd"), 0, 0) {}
+
+FourCCInt SampleDescriptionBox::handlerOfEntryType(FourCCInt type)
+{
+    for (const EntryFactory& factory : kEntryFactories) {
+        if (factory.type == type) {
+            return factory.handler;
+        }
+    }
+    return 0;
+}
 
 const SampleEntryBox* SampleDescriptionBox::entryAt(uint32_t index) const
 {

@@ -16,6 +16,9 @@ public:
     template <class T>
     VMF::Vector<const T*> getSampleEntries() const;
     std::size_t getEntryCount() const { return mEntries.size(); }
+    // The handler type ("vide", "soun" or "meta") of the tracks whose entries of this type are
+    // parsed into that handler's entry class; 0 for a type kept as a null element.
+    static FourCCInt handlerOfEntryType(FourCCInt type);
 
     // RuntimeError when an entry of unknown type was read.
     void writeBox(BitStream& stream) override;

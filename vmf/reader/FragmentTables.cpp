@@ -239,6 +239,38 @@ void decideFragmentBase(InitSegmentInfo& init, const SegmentInfo& segment, const
     }
 }
 
+// Where the data of a track fragment of a track the movie box left out ends (previousEnd when it
+// has no samples), as the base of the fragment after it. Its samples are not kept: reading them
+// counts as work only.
+uint64_t skippedFragmentEnd(const TrackFragmentBox& fragment, bool firstFragment, uint64_t moofOffset,
+    uint64_t previousEnd, ReaderBudget& budget)
+{
+    const TrackFragmentHeaderBox& header = fragment.getTrackFragmentHeaderBox();
+    uint64_t base = previousEnd;
+    if (header.getFlags() & TrackFragmentHeaderBox::BaseDataOffsetPresent) {
+        base = header.getBaseDataOffset();
+    } else if (firstFragment || (header.getFlags() & TrackFragmentHeaderBox::DefaultBaseIsMoof)) {
+        base = moofOffset;
+    }
+    uint64_t end = previousEnd;
+    uint64_t runOffset = base;
+    for (const TrackRunBox* run : fragment.getTrackRunBoxes()) {
+        const Vector<SampleDetails>& samples = run->getSampleDetails();
+        budget.chargeWork(samples.size());
+        if (run->getFlags() & TrackRunBox::DataOffsetPresent) {
+            const int64_t offset = run->getDataOffset();
+            runOffset = offset < 0 ? base - std::min(base, uint64_t(-offset)) : addSaturating(base, uint64_t(offset));
+        }
+        for (const SampleDetails& sample : samples) {
+            runOffset = addSaturating(runOffset, sample.sampleSize);
+        }
+        if (!samples.empty()) {
+            end = runOffset;
+        }
+    }
+    return end;
+}
+
 } // namespace
 
 void VMFFileReaderImpl::registerFragmentSequence(uint32_t segmentId, uint32_t sequenceNumber)
@@ -263,7 +295,13 @@ void VMFFileReaderImpl::addMovieFragment(
     for (const TrackFragmentBox* fragment : box.getTrackFragmentBoxes()) {
         const TrackFragmentHeaderBox& header = fragment->getTrackFragmentHeaderBox();
         const uint32_t trackId = header.getTrackId();
-        TrackProperties& track = init.trackProperties.at(trackId);
+        auto known = init.trackProperties.find(trackId);
+        if (known == init.trackProperties.end()) {
+            previousEnd = skippedFragmentEnd(*fragment, firstFragment, moofOffset, previousEnd, budget);
+            firstFragment = false;
+            continue;
+        }
+        TrackProperties& track = known->second;
         if (segment.tracks.count(trackId) == 0) {
             tablesChanged();
         }

@@ -71,9 +71,15 @@ TEST(ParserFiles, EachMovieOpensWithItsStreamsAndLayout)
         // The track header's size, not the coded one.
         { "wide_sar.mp4", KVR::OK, { { 0 } }, 0, { { 0, 0, 1, { 0, 0, 768, 192 } } } },
         { "cube_MRC.mp4", KVR::OK, { { 0 } }, 0, { cube } },
+        // Tracks the player does not play are left out: a second sound track, subtitles.
+        { "sound_ac3.mp4", KVR::OK, { { 0 } }, 1, { mono } },
+        { "sound_opus.mp4", KVR::OK, { { 0 } }, 1, { mono } },
+        { "sound_alac.mp4", KVR::OK, { { 0 } }, 1, { mono } },
+        { "frag_subtitle.mp4", KVR::OK, { { 0 } }, 1, { mono } },
         // No video left to show.
         { "hevc.mp4", KVR::NOT_AVAILABLE, {}, 0, {} },
         { "yuv422.mp4", KVR::NOT_AVAILABLE, {}, 0, {} },
+        { "mpeg4_video.mp4", KVR::NOT_AVAILABLE, {}, 1, {} },
         { "missing.mp4", KVR::FILE_NOT_FOUND, {}, 0, {} },
     };
     for (const OpenCase& c : cases) {

@@ -122,12 +122,13 @@ TEST_P(MoviesToTheEnd, EveryFrameIsShownOrReportedSkipped)
 }
 
 // The movies of the stream tests (plain, fast start, fragmented, signed composition offsets, a
-// delayed sound track, no sound at all, two video tracks), the flash and beep movie and one cut
-// between key frames.
+// delayed sound track, no sound at all, two video tracks), the flash and beep movie, one cut
+// between key frames, and two with a track the player does not play (Opus sound, subtitles).
 INSTANTIATE_TEST_SUITE_P(Made, MoviesToTheEnd,
     ::testing::Values("plain.mp4", "faststart.mp4", "frag_empty_moov.mp4", "frag_default_base_moof.mp4",
         "frag_omit_tfhd_offset.mp4", "frag_negative_cts.mp4", "negative_cts.mp4", "edit_delayed.mp4",
-        "video_only.mp4", "movie_2LR.mp4", "flash_beep.mp4", "cut_between_keys.mp4"),
+        "video_only.mp4", "movie_2LR.mp4", "flash_beep.mp4", "cut_between_keys.mp4", "sound_opus.mp4",
+        "frag_subtitle.mp4"),
     [](const ::testing::TestParamInfo<const char*>& param) {
         std::string name = param.param;
         name = name.substr(0, name.find('.'));

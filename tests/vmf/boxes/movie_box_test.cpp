@@ -52,6 +52,42 @@ void addTrack(BoxBytes& b, const char (&handler)[5], uint32_t trackId, const std
     b.close().close().close();
 }
 
+// A sample entry of the type with zeros for the fields its class reads ("mp4v" visual, "mp4a"
+// audio, "urim" with its URI box); any other type gets a few bytes.
+void addEntry(BoxBytes& b, const std::string& type)
+{
+    std::vector<uint8_t> payload(type == "mp4v" ? 78 : type == "mp4a" ? 28 : 8, 0);
+    if (type == "urim") {
+        BoxBytes uri;
+        uri.openFull("uri ", 0, 0).text("urn:x").close();
+        payload.insert(payload.end(), uri.bytes().begin(), uri.bytes().end());
+    }
+    b.u32(uint32_t(8 + payload.size())).text(type, false).raw(payload);
+}
+
+// A track of the handler with one "stsd" per list of entry types and a table of count samples.
+void addTrackOfEntries(BoxBytes& b, const std::string& handler, uint32_t trackId,
+    const std::vector<std::vector<std::string>>& descriptions, uint32_t count)
+{
+    b.open("trak");
+    addTkhd(b, 0, trackId, 3000);
+    b.open("mdia");
+    b.openFull("hdlr", 0, 0).u32(0).text(handler, false).u32(0).u32(0).u32(0).text("").close();
+    b.open("minf").open("stbl");
+    for (const std::vector<std::string>& entries : descriptions) {
+        b.openFull("stsd", 0, 0).u32(uint32_t(entries.size()));
+        for (const std::string& type : entries) {
+            addEntry(b, type);
+        }
+        b.close();
+    }
+    addStts(b, {{count, 1}});
+    addStsz(b, 4, count);
+    addStsc(b, {{1, count, 1}});
+    addStco(b, {1000});
+    b.close().close().close().close();
+}
+
 void addUserData(BoxBytes& b, const std::string& payload, size_t totalSize)
 {
     b.open("udta").text(payload, false).raw(std::vector<uint8_t>(totalSize - 8 - payload.size(), ' ')).close();
@@ -96,6 +132,56 @@ TEST(MovieBoxTest, KeepsVideoSoundAndMetadataTracksInOrder)
     MovieBox extended = parsedAs<MovieBox>(fragmented);
     EXPECT_TRUE(extended.isMovieExtendsBoxPresent());
     EXPECT_TRUE(extended.getTrackBoxes().empty());
+}
+
+// A track is kept when its first sample entry is one the box model reads for its handler; one
+// left out is not parsed further, so its tables cannot refuse the movie.
+TEST(MovieBoxTest, TracksOfEntriesNotReadForTheirHandlerAreLeftOut)
+{
+    enum Outcome { Kept, LeftOut, Refused };
+    const struct {
+        const char* name;
+        const char* handler;
+        std::vector<std::vector<std::string>> descriptions;
+        uint32_t samples;
+        Outcome outcome;
+    } rows[] = {
+        {"MPEG-4 visual video", "vide", {{"mp4v"}}, 3, Kept},
+        {"AAC sound", "soun", {{"mp4a"}}, 3, Kept},
+        {"URI metadata", "meta", {{"urim"}}, 3, Kept},
+        {"AC-3 sound", "soun", {{"ac-3"}}, 3, LeftOut},
+        {"camera telemetry", "meta", {{"gpmd"}}, 3, LeftOut},
+        {"video of a sound entry", "vide", {{"mp4a"}}, 3, LeftOut},
+        {"sound of a metadata entry", "soun", {{"urim"}}, 3, LeftOut},
+        {"subtitles", "text", {{"tx3g"}}, 3, LeftOut},
+        {"an unknown entry before a known one", "soun", {{"Opus", "mp4a"}}, 3, LeftOut},
+        {"a known entry before an unknown one", "soun", {{"mp4a", "Opus"}}, 3, Kept},
+        {"entries after an empty description box", "soun", {{}, {"mp4a"}}, 3, Kept},
+        {"an unknown entry after an empty description box", "soun", {{}, {"alac"}}, 3, LeftOut},
+        {"no entry", "soun", {}, 3, Kept},
+        {"PCM sound past the samples a track may hold", "soun", {{"sowt"}}, 4194305, LeftOut},
+        {"AAC sound past the samples a track may hold", "soun", {{"mp4a"}}, 4194305, Refused},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoxBytes b;
+        b.open("moov");
+        addTrack(b, "vide", 1);
+        addTrackOfEntries(b, row.handler, 2, row.descriptions, row.samples);
+        b.close();
+        MovieBox movie;
+        const std::string failure = failureText([&] { movie = parsedAs<MovieBox>(b); });
+        if (row.outcome == Refused) {
+            EXPECT_EQ(failure, "Over max sample counts from stts to rest of sample table");
+            continue;
+        }
+        EXPECT_EQ(failure, "");
+        std::vector<uint32_t> ids;
+        for (const TrackBox* track : movie.getTrackBoxes()) {
+            ids.push_back(track->getTrackHeaderBox().getTrackID());
+        }
+        EXPECT_EQ(ids, row.outcome == Kept ? (std::vector<uint32_t> {1, 2}) : (std::vector<uint32_t> {1}));
+    }
 }
 
 TEST(MovieBoxTest, UserDataMarker)

@@ -94,6 +94,13 @@ inline EntryWriter urimEntry(const std::string& urn, EntryWriter init = nullptr)
     };
 }
 
+// An entry of a type the box model does not read ("ac-3", "sowt", "gpmd", "tx3g"...), with the
+// bytes of an audio entry's fields.
+inline EntryWriter unknownEntry(const std::string& type)
+{
+    return [=](BoxBytes& b) { b.u32(8 + 28).text(type, false).raw(Bytes(28, 0)); };
+}
+
 inline EntryWriter vrvcBox(std::vector<uint16_t> types)
 {
     return [=](BoxBytes& b) {

@@ -176,6 +176,30 @@ INSTANTIATE_TEST_SUITE_P(Files, MovieFileTest,
         return name;
     });
 
+// A second sound track in AC-3, Opus or ALAC, and a subtitle track of a fragmented movie, are left
+// out; the video and AAC tracks match ffprobe as in the movie without them.
+TEST(MovieFiles, TracksThePlayerCannotPlayAreLeftOut)
+{
+    for (const char* name : { "sound_ac3.mp4", "sound_opus.mp4", "sound_alac.mp4", "frag_subtitle.mp4" }) {
+        SCOPED_TRACE(name);
+        const std::string path = mediaDir() + "/" + name;
+        ReaderPtr reader = makeReader();
+        ASSERT_EQ(reader->initialize(path.c_str()), 0);
+        const std::map<uint32_t, ProbeStream> streams = probeStreams(path);
+        ASSERT_EQ(streams.size(), 3u);
+        DynArray<VMF::TrackInformation> tracks;
+        ASSERT_EQ(reader->getTrackInformations(tracks), 0);
+        ASSERT_EQ(tracks.size, 2u);
+        for (const VMF::TrackInformation& track : tracks) {
+            expectTrackMatches(reader, track.trackId, streams.at(track.trackId),
+                [](const ProbePacket& p) { return Located { 0, p.pos }; });
+            expectDecoderConfigurationMatches(reader, track.trackId, streams.at(track.trackId));
+        }
+        EXPECT_EQ(tracks[0].features, uint32_t(VMF::IsVideoTrack));
+        EXPECT_EQ(tracks[1].features & VMF::IsAudioTrack, uint32_t(VMF::IsAudioTrack));
+    }
+}
+
 TEST(MovieFiles, FfprobeShiftsTheTimesOfSomeFragmentedFiles)
 {
     // ffprobe times smooth-streaming fragments by their own time boxes, which the reader does not

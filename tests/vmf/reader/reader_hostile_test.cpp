@@ -188,6 +188,16 @@ TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
     TrackSpec edited;
     edited.edits.assign(2000, { 1, 2000000000, 1 });
     const Bytes manyEdits = concat({ movieFile({ edited }, true), countOnlyFragment(1, 200000) });
+    // 33 fragments of a track the movie box left out, each of 1,048,576 zero-size samples: they
+    // take no entries, but reading them is work.
+    TrackSpec subtitles;
+    subtitles.id = 2;
+    subtitles.handler = "text";
+    subtitles.entries = { unknownEntry("tx3g") };
+    Bytes leftOut = movieFile({ TrackSpec {}, subtitles }, true);
+    for (uint32_t sequence = 1; sequence <= 33; ++sequence) {
+        leftOut = concat({ leftOut, countOnlyFragment(sequence, 1048576, 2) });
+    }
     // 4,000 edits each showing all 1,000 samples of a movie box track again: 4,000,000 times.
     TrackSpec repeated;
     repeated.samples = samplesOf(1, 1000);
@@ -206,6 +216,7 @@ TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
             concat({ fragmentedTrack, countOnlyFragment(1, 1000000) }), 3600000, 16ull << 20 },
         { "edits tried against every sample of a run", manyEdits, 4 * 200000, 16ull << 20 },
         { "movie box edits showing every sample 4,000 times", movieFile({ repeated }), 0, 16ull << 20 },
+        { "fragments of a left-out track past the work of a walk", leftOut, 4 * 1048576, 96ull << 20 },
     };
     PeakAllocator allocator;
     AllocatorScope scope(&allocator);
@@ -268,6 +279,26 @@ TEST(HostileFiles, InitializationSegmentsShareTheReaderBudget)
     EXPECT_EQ(reader->parseSegment(&claiming, 2, 22), 3);
     ASSERT_EQ(reader->parseSegment(&backing, 1, 12), 0);
     EXPECT_EQ(reader->parseSegment(&claiming, 2, 22), 0);
+}
+
+// The samples of a track the movie box left out take none of the reader's entries.
+TEST(HostileFiles, FragmentsOfALeftOutTrackTakeNoEntries)
+{
+    TrackSpec subtitles;
+    subtitles.id = 2;
+    subtitles.handler = "text";
+    subtitles.entries = { unknownEntry("tx3g") };
+    const Bytes head = movieFile({ TrackSpec {}, subtitles }, true);
+    // 3 x 40,000 zero-size samples: more than the reader holds without bytes.
+    for (uint32_t trackId : { 2u, 1u }) {
+        SCOPED_TRACE(trackId == 2 ? "left out" : "kept");
+        Bytes file = head;
+        for (uint32_t sequence = 1; sequence <= 3; ++sequence) {
+            file = concat({ file, countOnlyFragment(sequence, 40000, trackId) });
+        }
+        MemoryStream stream(file);
+        EXPECT_EQ(makeReader()->initialize(&stream), trackId == 2 ? 0 : 3);
+    }
 }
 
 // However large its streams, a reader holds at most 16,777,216 entries.
