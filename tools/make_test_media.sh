@@ -222,6 +222,11 @@ PY
      frag_subtitle.mp4
   rm -f subtitle.srt
   ff $V $A -t 1 -c:v mpeg4 $AAC mpeg4_video.mp4
+  # Six seconds of flashes and beeps (at 1, 3 and 5 s), short enough to seek back from their last
+  # second: stereo at 48 kHz, and 5.1 at 44.1 kHz, which the renderer converts to 48 kHz.
+  flash_beep 384x192 6 "-preset veryfast -g 15 -bf 2" flash_beep_short.mp4
+  ff -i flash_beep_short.mp4 -c:v copy -af "pan=5.1|FL=c0|FR=c1|FC=c0|BL=c0|BR=c1" -ar 44100 \
+     -c:a aac -b:a 256k flash_beep_short_44100.mp4
   touch "$stamp"
 fi
 

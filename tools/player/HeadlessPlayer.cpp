@@ -361,6 +361,7 @@ void HeadlessPlayer::drawFrame()
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         ++m_framesDrawn;
+        m_lastShownMs = shownMs;
     }
     m_stateChanged.notify_all();
 }
@@ -466,6 +467,13 @@ bool HeadlessPlayer::waitForFrames(int count, int timeoutMs)
     const uint64_t target = m_framesDrawn + uint64_t(count > 0 ? count : 0);
     return m_stateChanged.wait_for(
         lock, std::chrono::milliseconds(timeoutMs), [&] { return m_framesDrawn >= target; });
+}
+
+bool HeadlessPlayer::waitForShown(uint64_t ms, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_stateMutex);
+    return m_stateChanged.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [&] { return m_lastShownMs >= ms; });
 }
 
 } // namespace vexoplay

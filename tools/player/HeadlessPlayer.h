@@ -47,6 +47,9 @@ public:
     bool waitForState(int state, int timeoutMs);
     // Waits until count more frames were drawn; false after timeoutMs.
     bool waitForFrames(int count, int timeoutMs);
+    // Waits until a frame is drawn whose position (the facade's elapsed time) is ms or later; false
+    // after timeoutMs.
+    bool waitForShown(uint64_t ms, int timeoutMs);
     // Later waits look only at states reported from now on.
     void markStates();
 
@@ -88,6 +91,7 @@ private:
     std::vector<int> m_states;
     size_t m_stateMark = 0;
     uint64_t m_framesDrawn = 0;
+    uint64_t m_lastShownMs = 0;
     bool m_ready = false;
     bool m_failed = false;
 

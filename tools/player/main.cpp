@@ -10,6 +10,7 @@
 //   wait STATE [TIMEOUT_MS]   a reported state (idle, playing, buffering, paused, eof, stopped, or a
 //                             number) after the last command; the script fails without it
 //   frames N [TIMEOUT_MS]     N more frames drawn
+//   shown MS [TIMEOUT_MS]     a frame drawn at MS of the movie or later
 //   quit
 // Usage: vexo_play [--fps N] [--wave OUT.wav] [--log FILE] (--script FILE | COMMANDS...)
 #include "HeadlessPlayer.h"
@@ -90,12 +91,17 @@ int runScript(vexoplay::HeadlessPlayer& player, const std::vector<std::string>& 
             int ms = 0;
             words >> ms;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        } else if (verb == "wait" || verb == "frames") {
+        } else if (verb == "wait" || verb == "frames" || verb == "shown") {
             std::string what;
             int timeoutMs = kDefaultWaitMs;
             words >> what >> timeoutMs;
-            const bool met = verb == "wait" ? player.waitForState(stateNumber(what), timeoutMs)
-                                            : player.waitForFrames(std::atoi(what.c_str()), timeoutMs);
+            bool met = false;
+            if (verb == "wait")
+                met = player.waitForState(stateNumber(what), timeoutMs);
+            else if (verb == "frames")
+                met = player.waitForFrames(std::atoi(what.c_str()), timeoutMs);
+            else
+                met = player.waitForShown(std::strtoull(what.c_str(), nullptr, 10), timeoutMs);
             if (!met) {
                 std::fprintf(log, "fail %lld %s\n", static_cast<long long>(player.nowUs()), line.c_str());
                 std::fflush(log);

@@ -80,7 +80,7 @@ Error AudioRendererPrivate::initializeForEncodedInput(uint8_t streamId, uint8_t*
     readAacChannelLayout(config, configSize, m_aacLayout);
     m_inputChannels = channels;
     m_sampleRate = rate;
-    m_endOfInput = false;
+    m_endOfInput = 0;
     m_drained = false;
     if (result != OK)
         return result;
@@ -95,7 +95,7 @@ Error AudioRendererPrivate::initializePCM(uint8_t streamId, uint32_t channels, u
     Error result = createParts(streamId, true);
     if (result != OK)
         return result;
-    m_endOfInput = false;
+    m_endOfInput = 0;
     m_drained = false;
     // The counts come from the file: the buffer refuses what it cannot hold before they are kept.
     result = m_sampleBuffer->init(
@@ -137,7 +137,7 @@ Error AudioRendererPrivate::initializeForVexoInput(uint8_t streamId, uint8_t* aa
     m_inputChannels = channels;
     m_sampleRate = rate;
     m_vexoDecoder->setGain(m_gain);
-    m_endOfInput = false;
+    m_endOfInput = 0;
     m_drained = false;
     m_inputKind = SpatialInput;
     m_ready = true;
@@ -202,6 +202,12 @@ Error AudioRendererPrivate::flush()
 {
     if (!m_initialized || !m_ready)
         return END_OF_STREAM;
+    {
+        // What comes after the flush is another input: the end announced was the dropped one's.
+        std::lock_guard<std::mutex> lock(m_endLock);
+        ++m_inputNumber;
+        m_endOfInput = 0;
+    }
     m_flushDone.Reset();
     m_flushRequested = true;
     m_work.Signal();
@@ -232,7 +238,7 @@ void AudioRendererPrivate::resetInstance()
     m_threadStarted = false;
     m_restartThread = false;
     m_state = int32_t(AudioState::NotStarted);
-    m_endOfInput = false;
+    m_endOfInput = 0;
     {
         MutexLock lock(m_consumedLock, true);
         m_consumed = 0;

@@ -273,16 +273,23 @@ bool AudioRendererPrivate::loopGoesOn()
 
 bool AudioRendererPrivate::setState(AudioState state)
 {
-    const AudioState stored = storedState();
-    if (state == stored)
-        return false;
-    if (state == AudioState::EndOfInput && stored == AudioState::Playing) {
-        m_endOfInput = true;
-        return true;
+    bool leavesPlaying = false;
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        const AudioState stored = storedState();
+        if (state == stored)
+            return false;
+        if (state == AudioState::EndOfInput && stored == AudioState::Playing) {
+            m_endOfInput = m_inputNumber.load();
+            return true;
+        }
+        if (stored == AudioState::Playing) {
+            m_stateAcknowledged.Reset();
+            m_state = int32_t(AudioState::Changing);
+            leavesPlaying = true;
+        }
     }
-    if (stored == AudioState::Playing) {
-        m_stateAcknowledged.Reset();
-        m_state = int32_t(AudioState::Changing);
+    if (leavesPlaying) {
         m_work.Signal();
         // The thread acknowledges at its next wait, once it has left its playing pass.
         if (m_threadStarted && !m_stateAcknowledged.Wait(HandOverTimeoutMs))
@@ -298,7 +305,7 @@ bool AudioRendererPrivate::setState(AudioState state)
 AudioState AudioRendererPrivate::getState()
 {
     const AudioState stored = storedState();
-    return stored == AudioState::Playing && m_endOfInput ? AudioState::EndOfInput : stored;
+    return stored == AudioState::Playing && m_endOfInput != 0 ? AudioState::EndOfInput : stored;
 }
 
 void AudioRendererPrivate::setObserver(AudioInputBufferObserver* observer)
@@ -426,27 +433,37 @@ void AudioRendererPrivate::endOfInputOrStarved()
     // the end, so with the end seen, input found empty stays empty; without it, what comes later
     // is taken by a later pass. Input that came since the pass looked is left to the next pass,
     // which takes it (a sample buffer with data always gives a read some).
-    const bool end = m_endOfInput;
+    const uint64_t end = m_endOfInput;
     if (inputWaiting())
         return;
     if (m_noInputProbe)
         m_noInputProbe(m_noInputContext);
     // Past the last unit, what the rate conversion still holds makes the last block.
-    if (end && m_postProcessor)
+    if (end != 0 && m_postProcessor)
         m_postProcessor->finishInput();
     const bool waiting = processedWaiting() > 0;
     if (waiting)
         notifyNewSamples();
-    if (!end) {
+    if (end == 0) {
         notifyOutOfSamples();
         return;
     }
-    if (waiting)
-        return;
-    m_endOfInput = false;
+    if (!waiting && pauseAtTheEnd(end))
+        notifyPaused();
+}
+
+// Pauses after the last sample of the input whose end was read; false where a flush has dropped
+// that input since (the sound after it is another's) or the producer is changing the state (its
+// change decides, and the thread acknowledges it at its next wait).
+bool AudioRendererPrivate::pauseAtTheEnd(uint64_t end)
+{
+    std::lock_guard<std::mutex> lock(m_endLock);
+    if (m_endOfInput != end || storedState() != AudioState::Playing)
+        return false;
+    m_endOfInput = 0;
     m_drained = true;
     m_state = int32_t(AudioState::Paused);
-    notifyPaused();
+    return true;
 }
 
 // Packets or samples handed in that no pass has taken yet.

@@ -127,6 +127,7 @@ private:
     bool processNextPCMFrame();
     bool processNextVexoFrame();
     void endOfInputOrStarved();
+    bool pauseAtTheEnd(uint64_t end);
     bool inputWaiting();
     size_t processedWaiting();
     void doFlush();
@@ -190,7 +191,14 @@ private:
     KeltoAACDecoder* m_aacDecoder = nullptr;
     AacChannelLayout m_aacLayout; // of the AAC stream, set with the decoder
     std::atomic<int32_t> m_state { int32_t(AudioState::NotStarted) };
-    std::atomic<bool> m_endOfInput { false };
+    // The input's number: a flush starts another. The end of input holds the number of the input
+    // whose end the producer announced, 0 for none: an end the thread read before a flush never
+    // applies to the sound after it.
+    std::atomic<uint64_t> m_inputNumber { 1 };
+    std::atomic<uint64_t> m_endOfInput { 0 };
+    // Orders the producer's state changes and flushes against the thread's pause at the end of
+    // input (the state and the end of input together).
+    std::mutex m_endLock;
     std::atomic<bool> m_drained { false };
     std::atomic<uint64_t> m_frameSize { 0 };
     // Consumed samples in units of which a sample of the stream is m_unitsPerStream and a sample the

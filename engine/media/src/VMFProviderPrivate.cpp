@@ -237,6 +237,9 @@ Error VMFProviderPrivate::start()
         case VideoProviderState::Playing:
             return NOT_CHANGED;
         case VideoProviderState::Paused:
+        // At the end as a resume does: a seek asked for or under way plays from where it lands;
+        // without one the movie stays at its end.
+        case VideoProviderState::EndOfFile:
             resumeLocked();
             break;
         default:

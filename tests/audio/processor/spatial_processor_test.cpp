@@ -214,8 +214,9 @@ TEST(SpatialProcessor, FfmpegSurroundTonesComeOutOnTheirSide)
         for (int j = 0; j < kTones; ++j)
             expression += (j ? "+" : "") + ("0.01*sin(" + std::to_string(toneHz(c, j)) + "*2*PI*t)");
     }
-    const std::string command = "ffmpeg -v error -f lavfi -i 'aevalsrc=" + expression
-        + ":s=48000:c=5.1' -t 1 -f s16le -c:a pcm_s16le - 2>/dev/null";
+    // No standard input: ffmpeg would read the test's own (a file or a pipe) as key commands.
+    const std::string command = "ffmpeg -nostdin -v error -f lavfi -i 'aevalsrc=" + expression
+        + ":s=48000:c=5.1' -t 1 -f s16le -c:a pcm_s16le - </dev/null 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::vector<int16_t> pcm(kBlocks * kFrame * 6);

@@ -1,11 +1,12 @@
 // Audio renderer without an output device: the test pulls samples itself. Output formats,
-// states, the input paths (PCM, AAC, spatial, none), consumed-sample reports, flushes and the end
-// of input.
+// states, the input paths (PCM, AAC, spatial, none), consumed-sample reports and flushes; the end
+// of input is in renderer_end_test.cpp.
 #include "AudioRendererPrivate.h"
 
 #include "aac_clip.h"
 #include "audio_test_util.h"
 #include "engine/core/test_allocator.h"
+#include "renderer_rig.h"
 #include "spatial_clip.h"
 #include "support/live_threads.h"
 #include "support/time_scale.h"
@@ -35,64 +36,8 @@ using audiotest::InputEvents;
 using KVR::AudioReturnValue;
 using KVR::AudioState;
 using KVR::PlaybackMode;
-
-struct Rig {
-    kvrtest::MemorySystemScope engine;
-    audiotest::RendererEvents events;
-    InputEvents input;
-    KVR::AudioRendererPrivate renderer { &events };
-
-    Rig() { renderer.setObserver(&input); }
-    KVR::Error initOutput()
-    {
-        return renderer.init(2, PlaybackMode::HeadphonesTracked, KVR::AudioOutputRange::Int16Scaled);
-    }
-    // AAC input of clip, made ready by its metadata.
-    KVR::Error loadAac(const audiotest::AacClip& clip)
-    {
-        std::vector<uint8_t> asc = clip.asc;
-        const KVR::Error result = renderer.initializeForEncodedInput(1, asc.data(), asc.size());
-        ready();
-        return result;
-    }
-    void ready()
-    {
-        auto plain = audiotest::MetadataMap::plainSource();
-        renderer.setMetadata(1, plain->build(), 0);
-    }
-    KVR::Error write(const std::vector<int16_t>& samples)
-    {
-        return renderer.write(0, audiotest::packetOf(samples).get());
-    }
-    KVR::Error write(const std::vector<uint8_t>& bytes)
-    {
-        return renderer.write(0, audiotest::packetOf(bytes).get());
-    }
-
-    // Pulls exactly n samples (several calls when n spans blocks); fewer when none come in time.
-    std::vector<int16_t> pull(size_t n)
-    {
-        std::vector<int16_t> out;
-        std::vector<int16_t> chunk(n);
-        audiotest::waitFor([&] {
-            size_t written = 0;
-            renderer.renderSamples(n - out.size(), chunk.data(), written, 0);
-            out.insert(out.end(), chunk.begin(), chunk.begin() + long(written));
-            return out.size() == n;
-        });
-        return out;
-    }
-    // Pulls until the renderer has drained after the end of input.
-    std::vector<int16_t> pullToTheEnd() { return audiotest::pullToTheEnd(renderer, renderer); }
-};
-
-std::vector<int16_t> pattern(size_t n, int seed)
-{
-    std::vector<int16_t> v(n);
-    for (size_t i = 0; i < n; ++i)
-        v[i] = int16_t((int(i) * 37 + seed * 1009) % 65536 - 32768);
-    return v;
-}
+using renderertest::pattern;
+using renderertest::Rig;
 
 TEST(AudioRenderer, AcceptsOnlyOutputFormatsItCanRender)
 {
@@ -216,164 +161,6 @@ TEST(AudioRenderer, PcmPlaysThroughAndFramesAreCounted)
     // Starved while playing: the input observers hear it.
     EXPECT_TRUE(audiotest::waitFor([&] { return rig.input.count(InputEvents::OutOfSamples) > 0; }));
     EXPECT_EQ(rig.events.paused, 0);
-}
-
-// After the end of input the renderer plays out what it holds, then pauses once; the next write
-// makes it an initialised input again.
-TEST(AudioRenderer, EndOfInputPlaysOutThenPauses)
-{
-    Rig rig;
-    ASSERT_EQ(rig.initOutput(), KVR::OK);
-    ASSERT_EQ(rig.renderer.initializePCM(1, 2, 48000), KVR::OK);
-    rig.ready();
-    for (int p = 0; p < 3; ++p)
-        ASSERT_EQ(rig.write(pattern(3000, p)), KVR::OK);
-    rig.renderer.setState(AudioState::Playing);
-    rig.renderer.setState(AudioState::EndOfInput);
-    const std::vector<int16_t> out = rig.pullToTheEnd();
-    EXPECT_EQ(out.size(), 9000u);
-    EXPECT_EQ(rig.renderer.getState(), AudioState::Paused);
-    EXPECT_EQ(rig.events.paused, 1);
-    EXPECT_FALSE(rig.renderer.isInitialized());
-    EXPECT_EQ(rig.write(pattern(2, 9)), KVR::OK);
-    EXPECT_TRUE(rig.renderer.isInitialized());
-}
-
-// Holds the audio thread, once armed, the next time it has found no input left to take and is about
-// to act on it (pause at the end of input or report that it starves), until the test lets it go.
-class DryInputHold {
-public:
-    static void probe(void* context) { static_cast<DryInputHold*>(context)->reached(); }
-    void arm() { m_armed = true; }
-    bool held() const { return m_held; }
-    void letGo() { m_letGo = true; }
-
-private:
-    void reached()
-    {
-        if (!m_armed.exchange(false))
-            return;
-        m_held = true;
-        audiotest::waitFor([this] { return m_letGo.load(); }, 60.0 * testtime::scale());
-    }
-
-    std::atomic<bool> m_armed { false };
-    std::atomic<bool> m_held { false };
-    std::atomic<bool> m_letGo { false };
-};
-
-// A rig whose audio thread can be held where its input has run dry; the thread is let go before
-// the renderer ends it.
-struct HeldRig {
-    DryInputHold hold; // outlives the renderer
-    Rig rig;
-
-    HeldRig() { rig.renderer.setNoInputProbe(&DryInputHold::probe, &hold); }
-    ~HeldRig() { hold.letGo(); }
-};
-
-// The producer hands in its last packets and marks the end of input just after the audio thread
-// found nothing left to take: the thread is held there until both have come. Every packet is still
-// played and reported, and the renderer pauses only after them (it paused at once, and the packets
-// were never played). The input ran dry with none played yet (a short movie) or after the first
-// half (the end of a movie's sound); PCM, AAC and spatial input alike, each packet playing as 1024
-// stereo frames.
-TEST(AudioRenderer, LastPacketsComingAsTheInputRunsDryArePlayed)
-{
-    const audiotest::AacClip& aac = audiotest::aacClip(2, 48000, 0.25);
-    const audiotest::SpatialClip& spatial = audiotest::spatialClip(4, 0.25);
-    ASSERT_TRUE(aac.ok);
-    ASSERT_TRUE(spatial.ok);
-    const std::vector<uint8_t> spac = vexotest::spacSamplePayload(vexotest::SpacEntry { 0, 0, 0.5f });
-    const struct {
-        const char* name;
-        size_t packets;
-        std::function<KVR::Error(Rig&)> load;
-        std::function<KVR::Error(Rig&, size_t)> write;
-    } rows[] = {
-        { "PCM", 8,
-            [](Rig& rig) {
-                const KVR::Error result = rig.renderer.initializePCM(1, 2, 48000);
-                rig.ready();
-                return result;
-            },
-            [](Rig& rig, size_t p) { return rig.write(pattern(2048, int(p))); } },
-        { "AAC", aac.units.size(), [&](Rig& rig) { return rig.loadAac(aac); },
-            [&](Rig& rig, size_t p) { return rig.write(aac.units[p]); } },
-        { "spatial", spatial.units.size(),
-            [&](Rig& rig) {
-                std::vector<uint8_t> asc = spatial.asc, config = audiotest::spatialConfig(spatial, 1024);
-                return rig.renderer.initializeForVexoInput(
-                    1, asc.data(), asc.size(), config.data(), config.size());
-            },
-            [&](Rig& rig, size_t p) {
-                audiotest::SpatialPacket packet(spatial.units[p], { spac });
-                return rig.renderer.write(0, packet.packet.get());
-            } },
-    };
-    for (const auto& row : rows) {
-        for (const size_t before : { size_t(0), row.packets / 2 }) {
-            SCOPED_TRACE(testing::Message()
-                << row.name << ", " << before << " of " << row.packets << " packets played before");
-            HeldRig held;
-            Rig& rig = held.rig;
-            ASSERT_EQ(rig.initOutput(), KVR::OK);
-            ASSERT_EQ(row.load(rig), KVR::OK);
-            for (size_t p = 0; p < before; ++p)
-                ASSERT_EQ(row.write(rig, p), KVR::OK);
-            rig.renderer.setState(AudioState::Playing);
-            // All of it pulled: nothing is left to take or to pull.
-            ASSERT_EQ(rig.pull(before * 2048).size(), before * 2048);
-            held.hold.arm();
-            ASSERT_TRUE(audiotest::waitFor([&] { return held.hold.held(); }, 30.0 * testtime::scale()));
-            for (size_t p = before; p < row.packets; ++p)
-                ASSERT_EQ(row.write(rig, p), KVR::OK);
-            rig.renderer.setState(AudioState::EndOfInput);
-            held.hold.letGo();
-            const std::vector<int16_t> rest = rig.pullToTheEnd();
-            EXPECT_EQ(before * 2048 + rest.size(), row.packets * 2048);
-            EXPECT_EQ(rig.renderer.getState(), AudioState::Paused);
-            EXPECT_EQ(rig.events.paused, 1);
-            EXPECT_EQ(rig.input.count(InputEvents::Consumed), int(row.packets));
-        }
-    }
-}
-
-// Six channels of PCM at 44.1 kHz are converted to 48 kHz, and the end of input drains the
-// conversion. The last packets and the end mark come while the audio thread, having taken the first
-// packet, is held where its input has run dry with that packet's blocks still waiting to be pulled:
-// the sound is still the same as when every packet came before the end (the conversion was drained
-// there, cutting the stream with a block filled up with silence).
-TEST(AudioRenderer, ConvertedPcmIsDrainedOnlyAfterItsLastSamples)
-{
-    const auto play = [](bool holdAfterTheFirst) {
-        constexpr int packets = 8;
-        HeldRig held;
-        Rig& rig = held.rig;
-        EXPECT_EQ(rig.initOutput(), KVR::OK);
-        EXPECT_EQ(rig.renderer.initializePCM(1, 6, 44100), KVR::OK);
-        rig.ready();
-        int p = 0;
-        for (; p < (holdAfterTheFirst ? 1 : packets); ++p)
-            EXPECT_EQ(rig.write(pattern(6 * 1024, p)), KVR::OK);
-        if (holdAfterTheFirst)
-            held.hold.arm();
-        rig.renderer.setState(AudioState::Playing);
-        if (holdAfterTheFirst) {
-            EXPECT_TRUE(audiotest::waitFor([&] { return held.hold.held(); }, 30.0 * testtime::scale()));
-        }
-        for (; p < packets; ++p)
-            EXPECT_EQ(rig.write(pattern(6 * 1024, p)), KVR::OK);
-        rig.renderer.setState(AudioState::EndOfInput);
-        held.hold.letGo();
-        const std::vector<int16_t> out = rig.pullToTheEnd();
-        EXPECT_EQ(rig.events.paused, 1);
-        return out;
-    };
-    const std::vector<int16_t> whole = play(false);
-    const std::vector<int16_t> held = play(true);
-    EXPECT_EQ(held.size(), whole.size());
-    EXPECT_TRUE(held == whole) << "the same sound";
 }
 
 TEST(AudioRenderer, AacQueueRefusesTheThousandAndTwentyFifthUnit)

@@ -71,9 +71,11 @@ public:
     {
         return state == KVR::AudioState::Playing && endOfInput ? KVR::AudioState::EndOfInput : state.load();
     }
+    // As the renderer: the sound after a flush is another, not yet ended.
     KVR::Error flush() override
     {
         record("flush");
+        endOfInput = false;
         return KVR::OK;
     }
     void setObserver(KVR::AudioInputBufferObserver* observer) override { observers.push_back(observer); }

@@ -237,14 +237,15 @@ protected:
         return eventually([&] { return ProbeDecoder::passes >= target; });
     }
 
-    // A resume that comes while the provider thread carries out a seek to 0, as one does right
-    // after playing a movie again, plays it once the seek lands.
-    void resumeDuringASeekToTheStart(KVR::VMFProviderPrivate& provider)
+    // A resume (or a start) that comes while the provider thread carries out a seek to 0, as one
+    // does right after playing a movie again, plays it once the seek lands.
+    void playDuringASeekToTheStart(
+        KVR::VMFProviderPrivate& provider, const std::function<KVR::Error(KVR::VMFProviderPrivate&)>& play)
     {
         std::atomic<int> resumed { -1 };
         ProbeDecoder::onReset = [&] {
             if (resumed < 0)
-                resumed = provider.resume();
+                resumed = play(provider);
         };
         const size_t mark = recorder.count();
         ASSERT_EQ(provider.seekToMs(0), KVR::OK);
@@ -623,7 +624,25 @@ TEST_F(ProviderRules, AResumeDuringASeekFromTheEndPlaysOnceItLands)
         provider.prepareTextures();
         return provider.getState() == VideoProviderState::EndOfFile;
     }));
-    resumeDuringASeekToTheStart(provider);
+    playDuringASeekToTheStart(provider, &KVR::VMFProviderPrivate::resume);
+}
+
+// At the end of the movie a start, like a resume, plays again after a seek: one that comes while
+// the seek is under way plays once it lands (it came to rest paused there). Without a seek the
+// movie stays at its end: the start answers 0, the resume NOT_CHANGED.
+TEST_F(ProviderRules, AStartDuringASeekFromTheEndPlaysOnceItLands)
+{
+    KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
+    ProbeDecoder::uploads = true;
+    ProbeDecoder::drained = true;
+    ASSERT_TRUE(eventually([&] {
+        provider.prepareTextures();
+        return provider.getState() == VideoProviderState::EndOfFile;
+    }));
+    EXPECT_EQ(provider.start(), KVR::OK);
+    EXPECT_EQ(provider.resume(), KVR::NOT_CHANGED);
+    EXPECT_EQ(provider.getState(), VideoProviderState::EndOfFile);
+    playDuringASeekToTheStart(provider, &KVR::VMFProviderPrivate::start);
 }
 
 TEST_F(ProviderRules, AResumeDuringASeekFromAPausePlaysOnceItLands)
@@ -636,7 +655,7 @@ TEST_F(ProviderRules, AResumeDuringASeekFromAPausePlaysOnceItLands)
     }));
     ASSERT_EQ(provider.pause(), KVR::OK);
     ASSERT_EQ(provider.getState(), VideoProviderState::Paused);
-    resumeDuringASeekToTheStart(provider);
+    playDuringASeekToTheStart(provider, &KVR::VMFProviderPrivate::resume);
 }
 
 // The render thread prepares frames and reads the sources in step and the metadata an alternate

@@ -35,7 +35,7 @@ std::string scaledWaits(const std::string& script)
         std::vector<std::string> w;
         for (std::string word; words >> word;)
             w.push_back(word);
-        if (!w.empty() && (w[0] == "wait" || w[0] == "frames") && w.size() <= 3)
+        if (!w.empty() && (w[0] == "wait" || w[0] == "frames" || w[0] == "shown") && w.size() <= 3)
             command = w[0] + " " + (w.size() > 1 ? w[1] : "")
                 + " " + std::to_string(testtime::ms(w.size() == 3 ? std::stoi(w[2]) : 10000));
         out += (out.empty() ? "" : ";") + command;
@@ -406,6 +406,55 @@ TEST(VexoPlay, PictureAndSoundInStep)
     }
     EXPECT_LE(std::fabs(sum / judged), 1.5 * frameMs + excused / judged);
 }
+
+class SeekBackFromTheLastSecond : public ::testing::TestWithParam<const char*> { };
+
+// A seek back made in the last 1.4 s of a six-second movie, well after its last sound was handed to
+// the renderer: the sound plays again from where the seek lands to the end, each of the beeps at 1,
+// 3 and 5 s heard after the landing (the end of the sound outlived the seek, so the provider sent no
+// more: only the beep at 1 s came back). Stereo at 48 kHz, and 5.1 at 44.1 kHz, converted to
+// 48 kHz. A seek that a loaded machine makes only after the end lands paused: the resume plays it.
+TEST_P(SeekBackFromTheLastSecond, EveryBeepAfterTheLandingIsHeard)
+{
+    const std::string wav = playlog::temporaryPath(".wav");
+    const Playback run = play("load " + movie(GetParam())
+            + "; play; wait playing; shown 4600 20000; seek 500; wait buffering; resume; wait playing;"
+              " wait eof 30000; quit",
+        wav);
+    const playlog::Wave wave = playlog::readWave(wav);
+    std::remove(wav.c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
+    ASSERT_GT(wave.rate, 0);
+    // The sound of the new place starts when it plays, its first beep half a second later; the
+    // sound before the seek ended at the flush, before the buffering.
+    const long seek = run.find("result", 2, "seek");
+    ASSERT_GE(seek, 0);
+    const long playing = run.find("state", 2, "2", size_t(seek));
+    ASSERT_GT(playing, seek);
+    const double landed
+        = playlog::wavePositionAt(run, wave, std::stoll(run.lines[size_t(playing)][1])).sample + 0.25 * wave.rate;
+    std::vector<double> after;
+    std::ostringstream heard;
+    for (const double onset : playlog::beepOnsets(wave)) {
+        heard << " " << onset / wave.rate << " s";
+        if (onset > landed)
+            after.push_back(onset);
+    }
+    std::printf("[ beeps    ] %s: heard at%s, %zu after the landing (from %.2f s)\n", GetParam(),
+        heard.str().c_str(), after.size(), landed / wave.rate);
+    ASSERT_EQ(after.size(), 3u) << "beeps heard at" << heard.str() << lastLines(run);
+    // 2 s apart or more: a stalled output only delays them.
+    EXPECT_GE(after[1] - after[0], 1.9 * wave.rate) << heard.str();
+    EXPECT_GE(after[2] - after[1], 1.9 * wave.rate) << heard.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Made, SeekBackFromTheLastSecond,
+    ::testing::Values("flash_beep_short.mp4", "flash_beep_short_44100.mp4"),
+    [](const ::testing::TestParamInfo<const char*>& param) {
+        std::string name = param.param;
+        name = name.substr(0, name.find('.'));
+        return name;
+    });
 
 // A movie cut between key frames: its first samples refer to pictures that are gone, and its first
 // picture is the key frame half a second in (a white frame, with a beep). That picture shows paused
