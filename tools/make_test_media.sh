@@ -227,6 +227,9 @@ PY
   flash_beep 384x192 6 "-preset veryfast -g 15 -bf 2" flash_beep_short.mp4
   ff -i flash_beep_short.mp4 -c:v copy -af "pan=5.1|FL=c0|FR=c1|FC=c0|BL=c0|BR=c1" -ar 44100 \
      -c:a aac -b:a 256k flash_beep_short_44100.mp4
+  # The same with a second sound track, a steady 500 Hz tone that is not to be heard.
+  ff -i flash_beep_short.mp4 -f lavfi -i "sine=frequency=500:sample_rate=48000,volume=0.5" -map 0 -map 1:a \
+     -c:v copy -c:a:0 copy -c:a:1 aac -b:a:1 128k -t 6 flash_beep_two_sounds.mp4
   touch "$stamp"
 fi
 

@@ -140,17 +140,18 @@ Error VMFProviderPrivate::initializeAudio()
         return INVALID_STATE;
     Array<AudioStream*>& audio = m_streamManager.getAudioStreams();
     MetadataParser::AudioSourceMap& sources = m_streamManager.getAudioSourceMetadata();
-    if (audio.isEmpty())
-        input->initializeForNoAudio();
+    // One input plays one sound track: the first. Further tracks (another language, a commentary)
+    // are not played: their packets would go to the one decoder in turn with the first's.
+    AudioStream* played = audio.isEmpty() ? nullptr : audio[0];
+    MediaFormat* format = played ? played->getFormat() : nullptr;
     bool refused = false;
-    for (AudioStream* stream : audio) {
-        MediaFormat* format = stream->getFormat();
-        if (!format)
-            continue;
+    if (!played) {
+        input->initializeForNoAudio();
+    } else if (format) {
         uint64_t configSize = 0;
         const uint8_t* config = format->getDecoderConfigInfo(configSize);
-        MediaStream* metadata = stream->getMetadataStream();
-        if (stream->isVexoAudioType() && metadata && metadata->getFormat()) {
+        MediaStream* metadata = played->getMetadataStream();
+        if (played->isVexoAudioType() && metadata && metadata->getFormat()) {
             uint64_t spatialSize = 0;
             const uint8_t* spatial = metadata->getFormat()->getDecoderConfigInfo(spatialSize);
             input->initializeForVexoInput(1, const_cast<uint8_t*>(config), size_t(configSize),
@@ -159,15 +160,15 @@ Error VMFProviderPrivate::initializeAudio()
             // No decoder plays it: the movie plays without sound.
             input->initializeForNoAudio();
             refused = true;
-            continue;
         } else {
             input->initializeForEncodedInput(1, const_cast<uint8_t*>(config), size_t(configSize));
         }
-        input->setMetadata(0, sources, 0);
+        if (!refused)
+            input->setMetadata(0, sources, 0);
     }
     if (refused)
         reportError(CONTENT_NOT_SUPPORTED);
-    m_firstAudio = audio.isEmpty() ? nullptr : audio[0];
+    m_firstAudio = played;
     m_metadataRefreshed = true;
     return OK;
 }
@@ -206,7 +207,8 @@ int VMFProviderPrivate::readAudio()
     if (input->getState() != AudioState::Playing && m_state != VideoProviderState::Buffering)
         return 0;
     int written = 0;
-    for (AudioStream* stream : m_streamManager.getAudioStreams()) {
+    // The one sound track played.
+    if (AudioStream* stream = m_firstAudio.load()) {
         for (int n = 0; n < AudioPacketsPerPass; ++n) {
             VMFMediaPacket* packet = m_streamManager.getNextFrame(stream);
             if (!packet) {

@@ -456,6 +456,36 @@ INSTANTIATE_TEST_SUITE_P(Made, SeekBackFromTheLastSecond,
         return name;
     });
 
+// A movie with two sound tracks plays the first: the second (a steady tone) went to the same decoder
+// between the first's packets, which drew the beeps apart and filled the quiet between them.
+TEST(VexoPlay, OnlyTheFirstSoundTrackPlays)
+{
+    const std::string wav = playlog::temporaryPath(".wav");
+    const Playback run
+        = play("load " + movie("flash_beep_two_sounds.mp4") + "; play; wait playing; wait eof 30000; quit", wav);
+    const playlog::Wave wave = playlog::readWave(wav);
+    std::remove(wav.c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
+    ASSERT_GT(wave.rate, 0);
+    const std::vector<double> onsets = playlog::beepOnsets(wave);
+    std::ostringstream heard;
+    for (const double onset : onsets)
+        heard << " " << onset / wave.rate << " s";
+    ASSERT_EQ(onsets.size(), 3u) << "beeps heard at" << heard.str();
+    // 2 s apart or more: a stalled output only delays them.
+    EXPECT_GE(onsets[1] - onsets[0], 1.9 * wave.rate) << heard.str();
+    EXPECT_GE(onsets[2] - onsets[1], 1.9 * wave.rate) << heard.str();
+    // Nothing loud but the beeps (100 ms each).
+    size_t outside = 0;
+    for (size_t i = 0; i < wave.left.size(); ++i) {
+        const bool inBeep = std::any_of(onsets.begin(), onsets.end(),
+            [&](double onset) { return double(i) >= onset && double(i) < onset + 0.15 * wave.rate; });
+        if (std::fabs(wave.left[i]) > 0.05 && !inBeep)
+            ++outside;
+    }
+    EXPECT_EQ(outside, 0u) << "beeps heard at" << heard.str();
+}
+
 // A movie cut between key frames: its first samples refer to pictures that are gone, and its first
 // picture is the key frame half a second in (a white frame, with a beep). That picture shows paused
 // within a few seconds, as any movie's first picture; Space plays from there, the sound before it
