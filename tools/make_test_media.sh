@@ -207,6 +207,15 @@ PY
   flash_beep 384x192 6 "-preset veryfast -g 30 -bf 2" flash_beep_6s.mp4
   ff -i flash_beep_6s.mp4 -ss 0.5 -c copy -copyinkf cut_between_keys.mp4
   rm -f flash_beep_6s.mp4
+  # Movies cut the usual way (-ss N -c copy) from one with a key frame every 250 frames: the samples
+  # from the key frame before the cut on are kept and the edit starts at the cut, 90 and 210
+  # pictures and about a second of sound later. Each cut begins on a flash and its beep. ffmpeg's
+  # fragmented cut has no edit list: it keeps the samples before the cut and shows them.
+  flash_beep 384x192 9 "-preset veryfast -g 250 -bf 2 -x264-params scenecut=0" flash_beep_9s.mp4
+  ff -ss 3 -i flash_beep_9s.mp4 -c copy cut_3s.mp4
+  ff -ss 7 -i flash_beep_9s.mp4 -c copy cut_7s.mp4
+  ff -ss 3 -i flash_beep_9s.mp4 -c copy -movflags frag_keyframe+empty_moov cut_3s_frag.mp4
+  rm -f flash_beep_9s.mp4
   # Two video tracks, one eye each, the second beginning a second after the first.
   ff -i plain.mp4 -itsoffset 1 -i plain.mp4 -map 0:v -map 1:v -map 0:a -c copy later_2LR.mp4
   # Tracks the player does not play beside the ones it does: a second sound track in AC-3, Opus or

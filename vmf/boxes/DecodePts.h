@@ -45,6 +45,15 @@ public:
     // time; baseOffset is the run's start in media units. RuntimeError for a time scale of 0.
     void getTimeTrackRun(uint32_t timeScale, int64_t baseOffset, PresentationTimes& target);
 
+    // Calls visit(presentation time in media units, sample index) for every entry of the
+    // presentation table in ascending time; after unpack.
+    template <class Visit> void forEachPresentation(Visit visit)
+    {
+        for (const auto& entry : mPresentationTimes) {
+            visit(entry.first, entry.second);
+        }
+    }
+
     // Presentation time in media units after the last edit.
     int64_t getCursor() const { return mCursor; }
 

@@ -21,8 +21,10 @@ using RunTimes = Vector<std::pair<int64_t, uint32_t>>;
 // Presentation times (milliseconds) of a run's samples by index within the run, in ascending
 // time: equal media times count once, and of times falling into one millisecond the earliest
 // shown stays. Edits showing samples again and the edits tried are charged to the budget.
-RunTimes runPresentationTimes(
-    const TrackRunBox& run, int64_t firstDecodeTime, const TrackProperties& track, ReaderBudget& budget)
+// output: per sample, whether the edits present it from 0 on (given a time, or passed over for
+// another in its millisecond); the others are only decoded.
+RunTimes runPresentationTimes(const TrackRunBox& run, int64_t firstDecodeTime, const TrackProperties& track,
+    ReaderBudget& budget, Vector<bool>& output)
 {
     const Vector<SampleDetails>& samples = run.getSampleDetails();
     const bool hasOffsets = (run.getFlags() & TrackRunBox::SampleCompositionTimeOffsetsPresent) != 0;
@@ -35,6 +37,7 @@ RunTimes runPresentationTimes(
     const RunEditList& edits = track.runEdits;
     RunTimes times;
     times.reserve(samples.size());
+    output.assign(samples.size(), false);
     // The usual run: media times in decoding order and at most one edit that shows them.
     const bool oneEdit = edits.present && edits.edits.size() == 1 && !edits.edits[0].dwell;
     if (!edits.present || oneEdit) {
@@ -58,6 +61,7 @@ RunTimes runPresentationTimes(
                 presented = DecodePts::addTimes(edit.presentationStart, time - edit.mediaStart);
             }
             const int64_t milliseconds = DecodePts::toMilliseconds(presented, track.timeScale);
+            output[i] = milliseconds >= 0;
             if (times.empty() || milliseconds != times.back().first) {
                 times.emplace_back(milliseconds, uint32_t(i));
             }
@@ -66,6 +70,7 @@ RunTimes runPresentationTimes(
             return times;
         }
         times.clear();
+        output.assign(samples.size(), false);
     }
     WriteOnceMap<int64_t, uint64_t> media;
     media.reserve(samples.size());
@@ -81,6 +86,7 @@ RunTimes runPresentationTimes(
         if (shown.storedCount() >= samples.size()) {
             budget.takeEntries(1);
         }
+        output[index] = output[index] || milliseconds >= 0;
         shown.append({ milliseconds, index });
     };
     for (const auto& [time, index] : media) {
@@ -101,6 +107,28 @@ RunTimes runPresentationTimes(
         times.emplace_back(time, uint32_t(index));
     }
     return times;
+}
+
+// Keeps of a run's times what the start at 0 shows (TrackStart). In place: a time held back was not
+// kept, so what is shown never passes what is read. The samples given times are output where the
+// start shows them.
+void showFromStart(const Vector<SampleDetails>& samples, RunTimes& times, Vector<bool>& output)
+{
+    std::size_t kept = 0;
+    TrackStart start;
+    auto show = [&](int64_t time, uint64_t index) {
+        output[index] = true;
+        times[kept++] = { time, uint32_t(index) };
+    };
+    for (const auto& [time, index] : times) {
+        output[index] = false;
+    }
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const bool sync = !samples[times[i].second].sampleFlags.isNonSyncSample();
+        start.next(times[i].first, times[i].second, sync, show);
+    }
+    start.finish(show);
+    times.resize(kept);
 }
 
 // Hands a run's times to its samples. While every run's times follow the ones before, they go
@@ -154,19 +182,9 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, const TimeB
     }
     const int64_t firstDecodeTime = decodeTimeFrom(base, table, track.timeScale);
     const uint32_t firstIndex = runFirstId - table.firstSampleId;
-    RunTimes times = runPresentationTimes(run, firstDecodeTime, track, budget);
-    {
-        // In place: a time held back was not kept, so what is shown never passes what is read.
-        std::size_t kept = 0;
-        TrackStart start;
-        auto show = [&](int64_t time, uint64_t index) { times[kept++] = { time, uint32_t(index) }; };
-        for (std::size_t i = 0; i < times.size(); ++i) {
-            const bool sync = !samples[times[i].second].sampleFlags.isNonSyncSample();
-            start.next(times[i].first, times[i].second, sync, show);
-        }
-        start.finish(show);
-        times.resize(kept);
-    }
+    Vector<bool> output;
+    RunTimes times = runPresentationTimes(run, firstDecodeTime, track, budget, output);
+    showFromStart(samples, times, output);
     SampleKind kind;
     kind.sampleEntryType = track.sampleEntryType;
     kind.sampleDescriptionIndex = descriptionIndex;
@@ -183,6 +201,11 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, const TimeB
             offset, sample.sampleSize, sample.sampleDuration, kind, !sample.sampleFlags.isNonSyncSample());
         offset += sample.sampleSize;
         total += sample.sampleDuration;
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!output[i]) {
+            table.setOutput(firstIndex + uint32_t(i), false);
+        }
     }
     addRunTimes(table, times, firstIndex);
     table.nextDecodeTime = addSaturating(table.nextDecodeTime, total);

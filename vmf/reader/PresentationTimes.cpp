@@ -71,6 +71,8 @@ public:
     void next(int64_t media, uint32_t sample)
     {
         if (mHasPrevious && media == mPreviousMedia) {
+            // Of samples composed at one time the first is presented; the others are only decoded.
+            mSamples.setOutput(sample, false);
             return;
         }
         mHasPrevious = true;
@@ -79,12 +81,16 @@ public:
             emit(media, sample);
             return;
         }
+        // Samples outside the edit are decoded (those before it lead up to its first picture) and
+        // not shown.
         if (media < mEdit.start) {
             mHasBefore = true;
             mBefore = sample;
+            mSamples.setOutput(sample, false);
             return;
         }
         if (media >= mEdit.end) {
+            mSamples.setOutput(sample, false);
             return;
         }
         if (!mInside) {
@@ -139,19 +145,24 @@ private:
 
     void emit(int64_t presentation, uint32_t sample)
     {
-        // Of samples in one millisecond the earliest shown stays, before 0 too.
+        // Of samples in one millisecond the earliest shown stays, before 0 too; the others are
+        // still output from 0 on.
         const int64_t milliseconds = this->milliseconds(presentation);
         if (mHasEmitted && milliseconds == mLastEmitted) {
+            mSamples.setOutput(sample, milliseconds >= 0);
             return;
         }
         mHasEmitted = true;
         mLastEmitted = milliseconds;
-        mStart.next(milliseconds, sample, mSamples.sampleType(sample) == 1,
+        // Output where the start shows it.
+        mSamples.setOutput(sample, false);
+        mStart.next(milliseconds, sample, mSamples.isSync(sample),
             [this](int64_t shownAt, uint64_t shown) { store(shownAt, uint32_t(shown)); });
     }
 
     void store(int64_t milliseconds, uint32_t sample)
     {
+        mSamples.setOutput(sample, true);
         if (mSummary.count > 0 && milliseconds == mSummary.greatest) {
             return;
         }
@@ -279,17 +290,34 @@ bool addDecodePtsPresentationTimes(const SampleTableBox& table, const EditListBo
     if (!pts.unpack()) {
         return false;
     }
+    DecodePts::PresentationTimes times = pts.getTime(mediaTimeScale);
+    // Output are the samples the start shows, and those the edits present from 0 on that are
+    // passed over for another in their millisecond (the table in media units has them).
+    for (uint32_t i = 0; i < samples.size(); ++i) {
+        samples.setOutput(i, false);
+    }
+    pts.forEachPresentation([&](int64_t time, uint64_t index) {
+        if (index < samples.size() && DecodePts::toMilliseconds(time, mediaTimeScale) >= 0) {
+            samples.setOutput(static_cast<uint32_t>(index), true);
+        }
+    });
+    for (const auto& [time, index] : times) {
+        if (index < samples.size()) {
+            samples.setOutput(static_cast<uint32_t>(index), false);
+        }
+    }
     auto show = [&](int64_t time, uint64_t index) {
+        samples.setOutput(static_cast<uint32_t>(index), true);
         samples.addPresentationTime(static_cast<uint32_t>(index), tableMilliseconds(time));
         summary.greatest = time;
         ++summary.count;
     };
     TrackStart start;
-    for (const auto& [time, index] : pts.getTime(mediaTimeScale)) {
+    for (const auto& [time, index] : times) {
         if (index >= samples.size()) {
             throw std::out_of_range("presentation time of a missing sample");
         }
-        start.next(time, index, samples.sampleType(static_cast<uint32_t>(index)) == 1, show);
+        start.next(time, index, samples.isSync(static_cast<uint32_t>(index)), show);
     }
     start.finish(show);
     samples.finishTimes();

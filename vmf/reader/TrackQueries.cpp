@@ -388,11 +388,11 @@ int32_t VMFFileReaderImpl::getTrackSampleListByType(
                     }
                     continue;
                 }
-                const uint32_t wanted = sampleType == ReferenceFrames ? 1
-                    : sampleType == NonReferenceFrames                ? 0
-                                                                      : 2;
+                // Sync samples are listed whether or not they are shown: a sync sample before the
+                // first one shown is where decoding starts.
+                const uint32_t wanted = sampleType == NonReferenceFrames ? 0 : 2;
                 for (uint32_t i = 0; i < table.size(); ++i) {
-                    if (table.sampleType(i) == wanted) {
+                    if (sampleType == ReferenceFrames ? table.isSync(i) : table.sampleType(i) == wanted) {
                         answer.push_back(table.firstSampleId + i);
                     }
                 }
@@ -503,7 +503,9 @@ int32_t VMFFileReaderImpl::getSyncSampleId(
         std::size_t current = std::find(order.begin(), order.end(), location.segment) - order.begin();
         const TrackSegmentInfo* table = location.track;
         int64_t position = location.index;
-        if (direction == NEXT && table->sampleType(location.index) == 1) {
+        // Sync samples count whether or not they are shown: decoding starts at one before the
+        // first sample shown.
+        if (direction == NEXT && table->isSync(location.index)) {
             ++position;
         }
         for (;;) {
@@ -531,7 +533,7 @@ int32_t VMFFileReaderImpl::getSyncSampleId(
                 position = direction == NEXT ? 0 : int64_t(table->size()) - 1;
                 continue;
             }
-            if (table->sampleType(static_cast<uint32_t>(position)) == 1) {
+            if (table->isSync(static_cast<uint32_t>(position))) {
                 syncSampleId = table->firstSampleId + static_cast<uint32_t>(position);
                 break;
             }

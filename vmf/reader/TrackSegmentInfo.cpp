@@ -11,6 +11,7 @@ void TrackSegmentInfo::reserve(std::size_t count)
     mSizes.reserve(count);
     mFirstTimes.reserve(count);
     mSync.reserve(count);
+    mHidden.reserve(count);
     mHasTime.reserve(count);
 }
 
@@ -39,6 +40,7 @@ void TrackSegmentInfo::appendByteRange(uint64_t dataOffset, uint32_t dataSize, b
     mOffsets.push_back(dataOffset);
     mSizes.push_back(dataSize);
     mSync.push(sync);
+    mHidden.push(false);
     mHasTime.push(false);
     mFirstTimes.push_back(0);
 }
@@ -49,6 +51,7 @@ void TrackSegmentInfo::assignByteRanges(Vector<uint64_t>&& offsets, Vector<uint3
     mOffsets = std::move(offsets);
     mSizes = std::move(sizes);
     mSync.assign(count, sync);
+    mHidden.assign(count, false);
     mHasTime.assign(count, false);
     mFirstTimes.assign(count, 0);
 }

@@ -35,7 +35,7 @@ struct SampleInfo {
     uint32_t duration = 0; // media time scale units
     uint32_t sampleEntryType = 0;
     uint32_t sampleDescriptionIndex = 0;
-    uint32_t sampleType = 0; // 1 sync, 0 not
+    uint32_t sampleType = 0; // 1 sync, 0 not, 2 decoded and not shown (sync or not)
 };
 
 // A per-sample value stored as runs of equal values.
@@ -139,6 +139,8 @@ public:
     void appendSample(
         uint64_t dataOffset, uint32_t dataSize, uint32_t duration, const SampleKind& kind, bool sync);
     void setSync(uint32_t index, bool sync) { mSync.set(index, sync); }
+    // Samples are shown unless set otherwise: the ones the edits leave out are only decoded.
+    void setOutput(uint32_t index, bool output) { mHidden.set(index, !output); }
     // Runs of durations may be set in bulk for samples appended without their own.
     void appendDurationRun(uint32_t firstIndex, uint32_t duration)
     {
@@ -154,7 +156,11 @@ public:
     SampleInfo sample(uint32_t index) const;
     uint64_t dataOffset(uint32_t index) const { return mOffsets[index]; }
     uint32_t dataSize(uint32_t index) const { return mSizes[index]; }
-    uint32_t sampleType(uint32_t index) const { return mSync.get(index) ? 1 : 0; }
+    // 2 for a sample that is not shown, whether or not it is a sync sample.
+    uint32_t sampleType(uint32_t index) const { return mHidden.get(index) ? 2 : mSync.get(index) ? 1 : 0; }
+    // Shown or not: a seek decodes from a sync sample before the first one shown.
+    bool isSync(uint32_t index) const { return mSync.get(index); }
+    bool isOutput(uint32_t index) const { return !mHidden.get(index); }
     uint32_t sampleDuration(uint32_t index) const { return mDurations.at(index); }
     const SampleKind& kind(uint32_t index) const { return mKindTable[mKinds.at(index)]; }
     const RunColumn<uint32_t>& durationRuns() const { return mDurations; }
@@ -214,6 +220,7 @@ private:
     Vector<uint64_t> mOffsets;
     Vector<uint32_t> mSizes;
     BitColumn mSync;
+    BitColumn mHidden;
     RunColumn<uint32_t> mDurations;
     RunColumn<uint32_t> mKinds;
     Vector<SampleKind> mKindTable;

@@ -57,6 +57,8 @@ public:
         = 0;
     virtual int32_t getTrackTimestampsInSampleOrder(uint32_t trackId, DynArray<TimestampIDPair>& timestamps)
         = 0;
+    // Sync samples are found whether or not they are shown (type 2 included): the key frame
+    // before a cut is where decoding the cut's first pictures starts.
     virtual int32_t getSyncSampleId(
         uint32_t trackId, uint32_t sampleId, SeekDirection direction, uint32_t& syncSampleId)
         = 0;

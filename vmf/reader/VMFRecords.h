@@ -49,7 +49,9 @@ struct TypeToTrackIDs {
 enum SampleType : uint32_t {
     OUTPUT_NON_REFERENCE_FRAME = 0, // not a sync sample
     OUTPUT_REFERENCE_FRAME = 1, // sync sample (every audio and metadata sample)
-    NON_OUTPUT_REFERENCE_FRAME = 2, // decoded but not output
+    // Decoded but not output, sync sample or not: samples an edit list leaves out, such as those
+    // from the key frame before a cut up to the cut.
+    NON_OUTPUT_REFERENCE_FRAME = 2,
 };
 
 struct SampleInformation {
@@ -94,7 +96,7 @@ enum FileFeature : uint32_t {
 
 // Argument of getTrackSampleListByType.
 enum SampleListType : uint32_t {
-    ReferenceFrames = 0, // samples of type 1
+    ReferenceFrames = 0, // sync samples: those of type 1, and those of type 2 that are sync samples
     NonReferenceFrames = 1, // samples of type 0
     NonOutputFrames = 2, // samples of type 2
     OutputFramesInPresentationOrder = 3,

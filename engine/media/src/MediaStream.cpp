@@ -253,6 +253,17 @@ bool MediaStream::findSampleIdByTime(uint32_t timeMs, uint32_t& foundTimeMs, uin
     return true;
 }
 
+bool MediaStream::findFirstTimeFromSample(uint32_t sampleId, uint32_t& timeMs) const
+{
+    for (const VMF::TimestampIDPair& pair : m_timestamps) {
+        if (pair.itemId >= sampleId) {
+            timeMs = pair.timeStamp;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MediaStream::findSampleIdByIndex(uint32_t index, uint32_t& sampleId) const
 {
     if (index >= m_timestamps.size)

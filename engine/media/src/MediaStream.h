@@ -101,6 +101,9 @@ public:
     virtual bool findSampleIdByTime(uint32_t timeMs, uint32_t& foundTimeMs, uint32_t& sampleId) const;
     // The sample id index-th in presentation order.
     virtual bool findSampleIdByIndex(uint32_t index, uint32_t& sampleId) const;
+    // The earliest time of the samples decoded from sampleId on (ids follow decoding order); false
+    // when none has a time.
+    virtual bool findFirstTimeFromSample(uint32_t sampleId, uint32_t& timeMs) const;
     // Moves the cursor to the sample; an unknown id moves nothing.
     virtual void setNextSampleId(uint32_t sampleId);
     virtual uint32_t getCurrentSegmentIndex() const;

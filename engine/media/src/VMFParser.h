@@ -109,6 +109,12 @@ private:
     void setDefaultVideoMetadata(const FixedString<1024>& path, VideoList& video);
     // Samples and seeks (VMFParserSamples.cpp).
     bool readMetadataAlongside(AudioStream* audio, VMFMediaPacket* packet);
+    // The sample's record in the track list; null when it has none.
+    const VMF::SampleInformation* sampleRecord(uint32_t trackId, uint32_t sampleId) const;
+    // Moves sampleId (just taken) on past the sound samples that are not played (the segment news
+    // of those passed over kept); false when the track ends first.
+    bool skipHiddenSound(
+        AudioStream* audio, uint32_t& sampleId, bool& newConfig, uint32_t& configId, bool& segmentChanged);
     // Moves stream to its first sample at or after timeMs; false (unmoved) when there is none.
     bool moveToTime(MediaStream* stream, uint32_t timeMs);
     const VMF::TrackInformation* findTrack(uint32_t trackId) const;

@@ -27,7 +27,10 @@ Error VMFParser::readFrame(MediaStream* stream, bool& segmentChanged)
     packet->setSampleId(0);
     uint32_t sampleId = 0, reserved = 0, configId = 0;
     bool newConfig = false;
-    if (stream->getNextSample(sampleId, reserved, newConfig, configId, segmentChanged) == END_OF_STREAM) {
+    if (stream->getNextSample(sampleId, reserved, newConfig, configId, segmentChanged) == END_OF_STREAM
+        || (stream->isAudio()
+            && !skipHiddenSound(
+                static_cast<AudioStream*>(stream), sampleId, newConfig, configId, segmentChanged))) {
         stream->returnEmptyPacket(packet);
         return END_OF_STREAM;
     }
@@ -61,24 +64,57 @@ Error VMFParser::readFrame(MediaStream* stream, bool& segmentChanged)
     }
     packet->setDataSize(size);
     packet->setSampleId(sampleId);
-    if (times.size > 0)
-        packet->setPresentationTimeUs(int64_t(times[0]) * 1000);
+    // A sample without a time is decoded and not shown. Its time orders it among such samples, all
+    // before any time a sample has (those start at 0): nothing of its picture is kept, and no
+    // packet reused from another sample carries that one's time into the decoder.
+    packet->setIsOutput(times.size > 0);
+    packet->setPresentationTimeUs(
+        times.size > 0 ? int64_t(times[0]) * 1000 : int64_t(sampleId) - (int64_t(1) << 32));
     packet->setDurationUs(int64_t(durationMs) * 1000);
-    // The sample's record, looked up within its own track's list only.
-    bool reference = false;
-    if (const VMF::TrackInformation* track = findTrack(trackId)) {
-        const VMF::DynArray<VMF::SampleInformation>& samples = track->sampleProperties;
-        if (samples.size > 0 && sampleId >= samples[0].sampleId
-            && sampleId - samples[0].sampleId < samples.size)
-            reference = samples[sampleId - samples[0].sampleId].sampleType == VMF::OUTPUT_REFERENCE_FRAME;
-    }
-    packet->setIsReferenceFrame(reference);
+    const VMF::SampleInformation* record = sampleRecord(trackId, sampleId);
+    packet->setIsReferenceFrame(record && record->sampleType == VMF::OUTPUT_REFERENCE_FRAME);
     packet->setReadTimeUs(Clock::getMicroseconds());
     bool metadataRead = true;
     if (stream->isAudio() && static_cast<AudioStream*>(stream)->isVexoAudioType())
         metadataRead = readMetadataAlongside(static_cast<AudioStream*>(stream), packet);
     stream->storeFilledPacket(packet);
     return metadataRead ? OK : INVALID_ARGUMENT;
+}
+
+const VMF::SampleInformation* VMFParser::sampleRecord(uint32_t trackId, uint32_t sampleId) const
+{
+    // Within the sample's own track's list only.
+    const VMF::TrackInformation* track = findTrack(trackId);
+    if (!track)
+        return nullptr;
+    const VMF::DynArray<VMF::SampleInformation>& samples = track->sampleProperties;
+    if (samples.size == 0 || sampleId < samples[0].sampleId || sampleId - samples[0].sampleId >= samples.size)
+        return nullptr;
+    return &samples[sampleId - samples[0].sampleId];
+}
+
+bool VMFParser::skipHiddenSound(
+    AudioStream* audio, uint32_t& sampleId, bool& newConfig, uint32_t& configId, bool& segmentChanged)
+{
+    // Sound the edit list leaves out (before a cut) is not played. The metadata samples that go with
+    // it are passed over too, so that the rest keeps its own.
+    MediaStream* metadata = audio->getMetadataStream();
+    for (;;) {
+        const VMF::SampleInformation* record = sampleRecord(audio->getTrackId(), sampleId);
+        if (!record || record->sampleType != VMF::NON_OUTPUT_REFERENCE_FRAME)
+            return true;
+        uint32_t reserved = 0, metaId = 0, metaConfig = 0;
+        bool metaNew = false, metaSegment = false, changed = false;
+        for (uint32_t i = 0; metadata && audio->isVexoAudioType() && i < audio->getMetaPerAudio(); ++i) {
+            if (metadata->getNextSample(metaId, reserved, metaNew, metaConfig, metaSegment) == END_OF_STREAM)
+                break;
+        }
+        // Each sample is compared with the format's configuration: the next one reports a
+        // configuration that the one passed over brought.
+        if (audio->getNextSample(sampleId, reserved, newConfig, configId, changed) == END_OF_STREAM)
+            return false;
+        segmentChanged = segmentChanged || changed;
+    }
 }
 
 bool VMFParser::readMetadataAlongside(AudioStream* audio, VMFMediaPacket* packet)
@@ -123,9 +159,14 @@ int64_t VMFParser::seekToSyncFrame(uint32_t sampleId, MediaStream* stream, SeekS
         return -1;
     stream->setNextSampleId(sync);
     VMF::DynArray<uint32_t> times;
-    if (m_reader->getTimestampsOfSample(stream->getTrackId(), sync, times) != VMF::OK || times.size == 0)
+    if (m_reader->getTimestampsOfSample(stream->getTrackId(), sync, times) != VMF::OK)
         return -1;
-    return int64_t(times[0]);
+    if (times.size > 0)
+        return int64_t(times[0]);
+    // A key frame decoded and not shown (before a cut): decoding from it shows pictures from the
+    // first time the samples from it on have.
+    uint32_t first = 0;
+    return stream->findFirstTimeFromSample(sync, first) ? int64_t(first) : -1;
 }
 
 bool VMFParser::moveToTime(MediaStream* stream, uint32_t timeMs)

@@ -10,6 +10,8 @@
 #include <kvr/MutexLock.h>
 #include <kvr/StringFunctions.h>
 
+#include <algorithm>
+
 namespace KVR {
 
 namespace {
@@ -371,7 +373,11 @@ int VMFProviderPrivate::processVideo()
         if (VMFMediaPacket* packet = m_streamManager.getNextFrame(stream)) {
             if (!m_firstPacketSeen && landingUs < 0) {
                 m_firstPacketSeen = true;
-                const int64_t firstUs = packet->getPresentationTimeUs();
+                // Samples decoded and not shown (from the key frame before a cut on) come first:
+                // the movie starts at the stream's first time shown.
+                const int64_t firstUs = packet->isOutput()
+                    ? packet->getPresentationTimeUs()
+                    : std::max<int64_t>(0, stream->getFirstPtsMs()) * 1000;
                 m_firstPtsUs = firstUs;
                 m_synchronizer.seekTo(
                     m_firstSoundUs >= 0 && m_firstSoundUs < firstUs ? m_firstSoundUs : firstUs);

@@ -186,6 +186,7 @@ void VideoDecoderVideoToolbox2::reset()
     }
     m_inFlight = 0;
     m_samplesTaken = 0;
+    m_discardBeforeUs = INT64_MIN; // the session's flush forgot it
     m_selected.flag = true;
     m_selected.buffer = 0;
     m_hasUploaded = false;
@@ -208,10 +209,15 @@ bool VideoDecoderVideoToolbox2::addMediaPacket(VMFMediaPacket* packet)
             return false;
         picture = m_free.take(0);
     }
-    picture.flag = false;
+    // A sample that is decoded and not shown (before a cut) gives no picture: the session keeps
+    // it as a reference only, and its report frees the buffer, neither shown nor skipped.
+    const bool hidden = !packet->isOutput();
+    picture.flag = hidden;
     picture.readTimeUs = packet->getReadTimeUs();
     picture.presentationTimeUs = packet->getPresentationTimeUs();
     picture.durationUs = packet->getDurationUs();
+    if (hidden)
+        discardBefore(picture.presentationTimeUs + 1);
     {
         MutexLock lock(m_submittedLock, true);
         m_submitted.insertSorted(picture);
@@ -258,8 +264,7 @@ bool VideoDecoderVideoToolbox2::discardFrame(int64_t timeUs)
             m_submitted[i].flag = true;
     }
     // The session then leaves out what nothing refers to and converts none of them.
-    if (m_session)
-        videodecode::discardPicturesBefore(m_session, timeUs);
+    discardBefore(timeUs);
     MutexLock lock(m_frameCacheLock, true);
     bool later = false;
     for (size_t i = 0; i < m_frameCache.size();) {
@@ -274,6 +279,17 @@ bool VideoDecoderVideoToolbox2::discardFrame(int64_t timeUs)
             freePicture(m_frameCache.take(i));
     }
     return later;
+}
+
+void VideoDecoderVideoToolbox2::discardBefore(int64_t timeUs)
+{
+    // Both callers' bounds hold at once (a seek's landing and the samples not shown before it):
+    // the larger.
+    if (timeUs <= m_discardBeforeUs)
+        return;
+    m_discardBeforeUs = timeUs;
+    if (m_session)
+        videodecode::discardPicturesBefore(m_session, timeUs);
 }
 
 void VideoDecoderVideoToolbox2::updateFrameCache(int64_t timeUs)

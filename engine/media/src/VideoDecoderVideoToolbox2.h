@@ -72,6 +72,8 @@ private:
     void freePicture(PBOPicture picture);
     // Frame-cache lock held.
     bool selectLocked(int64_t timeUs);
+    // Provider thread: the session converts no picture presented before timeUs from now on.
+    void discardBefore(int64_t timeUs);
 
     // Set once the textures and a first buffer exist: no sample goes in before.
     std::atomic<bool> m_texturesReady { false };
@@ -93,6 +95,8 @@ private:
     std::atomic<uint32_t> m_inFlight { 0 };
     // Samples taken since the decoder was made or reset.
     std::atomic<uint32_t> m_samplesTaken { 0 };
+    // Provider thread: the session's bound for converting pictures, INT64_MIN for none.
+    int64_t m_discardBeforeUs = INT64_MIN;
     // Session thread: processor time when the picture now converted into its buffer began.
     uint64_t m_convertStartUs = 0;
 

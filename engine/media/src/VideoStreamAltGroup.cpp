@@ -129,6 +129,11 @@ bool VideoStreamAltGroup::findSampleIdByIndex(uint32_t index, uint32_t& sampleId
     return m_count > 0 && getCurrentStream()->findSampleIdByIndex(index, sampleId);
 }
 
+bool VideoStreamAltGroup::findFirstTimeFromSample(uint32_t sampleId, uint32_t& timeMs) const
+{
+    return m_count > 0 && getCurrentStream()->findFirstTimeFromSample(sampleId, timeMs);
+}
+
 void VideoStreamAltGroup::setNextSampleId(uint32_t sampleId)
 {
     if (m_count > 0)

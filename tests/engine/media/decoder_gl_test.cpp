@@ -1,8 +1,8 @@
 // The platform H.264 decoder on a surfaceless OpenGL context: every frame read back from its
 // rectangle textures equals ffmpeg's NV12 decode, in presentation order, through the end of the
-// movie and again after a reset and seek; the frame choice for a render time; buffering; the
-// decoder's lists while the render thread copies a picture; and the OpenGL objects of a decoder
-// destroyed off the render thread.
+// movie, again after a reset and seek, and from a cut's edit on; the frame choice for a render
+// time; buffering; the decoder's lists while the render thread copies a picture; and the OpenGL
+// objects of a decoder destroyed off the render thread.
 #include "DecoderTextures.h"
 #include "MediaStreamManager.h"
 #include "VideoDecoderVideoToolbox2.h"
@@ -14,6 +14,7 @@
 #include "tests/vmf/reader/probe.h"
 
 #include <kvr/GLFunctions.h>
+#include <kvr/PlaybackStatistics.h>
 #include <kvr/RenderBackend.h>
 
 #include <gtest/gtest.h>
@@ -132,14 +133,17 @@ protected:
         return vexotest::nv12Md5(luma.data(), w, chroma.data(), w, w, h);
     }
 
-    // Presentation times of the movie's frames in microseconds, as the reader gives them.
+    // Presentation times of the movie's frames in microseconds, as the reader gives them (none for
+    // the frames ffprobe marks discarded, before a cut's edit).
     static std::vector<int64_t> frameTimes(const char* file)
     {
         const std::map<uint32_t, ProbeStream> probe = probeStreams(mediaDir() + "/" + file);
         const ProbeStream& video = probe.begin()->second;
         std::vector<int64_t> times;
-        for (const ProbePacket& p : video.packets)
-            times.push_back(video.milliseconds(p) * 1000);
+        for (const ProbePacket& p : video.packets) {
+            if (!p.discard)
+                times.push_back(video.milliseconds(p) * 1000);
+        }
         std::sort(times.begin(), times.end());
         return times;
     }
@@ -285,6 +289,30 @@ TEST_F(DecoderOnGL, SamplesThatGiveNoPictureEndBufferingAtTheirBound)
     int64_t shown = -1;
     uint64_t duration = 0;
     EXPECT_FALSE(m_decoder->uploadTextures(0, shown, duration)); // nothing to show
+    EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
+}
+
+// A movie cut the usual way: the pictures from the key frame before the cut up to it are decoded
+// and neither shown nor counted as skipped; the textures hold ffmpeg's frames of the cut from its
+// first on.
+TEST_F(DecoderOnGL, PicturesBeforeACutsEditAreDecodedAndNeitherShownNorSkipped)
+{
+    ASSERT_NE(open("cut_7s.mp4"), nullptr);
+    const std::vector<std::string> reference = vexotest::ffmpegFrameMd5s(mediaDir() + "/cut_7s.mp4");
+    const std::vector<int64_t> times = frameTimes("cut_7s.mp4");
+    ASSERT_EQ(reference.size(), times.size());
+    const KVR::PlaybackStatistics before = KVR::getPlaybackStatistics();
+    int64_t shown = -1;
+    for (size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        ASSERT_TRUE(uploadDue(times[i], shown));
+        EXPECT_EQ(shown, times[i]);
+        EXPECT_EQ(texturesMd5(), reference[i]);
+        m_decoder->updateFrameCache(times[i]);
+    }
+    const KVR::PlaybackStatistics after = KVR::getPlaybackStatistics();
+    EXPECT_EQ(after.framesShown - before.framesShown, times.size());
+    EXPECT_EQ(after.framesSkipped - before.framesSkipped, 0u);
     EXPECT_EQ(kvrtest::GLHost::takeErrors(), "");
 }
 

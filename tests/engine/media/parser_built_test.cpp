@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -310,6 +311,63 @@ TEST_F(BuiltMovie, SeeksIntoAFirstGroupComposedBeforeZero)
             EXPECT_EQ(next, 0u);
         }
     }
+}
+
+// A movie cut the usual way: its samples from the key frame before the cut on are kept and its
+// edits start at the cut (pictures 0 to 2 and sound samples 0 and 1 before it, sound sample 5 after
+// the sound's edit). The pictures before the edit are read for decoding only, before every time
+// shown; the sound outside its edit is not read; seeks to the edit's start and into it decode from
+// the key frame and land on the times shown.
+TEST_F(BuiltMovie, ACutMovieDecodesFromTheKeyFrameBeforeItsEdit)
+{
+    TrackSpec video = videoTrack(1);
+    video.samples = samplesOf(1, 8, 400);
+    video.syncSamples = std::vector<uint32_t> { 1, 7 };
+    video.edits = { { 500, 300, 1 } };
+    TrackSpec sound = audioTrack(2);
+    sound.edits = { { 300, 200, 1 } };
+    ASSERT_EQ(open("cut.mp4", movieFile({ video, sound })), KVR::OK);
+    KVR::MediaStream* pictures = manager().getVideoStreams()[0];
+    KVR::MediaStream* audio = manager().getAudioStreams()[0];
+    auto read = [&](KVR::MediaStream* stream) {
+        std::vector<std::tuple<uint32_t, bool, int64_t>> packets;
+        while (KVR::VMFMediaPacket* packet = manager().getNextFrame(stream)) {
+            packets.emplace_back(packet->getSampleId(), packet->isOutput(), packet->getPresentationTimeUs());
+            stream->popFirstFilledPacket();
+            stream->returnEmptyPacket(packet);
+        }
+        return packets;
+    };
+    const auto videoPackets = read(pictures);
+    ASSERT_EQ(videoPackets.size(), 8u);
+    for (uint32_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const auto& [sample, output, timeUs] = videoPackets[i];
+        EXPECT_EQ(sample, i);
+        EXPECT_EQ(output, i >= 3);
+        if (i >= 3)
+            EXPECT_EQ(timeUs, int64_t(i - 3) * 100'000);
+        else
+            EXPECT_LT(timeUs, i < 2 ? std::get<2>(videoPackets[i + 1]) : int64_t(0));
+    }
+    using Shown = std::vector<std::tuple<uint32_t, bool, int64_t>>;
+    EXPECT_EQ(read(audio), (Shown { { 2, true, 0 }, { 3, true, 100'000 }, { 4, true, 200'000 } }));
+
+    // Seeks to the edit's start and into it: from the key frame, landing where pictures are shown.
+    const std::pair<int64_t, int64_t> targets[] = { { 0, 0 }, { 150'000, 200'000 } };
+    for (const auto& [target, landing] : targets) {
+        SCOPED_TRACE(target);
+        int64_t timeUs = target;
+        ASSERT_TRUE(manager().seekToUs(timeUs, KVR::SeekSyncFrame::PREVIOUS));
+        EXPECT_EQ(timeUs, landing);
+        uint32_t next = UINT32_MAX;
+        pictures->peekNextSample(next);
+        EXPECT_EQ(next, 0u);
+    }
+    // By frame number the landing is the first time shown after the key frame.
+    int64_t frameUs = -1;
+    ASSERT_TRUE(manager().seekToFrame(2, frameUs));
+    EXPECT_EQ(frameUs, 0);
 }
 
 } // namespace

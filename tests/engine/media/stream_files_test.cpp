@@ -97,9 +97,11 @@ TEST_P(StreamFiles, SamplesTimesAndSearchesAgreeWithFfprobe)
                 stream->getNextSample(sampleId, reserved, newConfig, configId, segmentChanged), KVR::OK);
             EXPECT_EQ(sampleId, i);
             EXPECT_FALSE(newConfig); // one sample description
-            EXPECT_EQ(
-                track.sampleProperties[i].sampleType == VMF::OUTPUT_REFERENCE_FRAME, probe.packets[i].key)
-                << "sample " << i;
+            // A sample not shown (before the edit's start) is only decoded.
+            const ProbePacket& p = probe.packets[i];
+            const bool shown = !p.discard && p.hasPts && p.pts + p.duration > 0;
+            const uint32_t type = !shown ? uint32_t(VMF::NON_OUTPUT_REFERENCE_FRAME) : p.key ? 1u : 0u;
+            EXPECT_EQ(track.sampleProperties[i].sampleType, type) << "sample " << i;
         }
         EXPECT_TRUE(stream->isEoF() || stream->isVideo());
         EXPECT_EQ(stream->getCount(), probe.packets.size());

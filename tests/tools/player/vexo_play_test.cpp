@@ -123,12 +123,14 @@ TEST_P(MoviesToTheEnd, EveryFrameIsShownOrReportedSkipped)
 
 // The movies of the stream tests (plain, fast start, fragmented, signed composition offsets, a
 // delayed sound track, no sound at all, two video tracks), the flash and beep movie, one cut
-// between key frames, and two with a track the player does not play (Opus sound, subtitles).
+// between key frames, three cut the usual way, and two with a track the player does not play (Opus
+// sound, subtitles). ffprobe counts no picture of a cut's samples before its edit: those are decoded,
+// and neither shown nor skipped.
 INSTANTIATE_TEST_SUITE_P(Made, MoviesToTheEnd,
     ::testing::Values("plain.mp4", "faststart.mp4", "frag_empty_moov.mp4", "frag_default_base_moof.mp4",
         "frag_omit_tfhd_offset.mp4", "frag_negative_cts.mp4", "negative_cts.mp4", "edit_delayed.mp4",
-        "video_only.mp4", "movie_2LR.mp4", "flash_beep.mp4", "cut_between_keys.mp4", "sound_opus.mp4",
-        "frag_subtitle.mp4"),
+        "video_only.mp4", "movie_2LR.mp4", "flash_beep.mp4", "cut_between_keys.mp4", "cut_3s.mp4",
+        "cut_7s.mp4", "cut_3s_frag.mp4", "sound_opus.mp4", "frag_subtitle.mp4"),
     [](const ::testing::TestParamInfo<const char*>& param) {
         std::string name = param.param;
         name = name.substr(0, name.find('.'));
@@ -551,6 +553,68 @@ TEST(VexoPlay, AMovieCutBetweenKeyFramesShowsItsFirstPicturePausedThenPlaysInSte
     }
     EXPECT_LE(sum / 2, 1.5 * frameMs + excused / 2);
     EXPECT_GE(sum / 2, -1.5 * frameMs);
+}
+
+// Movies cut the usual way (ffmpeg -ss N -c copy) keep the samples from the key frame before the
+// cut, 90 and 210 pictures and about a second of sound before their edit. Each shows the picture
+// at its edit's start paused, plays from there with its sound starting with it (the flashes after
+// the first in step with their beeps), and seeks to 200 and 0 ms through that key frame.
+TEST(VexoPlay, MoviesCutTheUsualWayStartAtTheirEdit)
+{
+    for (const char* name : { "cut_3s.mp4", "cut_7s.mp4" }) {
+        SCOPED_TRACE(name);
+        const std::string file = movie(name);
+        const std::string wav = playlog::temporaryPath(".wav");
+        const Playback run = play("load " + file
+                + "; wait paused 5000; sleep 300; resume; wait playing; wait eof 30000;"
+                  " seek 200; wait buffering; wait paused; seek 0; wait buffering; wait paused;"
+                  " sleep 300; quit",
+            wav);
+        const playlog::Wave wave = playlog::readWave(wav);
+        std::remove(wav.c_str());
+        ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
+        EXPECT_TRUE(run.of("error").empty()) << lastLines(run);
+        // The picture shown first, and the first new one after each seek.
+        const std::vector<double> times = probeFrameTimesMs(file);
+        const std::vector<Frame> loaded = framesOf(run);
+        const auto first
+            = std::find_if(loaded.begin(), loaded.end(), [](const Frame& f) { return f.shown > 0; });
+        ASSERT_NE(first, loaded.end());
+        EXPECT_EQ(first->shownMs, 0u);
+        const long resumed = run.find("result", 2, "resume");
+        ASSERT_GE(resumed, 0);
+        EXPECT_LT(first->wallUs, std::stoll(run.lines[size_t(resumed)][1]));
+        size_t from = 0;
+        for (const double target : { 200.0, 0.0 }) {
+            const long seek = run.find("result", 2, "seek", from);
+            ASSERT_GE(seek, 0);
+            // Pictures shown until the seek was asked for; the landing shows one more.
+            uint64_t shownBefore = 0;
+            for (const Frame& frame : framesOf(run, from)) {
+                if (frame.wallUs <= std::stoll(run.lines[size_t(seek)][1]))
+                    shownBefore = frame.shown;
+            }
+            from = size_t(seek) + 1;
+            const std::vector<Frame> after = framesOf(run, from);
+            const auto landed = std::find_if(
+                after.begin(), after.end(), [&](const Frame& f) { return f.shown > shownBefore; });
+            ASSERT_NE(landed, after.end()) << target;
+            EXPECT_EQ(landed->shownMs, uint64_t(*std::lower_bound(times.begin(), times.end(), target)));
+        }
+        // Every flash after the first (shown before Space) with its beep.
+        ASSERT_GT(wave.rate, 0);
+        const std::vector<playlog::Flash> flashes = playlog::pictureAgainstSound(run, wave, 0);
+        const double frameMs = 1000.0 / 30.0;
+        for (size_t k = 1; k < flashes.size(); ++k) {
+            const playlog::Flash& flash = flashes[k];
+            const double excuse
+                = (flash.stallMs > frameMs ? flash.stallMs : 0.0) + std::min(flash.drawMs, frameMs);
+            std::printf(
+                "[ a/v      ] %s: flash at %llu ms: picture %+.1f ms from its sound, excused %.1f ms\n", name,
+                static_cast<unsigned long long>(flash.flashMs), flash.offsetMs, excuse);
+            EXPECT_LE(std::fabs(flash.offsetMs), 4 * frameMs + excuse);
+        }
+    }
 }
 
 // A head turn picks the alternate track made for the new view; the group switches at that track's

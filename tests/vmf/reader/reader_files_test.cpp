@@ -63,13 +63,20 @@ void expectTrackMatches(const ReaderPtr& reader, uint32_t publicTrackId, const P
         }
     }
     ASSERT_NE(info, nullptr);
-    ASSERT_EQ(info->sampleProperties.size, probe.packets.size());
+    // ffprobe leaves out the sound samples of a cut that lie long before its edit: the track's
+    // first ones, decoded and not shown.
+    ASSERT_GE(info->sampleProperties.size, probe.packets.size());
+    const uint32_t unlisted = uint32_t(info->sampleProperties.size - probe.packets.size());
+    for (uint32_t i = 0; i < unlisted; ++i) {
+        EXPECT_EQ(info->sampleProperties[i].sampleType, 2u) << "sample " << i << " that ffprobe leaves out";
+    }
     std::vector<char> buffer;
     int64_t shift = 0;
     bool shiftKnown = timing == Times::Exact;
-    for (uint32_t i = 0; i < probe.packets.size(); ++i) {
+    for (uint32_t k = 0; k < probe.packets.size(); ++k) {
+        const uint32_t i = unlisted + k;
         SCOPED_TRACE("sample " + std::to_string(i));
-        const ProbePacket& packet = probe.packets[i];
+        const ProbePacket& packet = probe.packets[k];
         const uint32_t sampleId = info->sampleProperties[i].sampleId;
         ASSERT_EQ(sampleId, i);
         uint32_t size = 0;
@@ -85,12 +92,15 @@ void expectTrackMatches(const ReaderPtr& reader, uint32_t publicTrackId, const P
         EXPECT_EQ(actual.segmentId, expected.segmentId);
         EXPECT_EQ(actual.offset, expected.offset);
         EXPECT_EQ(info->sampleProperties[i].segmentId, expected.segmentId);
-        EXPECT_EQ(info->sampleProperties[i].sampleType, packet.key ? 1u : 0u);
         DynArray<uint32_t> times;
         ASSERT_EQ(reader->getTimestampsOfSample(publicTrackId, sampleId, times), 0);
         // A packet that ends before the presentation starts is not shown: ffprobe marks it
-        // discarded in movie boxes but not in fragments.
-        if (packet.discard || !packet.hasPts || packet.pts + packet.duration <= 0) {
+        // discarded in movie boxes but not in fragments. It is decoded and not output, type 2.
+        // (ffprobe gives a fragment's first sample no duration where the decode times jump.)
+        const bool shown
+            = !(packet.discard || !packet.hasPts || (packet.pts < 0 && packet.pts + packet.duration <= 0));
+        EXPECT_EQ(info->sampleProperties[i].sampleType, !shown ? 2u : packet.key ? 1u : 0u);
+        if (!shown) {
             EXPECT_EQ(times.size, 0u);
         } else {
             ASSERT_GE(times.size, 1u);
@@ -168,7 +178,8 @@ TEST_P(MovieFileTest, EverySampleMatchesFfprobe)
 INSTANTIATE_TEST_SUITE_P(Files, MovieFileTest,
     ::testing::Values("plain.mp4", "faststart.mp4", "hevc.mp4", "hev1.mp4", "edit_cut.mp4",
         "edit_delayed.mp4", "negative_cts.mp4", "frag_empty_moov.mp4", "frag_default_base_moof.mp4",
-        "frag_omit_tfhd_offset.mp4", "aac_5_1.m4a", "two_audio.mp4"),
+        "frag_omit_tfhd_offset.mp4", "aac_5_1.m4a", "two_audio.mp4", "cut_3s.mp4", "cut_7s.mp4",
+        "cut_3s_frag.mp4"),
     [](const ::testing::TestParamInfo<const char*>& param) {
         std::string name = param.param;
         std::replace_if(

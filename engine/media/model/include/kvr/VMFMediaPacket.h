@@ -46,6 +46,11 @@ public:
     virtual uint32_t getSampleId() const { return m_sampleId; }
     virtual void setSampleId(uint32_t sampleId) { m_sampleId = sampleId; }
     virtual VMFMediaPacketQueue* getMetaPacketsQueue() const { return m_metaQueue; }
+    // False for a sample that is decoded and not shown (one an edit list leaves out, such as those
+    // from the key frame before a cut up to the cut): its presentation time is only its own place
+    // among such samples, before every time shown.
+    void setIsOutput(bool output) { m_output = output; }
+    bool isOutput() const { return m_output; }
     // Copies up to size bytes of the data from offset on into destination and returns how many;
     // 0 when offset is at or beyond the data size.
     virtual uint64_t copyTo(uint64_t offset, void* destination, uint64_t size) const;
@@ -62,6 +67,7 @@ private:
     uint32_t m_sampleId = 0;
     uint8_t* m_buffer = nullptr;
     bool m_newDecoderConfig = false;
+    bool m_output = true;
     VMFMediaPacketQueue* m_metaQueue;
 };
 
