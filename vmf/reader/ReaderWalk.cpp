@@ -98,13 +98,24 @@ int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
         segment.streamReader = std::move(reader);
         segment.streamSize = segment.streamReader->size();
         startWalk();
-        return readStream(0);
+        const int32_t result = readStream(0);
+        endReadAhead(0);
+        return result;
     } catch (const Exception& error) {
         logError() << "Error: " << error.what() << std::endl;
     } catch (const std::exception& error) {
         logError() << "Error: " << error.what() << std::endl;
     }
+    endReadAhead(0);
     return FILE_READ_ERROR;
+}
+
+void VMFFileReaderImpl::endReadAhead(uint32_t segmentId)
+{
+    auto segment = segments.find(segmentId);
+    if (segment != segments.end() && segment->second.streamReader) {
+        segment->second.streamReader->endReadAhead();
+    }
 }
 
 void VMFFileReaderImpl::close()
@@ -222,8 +233,9 @@ int32_t VMFFileReaderImpl::readStream(uint32_t id)
 
 int32_t VMFFileReaderImpl::endWalk(uint32_t segmentId, bool deriveFeatures)
 {
-    distributePresentationTimes(segmentId);
     StreamReader& reader = *segments.at(segmentId).streamReader;
+    reader.endReadAhead();
+    distributePresentationTimes(segmentId);
     if (!reader.good() && !reader.eof()) {
         return FILE_READ_ERROR;
     }
@@ -387,6 +399,9 @@ int32_t VMFFileReaderImpl::invalidateSegment(uint32_t id)
                 }
             }
             segments.erase(segment);
+        } else if (segment->second.streamReader) {
+            // The segment stays, and reads its samples straight from its stream.
+            segment->second.streamReader->endReadAhead();
         }
     }
     if (hadInit) {
