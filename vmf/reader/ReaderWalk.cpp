@@ -383,12 +383,15 @@ int32_t VMFFileReaderImpl::invalidateSegment(uint32_t id)
     if (hadSegment) {
         auto owner = initSegments.find(segment->second.initSegmentId);
         if (owner != initSegments.end()) {
-            // Only the numbers this segment brought; another segment's entry stays.
+            // Only the numbers this segment brought; another segment's entry stays. When the
+            // initialization segment goes too (a whole file), its map goes with it.
             Map<uint32_t, uint32_t>& bySequence = owner->second.segmentsBySequence;
-            for (uint32_t number : segment->second.sequenceNumbers) {
-                auto entry = bySequence.find(number);
-                if (entry != bySequence.end() && entry->second == id) {
-                    bySequence.erase(entry);
+            if (!hadInit || owner != init) {
+                for (uint32_t number : segment->second.sequenceNumbers) {
+                    auto entry = bySequence.find(number);
+                    if (entry != bySequence.end() && entry->second == id) {
+                        bySequence.erase(entry);
+                    }
                 }
             }
             for (const auto& track : segment->second.tracks) {
