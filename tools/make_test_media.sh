@@ -249,6 +249,10 @@ if [ $bench -eq 1 ] && [ ! -f "$bstamp" ]; then
   ff -i long_audio_2h.m4a -c copy -movflags empty_moov+default_base_moof -frag_duration 2000000 long_audio_2h_frag.m4a
   # A two-hour movie (about 215k video and 340k audio samples) for the movie box benchmark.
   ff -stream_loop -1 -i plain.mp4 -t 7200 -c copy long_movie_2h.mp4
+  # The same movie in one-second fragments and in a fragment a sample (555k of them), for the
+  # reader benchmark.
+  ff -i long_movie_2h.mp4 -c copy -movflags empty_moov -frag_duration 1000000 long_movie_2h_frag_1s.mp4
+  ff -i long_movie_2h.mp4 -c copy -movflags frag_every_frame+empty_moov long_movie_2h_frag_every.mp4
   # A minute and a half of 5.1 sound for the audio renderer benchmark.
   ff -f lavfi -i "aevalsrc=0.3*sin(300*2*PI*t)|0.3*sin(400*2*PI*t)|0.3*sin(500*2*PI*t)|0.3*sin(60*2*PI*t)|0.3*sin(700*2*PI*t)|0.3*sin(800*2*PI*t):s=48000:c=5.1" \
      -t 90 -c:a aac -b:a 384k surround_5_1_90s.m4a

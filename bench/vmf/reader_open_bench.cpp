@@ -1,9 +1,11 @@
-// Opening a long file through the reader as the player engine does (create, initialize, the
-// track informations and every track's timestamps), timed beside libavformat's
+// Opening a long file through the reader as the player engine does (create, initialize with a
+// stream of its own that makes a system call for every read, seek and tell, the track
+// informations and every track's timestamps), timed beside libavformat's
 // avformat_open_input + avformat_find_stream_info on the same file in the same run; each side's
 // extra resident memory is measured in a child process of its own. Then every sample read in
 // order with getTrackSampleData, beside plain pread of the same bytes.
-//   vmf_reader_open_bench [FILE...]   default: long_audio_2h.m4a and long_audio_2h_frag.m4a
+//   vmf_reader_open_bench [FILE...]   default: long_audio_2h.m4a, long_audio_2h_frag.m4a,
+//                                     long_movie_2h_frag_1s.mp4 and long_movie_2h_frag_every.mp4
 //   vmf_reader_open_bench --open-only FILE N   the reader's side alone N times, for profilers
 //                                              (initialize alone with VEXO_BENCH_TABLES_ONLY set)
 // Make the files with: tools/make_test_media.sh --bench build/media
@@ -13,17 +15,52 @@
 #include "vmf/reader/VMFFileReaderImpl.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The reader's stream as the player engine's file streamer gives it: unbuffered, one system
+// call for every read, seek and tell.
+class DescriptorStream : public VMF::StreamInterface {
+public:
+    explicit DescriptorStream(const std::string& path)
+        : mFd(open(path.c_str(), O_RDONLY))
+    {
+    }
+    ~DescriptorStream() override
+    {
+        if (mFd >= 0) {
+            close(mFd);
+        }
+    }
+    int64_t read(char* buffer, int64_t size) override
+    {
+        const ssize_t got = mFd >= 0 && size > 0 ? ::read(mFd, buffer, size_t(size)) : 0;
+        return got > 0 ? got : 0;
+    }
+    bool absoluteSeek(int64_t offset) override
+    {
+        return mFd >= 0 && offset >= 0 && lseek(mFd, off_t(offset), SEEK_SET) == off_t(offset);
+    }
+    int64_t tell() override { return mFd >= 0 ? int64_t(lseek(mFd, 0, SEEK_CUR)) : -1; }
+    int64_t size() override
+    {
+        struct stat status { };
+        return mFd >= 0 && fstat(mFd, &status) == 0 ? int64_t(status.st_size) : -1;
+    }
+
+private:
+    int mFd;
+};
 
 struct Opened {
     uint64_t tracks = 0;
@@ -31,12 +68,14 @@ struct Opened {
     uint64_t timestamps = 0;
 };
 
-// With queries false only create and initialize: the reader's own tables.
-Opened openWithReader(const std::string& path, bool queries = true)
+// With queries false only create and initialize: the reader's own tables. With byName the reader
+// opens the file itself, through its own buffered file stream.
+Opened openWithReader(const std::string& path, bool queries = true, bool byName = false)
 {
     Opened opened;
+    DescriptorStream stream(path);
     VMF::VMFFileReaderInterface* reader = VMF::VMFFileReaderInterface::create();
-    const bool initialized = reader->initialize(path.c_str()) == 0;
+    const bool initialized = (byName ? reader->initialize(path.c_str()) : reader->initialize(&stream)) == 0;
     if (initialized && !queries) {
         opened.tracks = 1;
     } else if (initialized) {
@@ -55,11 +94,22 @@ Opened openWithReader(const std::string& path, bool queries = true)
     return opened;
 }
 
+// The peak resident size of this process image: unlike getrusage's, it starts anew at exec, so
+// a child does not inherit the peak of the process that forked it.
 long maxResidentKb()
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = 0;
+    while (status != nullptr && std::fgets(line, sizeof(line), status) != nullptr) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) {
+            kb = std::atol(line + 6);
+        }
+    }
+    if (status != nullptr) {
+        std::fclose(status);
+    }
+    return kb;
 }
 
 // The rise of the peak resident size while one side opens the file, in a fresh process of
@@ -158,11 +208,13 @@ void benchmark(const std::string& path)
     const int runs = 9;
     double ours = 1e30;
     double tables = 1e30;
+    double byName = 1e30;
     double theirs = 1e30;
     // Alternating, so that both sides see the same machine load.
     for (int i = 0; i < runs; ++i) {
         ours = std::min(ours, bestSeconds(1, [&] { openWithReader(path); }));
         tables = std::min(tables, bestSeconds(1, [&] { openWithReader(path, false); }));
+        byName = std::min(byName, bestSeconds(1, [&] { openWithReader(path, false, true); }));
         theirs = std::min(theirs, bestSeconds(1, [&] { openWithLibavformat(path); }));
     }
     const double ourMemory = extraResidentMb("reader", path);
@@ -175,6 +227,7 @@ void benchmark(const std::string& path)
         ours * 1e3, ourMemory);
     std::printf("  reader create + initialize alone               %8.2f ms   %6.1f MB extra resident\n",
         tables * 1e3, tableMemory);
+    std::printf("  the same, initialize with the file name        %8.2f ms\n", byName * 1e3);
     std::printf("  avformat_open_input + find_stream_info         %8.2f ms   %6.1f MB extra resident\n",
         theirs * 1e3, theirMemory);
     std::printf("  time ratio (ours / libavformat) %.3f with the queries, %.3f initialize alone\n",
@@ -202,7 +255,10 @@ int main(int argc, char** argv)
         paths.push_back(argv[i]);
     }
     if (paths.empty()) {
-        paths = { inputPath(1, argv, "long_audio_2h.m4a"), inputPath(1, argv, "long_audio_2h_frag.m4a") };
+        for (const char* name : { "long_audio_2h.m4a", "long_audio_2h_frag.m4a", "long_movie_2h_frag_1s.mp4",
+                 "long_movie_2h_frag_every.mp4" }) {
+            paths.push_back(inputPath(1, argv, name));
+        }
     }
     for (const std::string& path : paths) {
         benchmark(path);

@@ -300,8 +300,10 @@ void VMFFileReaderImpl::registerFragmentSequence(uint32_t segmentId, uint32_t se
 {
     tablesChanged();
     SegmentInfo& segment = segments[segmentId];
-    segment.sequenceNumbers.insert(sequenceNumber);
-    initSegments.at(segment.initSegmentId).segmentsBySequence.emplace(sequenceNumber, segmentId);
+    // Fragments come in ascending order: placed at the end, a number costs no search of the tree.
+    segment.sequenceNumbers.insert(segment.sequenceNumbers.end(), sequenceNumber);
+    Map<uint32_t, uint32_t>& bySequence = initSegments.at(segment.initSegmentId).segmentsBySequence;
+    bySequence.emplace_hint(bySequence.end(), sequenceNumber, segmentId);
 }
 
 void VMFFileReaderImpl::addMovieFragment(

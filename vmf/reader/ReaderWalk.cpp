@@ -98,13 +98,24 @@ int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
         segment.streamReader = std::move(reader);
         segment.streamSize = segment.streamReader->size();
         startWalk();
-        return readStream(0);
+        const int32_t result = readStream(0);
+        endReadAhead(0);
+        return result;
     } catch (const Exception& error) {
         logError() << "Error: " << error.what() << std::endl;
     } catch (const std::exception& error) {
         logError() << "Error: " << error.what() << std::endl;
     }
+    endReadAhead(0);
     return FILE_READ_ERROR;
+}
+
+void VMFFileReaderImpl::endReadAhead(uint32_t segmentId)
+{
+    auto segment = segments.find(segmentId);
+    if (segment != segments.end() && segment->second.streamReader) {
+        segment->second.streamReader->endReadAhead();
+    }
 }
 
 void VMFFileReaderImpl::close()
@@ -227,8 +238,9 @@ int32_t VMFFileReaderImpl::readStream(uint32_t id)
 
 int32_t VMFFileReaderImpl::endWalk(uint32_t segmentId, bool deriveFeatures)
 {
-    distributePresentationTimes(segmentId);
     StreamReader& reader = *segments.at(segmentId).streamReader;
+    reader.endReadAhead();
+    distributePresentationTimes(segmentId);
     if (!reader.good() && !reader.eof()) {
         return FILE_READ_ERROR;
     }
@@ -382,12 +394,15 @@ int32_t VMFFileReaderImpl::invalidateSegment(uint32_t id)
     if (hadSegment) {
         auto owner = initSegments.find(segment->second.initSegmentId);
         if (owner != initSegments.end()) {
-            // Only the numbers this segment brought; another segment's entry stays.
+            // Only the numbers this segment brought; another segment's entry stays. When the
+            // initialization segment goes too (a whole file), its map goes with it.
             Map<uint32_t, uint32_t>& bySequence = owner->second.segmentsBySequence;
-            for (uint32_t number : segment->second.sequenceNumbers) {
-                auto entry = bySequence.find(number);
-                if (entry != bySequence.end() && entry->second == id) {
-                    bySequence.erase(entry);
+            if (!hadInit || owner != init) {
+                for (uint32_t number : segment->second.sequenceNumbers) {
+                    auto entry = bySequence.find(number);
+                    if (entry != bySequence.end() && entry->second == id) {
+                        bySequence.erase(entry);
+                    }
                 }
             }
             for (const auto& track : segment->second.tracks) {
@@ -398,6 +413,9 @@ int32_t VMFFileReaderImpl::invalidateSegment(uint32_t id)
                 }
             }
             segments.erase(segment);
+        } else if (segment->second.streamReader) {
+            // The segment stays, and reads its samples straight from its stream.
+            segment->second.streamReader->endReadAhead();
         }
     }
     if (hadInit) {

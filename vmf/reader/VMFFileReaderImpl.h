@@ -98,6 +98,8 @@ private:
     // The end of a walk that read its stream: times handed out, flags checked and cleared,
     // file features derived anew when asked, state 2.
     int32_t endWalk(uint32_t segmentId, bool deriveFeatures);
+    // Ends the read-ahead of the segment's stream reader, when it has one.
+    void endReadAhead(uint32_t segmentId);
     int32_t peekBoxHeader(uint32_t segmentId, FourCCInt& type, uint64_t& size);
     int32_t readBox(uint32_t segmentId, BitStream& bitStream);
     int32_t skipBox(uint32_t segmentId);

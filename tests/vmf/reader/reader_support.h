@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
-// A StreamInterface over a copy of some bytes; size() may be told to report unknown.
+// A StreamInterface over a copy of some bytes; size() may be told to report unknown. Counts its
+// calls and the bytes it delivers; with failFrom set it delivers no byte from that offset on,
+// while size() still reports them all.
 class MemoryStream : public VMF::StreamInterface {
 public:
     explicit MemoryStream(std::vector<uint8_t> bytes, bool knownSize = true)
@@ -24,12 +26,15 @@ public:
     int64_t read(char* buffer, int64_t size) override
     {
         ++reads;
-        if (size <= 0 || mPosition >= int64_t(mBytes.size())) {
+        const int64_t end
+            = failFrom >= 0 ? std::min(failFrom, int64_t(mBytes.size())) : int64_t(mBytes.size());
+        if (size <= 0 || mPosition >= end) {
             return 0;
         }
-        const int64_t count = std::min<int64_t>(size, int64_t(mBytes.size()) - mPosition);
+        const int64_t count = std::min<int64_t>(size, end - mPosition);
         std::memcpy(buffer, mBytes.data() + mPosition, size_t(count));
         mPosition += count;
+        bytesRead += count;
         return count;
     }
     bool absoluteSeek(int64_t offset) override
@@ -47,6 +52,8 @@ public:
     std::vector<uint8_t>& bytes() { return mBytes; }
     int reads = 0;
     int seeks = 0;
+    int64_t bytesRead = 0;
+    int64_t failFrom = -1;
 
 private:
     std::vector<uint8_t> mBytes;
@@ -99,6 +106,7 @@ public:
             std::memcpy(buffer + (from - mPosition), piece->bytes.data() + (from - piece->offset), size_t(to - from));
         }
         mPosition += count;
+        bytesRead += count;
         return count;
     }
     bool absoluteSeek(int64_t offset) override
@@ -111,6 +119,7 @@ public:
     }
     int64_t tell() override { return mPosition; }
     int64_t size() override { return mSize; }
+    int64_t bytesRead = 0;
 
 private:
     struct Piece {
