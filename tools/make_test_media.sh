@@ -30,13 +30,14 @@ fi
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
-# flash_beep SIZE SECONDS X264-OPTIONS OUT: one white frame and a 100 ms 1 kHz beep every 2 s from
-# 1 s on, over a moving test pattern darkened to a quarter.
+# flash_beep SIZE SECONDS X264-OPTIONS OUT [RATE [OPTIONS]]: one white frame and a 100 ms 1 kHz beep
+# every 2 s from 1 s on, over a moving test pattern darkened to a quarter; the sound at RATE Hz
+# (48000), OPTIONS for the output file.
 flash_beep() {
   beep="0.5*sin(2*PI*1000*t)*lt(mod(t-1\\,2)\\,0.1)"
   ff -f lavfi -i "testsrc2=size=$1:rate=30:d=$2,lutyuv=y=val/4,drawbox=c=white:t=fill:enable='lt(mod(t-1,2),0.03)'" \
-     -f lavfi -i "aevalsrc=$beep|$beep:s=48000:d=$2" \
-     -c:v libx264 $3 -pix_fmt yuv420p -c:a aac -b:a 128k "$4"
+     -f lavfi -i "aevalsrc=$beep|$beep:s=${5:-48000}:d=$2" \
+     -c:v libx264 $3 -pix_fmt yuv420p -c:a aac -b:a 128k ${6:-} "$4"
 }
 
 # Picture: a moving test pattern at 2:1, the shape of an equirectangular frame.
@@ -216,6 +217,14 @@ PY
   ff -ss 7 -i flash_beep_9s.mp4 -c copy cut_7s.mp4
   ff -ss 3 -i flash_beep_9s.mp4 -c copy -movflags frag_keyframe+empty_moov cut_3s_frag.mp4
   rm -f flash_beep_9s.mp4
+  # Picture and sound in step in everyday files: eight seconds (key frames every 30 frames,
+  # B-frames), the same without an edit list, fragmented, cut 2 s in by an input seek with stream
+  # copy (an edit list, sound frames before its start), and at 44.1 kHz without an edit list.
+  flash_beep 384x192 8 "-preset veryfast -g 30 -bf 2" flash_beep_8s.mp4
+  ff -i flash_beep_8s.mp4 -c copy -use_editlist 0 flash_beep_8s_no_edit_list.mp4
+  ff -i flash_beep_8s.mp4 -c copy -movflags frag_keyframe+empty_moov flash_beep_8s_frag.mp4
+  ff -ss 2 -i flash_beep_8s.mp4 -c copy flash_beep_8s_cut_2s.mp4
+  flash_beep 384x192 8 "-preset veryfast -g 30 -bf 2" flash_beep_8s_44100_no_edit_list.mp4 44100 "-use_editlist 0"
   # Two video tracks, one eye each, the second beginning a second after the first.
   ff -i plain.mp4 -itsoffset 1 -i plain.mp4 -map 0:v -map 1:v -map 0:a -c copy later_2LR.mp4
   # Tracks the player does not play beside the ones it does: a second sound track in AC-3, Opus or

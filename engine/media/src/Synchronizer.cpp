@@ -94,15 +94,16 @@ int64_t Synchronizer::getElapsedTimeUs()
     uint64_t epoch = 0;
     {
         MutexLock lock(m_clockLock, true);
+        // A clock placed before 0 (sound that begins before the movie's first sample) reads 0.
         if (!m_stopwatchRunning)
-            return m_baseTimeUs + m_carriedUs;
+            return m_baseTimeUs + m_carriedUs < 0 ? 0 : m_baseTimeUs + m_carriedUs;
         elapsed = elapsedLocked();
         if (!m_driftCheckSet) {
             m_driftCheckSet = true;
             m_lastDriftCheckUs = elapsed;
         }
         const int64_t sinceCheck = elapsed - m_lastDriftCheckUs;
-        if (!m_audioDriven || (sinceCheck <= DriftCheckUs && sinceCheck >= -DriftCheckUs))
+        if (!m_audioDriven || (!m_driftCheckDue && sinceCheck <= DriftCheckUs && sinceCheck >= -DriftCheckUs))
             return timeLocked(elapsed);
         epoch = m_epoch;
     }
@@ -115,6 +116,7 @@ int64_t Synchronizer::getElapsedTimeUs()
     if (playing && epoch == m_epoch) {
         m_lastDriftCheckUs = elapsed;
         m_driftUs = elapsed - playedUs;
+        m_driftCheckDue = false;
     }
     return timeLocked(m_stopwatchRunning ? elapsedLocked() : elapsed);
 }
@@ -161,12 +163,16 @@ void Synchronizer::runWithoutSound()
     restartStopwatch();
 }
 
+// The output tells of its start once it has played its first buffer, and the stopwatch starts
+// then: the next reading takes the sound's played time, instead of running that much behind it
+// until the next check (the first second after a load, and after a seek with the last play's).
 void Synchronizer::onPlaybackStarted(int64_t latencyUs)
 {
     m_audioStartOffsetUs = latencyUs;
     m_audioStarted = true;
     MutexLock lock(m_clockLock, true);
     restartStopwatch();
+    m_driftCheckDue = true;
 }
 
 void Synchronizer::onSamplesConsumed(uint8_t)

@@ -1,7 +1,7 @@
 // The presentation clock of one provider: the playback time and whether the next video frame is
 // due. With sound the clock starts when the output really sounds, is held back by the output's
-// latency and is pulled to the audio renderer's played time at most once a second; without sound
-// it is a plain stopwatch.
+// latency and is pulled to the audio renderer's played time as the sound starts and then at most
+// once a second; without sound it is a plain stopwatch.
 //
 // Callers: the provider thread (start, stop, seek), the render thread (time, shouldRender,
 // setVideoFrameInfo), the audio thread (the observer callbacks) and the provider's control callers.
@@ -40,7 +40,8 @@ public:
     void setSyncRunning(bool waitForAudio);
     void stopSyncRunning();
     bool isSyncRunning() const { return m_running; }
-    // Places the clock at a presentation time (microseconds); the frame at it is due at once.
+    // Places the clock at a presentation time (microseconds); the frame at it is due at once. A
+    // time before 0 reads 0 until the clock passes 0.
     void seekTo(int64_t timeUs);
     // The frame just shown and its duration (microseconds).
     void setVideoFrameInfo(int64_t timeUs, int64_t durationUs);
@@ -85,6 +86,8 @@ private:
     bool m_driftCheckSet = false;
     int64_t m_lastDriftCheckUs = 0;
     int64_t m_driftUs = 0;
+    // The sound has just started: the next reading checks the drift.
+    bool m_driftCheckDue = false;
 };
 
 } // namespace KVR

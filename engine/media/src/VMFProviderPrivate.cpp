@@ -141,6 +141,12 @@ void VMFProviderPrivate::beginControlRequest(bool wakeThread)
 
 void VMFProviderPrivate::startPlayback(bool waitForAudio)
 {
+    // The clock stood at the picture while buffering, so that the first picture or the seek's
+    // landing showed; it counts from where the sound begins once that sound plays.
+    if (m_placeClock && m_clockPictureUs >= 0) {
+        m_placeClock = false;
+        m_synchronizer.seekTo(m_soundStart.clockBaseUs(m_clockPictureUs));
+    }
     m_synchronizer.setSyncRunning(waitForAudio);
     AudioInputBuffer* input = m_audioInput.load();
     if (input && input->isInitialized()) {
@@ -208,7 +214,9 @@ Error VMFProviderPrivate::setSource(const SourcePath& source)
         m_seekLandingUs = -1;
         m_altSwitchUs = -1;
         m_firstPacketSeen = false;
-        m_firstSoundUs = -1;
+        m_soundStart.reset();
+        m_clockPictureUs = -1;
+        m_placeClock = true;
         enterState(VideoProviderState::SourceSet);
         m_metadataRefreshed = true;
     }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "MediaStreamManager.h"
+#include "SoundStart.h"
 #include "Synchronizer.h"
 #include "VMFProvider.h"
 
@@ -146,8 +147,8 @@ private:
     // Packets taken by the decoders.
     int processVideo();
     void followHeadYaw();
-    // The first sound sample after the load was written; its time.
-    void startClockAtSound(int64_t timeUs);
+    // A packet the sound input took while buffering: where the sound begins.
+    void soundWritten(const VMFMediaPacket& packet);
     // False when the seek failed (reported).
     bool seek();
     void endBuffering();
@@ -180,9 +181,12 @@ private:
     // still waits for its landing.
     bool m_seeking = false;
     bool m_firstPacketSeen = false;
-    // Provider thread: presentation time of the first sound sample written since the load, -1
-    // before. The clock counts from it when the sound begins before the first picture's sample.
-    int64_t m_firstSoundUs = -1;
+    // Provider lock: the sound written since the load or the last seek; the picture the clock
+    // stands at while buffering (the first picture's sample, -1 until read; a seek's landing);
+    // and whether the next start of playback first places the clock where the sound begins.
+    SoundStart m_soundStart;
+    int64_t m_clockPictureUs = -1;
+    bool m_placeClock = false;
     std::atomic<int64_t> m_firstPtsUs { 0 };
     std::atomic<uint64_t> m_frameCount { 0 };
     std::atomic<int64_t> m_durationUs { 0 };

@@ -225,8 +225,8 @@ int VMFProviderPrivate::readAudio()
                 m_audioHold = true;
             if (result != OK)
                 break;
-            if (m_firstSoundUs < 0 && state == VideoProviderState::Buffering)
-                startClockAtSound(packet->getPresentationTimeUs());
+            if (state == VideoProviderState::Buffering)
+                soundWritten(*packet);
             stream->popFirstFilledPacket();
             stream->returnEmptyPacket(packet);
             stream->packetSent();
@@ -238,14 +238,10 @@ int VMFProviderPrivate::readAudio()
     return written;
 }
 
-void VMFProviderPrivate::startClockAtSound(int64_t timeUs)
+void VMFProviderPrivate::soundWritten(const VMFMediaPacket& packet)
 {
-    m_firstSoundUs = timeUs;
-    // The sound that begins before the first picture's sample (a movie cut between key frames)
-    // plays under the first picture: the clock, which the sound drives, counts from it, and the
-    // pictures come due in step with it. The clock is held while buffering.
-    if (m_firstPacketSeen && timeUs < m_firstPtsUs)
-        m_synchronizer.seekTo(timeUs);
+    MutexLock lock(m_providerLock, true);
+    m_soundStart.written(packet.getPresentationTimeUs(), packet.getDurationUs());
 }
 
 void VMFProviderPrivate::followHeadYaw()
@@ -302,6 +298,13 @@ bool VMFProviderPrivate::seek()
     m_synchronizer.seekTo(reached);
     if (AudioInputBuffer* input = m_audioInput.load())
         input->flush();
+    {
+        // The sound after the seek starts at its first packet at or after the landing.
+        MutexLock lock(m_providerLock, true);
+        m_soundStart.reset();
+        m_clockPictureUs = reached;
+        m_placeClock = true;
+    }
     m_audioHold = false;
     {
         MutexLock textures(m_textureLock, true);
@@ -379,8 +382,9 @@ int VMFProviderPrivate::processVideo()
                     ? packet->getPresentationTimeUs()
                     : std::max<int64_t>(0, stream->getFirstPtsMs()) * 1000;
                 m_firstPtsUs = firstUs;
-                m_synchronizer.seekTo(
-                    m_firstSoundUs >= 0 && m_firstSoundUs < firstUs ? m_firstSoundUs : firstUs);
+                m_synchronizer.seekTo(firstUs);
+                MutexLock lock(m_providerLock, true);
+                m_clockPictureUs = firstUs;
             }
             if (decoder->addMediaPacket(packet)) {
                 stream->popFirstFilledPacket();

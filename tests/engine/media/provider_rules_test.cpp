@@ -44,6 +44,8 @@ public:
     static inline std::atomic<bool> refuse { false };
     static inline std::atomic<bool> uploads { false };
     static inline std::atomic<int64_t> uploadOffsetUs { 0 };
+    // The clock's time the provider thread last asked to keep frames from.
+    static inline std::atomic<int64_t> keptFromUs { -1 };
     // The decoder has given out its last frame (a reset takes that back).
     static inline std::atomic<bool> drained { false };
     // Called on the provider thread in each reset, which a seek makes after taking its target.
@@ -56,6 +58,7 @@ public:
         passes = taken = resets = 0;
         buffering = refuse = uploads = drained = false;
         uploadOffsetUs = 0;
+        keptFromUs = -1;
         onReset = nullptr;
         onMake = nullptr;
     }
@@ -89,7 +92,7 @@ public:
         return drained;
     }
     bool discardFrame(int64_t) override { return true; }
-    void updateFrameCache(int64_t) override { }
+    void updateFrameCache(int64_t timeUs) override { keptFromUs = timeUs; }
     bool isByteStreamHeadersMode() override { return false; }
     bool isBuffering() override { return buffering; }
     bool uploadTextures(int64_t timeUs, int64_t& presentationTimeUs, uint64_t& durationUs) override
@@ -539,34 +542,79 @@ TEST_F(ProviderRules, RequestsSentWhileItLoadsLeaveItToBufferItsFirstPicture)
     }
 }
 
-// The clock, which the sound drives, counts from the first sound when it begins before the first
-// picture's sample (a movie cut between key frames: its sound plays under the first picture), and
-// from that sample otherwise (the sound begins with it, or later). The decoder stand-in shows
-// the frame 500 ms after the clock's time, which gives the position.
-TEST_F(ProviderRules, TheClockCountsFromTheFirstSoundWhenItBeginsBeforeThePicture)
+// ffprobe's packets of one stream in decoding order: presentation time and duration (ms).
+std::vector<std::pair<double, double>> probePackets(const std::string& movie, const char* stream)
 {
-    const auto firstPtsMs = [](const std::string& file, const char* stream) {
-        std::istringstream rows(runProgram({ "ffprobe", "-v", "error", "-select_streams", stream,
-            "-show_entries", "packet=pts_time", "-of", "csv=p=0", mediaDir() + "/" + file }));
-        std::string row;
-        std::getline(rows, row);
-        // The reader shows what comes before 0 (sound priming) at 0.
-        return std::max(0.0, std::strtod(row.c_str(), nullptr) * 1000.0);
+    std::istringstream rows(runProgram({ "ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+        "packet=pts_time,duration_time", "-of", "csv=p=0", mediaDir() + "/" + movie }));
+    std::vector<std::pair<double, double>> packets;
+    for (std::string row; std::getline(rows, row);) {
+        const size_t comma = row.find(',');
+        if (comma != std::string::npos)
+            packets.emplace_back(std::strtod(row.c_str(), nullptr) * 1000.0,
+                std::strtod(row.c_str() + comma + 1, nullptr) * 1000.0);
+    }
+    return packets;
+}
+
+// The clock counts from where the sound begins, read while it waits for the sound to start (the
+// provider thread asks the decoders to keep the frames from its time). The renderer plays the
+// frames it takes back to back: the sound's first sample sits one frame before the second frame
+// ffprobe lists, where an edit list's priming frame (shown at the edit's start) and the first frame
+// of a movie without one (stretched to the first picture) do not place it. Sound that begins
+// before the first picture plays under it (a cut between key frames); sound that begins later
+// leaves the clock at the picture (a delayed sound track). After a seek the sound starts at its
+// first frame at or after the landing. A clock before 0 reads 0.
+TEST_F(ProviderRules, TheClockCountsFromWhereTheSoundBegins)
+{
+    struct Case {
+        const char* movie;
+        int seekMs; // -1: none
     };
-    for (const char* movie : { "cut_between_keys.mp4", "plain.mp4", "edit_delayed.mp4" }) {
-        SCOPED_TRACE(movie);
-        const double sound = firstPtsMs(movie, "a:0"), picture = firstPtsMs(movie, "v:0");
-        const double lead = std::min(0.0, sound - picture);
+    const Case cases[] = { { "plain.mp4", -1 }, { "flash_beep_8s_no_edit_list.mp4", -1 },
+        { "cut_between_keys.mp4", -1 }, { "edit_delayed.mp4", -1 }, { "plain.mp4", 1010 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.movie) + " seek " + std::to_string(c.seekMs));
+        const auto sound = probePackets(c.movie, "a:0");
+        const auto picture = probePackets(c.movie, "v:0");
+        ASSERT_GE(sound.size(), 2u);
+        ASSERT_FALSE(picture.empty());
+        double pictureMs = picture[0].first, soundMs = sound[1].first - sound[1].second;
+        if (c.seekMs >= 0) {
+            std::vector<double> times;
+            for (const auto& packet : picture)
+                times.push_back(packet.first);
+            std::sort(times.begin(), times.end());
+            pictureMs = *std::lower_bound(times.begin(), times.end(), c.seekMs + picture[0].first);
+            soundMs = std::find_if(sound.begin(), sound.end(), [&](const auto& p) {
+                return p.first >= pictureMs;
+            })->first;
+        }
+        const double expected = std::max(0.0, soundMs < pictureMs + sound[1].second ? soundMs : pictureMs);
+
         ProviderRecorder heard;
+        input.player = true;
         KVR::VMFProviderPrivate& provider = make(true, &heard);
-        ProbeDecoder::uploads = true;
-        ProbeDecoder::uploadOffsetUs = 500000;
-        ASSERT_EQ(provider.setSource(mediaUri(movie)), KVR::OK);
-        ASSERT_NE(heard.waitFor(VideoProviderState::Paused), "none");
-        EXPECT_NE(provider.prepareTextures(), KVR::NOT_CHANGED);
-        std::printf("[ clock    ] %s: sound from %.1f ms, picture from %.1f ms, clock at %+lld ms\n", movie,
-            sound, picture, static_cast<long long>(provider.elapsedTimeMs()) - 500);
-        EXPECT_NEAR(double(provider.elapsedTimeMs()), 500.0 + lead, 1.5);
+        ProbeDecoder::buffering = true;
+        ASSERT_EQ(provider.setSource(mediaUri(c.movie)), KVR::OK);
+        ASSERT_EQ(provider.start(), KVR::OK);
+        ProbeDecoder::buffering = false;
+        ASSERT_NE(heard.waitFor(VideoProviderState::Playing), "none");
+        if (c.seekMs >= 0) {
+            // The landing shows at the clock, which stands at it while buffering.
+            ProbeDecoder::uploads = true;
+            const size_t mark = heard.count();
+            ASSERT_EQ(provider.seekToMs(uint64_t(c.seekMs)), KVR::OK);
+            ASSERT_NE(heard.waitFor(VideoProviderState::Buffering, mark), "none");
+            ASSERT_TRUE(eventually([&] {
+                provider.prepareTextures();
+                return provider.getState() == VideoProviderState::Playing;
+            }));
+        }
+        ASSERT_TRUE(passes(3));
+        std::printf("[ clock    ] %s: sound from %.1f ms, picture %.1f ms: clock at %.1f ms\n", c.movie,
+            soundMs, pictureMs, double(ProbeDecoder::keptFromUs) / 1000.0);
+        EXPECT_NEAR(double(ProbeDecoder::keptFromUs) / 1000.0, expected, 1.5);
         destroy();
         ProbeDecoder::rewind();
     }

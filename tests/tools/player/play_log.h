@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -50,9 +51,10 @@ struct Playback {
     }
 };
 
+// Also from several threads at once.
 inline std::string temporaryPath(const char* suffix)
 {
-    static int counter = 0;
+    static std::atomic<int> counter { 0 };
     return "/tmp/vexo_play_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + suffix;
 }
 
@@ -62,15 +64,16 @@ inline std::string slurp(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Runs the program (after the words of prefix, e.g. a taskset) on script and, with wave, records
-// the sound there.
+// Runs the program (after the words of prefix, e.g. a taskset) with options on script and, with
+// wave, records the sound there.
 inline Playback playWith(const std::vector<std::string>& prefix, const std::string& program,
-    const std::string& script, const std::string& wave = "")
+    const std::string& script, const std::string& wave = "", const std::vector<std::string>& options = {})
 {
     const std::string log = temporaryPath(".log");
     const std::string errors = temporaryPath(".err");
     std::vector<std::string> args = prefix;
     args.insert(args.end(), { program, "--log", log });
+    args.insert(args.end(), options.begin(), options.end());
     if (!wave.empty()) {
         args.push_back("--wave");
         args.push_back(wave);
@@ -112,14 +115,22 @@ struct Frame {
     uint64_t shownMs, shown, skipped;
     int64_t drawUs; // how long the render thread took from reading the clock to the end of drawing
 };
+// False for a line that is no frame line.
+inline bool frameOf(const Words& w, Frame& frame)
+{
+    if (w.size() < 5 || w[0] != "frame")
+        return false;
+    frame = { std::stoll(w[1]), std::stoull(w[2]), std::stoull(w[3]), std::stoull(w[4]),
+        w.size() >= 9 ? std::stoll(w[8]) : 0 };
+    return true;
+}
 inline std::vector<Frame> framesOf(const Playback& run, size_t from = 0)
 {
     std::vector<Frame> frames;
+    Frame frame {};
     for (size_t i = from; i < run.lines.size(); ++i) {
-        const Words& w = run.lines[i];
-        if (w.size() >= 5 && w[0] == "frame")
-            frames.push_back({ std::stoll(w[1]), std::stoull(w[2]), std::stoull(w[3]), std::stoull(w[4]),
-                w.size() >= 9 ? std::stoll(w[8]) : 0 });
+        if (frameOf(run.lines[i], frame))
+            frames.push_back(frame);
     }
     return frames;
 }
@@ -296,6 +307,80 @@ inline std::vector<Flash> pictureAgainstSound(
             double(std::max<int64_t>(0, gap - usual)) / 1000.0, double(drawn->drawUs) / 1000.0 });
     }
     return flashes;
+}
+
+// A beep heard: the movie's time of it and its flash, and the first line of the log from which
+// the frames follow the sound (after a seek, the report that playing went on).
+struct Heard {
+    uint64_t flashMs;
+    size_t fromLine = 0;
+};
+
+// The middle of where the most of the ranges meet; NaN without ranges.
+inline double whereMostMeet(std::vector<std::pair<double, double>> ranges)
+{
+    std::vector<std::pair<double, int>> edges;
+    for (const auto& [from, to] : ranges) {
+        edges.emplace_back(from, -1); // a range that begins where another ends meets it
+        edges.emplace_back(to, 1);
+    }
+    std::sort(edges.begin(), edges.end());
+    int open = 0, most = 0;
+    double from = NAN, to = NAN;
+    for (const auto& [at, edge] : edges) {
+        open -= edge;
+        if (edge < 0 && open > most) {
+            most = open;
+            from = at;
+            to = NAN;
+        } else if (edge > 0 && open == most - 1 && std::isnan(to)) {
+            to = at;
+        }
+    }
+    return (from + to) / 2;
+}
+
+// Picture minus sound (ms) at each beep heard, in the order heard; NaN where it cannot be told.
+// Every frame newly shown came due between the render thread's reading of the clock before it and
+// the one that drew it; the sound's time at each reading follows from the recording, counted from
+// the beep's start. From the frames within 300 ms of the beep's time, where the most of these
+// ranges meet: a render thread whose turns fall at every phase of the frames (a rate of its own,
+// or a loaded machine) narrows it to a few milliseconds, and a frame decoded late or a stall of the
+// recording moves it little.
+inline std::vector<double> offsetsAtBeeps(
+    const Playback& run, const Wave& wave, const std::vector<Heard>& heard)
+{
+    const std::vector<double> onsets = beepOnsets(wave);
+    const WaveClock clock = fitWaveClock(run, wave);
+    std::vector<Frame> frames;
+    std::vector<size_t> lineOf;
+    Frame read {};
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        if (frameOf(run.lines[i], read)) {
+            frames.push_back(read);
+            lineOf.push_back(i);
+        }
+    }
+    std::vector<double> offsets;
+    for (size_t k = 0; k < heard.size(); ++k) {
+        std::vector<std::pair<double, double>> ranges;
+        const double flashMs = double(heard[k].flashMs);
+        const auto soundMs = [&](int64_t wallUs) {
+            return flashMs + (clock.sampleAt(wallUs) - onsets[k]) * 1000.0 / wave.rate;
+        };
+        for (size_t j = 1; k < onsets.size() && wave.rate > 0 && j < frames.size(); ++j) {
+            const Frame& frame = frames[j];
+            const Frame& before = frames[j - 1];
+            if (lineOf[j - 1] < heard[k].fromLine || frame.shownMs == before.shownMs
+                || std::fabs(double(frame.shownMs) - flashMs) > 300.0)
+                continue;
+            const double shownMs = double(frame.shownMs);
+            ranges.emplace_back(soundMs(before.wallUs - before.drawUs) - shownMs,
+                soundMs(frame.wallUs - frame.drawUs) - shownMs);
+        }
+        offsets.push_back(whereMostMeet(ranges));
+    }
+    return offsets;
 }
 
 } // namespace playlog

@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -487,6 +489,128 @@ TEST(VexoPlay, OnlyTheFirstSoundTrackPlays)
     }
     EXPECT_EQ(outside, 0u) << "beeps heard at" << heard.str();
 }
+
+// A play of a flash and beep movie: the script after the load, and the flashes whose beeps are
+// heard before its seek and after it (or in a play without one), in the order heard.
+struct InStepPlay {
+    const char* name;
+    const char* movie;
+    const char* script;
+    std::vector<uint64_t> before;
+    std::vector<uint64_t> after;
+};
+
+// One play of the script with its recording; the program renders at 47 Hz, a rate the movie's
+// 30 frames a second do not divide, so that the frames come due at every phase of its turns.
+struct Recorded {
+    Playback run;
+    playlog::Wave wave;
+};
+Recorded playRecorded(const InStepPlay& scripted)
+{
+    const std::string wav = playlog::temporaryPath(".wav");
+    Recorded recorded;
+    recorded.run = playlog::playWith({}, VEXO_PLAY,
+        scaledWaits("load " + movie(scripted.movie) + "; " + scripted.script + "; quit"), wav,
+        { "--fps", "47" });
+    recorded.wave = playlog::readWave(wav);
+    std::remove(wav.c_str());
+    return recorded;
+}
+
+// Picture minus sound (ms) over the beeps heard after the script's seek (all of them without
+// one): the middle of their offsets (playlog::offsetsAtBeeps). A beep recorded further from the
+// one before than the movie has them is not judged: the sound ran dry between (a loaded machine),
+// and the clock follows it only at its next check. False for a play that went otherwise than
+// scripted (other beeps heard: playing fell far behind) or leaves more than one beep unjudged.
+bool offsetOf(const InStepPlay& scripted, const Recorded& recorded, double& offsetMs)
+{
+    const Playback& run = recorded.run;
+    const playlog::Wave& wave = recorded.wave;
+    // Frames drawn before a seek landed still show the old place.
+    const long seek = run.find("result", 2, "seek");
+    const long resumed = seek < 0 ? 0 : run.find("state", 2, "2", size_t(seek));
+    std::vector<playlog::Heard> heard;
+    for (const uint64_t ms : scripted.before)
+        heard.push_back({ ms, 0 });
+    for (const uint64_t ms : scripted.after)
+        heard.push_back({ ms, size_t(std::max(0L, resumed)) });
+    const std::vector<double> onsets = playlog::beepOnsets(wave);
+    const std::vector<double> offsets = playlog::offsetsAtBeeps(run, wave, heard);
+    std::vector<double> judged;
+    for (size_t k = scripted.before.size(); k < offsets.size() && k < onsets.size(); ++k) {
+        const bool follows = k > scripted.before.size();
+        const double apartMs = follows ? (onsets[k] - onsets[k - 1]) * 1000.0 / wave.rate : 0.0;
+        const bool dry
+            = follows && std::fabs(apartMs - (double(heard[k].flashMs) - double(heard[k - 1].flashMs))) > 5.0;
+        std::printf("[ a/v      ] %s: flash at %llu ms came due %+.1f ms from its sound%s\n", scripted.name,
+            static_cast<unsigned long long>(heard[k].flashMs), offsets[k],
+            dry ? " (the sound ran dry before it)" : "");
+        if (!dry && !std::isnan(offsets[k]))
+            judged.push_back(offsets[k]);
+    }
+    if (onsets.size() != heard.size() || judged.size() + 1 < scripted.after.size() || judged.empty()) {
+        std::printf("[ a/v      ] %s: %zu beeps heard of %zu, %zu judged\n", scripted.name, onsets.size(),
+            heard.size(), judged.size());
+        return false;
+    }
+    std::sort(judged.begin(), judged.end());
+    const size_t n = judged.size();
+    offsetMs = n % 2 ? judged[n / 2] : (judged[n / 2 - 1] + judged[n / 2]) / 2;
+    std::printf("[ a/v      ] %s: picture %+.1f ms from its sound\n", scripted.name, offsetMs);
+    return true;
+}
+
+const char* const kThrough = "play; wait playing; wait eof 30000";
+const std::vector<uint64_t> kAllFlashes = { 1000, 3000, 5000, 7000 };
+// A cut 2 s in keeps sound frames from before its start; its flashes come at 1, 3 and 5 s.
+const InStepPlay kInStepPlays[] = {
+    { "NoEditList", "flash_beep_8s_no_edit_list.mp4", kThrough, {}, kAllFlashes },
+    { "Fragmented", "flash_beep_8s_frag.mp4", kThrough, {}, kAllFlashes },
+    { "CutByAnInputSeek", "flash_beep_8s_cut_2s.mp4", kThrough, {}, { 1000, 3000, 5000 } },
+    { "AfterASeekForward", "flash_beep_8s.mp4",
+        "play; wait playing; sleep 300; seek 2500; wait buffering; wait playing; wait eof 30000", {},
+        { 3000, 5000, 7000 } },
+    { "AfterASeekBackWhilePaused", "flash_beep_8s.mp4",
+        "play; wait playing; sleep 2000; pause; wait paused; seek 500; wait buffering; wait paused; "
+        "sleep 300; resume; wait playing; wait eof 30000",
+        { 1000 }, kAllFlashes },
+    { "At44100HzWithoutAnEditList", "flash_beep_8s_44100_no_edit_list.mp4", kThrough, {}, kAllFlashes },
+};
+
+void PrintTo(const InStepPlay& scripted, std::ostream* out)
+{
+    *out << scripted.name;
+}
+
+class PictureAndSoundRows : public ::testing::TestWithParam<InStepPlay> { };
+
+// Everyday files and seeks keep picture and sound as in step as the plain movie's own play in the
+// same test: within half a frame of it.
+TEST_P(PictureAndSoundRows, InStepAsThePlainPlay)
+{
+    const InStepPlay plain { "plain", "flash_beep_8s.mp4", kThrough, {}, kAllFlashes };
+    const InStepPlay& row = GetParam();
+    // The two play at once, so that a loaded machine holds back both alike; a pair that cannot be
+    // judged is played again, three pairs at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Recorded plainPlay, rowPlay;
+        std::thread other([&] { rowPlay = playRecorded(row); });
+        plainPlay = playRecorded(plain);
+        other.join();
+        ASSERT_EQ(plainPlay.run.exitCode, 0) << plainPlay.run.errors << lastLines(plainPlay.run);
+        ASSERT_EQ(rowPlay.run.exitCode, 0) << rowPlay.run.errors << lastLines(rowPlay.run);
+        double plainMs = 0, rowMs = 0;
+        if (offsetOf(plain, plainPlay, plainMs) && offsetOf(row, rowPlay, rowMs)) {
+            EXPECT_LE(std::fabs(rowMs - plainMs), 1000.0 / 30.0 / 2) << "plain " << plainMs << " ms";
+            return;
+        }
+    }
+    FAIL() << "no pair of plays could be judged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Made, PictureAndSoundRows, ::testing::ValuesIn(kInStepPlays),
+    [](const ::testing::TestParamInfo<InStepPlay>& param) { return std::string(param.param.name); });
 
 // A movie cut between key frames: its first samples refer to pictures that are gone, and its first
 // picture is the key frame half a second in (a white frame, with a beep). That picture shows paused
