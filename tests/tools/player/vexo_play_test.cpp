@@ -602,6 +602,8 @@ TEST_P(PictureAndSoundRows, InStepAsThePlainPlay)
         ASSERT_EQ(rowPlay.run.exitCode, 0) << rowPlay.run.errors << lastLines(rowPlay.run);
         double plainMs = 0, rowMs = 0;
         if (offsetOf(plain, plainPlay, plainMs) && offsetOf(row, rowPlay, rowMs)) {
+            std::printf("[ a/v      ] %s: picture %+.1f ms from its sound, the plain movie %+.1f ms\n", row.name,
+                rowMs, plainMs);
             EXPECT_LE(std::fabs(rowMs - plainMs), 1000.0 / 30.0 / 2) << "plain " << plainMs << " ms";
             return;
         }
