@@ -248,6 +248,9 @@ PY
   # The same with a second sound track, a steady 500 Hz tone that is not to be heard.
   ff -i flash_beep_short.mp4 -f lavfi -i "sine=frequency=500:sample_rate=48000,volume=0.5" -map 0 -map 1:a \
      -c:v copy -c:a:0 copy -c:a:1 aac -b:a:1 128k -t 6 flash_beep_two_sounds.mp4
+  # The tone first, in MP3 (which the player does not decode), then the beeps.
+  ff -i flash_beep_short.mp4 -f lavfi -i "sine=frequency=500:sample_rate=48000,volume=0.5" -map 0:v -map 1:a \
+     -map 0:a -c:v copy -c:a:0 libmp3lame -c:a:1 copy -t 6 flash_beep_mp3_first.mp4
   touch "$stamp"
 fi
 

@@ -142,9 +142,17 @@ Error VMFProviderPrivate::initializeAudio()
         return INVALID_STATE;
     Array<AudioStream*>& audio = m_streamManager.getAudioStreams();
     MetadataParser::AudioSourceMap& sources = m_streamManager.getAudioSourceMetadata();
-    // One input plays one sound track: the first. Further tracks (another language, a commentary)
+    // One input plays one sound track: the first that brings a decoder configuration (MP3 in an
+    // "mp4a" entry brings none), else the first. Further tracks (another language, a commentary)
     // are not played: their packets would go to the one decoder in turn with the first's.
     AudioStream* played = audio.isEmpty() ? nullptr : audio[0];
+    for (AudioStream* stream : audio) {
+        uint64_t size = 0;
+        if (stream->getFormat() && stream->getFormat()->getDecoderConfigInfo(size) && size > 0) {
+            played = stream;
+            break;
+        }
+    }
     MediaFormat* format = played ? played->getFormat() : nullptr;
     bool refused = false;
     if (!played) {

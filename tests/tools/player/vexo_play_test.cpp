@@ -460,16 +460,20 @@ INSTANTIATE_TEST_SUITE_P(Made, SeekBackFromTheLastSecond,
         return name;
     });
 
-// A movie with two sound tracks plays the first: the second (a steady tone) went to the same decoder
-// between the first's packets, which drew the beeps apart and filled the quiet between them.
-TEST(VexoPlay, OnlyTheFirstSoundTrackPlays)
+class OneSoundTrack : public ::testing::TestWithParam<const char*> { };
+
+// A movie with two sound tracks plays one: the beeps, not the steady tone of the other. The tone went
+// to the same decoder between the beeps' packets, which drew the beeps apart and filled the quiet
+// between them. Of an MP3 tone and AAC beeps after it, the beeps play: MP3 plays nothing here.
+TEST_P(OneSoundTrack, PlaysAndTheOtherIsNotHeard)
 {
     const std::string wav = playlog::temporaryPath(".wav");
     const Playback run
-        = play("load " + movie("flash_beep_two_sounds.mp4") + "; play; wait playing; wait eof 30000; quit", wav);
+        = play("load " + movie(GetParam()) + "; play; wait playing; wait eof 30000; quit", wav);
     const playlog::Wave wave = playlog::readWave(wav);
     std::remove(wav.c_str());
     ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
+    EXPECT_TRUE(run.of("error").empty()) << lastLines(run);
     ASSERT_GT(wave.rate, 0);
     const std::vector<double> onsets = playlog::beepOnsets(wave);
     std::ostringstream heard;
@@ -489,6 +493,14 @@ TEST(VexoPlay, OnlyTheFirstSoundTrackPlays)
     }
     EXPECT_EQ(outside, 0u) << "beeps heard at" << heard.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Made, OneSoundTrack,
+    ::testing::Values("flash_beep_two_sounds.mp4", "flash_beep_mp3_first.mp4"),
+    [](const ::testing::TestParamInfo<const char*>& param) {
+        std::string name = param.param;
+        name = name.substr(0, name.find('.'));
+        return name;
+    });
 
 // A play of a flash and beep movie: the script after the load, and the flashes whose beeps are
 // heard before its seek and after it (or in a play without one), in the order heard.
