@@ -213,6 +213,42 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, const TimeB
     track.sampleTotal += samples.size();
 }
 
+// Where a track fragment's samples start, in the track's units: its decode time box; else where
+// the track's samples read so far in the segment end; else the start given for the track (a media
+// segment's), else 0.
+uint64_t fragmentDecodeStart(const TrackFragmentBox& fragment, const TrackSegmentInfo* table,
+    const Map<uint32_t, uint64_t>* startTimes, uint32_t trackId)
+{
+    if (const TrackFragmentBaseMediaDecodeTimeBox* decodeTime = fragment.getTrackFragmentDecodeTimeBox()) {
+        return decodeTime->getBaseMediaDecodeTime();
+    }
+    if (table != nullptr && !table->empty()) {
+        return table->nextDecodeTime;
+    }
+    if (startTimes != nullptr) {
+        auto start = startTimes->find(trackId);
+        if (start != startTimes->end()) {
+            return start->second;
+        }
+    }
+    return 0;
+}
+
+// Where a track fragment's data starts when a run gives no offset of its own: the header's base
+// data offset; the movie fragment's first byte for the first track fragment, or with
+// default-base-is-moof; else the end of the previous track fragment's data.
+uint64_t fragmentDataBase(
+    const TrackFragmentHeaderBox& header, bool firstFragment, uint64_t moofOffset, uint64_t previousEnd)
+{
+    if (header.getFlags() & TrackFragmentHeaderBox::BaseDataOffsetPresent) {
+        return header.getBaseDataOffset();
+    }
+    if (firstFragment || (header.getFlags() & TrackFragmentHeaderBox::DefaultBaseIsMoof)) {
+        return moofOffset;
+    }
+    return previousEnd;
+}
+
 // Fixes the initialization segment's base, when still open, from the earliest first decode time
 // of the movie fragment's tracks that have samples in it. Tracks of no known time scale are
 // passed over.
@@ -234,17 +270,9 @@ void decideFragmentBase(InitSegmentInfo& init, const SegmentInfo& segment, const
         if (track == init.trackProperties.end() || track->second.timeScale == 0 || !hasSamples) {
             continue;
         }
-        // Where addMovieFragment starts the track's samples.
-        uint64_t time = 0;
         auto table = segment.tracks.find(trackId);
-        if (const TrackFragmentBaseMediaDecodeTimeBox* decodeTime
-            = fragment->getTrackFragmentDecodeTimeBox()) {
-            time = decodeTime->getBaseMediaDecodeTime();
-        } else if (table != segment.tracks.end() && !table->second.empty()) {
-            time = table->second.nextDecodeTime;
-        } else if (startTimes != nullptr && startTimes->count(trackId) != 0) {
-            time = startTimes->at(trackId);
-        }
+        const uint64_t time = fragmentDecodeStart(
+            *fragment, table != segment.tracks.end() ? &table->second : nullptr, startTimes, trackId);
         const uint32_t scale = track->second.timeScale;
         // time / scale < earliest / earliestScale, by whole units and then by the remainders.
         const uint64_t whole = time / scale;
@@ -268,13 +296,8 @@ void decideFragmentBase(InitSegmentInfo& init, const SegmentInfo& segment, const
 uint64_t skippedFragmentEnd(const TrackFragmentBox& fragment, bool firstFragment, uint64_t moofOffset,
     uint64_t previousEnd, ReaderBudget& budget)
 {
-    const TrackFragmentHeaderBox& header = fragment.getTrackFragmentHeaderBox();
-    uint64_t base = previousEnd;
-    if (header.getFlags() & TrackFragmentHeaderBox::BaseDataOffsetPresent) {
-        base = header.getBaseDataOffset();
-    } else if (firstFragment || (header.getFlags() & TrackFragmentHeaderBox::DefaultBaseIsMoof)) {
-        base = moofOffset;
-    }
+    const uint64_t base
+        = fragmentDataBase(fragment.getTrackFragmentHeaderBox(), firstFragment, moofOffset, previousEnd);
     uint64_t end = previousEnd;
     uint64_t runOffset = base;
     for (const TrackRunBox* run : fragment.getTrackRunBoxes()) {
@@ -331,22 +354,11 @@ void VMFFileReaderImpl::addMovieFragment(
             tablesChanged();
         }
         TrackSegmentInfo& table = segment.tracks[trackId];
-        const TrackFragmentBaseMediaDecodeTimeBox* decodeTime = fragment->getTrackFragmentDecodeTimeBox();
         if (table.empty()) {
             table.firstSampleId = findFirstSampleId(segmentId, trackId);
-            table.nextDecodeTime = startTimes != nullptr ? startTimes->at(trackId) : 0;
         }
-        // The decode time box, when there is one, is where this fragment's samples start.
-        if (decodeTime != nullptr) {
-            table.nextDecodeTime = decodeTime->getBaseMediaDecodeTime();
-        }
-        const uint32_t flags = header.getFlags();
-        uint64_t base = previousEnd;
-        if (flags & TrackFragmentHeaderBox::BaseDataOffsetPresent) {
-            base = header.getBaseDataOffset();
-        } else if (firstFragment || (flags & TrackFragmentHeaderBox::DefaultBaseIsMoof)) {
-            base = moofOffset;
-        }
+        table.nextDecodeTime = fragmentDecodeStart(*fragment, &table, startTimes, trackId);
+        const uint64_t base = fragmentDataBase(header, firstFragment, moofOffset, previousEnd);
         // A run without a data offset starts where the previous run of the fragment ended.
         uint64_t runOffset = base;
         for (const TrackRunBox* run : fragment->getTrackRunBoxes()) {

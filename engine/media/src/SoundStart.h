@@ -27,8 +27,6 @@ public:
     void written(int64_t timeUs, int64_t durationUs);
     // Whether any packet was written.
     bool known() const { return m_count > 0; }
-    // The time of the sound's first sample; meaningful once known.
-    int64_t timeUs() const { return m_startUs; }
     // The clock's time for the sound's start against the picture the clock stands at (the first
     // picture's sample after a load, the landing after a seek). The sound that begins before the
     // picture plays under it; the sound that begins within a packet after it (a seek's sound

@@ -4,6 +4,8 @@
 #include <kvr/Clock.h>
 #include <kvr/MutexLock.h>
 
+#include <algorithm>
+
 namespace KVR {
 
 Synchronizer::Synchronizer(TimeSource time)
@@ -96,7 +98,7 @@ int64_t Synchronizer::getElapsedTimeUs()
         MutexLock lock(m_clockLock, true);
         // A clock placed before 0 (sound that begins before the movie's first sample) reads 0.
         if (!m_stopwatchRunning)
-            return m_baseTimeUs + m_carriedUs < 0 ? 0 : m_baseTimeUs + m_carriedUs;
+            return std::max<int64_t>(0, m_baseTimeUs + m_carriedUs);
         elapsed = elapsedLocked();
         if (!m_driftCheckSet) {
             m_driftCheckSet = true;

@@ -240,6 +240,19 @@ protected:
         return eventually([&] { return ProbeDecoder::passes >= target; });
     }
 
+    // plain.mp4 played to its end.
+    KVR::VMFProviderPrivate& atTheEnd()
+    {
+        KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
+        ProbeDecoder::uploads = true;
+        ProbeDecoder::drained = true;
+        EXPECT_TRUE(eventually([&] {
+            provider.prepareTextures();
+            return provider.getState() == VideoProviderState::EndOfFile;
+        }));
+        return provider;
+    }
+
     // A resume (or a start) that comes while the provider thread carries out a seek to 0, as one
     // does right after playing a movie again, plays it once the seek lands.
     void playDuringASeekToTheStart(
@@ -665,13 +678,8 @@ TEST_F(ProviderRules, ASeekLandsOnTheFirstFrameAtOrAfterItsTime)
 
 TEST_F(ProviderRules, AResumeDuringASeekFromTheEndPlaysOnceItLands)
 {
-    KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
-    ProbeDecoder::uploads = true;
-    ProbeDecoder::drained = true;
-    ASSERT_TRUE(eventually([&] {
-        provider.prepareTextures();
-        return provider.getState() == VideoProviderState::EndOfFile;
-    }));
+    KVR::VMFProviderPrivate& provider = atTheEnd();
+    ASSERT_EQ(provider.getState(), VideoProviderState::EndOfFile);
     playDuringASeekToTheStart(provider, &KVR::VMFProviderPrivate::resume);
 }
 
@@ -680,13 +688,8 @@ TEST_F(ProviderRules, AResumeDuringASeekFromTheEndPlaysOnceItLands)
 // movie stays at its end: the start answers 0, the resume NOT_CHANGED.
 TEST_F(ProviderRules, AStartDuringASeekFromTheEndPlaysOnceItLands)
 {
-    KVR::VMFProviderPrivate& provider = loaded("plain.mp4", true);
-    ProbeDecoder::uploads = true;
-    ProbeDecoder::drained = true;
-    ASSERT_TRUE(eventually([&] {
-        provider.prepareTextures();
-        return provider.getState() == VideoProviderState::EndOfFile;
-    }));
+    KVR::VMFProviderPrivate& provider = atTheEnd();
+    ASSERT_EQ(provider.getState(), VideoProviderState::EndOfFile);
     EXPECT_EQ(provider.start(), KVR::OK);
     EXPECT_EQ(provider.resume(), KVR::NOT_CHANGED);
     EXPECT_EQ(provider.getState(), VideoProviderState::EndOfFile);

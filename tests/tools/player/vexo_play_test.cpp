@@ -45,9 +45,32 @@ std::string scaledWaits(const std::string& script)
     return out;
 }
 
-Playback play(const std::string& script, const std::string& wave = "")
+Playback play(const std::string& script)
 {
-    return playlog::playWith({}, VEXO_PLAY, scaledWaits(script), wave);
+    return playlog::playWith({}, VEXO_PLAY, scaledWaits(script));
+}
+
+// A play whose sound the wave driver records.
+struct Recorded {
+    Playback run;
+    playlog::Wave wave;
+};
+
+Recorded record(const std::string& script, const std::vector<std::string>& options = {})
+{
+    const std::string wav = playlog::temporaryPath(".wav");
+    Recorded recorded;
+    recorded.run = playlog::playWith({}, VEXO_PLAY, scaledWaits(script), wav, options);
+    recorded.wave = playlog::readWave(wav);
+    std::remove(wav.c_str());
+    return recorded;
+}
+
+// A test named after the movie it plays.
+std::string movieStem(const ::testing::TestParamInfo<const char*>& param)
+{
+    const std::string name = param.param;
+    return name.substr(0, name.find('.'));
 }
 
 // The program's log without its frame and sound lines, for a failure message.
@@ -133,11 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Made, MoviesToTheEnd,
         "frag_omit_tfhd_offset.mp4", "frag_negative_cts.mp4", "negative_cts.mp4", "edit_delayed.mp4",
         "video_only.mp4", "movie_2LR.mp4", "flash_beep.mp4", "cut_between_keys.mp4", "cut_3s.mp4",
         "cut_7s.mp4", "cut_3s_frag.mp4", "sound_opus.mp4", "frag_subtitle.mp4"),
-    [](const ::testing::TestParamInfo<const char*>& param) {
-        std::string name = param.param;
-        name = name.substr(0, name.find('.'));
-        return name;
-    });
+    movieStem);
 
 // A fragmented movie as a capture timed from far past 0 has it (every decode time moved later by
 // whole seconds: from the epoch, or to 1.296 s before 2^32 ms) plays to its end as the movie
@@ -270,13 +289,11 @@ TEST(WaveLog, PositionFollowsTheDriversBursts)
 // pause may be short, and a fit of its writing over the whole run may be far off at one moment.
 TEST(VexoPlay, PauseHoldsTheSoundAndResumeGoesOn)
 {
-    const std::string wav = playlog::temporaryPath(".wav");
-    const Playback run = play("load " + movie("plain.mp4")
-            + "; play; wait playing; sleep 1000; pause; wait paused; sleep 1000; resume; wait playing;"
-              " wait eof 30000; quit",
-        wav);
-    const playlog::Wave wave = playlog::readWave(wav);
-    std::remove(wav.c_str());
+    const Recorded played = record("load " + movie("plain.mp4")
+        + "; play; wait playing; sleep 1000; pause; wait paused; sleep 1000; resume; wait playing;"
+          " wait eof 30000; quit");
+    const Playback& run = played.run;
+    const playlog::Wave& wave = played.wave;
     ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     const long paused = run.find("result", 2, "pause");
     const long resumed = run.find("result", 2, "resume");
@@ -376,11 +393,10 @@ TEST(VexoPlay, StopAndLoadAgainAndFailedLoads)
 // Each flash's first drawn frame against the start of its beep in the recorded sound.
 TEST(VexoPlay, PictureAndSoundInStep)
 {
-    const std::string wav = playlog::temporaryPath(".wav");
-    const Playback run
-        = play("load " + movie("flash_beep.mp4") + "; play; wait playing; wait eof 30000; quit", wav);
-    const playlog::Wave wave = playlog::readWave(wav);
-    std::remove(wav.c_str());
+    const Recorded played
+        = record("load " + movie("flash_beep.mp4") + "; play; wait playing; wait eof 30000; quit");
+    const Playback& run = played.run;
+    const playlog::Wave& wave = played.wave;
     ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     ASSERT_GT(wave.rate, 0);
     const std::vector<playlog::Flash> flashes = playlog::pictureAgainstSound(run, wave);
@@ -420,13 +436,11 @@ class SeekBackFromTheLastSecond : public ::testing::TestWithParam<const char*> {
 // 48 kHz. A seek that a loaded machine makes only after the end lands paused: the resume plays it.
 TEST_P(SeekBackFromTheLastSecond, EveryBeepAfterTheLandingIsHeard)
 {
-    const std::string wav = playlog::temporaryPath(".wav");
-    const Playback run = play("load " + movie(GetParam())
-            + "; play; wait playing; shown 4600 20000; seek 500; wait buffering; resume; wait playing;"
-              " wait eof 30000; quit",
-        wav);
-    const playlog::Wave wave = playlog::readWave(wav);
-    std::remove(wav.c_str());
+    const Recorded played = record("load " + movie(GetParam())
+        + "; play; wait playing; shown 4600 20000; seek 500; wait buffering; resume; wait playing;"
+          " wait eof 30000; quit");
+    const Playback& run = played.run;
+    const playlog::Wave& wave = played.wave;
     ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     ASSERT_GT(wave.rate, 0);
     // The sound of the new place starts when it plays, its first beep half a second later; the
@@ -454,11 +468,7 @@ TEST_P(SeekBackFromTheLastSecond, EveryBeepAfterTheLandingIsHeard)
 
 INSTANTIATE_TEST_SUITE_P(Made, SeekBackFromTheLastSecond,
     ::testing::Values("flash_beep_short.mp4", "flash_beep_short_44100.mp4"),
-    [](const ::testing::TestParamInfo<const char*>& param) {
-        std::string name = param.param;
-        name = name.substr(0, name.find('.'));
-        return name;
-    });
+    movieStem);
 
 class OneSoundTrack : public ::testing::TestWithParam<const char*> { };
 
@@ -467,11 +477,10 @@ class OneSoundTrack : public ::testing::TestWithParam<const char*> { };
 // between them. Of an MP3 tone and AAC beeps after it, the beeps play: MP3 plays nothing here.
 TEST_P(OneSoundTrack, PlaysAndTheOtherIsNotHeard)
 {
-    const std::string wav = playlog::temporaryPath(".wav");
-    const Playback run
-        = play("load " + movie(GetParam()) + "; play; wait playing; wait eof 30000; quit", wav);
-    const playlog::Wave wave = playlog::readWave(wav);
-    std::remove(wav.c_str());
+    const Recorded played
+        = record("load " + movie(GetParam()) + "; play; wait playing; wait eof 30000; quit");
+    const Playback& run = played.run;
+    const playlog::Wave& wave = played.wave;
     ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     EXPECT_TRUE(run.of("error").empty()) << lastLines(run);
     ASSERT_GT(wave.rate, 0);
@@ -496,11 +505,7 @@ TEST_P(OneSoundTrack, PlaysAndTheOtherIsNotHeard)
 
 INSTANTIATE_TEST_SUITE_P(Made, OneSoundTrack,
     ::testing::Values("flash_beep_two_sounds.mp4", "flash_beep_mp3_first.mp4"),
-    [](const ::testing::TestParamInfo<const char*>& param) {
-        std::string name = param.param;
-        name = name.substr(0, name.find('.'));
-        return name;
-    });
+    movieStem);
 
 // A play of a flash and beep movie: the script after the load, and the flashes whose beeps are
 // heard before its seek and after it (or in a play without one), in the order heard.
@@ -514,20 +519,9 @@ struct InStepPlay {
 
 // One play of the script with its recording; the program renders at 47 Hz, a rate the movie's
 // 30 frames a second do not divide, so that the frames come due at every phase of its turns.
-struct Recorded {
-    Playback run;
-    playlog::Wave wave;
-};
 Recorded playRecorded(const InStepPlay& scripted)
 {
-    const std::string wav = playlog::temporaryPath(".wav");
-    Recorded recorded;
-    recorded.run = playlog::playWith({}, VEXO_PLAY,
-        scaledWaits("load " + movie(scripted.movie) + "; " + scripted.script + "; quit"), wav,
-        { "--fps", "47" });
-    recorded.wave = playlog::readWave(wav);
-    std::remove(wav.c_str());
-    return recorded;
+    return record("load " + movie(scripted.movie) + "; " + scripted.script + "; quit", { "--fps", "47" });
 }
 
 // Picture minus sound (ms) over the beeps heard after the script's seek (all of them without
@@ -614,8 +608,8 @@ TEST_P(PictureAndSoundRows, InStepAsThePlainPlay)
         ASSERT_EQ(rowPlay.run.exitCode, 0) << rowPlay.run.errors << lastLines(rowPlay.run);
         double plainMs = 0, rowMs = 0;
         if (offsetOf(plain, plainPlay, plainMs) && offsetOf(row, rowPlay, rowMs)) {
-            std::printf("[ a/v      ] %s: picture %+.1f ms from its sound, the plain movie %+.1f ms\n", row.name,
-                rowMs, plainMs);
+            std::printf("[ a/v      ] %s: picture %+.1f ms from its sound, the plain movie %+.1f ms\n",
+                row.name, rowMs, plainMs);
             EXPECT_LE(std::fabs(rowMs - plainMs), 1000.0 / 30.0 / 2) << "plain " << plainMs << " ms";
             return;
         }
@@ -633,11 +627,10 @@ INSTANTIATE_TEST_SUITE_P(Made, PictureAndSoundRows, ::testing::ValuesIn(kInStepP
 TEST(VexoPlay, AMovieCutBetweenKeyFramesShowsItsFirstPicturePausedThenPlaysInStep)
 {
     const std::string file = movie("cut_between_keys.mp4");
-    const std::string wav = playlog::temporaryPath(".wav");
-    const Playback run = play(
-        "load " + file + "; wait paused 5000; sleep 300; resume; wait playing; wait eof 30000; quit", wav);
-    const playlog::Wave wave = playlog::readWave(wav);
-    std::remove(wav.c_str());
+    const Recorded played = record(
+        "load " + file + "; wait paused 5000; sleep 300; resume; wait playing; wait eof 30000; quit");
+    const Playback& run = played.run;
+    const playlog::Wave& wave = played.wave;
     ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
     // ffprobe's samples in decoding order: the position counts from the first one.
     std::istringstream rows(runProgram({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
@@ -702,14 +695,12 @@ TEST(VexoPlay, MoviesCutTheUsualWayStartAtTheirEdit)
     for (const char* name : { "cut_3s.mp4", "cut_7s.mp4" }) {
         SCOPED_TRACE(name);
         const std::string file = movie(name);
-        const std::string wav = playlog::temporaryPath(".wav");
-        const Playback run = play("load " + file
-                + "; wait paused 5000; sleep 300; resume; wait playing; wait eof 30000;"
-                  " seek 200; wait buffering; wait paused; seek 0; wait buffering; wait paused;"
-                  " sleep 300; quit",
-            wav);
-        const playlog::Wave wave = playlog::readWave(wav);
-        std::remove(wav.c_str());
+        const Recorded played = record("load " + file
+            + "; wait paused 5000; sleep 300; resume; wait playing; wait eof 30000;"
+              " seek 200; wait buffering; wait paused; seek 0; wait buffering; wait paused;"
+              " sleep 300; quit");
+        const Playback& run = played.run;
+        const playlog::Wave& wave = played.wave;
         ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
         EXPECT_TRUE(run.of("error").empty()) << lastLines(run);
         // The picture shown first, and the first new one after each seek.
