@@ -114,15 +114,17 @@ quint16 startServer(const QString& dir, pid_t* pid)
     if (pipe(fds) != 0) {
         return 0;
     }
+    // Every text is made before the fork: the child must not allocate.
     const std::string d = dir.toStdString();
+    const std::string root = d + "/root", cert = d + "/cert.pem", key = d + "/key.pem";
+    const std::string verifyKey = d + "/signing.pub", log = d + "/log";
     *pid = fork();
     if (*pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
         ::close(fds[0]);
-        execl(VEXO_PYTHON3_PROGRAM, VEXO_PYTHON3_PROGRAM, VEXO_CDN_SERVER_SCRIPT, "--root",
-            (d + "/root").c_str(), "--cert", (d + "/cert.pem").c_str(), "--key", (d + "/key.pem").c_str(),
-            "--verify-key", (d + "/signing.pub").c_str(), "--key-pair-id", "APKABENCHKEYPAIR0001", "--log",
-            (d + "/log").c_str(), static_cast<char*>(nullptr));
+        execl(VEXO_PYTHON3_PROGRAM, VEXO_PYTHON3_PROGRAM, VEXO_CDN_SERVER_SCRIPT, "--root", root.c_str(), "--cert",
+            cert.c_str(), "--key", key.c_str(), "--verify-key", verifyKey.c_str(), "--key-pair-id",
+            "APKABENCHKEYPAIR0001", "--log", log.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(fds[1]);

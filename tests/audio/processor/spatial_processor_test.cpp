@@ -2,6 +2,7 @@
 // does render exactly as the binaural processor driven directly, bypass on loudspeakers, the
 // lifecycle of stream and processor, refused calls and the public controls.
 #include "binaural_render.h"
+#include "support/run_command.h"
 
 #include "api/spatial_processor.h"
 
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -214,14 +217,11 @@ TEST(SpatialProcessor, FfmpegSurroundTonesComeOutOnTheirSide)
         for (int j = 0; j < kTones; ++j)
             expression += (j ? "+" : "") + ("0.01*sin(" + std::to_string(toneHz(c, j)) + "*2*PI*t)");
     }
-    // No standard input: ffmpeg would read the test's own (a file or a pipe) as key commands.
-    const std::string command = "ffmpeg -nostdin -v error -f lavfi -i 'aevalsrc=" + expression
-        + ":s=48000:c=5.1' -t 1 -f s16le -c:a pcm_s16le - </dev/null 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const std::string raw = vexotest::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+        "aevalsrc=" + expression + ":s=48000:c=5.1", "-t", "1", "-f", "s16le", "-c:a", "pcm_s16le", "-" });
     std::vector<int16_t> pcm(kBlocks * kFrame * 6);
-    const size_t got = fread(pcm.data(), sizeof(int16_t), pcm.size(), pipe);
-    pclose(pipe);
+    const size_t got = std::min(raw.size(), pcm.size() * sizeof(int16_t)) / sizeof(int16_t);
+    std::memcpy(pcm.data(), raw.data(), got * sizeof(int16_t));
     ASSERT_EQ(got, pcm.size()) << "ffmpeg gave no 5.1 samples";
 
     ProcessorHandle api = makeProcessor();

@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -102,8 +104,9 @@ public:
     }
     ~ScratchFolder()
     {
+        std::error_code ignored;
         if (!m_path.empty())
-            std::system(("rm -rf '" + m_path + "'").c_str());
+            std::filesystem::remove_all(m_path, ignored);
     }
     const std::string& path() const { return m_path; }
     // Makes an empty file and answers its "file://" URL.

@@ -2,9 +2,7 @@
 // reference tools (ffprobe, heif-info) without a shell.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "../../support/run_command.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,42 +24,8 @@ inline std::vector<uint8_t> readFile(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// Runs a program with a fixed argument list (no shell) and returns its standard output.
-inline std::string runProgram(const std::vector<std::string>& args)
-{
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return {};
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDERR_FILENO);
-        }
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string output;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(fds[0], buffer, sizeof(buffer))) > 0) {
-        output.append(buffer, static_cast<size_t>(got));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return output;
-}
+// Runs a program with a fixed argument list (no shell, time-bounded) and returns its standard output.
+using vexotest::runProgram;
 
 inline std::vector<std::string> splitCsv(const std::string& line)
 {
