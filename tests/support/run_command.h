@@ -12,9 +12,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -77,45 +79,54 @@ inline ProgramRun runBounded(
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         return left.count() > 0 ? int(std::min<long long>(left.count(), 60000)) : 0;
     };
-    if (captureOutput) {
-        char buffer[65536];
-        for (;;) {
-            pollfd watched { fds[0], POLLIN, 0 };
-            const int ready = poll(&watched, 1, leftMs());
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0) {
-                if (leftMs() > 0 && ready == 0)
-                    continue;
-                run.timedOut = true;
-                break;
-            }
-            const ssize_t got = read(fds[0], buffer, sizeof(buffer));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            run.output.append(buffer, size_t(got));
-        }
-        close(fds[0]);
-    }
+    // The child's end is waited for on a process descriptor where the kernel has them, else by
+    // asking every 2 ms.
+    int exitFd = int(syscall(SYS_pidfd_open, pid, 0));
+    int outputFd = captureOutput ? fds[0] : -1;
+    bool exited = false;
     int status = 0;
-    while (!run.timedOut) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0 && errno != EINTR) {
-            status = -1;
+    char buffer[65536];
+    while (!exited || outputFd >= 0) {
+        if (!exited) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            exited = done == pid || (done < 0 && errno != EINTR);
+            if (done < 0 && exited)
+                status = -1;
+            if (exited)
+                continue;
+        }
+        const int left = leftMs();
+        if (left == 0) {
+            run.timedOut = true;
             break;
         }
-        if (leftMs() == 0)
-            run.timedOut = true;
-        else
-            usleep(2000);
+        pollfd watched[2];
+        nfds_t count = 0;
+        if (outputFd >= 0)
+            watched[count++] = { outputFd, POLLIN, 0 };
+        if (!exited && exitFd >= 0)
+            watched[count++] = { exitFd, POLLIN, 0 };
+        const int wait = !exited && exitFd < 0 ? std::min(left, 2) : left;
+        const int ready = count > 0 ? poll(watched, count, wait) : (usleep(unsigned(wait) * 1000), 0);
+        if (ready <= 0 || outputFd < 0 || !(watched[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        const ssize_t got = read(outputFd, buffer, sizeof(buffer));
+        if (got > 0) {
+            run.output.append(buffer, size_t(got));
+        } else if (got == 0 || errno != EINTR) {
+            close(outputFd);
+            outputFd = -1;
+        }
     }
+    if (outputFd >= 0)
+        close(outputFd);
+    if (exitFd >= 0)
+        close(exitFd);
     if (run.timedOut) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        if (!exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         ADD_FAILURE() << argv[0] << " did not finish within " << seconds * testtime::scale()
                       << " s and was killed";
         return run;
