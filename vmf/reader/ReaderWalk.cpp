@@ -4,6 +4,7 @@
 #include "vmf/boxes/LogStream.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -167,9 +168,13 @@ int32_t VMFFileReaderImpl::readStream(uint32_t id)
         }
         FourCCInt type = 0;
         uint64_t size = 0;
-        result = peekBoxHeader(id, type, size);
+        bool tail = false;
+        result = peekBoxHeader(id, type, size, &tail);
         if (result != OK) {
             continue;
+        }
+        if (tail) {
+            break;
         }
         BitStream box;
         switch (type) {
@@ -292,11 +297,31 @@ void VMFFileReaderImpl::readMovieFragment(uint32_t initSegmentId, uint32_t segme
     addMovieFragment(segmentId, fragment, startTimes);
 }
 
-int32_t VMFFileReaderImpl::peekBoxHeader(uint32_t segmentId, FourCCInt& type, uint64_t& size)
+int32_t VMFFileReaderImpl::peekBoxHeader(uint32_t segmentId, FourCCInt& type, uint64_t& size, bool* tail)
 {
     SegmentInfo& segment = segments.at(segmentId);
     StreamReader& reader = *segment.streamReader;
     const int64_t start = reader.tell();
+    // Some download tools and recorders leave a few bytes after a file's last box. Bytes with a
+    // box before them that cannot be a box header end the boxes, as the end of the data would.
+    const bool mayEnd = tail != nullptr && start > 0;
+    const int64_t left = segment.streamSize > 0 ? segment.streamSize - start : -1;
+    auto endOfBoxes = [&](const char* why) {
+        *tail = true;
+        logWarning() << "Leaving alone the bytes from " << start << " on, after the last box: " << why
+                     << std::endl;
+        reader.clearFlags();
+        if (reader.tell() != start) {
+            reader.seek(start);
+        }
+        return reader.good() ? OK : FILE_READ_ERROR;
+    };
+    if (tail != nullptr) {
+        *tail = false;
+    }
+    if (mayEnd && left >= 0 && left < 8) {
+        return endOfBoxes("too few for a box header");
+    }
     auto readSize = [&reader](int bytes, uint64_t& value) {
         value = 0;
         for (int i = 0; i < bytes; ++i) {
@@ -313,14 +338,33 @@ int32_t VMFFileReaderImpl::peekBoxHeader(uint32_t segmentId, FourCCInt& type, ui
     char text[4] = {};
     reader.read(text, 4);
     if (!reader.good()) {
-        return FILE_READ_ERROR;
+        // A stream that does not tell its size shows its end only here.
+        return mayEnd && left < 0 && reader.eof() ? endOfBoxes("too few for a box header") : FILE_READ_ERROR;
     }
     type = (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16)
         | (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-    if (size == 1 && !readSize(8, size)) {
+    if (mayEnd) {
+        // Box types are four printable characters. A box of size 0 would run to the end of the
+        // data: it is the last one whatever it holds, and is not read.
+        const bool printable
+            = std::all_of(std::begin(text), std::end(text), [](char c) { return c >= 0x20 && c <= 0x7E; });
+        if (!printable) {
+            return endOfBoxes("no box type");
+        }
+        if (size == 0) {
+            return endOfBoxes("a box of size 0");
+        }
+    }
+    // A 64-bit size cut short by the end of the data is part of a header that claims more than
+    // the data holds.
+    if (size == 1 && (!readSize(8, size) || reader.eof())) {
         return FILE_READ_ERROR;
     }
-    // Size 0 (to the end of the file) is refused, and so is any end that would not fit.
+    if (mayEnd && size < 8) {
+        return endOfBoxes("a box size below 8");
+    }
+    // A first box of size 0 (to the end of the file) is refused, and so is any end that would not
+    // fit.
     if (size < 8 || size > uint64_t(kMaxInt64) || start < 0 || int64_t(size) > kMaxInt64 - start) {
         return FILE_READ_ERROR;
     }

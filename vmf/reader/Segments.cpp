@@ -53,7 +53,8 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
         while (result == OK && !reader.atEnd()) {
             FourCCInt type = 0;
             uint64_t size = 0;
-            if ((result = peekBoxHeader(id, type, size)) != OK) {
+            bool tail = false;
+            if ((result = peekBoxHeader(id, type, size, &tail)) != OK || tail) {
                 break;
             }
             BitStream box;
@@ -141,7 +142,8 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
         while (result == OK && !reader.atEnd()) {
             FourCCInt type = 0;
             uint64_t size = 0;
-            if ((result = peekBoxHeader(segmentId, type, size)) != OK) {
+            bool tail = false;
+            if ((result = peekBoxHeader(segmentId, type, size, &tail)) != OK || tail) {
                 break;
             }
             BitStream box;

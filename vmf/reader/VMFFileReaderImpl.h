@@ -100,7 +100,10 @@ private:
     int32_t endWalk(uint32_t segmentId, bool deriveFeatures);
     // Ends the read-ahead of the segment's stream reader, when it has one.
     void endReadAhead(uint32_t segmentId);
-    int32_t peekBoxHeader(uint32_t segmentId, FourCCInt& type, uint64_t& size);
+    // The header of the box at the stream position, which stays there. Given tail, the look of a
+    // walk for its next box: after a box, bytes that are no box (too few for a header, a type of
+    // other than printable characters, a size of 0 or below 8) set it and end the boxes.
+    int32_t peekBoxHeader(uint32_t segmentId, FourCCInt& type, uint64_t& size, bool* tail = nullptr);
     int32_t readBox(uint32_t segmentId, BitStream& bitStream);
     int32_t skipBox(uint32_t segmentId);
     void readMovieBox(uint32_t initSegmentId, uint32_t segmentId, BitStream& bitStream, bool& markerFound);

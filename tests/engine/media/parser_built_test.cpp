@@ -203,6 +203,20 @@ TEST_F(BuiltMovie, SamplesWithoutDurationGiveNoFrameRate)
     EXPECT_EQ(format->durationUs(), 0);
 }
 
+// Stray bytes after the last box, as some download tools leave them, are left alone.
+TEST_F(BuiltMovie, StrayBytesAfterTheLastBoxAreLeftAlone)
+{
+    const Bytes movie = movieFile({ videoTrack(1), audioTrack(2) });
+    for (size_t count : { 5, 8 }) {
+        SCOPED_TRACE(count);
+        m_scope.close();
+        ASSERT_EQ(
+            open("stray_" + std::to_string(count) + ".mp4", concat({ movie, Bytes(count, 0) })), KVR::OK);
+        EXPECT_EQ(manager().getVideoStreams().getSize(), 1u);
+        EXPECT_EQ(manager().getAudioStreams().getSize(), 1u);
+    }
+}
+
 TEST_F(BuiltMovie, TheSuitesPackageNamesSourcesAndStreams)
 {
     // One image source (id 5, stream 0) and one audio source (id 6, stream 1), little-endian.

@@ -414,6 +414,59 @@ TEST(MovieFiles, ARecordingTimedFromFarPastZeroReadsAsFromZero)
     }
 }
 
+// Stray bytes after the last box of ffmpeg's plain and fragmented movies are left alone: the
+// reader answers as without them, and as ffprobe on the same file.
+TEST(StrayBytes, AfterAMoviesLastBoxTheyAreLeftAlone)
+{
+    for (const char* name : { "plain.mp4", "frag_empty_moov.mp4" }) {
+        SCOPED_TRACE(name);
+        const Bytes movie = fileBytes(mediaDir() + "/" + name);
+        MemoryStream plainStream(movie);
+        ReaderPtr plain = makeReader();
+        ASSERT_EQ(plain->initialize(&plainStream), 0);
+        const std::string expected = answersOf(*plain);
+        for (const auto& [tailName, tail] : strayTails()) {
+            SCOPED_TRACE(tailName);
+            MemoryStream stream(concat({ movie, tail }));
+            ReaderPtr reader = makeReader();
+            const int32_t result = reader->initialize(&stream);
+            EXPECT_EQ(result, 0);
+            if (result == 0) {
+                EXPECT_EQ(answersOf(*reader), expected);
+            }
+        }
+        const std::string path = ::testing::TempDir() + "/stray_" + std::to_string(getpid()) + "_" + name;
+        writeBytes(path, concat({ movie, strayTails().back().second }));
+        expectFileMatches(path);
+        std::remove(path.c_str());
+    }
+}
+
+// The same after each of ffmpeg's DASH segments, the initialization segment's included.
+TEST(StrayBytes, AfterASegmentsLastBoxTheyAreLeftAlone)
+{
+    const Representation representations[] = { representation(0), representation(1) };
+    auto answersWith = [&](const Bytes& tail) {
+        ReaderPtr reader = makeReader();
+        std::vector<std::unique_ptr<MemoryStream>> streams;
+        for (uint32_t r = 0; r < 2; ++r) {
+            streams.push_back(std::make_unique<MemoryStream>(concat({ representations[r].init, tail })));
+            EXPECT_EQ(reader->parseInitializationSegment(streams.back().get(), r + 1), 0);
+            for (size_t k = 0; k < representations[r].chunks.size(); ++k) {
+                streams.push_back(
+                    std::make_unique<MemoryStream>(concat({ representations[r].chunks[k], tail })));
+                EXPECT_EQ(reader->parseSegment(streams.back().get(), r + 1, uint32_t(100 * (r + 1) + k)), 0);
+            }
+        }
+        return answersOf(*reader, 1);
+    };
+    const std::string expected = answersWith({});
+    for (const auto& [tailName, tail] : strayTails()) {
+        SCOPED_TRACE(tailName);
+        EXPECT_EQ(answersWith(tail), expected);
+    }
+}
+
 // A copy of plain.mp4 with a timed-metadata track: a "urim" entry of the VR video kind with a
 // "vrvC", describing the video track, and three samples in a media data box of its own.
 Bytes withMetadataTrack(const Bytes& plain)

@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 // A StreamInterface over a copy of some bytes; size() may be told to report unknown. Counts its
@@ -155,6 +159,63 @@ inline VMF::VMFFileReaderImpl& implOf(const ReaderPtr& reader)
 inline std::string fourCCText(const VMF::FourCC& code)
 {
     return std::string(code.value, strnlen(code.value, 4));
+}
+
+// What a reader answers of everything it read, as text: the brands of an initialization
+// segment, every track and, of each sample, its record, times, duration and bytes.
+inline std::string answersOf(VMF::VMFFileReaderInterface& reader, uint32_t initSegmentId = 0)
+{
+    std::ostringstream out;
+    VMF::DynArray<VMF::FourCC> brands;
+    out << "brands " << reader.getCompatibleBrands(brands, initSegmentId);
+    for (const VMF::FourCC& brand : brands) {
+        out << ' ' << fourCCText(brand);
+    }
+    VMF::DynArray<VMF::TrackInformation> tracks;
+    out << "\ntracks " << reader.getTrackInformations(tracks) << '\n';
+    std::vector<char> data;
+    for (const VMF::TrackInformation& track : tracks) {
+        out << "track " << track.trackId << " group " << track.alternateGroupId << " features "
+            << track.features << '/' << track.vrFeatures << " largest " << track.maxSampleSize << '\n';
+        for (const VMF::SampleInformation& sample : track.sampleProperties) {
+            out << sample.sampleId << ' ' << fourCCText(sample.sampleEntryType) << ' '
+                << sample.sampleDescriptionIndex << ' ' << sample.sampleType << ' ' << sample.segmentId << ' '
+                << sample.earliestTimestamp << " times";
+            VMF::DynArray<uint32_t> times;
+            reader.getTimestampsOfSample(track.trackId, sample.sampleId, times);
+            for (uint32_t time : times) {
+                out << ' ' << time;
+            }
+            uint32_t duration = 0;
+            uint32_t size = 0;
+            reader.getSampleDuration(track.trackId, sample.sampleId, duration);
+            reader.getTrackSampleData(track.trackId, sample.sampleId, nullptr, size, false);
+            data.resize(size);
+            const int32_t read
+                = reader.getTrackSampleData(track.trackId, sample.sampleId, data.data(), size, false);
+            out << " duration " << duration << " data " << read << ' '
+                << std::hash<std::string>()(std::string(data.data(), size)) << '\n';
+        }
+    }
+    return out.str();
+}
+
+// Stray bytes as download tools and recorders leave them after a file's last box: 1 to 8 zero
+// bytes (too few for a box header, then a header of size 0) and 64 random bytes, named.
+inline std::vector<std::pair<std::string, std::vector<uint8_t>>> strayTails()
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> tails;
+    for (size_t count = 1; count <= 8; ++count) {
+        tails.emplace_back(std::to_string(count) + " zero bytes", std::vector<uint8_t>(count, 0));
+    }
+    // Its first eight bytes: a size of 0x25EB8C48 and a type of bytes no box type is made of.
+    std::mt19937 random(1);
+    std::vector<uint8_t> noise(64);
+    for (uint8_t& byte : noise) {
+        byte = uint8_t(random());
+    }
+    tails.emplace_back("64 random bytes", noise);
+    return tails;
 }
 
 // The C heap, remembering the most bytes held at once.

@@ -116,7 +116,8 @@ TEST(ReaderResults, CodesOfFailuresAndMisuse)
             3 },
         { "second moov",
             [&] {
-                MemoryStream s(concat({ movie, Bytes(movie.begin() + 20, movie.end()) }));
+                // The movie box and media data again, after the file type box.
+                MemoryStream s(concat({ movie, Bytes(movie.begin() + movie[3], movie.end()) }));
                 return makeReader()->initialize(&s);
             },
             3 },

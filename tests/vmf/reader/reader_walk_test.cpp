@@ -169,4 +169,88 @@ TEST(RootWalk, TheStreamStandsWhereTheWalkStopped)
     }
 }
 
+// After the last box, bytes that are no box end the walk as the end of the data would, whether
+// or not the stream tells its size: a tail too short for a header, a header of size 0 (to the
+// end of the data) or of a size below 8, or one whose type is no four printable characters.
+TEST(RootWalk, BytesAfterTheLastBoxThatAreNoBoxEndTheWalk)
+{
+    TrackSpec video;
+    video.samples = samplesOf(1, 3, 10);
+    const Bytes movie = movieFile({ video });
+    const Bytes fragmented
+        = concat({ initSegment(), movieFragment(1, { trafOf(1, std::nullopt, { runOf(samplesOf(1, 3)) }) }),
+            movieFragment(2, { trafOf(1, std::nullopt, { runOf(samplesOf(2, 2)) }) }) });
+    auto tails = strayTails();
+    tails.push_back({ "media data of size 0", concat({ { 0, 0, 0, 0, 'm', 'd', 'a', 't' }, Bytes(20, 7) }) });
+    tails.push_back(
+        { "a movie box of size 0", concat({ { 0, 0, 0, 0, 'm', 'o', 'o', 'v' }, Bytes(20, 7) }) });
+    tails.push_back({ "a box of size 7", concat({ { 0, 0, 0, 7, 'f', 'r', 'e', 'e' }, Bytes(20, 7) }) });
+    tails.push_back({ "a 64-bit size of 7",
+        concat({ { 0, 0, 0, 1, 'f', 'r', 'e', 'e' }, { 0, 0, 0, 0, 0, 0, 0, 7 }, Bytes(20, 7) }) });
+    tails.push_back({ "a type with a byte past 0x7E",
+        concat({ { 0, 0, 0, 16 }, { 'f', 'r', 'e', 0x7F }, Bytes(8, 7) }) });
+    tails.push_back(
+        { "a type with a control byte", concat({ { 0, 0, 0, 16 }, { 'f', 0x1F, 'e', 'e' }, Bytes(8, 7) }) });
+    for (const auto& [name, file] :
+        { std::pair { "movie", movie }, std::pair { "fragmented", fragmented } }) {
+        SCOPED_TRACE(name);
+        MemoryStream plainStream(file);
+        ReaderPtr plain = makeReader();
+        ASSERT_EQ(plain->initialize(&plainStream), 0);
+        const std::string expected = answersOf(*plain);
+        for (const bool knownSize : { true, false }) {
+            SCOPED_TRACE(knownSize ? "known size" : "unknown size");
+            for (const auto& [tailName, tail] : tails) {
+                SCOPED_TRACE(tailName);
+                MemoryStream stream(concat({ file, tail }), knownSize);
+                ReaderPtr reader = makeReader();
+                const int32_t result = reader->initialize(&stream);
+                EXPECT_EQ(result, 0);
+                if (result != 0) {
+                    continue;
+                }
+                // The stream stands where the tail starts.
+                EXPECT_EQ(stream.tell(), int64_t(file.size()));
+                EXPECT_EQ(answersOf(*reader), expected);
+            }
+        }
+    }
+}
+
+// Bytes with no box before them are no tail; a header after the last box that claims more
+// than the stream holds (a file cut inside its last box) is refused as before.
+TEST(RootWalk, ACutBoxOrBytesBeforeAnyBoxAreRefused)
+{
+    TrackSpec video;
+    video.samples = samplesOf(1, 3, 10);
+    const Bytes movie = movieFile({ video });
+    const Bytes init = initSegment();
+    const Bytes fragment = movieFragment(1, { trafOf(1, std::nullopt, { runOf(samplesOf(1, 3)) }) });
+    const size_t mediaData = init.size() + bigEndian32(fragment, 0);
+    const Bytes fragmented = concat({ init, fragment });
+    auto cut
+        = [](const Bytes& bytes, size_t size) { return Bytes(bytes.begin(), bytes.begin() + long(size)); };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } rows[] = {
+        { "movie cut inside its media data", cut(movie, movie.size() - 3) },
+        { "fragmented cut inside its last moof", cut(fragmented, init.size() + 40) },
+        { "fragmented cut after its mdat header", cut(fragmented, mediaData + 8) },
+        { "fragmented cut inside its mdat", cut(fragmented, fragmented.size() - 1) },
+        { "a free box past the end", concat({ movie, { 0, 0, 0, 100, 'f', 'r', 'e', 'e' }, Bytes(56, 0) }) },
+        { "media data of 64-bit size past the end",
+            concat({ movie, { 0, 0, 0, 1, 'm', 'd', 'a', 't' }, { 0, 0, 0, 1, 0, 0, 0, 0 }, Bytes(56, 0) }) },
+        { "a 64-bit size cut short", concat({ movie, { 0, 0, 0, 1, 'm', 'd', 'a', 't' }, { 0, 0, 0 } }) },
+        { "5 zero bytes alone", Bytes(5, 0) },
+        { "64 random bytes alone", strayTails().back().second },
+        { "8 zero bytes alone", Bytes(8, 0) },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MemoryStream stream(row.bytes);
+        EXPECT_EQ(makeReader()->initialize(&stream), 3);
+    }
+}
+
 } // namespace
