@@ -89,6 +89,7 @@ void VMFFileReaderImpl::dropOwnFileStream()
 
 int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
 {
+    TimeLine before = timeLine;
     try {
         UniquePtr<StreamReader> reader = makeUnique<StreamReader>(stream);
         if (!reader->good()) {
@@ -98,8 +99,18 @@ int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
         segment.streamReader = std::move(reader);
         segment.streamSize = segment.streamReader->size();
         startWalk();
+        // Another file read into a reader that holds nothing else has a time line of its own.
+        if (std::all_of(
+                initSegments.begin(), initSegments.end(), [](const auto& init) { return init.first == 0; })) {
+            timeLine = TimeLine();
+            timesUnsettled = true;
+            before = timeLine;
+        }
         const int32_t result = readStream(0);
         endReadAhead(0);
+        if (result != OK) {
+            endFailedWalk(before, 0);
+        }
         return result;
     } catch (const Exception& error) {
         logError() << "Error: " << error.what() << std::endl;
@@ -107,6 +118,7 @@ int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
         logError() << "Error: " << error.what() << std::endl;
     }
     endReadAhead(0);
+    endFailedWalk(before, 0);
     return FILE_READ_ERROR;
 }
 
@@ -144,11 +156,6 @@ int32_t VMFFileReaderImpl::readStream(uint32_t id)
 {
     tablesChanged();
     state = 1;
-    // Another file read into the same tables has a time line of its own.
-    auto init = initSegments.find(id);
-    if (init != initSegments.end()) {
-        init->second.timeBase = TimeBase();
-    }
     SegmentInfo& segment = segments[id];
     segment.initSegmentId = id;
     StreamReader& reader = *segment.streamReader;
@@ -240,6 +247,7 @@ int32_t VMFFileReaderImpl::endWalk(uint32_t segmentId, bool deriveFeatures)
 {
     StreamReader& reader = *segments.at(segmentId).streamReader;
     reader.endReadAhead();
+    settleTimes(&segments.at(segmentId));
     distributePresentationTimes(segmentId);
     if (!reader.good() && !reader.eof()) {
         return FILE_READ_ERROR;
@@ -274,8 +282,8 @@ void VMFFileReaderImpl::readMovieBox(
     initSegments[initSegmentId].trackInfos = std::move(infos);
     // Fragments continue the movie box's samples, which count from 0.
     for (const auto& track : segments[segmentId].tracks) {
-        if (!track.second.empty()) {
-            init.timeBase.decided = true;
+        if (!track.second.empty() && timeLine.note(0, 1)) {
+            timesUnsettled = true;
         }
     }
     markerFound = movie.hasUserDataMarker();

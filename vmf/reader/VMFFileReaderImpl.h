@@ -114,9 +114,12 @@ private:
     // call made it) when the stream is empty or unusable.
     bool attachStream(
         uint32_t segmentId, StreamInterface* stream, bool createdSegment, uint32_t previousState);
-    // Its times count from the base.
-    static DynArray<SegmentInformation> makeSegmentIndex(
-        const SegmentIndexBox& box, uint64_t anchor, const TimeBase& base);
+    // Keeps the segment index of an initialization segment's own "sidx", anchored at the end of
+    // the box.
+    static void keepSegmentIndex(const SegmentIndexBox& box, uint64_t anchor, InitSegmentInfo& init);
+    // After a walk that failed: what it added to the time line goes when its segment went with it
+    // (before: the time line at its start), and the tables count from the time line's base again.
+    void endFailedWalk(const TimeLine& before, uint32_t segmentId);
 
     // Tables of a movie box (MovieTables.cpp).
     WriteOnceMap<uint32_t, TrackInfo> buildMovieTables(
@@ -131,6 +134,11 @@ private:
     uint32_t findFirstSampleId(uint32_t segmentId, uint32_t trackId);
     void updateEndTime(uint32_t trackId, uint32_t segmentId);
     void distributePresentationTimes(uint32_t segmentId);
+    // Times anew, once the time line has moved, the recorded track runs that count from another
+    // base than its own now: all of them or, when the walk's budget cannot pay for it, none
+    // (RuntimeError). The tables of the segment being walked (walked, or none) are left for the
+    // end of its walk to finish.
+    void settleTimes(const SegmentInfo* walked);
     void renumberSamples(uint32_t initSegmentId);
 
     // Runs a query; an exception (a table the walk left incomplete, memory) becomes result 3,
@@ -173,6 +181,9 @@ private:
     uint32_t state = 0;
     Map<IdPair, uint32_t> idKinds;
     ReaderBudget budget;
+    TimeLine timeLine;
+    // Set when the time line moves, until every table's times count from its base again.
+    bool timesUnsettled = false;
 
     // Caches of the lookups, rebuilt when `generation` has moved on.
     struct SequenceOrder {
