@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <tuple>
 
 namespace VMF {
 
@@ -61,8 +60,9 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t ba
         offset += sample.sampleSize;
         total += sample.sampleDuration;
     }
-    // Records cover a table from its first sample on, or not at all.
+    // Records cover a table from its first sample on, or not at all. Each takes an entry.
     if (record && (times.firstIndex == 0 || table.recordsRuns())) {
+        budget.takeEntries(1);
         TrackSegmentInfo::RunRecord kept;
         kept.decodeTime = times.decodeTime;
         kept.firstIndex = times.firstIndex;
@@ -189,6 +189,7 @@ void VMFFileReaderImpl::addMovieFragment(
     InitSegmentInfo& init = initSegments.at(segment.initSegmentId);
     const uint64_t limit = segment.streamSize > 0 ? uint64_t(segment.streamSize) : UINT64_MAX;
     if (noteFragmentStarts(init, segment, box, startTimes, timeLine)) {
+        timeLineMoved = true;
         timesUnsettled = true;
     }
     const TimeBase timeBase = timeLine.base();
@@ -312,14 +313,10 @@ void VMFFileReaderImpl::distributePresentationTimes(uint32_t segmentId)
     }
 }
 
-void VMFFileReaderImpl::settleTimes(const SegmentInfo* walked)
+Vector<VMFFileReaderImpl::StaleTable> VMFFileReaderImpl::staleTables()
 {
-    if (!timesUnsettled) {
-        return;
-    }
     const TimeBase base = timeLine.base();
-    // The tables whose runs count from another base, with their track's properties.
-    Vector<std::tuple<SegmentInfo*, TrackSegmentInfo*, const TrackProperties*>> stale;
+    Vector<StaleTable> stale;
     for (auto& [segmentId, segment] : segments) {
         auto init = initSegments.find(segment.initSegmentId);
         for (auto& [trackId, table] : segment.tracks) {
@@ -329,21 +326,38 @@ void VMFFileReaderImpl::settleTimes(const SegmentInfo* walked)
             auto track = init->second.trackProperties.find(trackId);
             if (track != init->second.trackProperties.end()
                 && (table.mixedBases || table.timedFrom != base.in(track->second.timeScale))) {
-                stale.emplace_back(&segment, &table, &track->second);
+                stale.push_back({ &table, &track->second });
             }
         }
     }
-    // Charged before any table changes, so that the tables are timed anew all or none.
+    return stale;
+}
+
+void VMFFileReaderImpl::chargeRetiming()
+{
+    if (!timeLineMoved) {
+        return;
+    }
     uint64_t work = 0;
     uint64_t entries = 0;
-    for (const auto& [segment, table, track] : stale) {
-        retimeCost(*table, *track, work, entries);
+    for (const StaleTable& stale : staleTables()) {
+        retimeCost(*stale.table, *stale.track, work, entries);
     }
     budget.chargeWork(work);
     budget.takeEntries(entries);
-    ReaderBudget charged(0, UINT64_MAX);
-    for (const auto& [segment, table, track] : stale) {
-        retimeRuns(*table, *track, base.in(track->timeScale), segment != walked, charged);
+    timeLineMoved = false;
+}
+
+void VMFFileReaderImpl::settleTimes()
+{
+    if (!timesUnsettled) {
+        return;
+    }
+    const TimeBase base = timeLine.base();
+    // The walks that moved the time line paid for this, and no more.
+    ReaderBudget paid(0, UINT64_MAX);
+    for (const StaleTable& stale : staleTables()) {
+        retimeRuns(*stale.table, *stale.track, base.in(stale.track->timeScale), true, paid);
     }
     // Near 0 the base stays where it is.
     if (!timeLine.far()) {

@@ -41,7 +41,8 @@ uint64_t VMFFileReaderImpl::heldEntries() const
     uint64_t held = 0;
     for (const auto& segment : segments) {
         for (const auto& track : segment.second.tracks) {
-            held += std::max<uint64_t>(track.second.size(), track.second.timeTotal());
+            held += std::max<uint64_t>(track.second.size(), track.second.timeTotal())
+                + track.second.runRecords().size();
         }
     }
     return held;
@@ -103,6 +104,7 @@ int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
         if (std::all_of(
                 initSegments.begin(), initSegments.end(), [](const auto& init) { return init.first == 0; })) {
             timeLine = TimeLine();
+            timeLineMoved = true;
             timesUnsettled = true;
             before = timeLine;
         }
@@ -247,7 +249,7 @@ int32_t VMFFileReaderImpl::endWalk(uint32_t segmentId, bool deriveFeatures)
 {
     StreamReader& reader = *segments.at(segmentId).streamReader;
     reader.endReadAhead();
-    settleTimes(&segments.at(segmentId));
+    chargeRetiming();
     distributePresentationTimes(segmentId);
     if (!reader.good() && !reader.eof()) {
         return FILE_READ_ERROR;
@@ -283,6 +285,7 @@ void VMFFileReaderImpl::readMovieBox(
     // Fragments continue the movie box's samples, which count from 0.
     for (const auto& track : segments[segmentId].tracks) {
         if (!track.second.empty() && timeLine.note(0, 1)) {
+            timeLineMoved = true;
             timesUnsettled = true;
         }
     }

@@ -72,6 +72,7 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
                     keepSegmentIndex(index, uint64_t(reader.tell()), initSegments[id]);
                     // Its earliest time starts the time line of the segments it indexes.
                     if (timeLine.note(index.getEarliestPresentationTime(), index.getTimescale())) {
+                        timeLineMoved = true;
                         timesUnsettled = true;
                     }
                 }
@@ -207,6 +208,9 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
         for (const auto& track : segment.tracks) {
             updateEndTime(track.first, segmentId);
         }
+        // Before the samples are numbered anew: a segment refused for that work leaves the others'
+        // ids as they were.
+        chargeRetiming();
         renumberSamples(initSegmentId);
         return endWalk(segmentId, false);
     } catch (const Exception& error) {
@@ -272,15 +276,12 @@ int32_t VMFFileReaderImpl::getSegmentIndex(uint32_t initSegmentId, DynArray<Segm
 
 void VMFFileReaderImpl::endFailedWalk(const TimeLine& before, uint32_t segmentId)
 {
+    // What was timed from the failed walk's time line went with its segment; the others were
+    // paid for before.
+    timeLineMoved = false;
     if (segments.count(segmentId) == 0) {
         timeLine = before;
         timesUnsettled = true;
-    }
-    try {
-        budget = ReaderBudget(heldEntries(), streamBytes());
-        settleTimes(nullptr);
-    } catch (const Exception&) {
-    } catch (const std::exception&) {
     }
 }
 

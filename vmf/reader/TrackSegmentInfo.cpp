@@ -144,7 +144,8 @@ void TrackSegmentInfo::moveRunTimesToPending()
 void TrackSegmentInfo::recordRun(const RunRecord& run, const uint32_t* offsets)
 {
     RunRecord kept = run;
-    kept.firstOffset = mRunOffsets.size();
+    // A track holds fewer samples than 32 bits count.
+    kept.firstOffset = static_cast<uint32_t>(mRunOffsets.size());
     if (run.offsets != Offsets::None) {
         mRunOffsets.insert(mRunOffsets.end(), offsets, offsets + run.count);
     }

@@ -129,7 +129,7 @@ public:
         uint64_t decodeTime = 0; // of its first sample, in the track's units, as the stream gives it
         uint32_t firstIndex = 0;
         uint32_t count = 0;
-        std::size_t firstOffset = 0; // of its composition offsets in runOffsets()
+        uint32_t firstOffset = 0; // of its composition offsets in runOffsets()
         Offsets offsets = Offsets::None;
     };
 

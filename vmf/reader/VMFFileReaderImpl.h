@@ -118,7 +118,7 @@ private:
     // the box.
     static void keepSegmentIndex(const SegmentIndexBox& box, uint64_t anchor, InitSegmentInfo& init);
     // After a walk that failed: what it added to the time line goes when its segment went with it
-    // (before: the time line at its start), and the tables count from the time line's base again.
+    // (before: the time line at its start).
     void endFailedWalk(const TimeLine& before, uint32_t segmentId);
 
     // Tables of a movie box (MovieTables.cpp).
@@ -134,11 +134,18 @@ private:
     uint32_t findFirstSampleId(uint32_t segmentId, uint32_t trackId);
     void updateEndTime(uint32_t trackId, uint32_t segmentId);
     void distributePresentationTimes(uint32_t segmentId);
-    // Times anew, once the time line has moved, the recorded track runs that count from another
-    // base than its own now: all of them or, when the walk's budget cannot pay for it, none
-    // (RuntimeError). The tables of the segment being walked (walked, or none) are left for the
-    // end of its walk to finish.
-    void settleTimes(const SegmentInfo* walked);
+    // A table whose recorded track runs count from another base than the time line's.
+    struct StaleTable {
+        TrackSegmentInfo* table;
+        const TrackProperties* track;
+    };
+    Vector<StaleTable> staleTables();
+    // At the end of a walk that moved the time line: charges the walk's budget with timing the
+    // stale tables anew (RuntimeError when it cannot pay), before anything else changes.
+    void chargeRetiming();
+    // Before a query reads times or sample types: times the stale tables anew, once for every
+    // move of the time line, however many segments came in between.
+    void settleTimes();
     void renumberSamples(uint32_t initSegmentId);
 
     // Runs a query; an exception (a table the walk left incomplete, memory) becomes result 3,
@@ -182,7 +189,9 @@ private:
     Map<IdPair, uint32_t> idKinds;
     ReaderBudget budget;
     TimeLine timeLine;
-    // Set when the time line moves, until every table's times count from its base again.
+    // Set when the time line moves: until the walk has paid for timing the tables anew, and
+    // until they have been.
+    bool timeLineMoved = false;
     bool timesUnsettled = false;
 
     // Caches of the lookups, rebuilt when `generation` has moved on.
