@@ -189,8 +189,7 @@ void VMFFileReaderImpl::addMovieFragment(
     InitSegmentInfo& init = initSegments.at(segment.initSegmentId);
     const uint64_t limit = segment.streamSize > 0 ? uint64_t(segment.streamSize) : UINT64_MAX;
     if (noteFragmentStarts(init, segment, box, startTimes, timeLine)) {
-        timeLineMoved = true;
-        timesUnsettled = true;
+        timeLineHasMoved();
     }
     const TimeBase timeBase = timeLine.base();
     Vector<uint32_t> scratch;
@@ -357,7 +356,7 @@ void VMFFileReaderImpl::settleTimes()
     // The walks that moved the time line paid for this, and no more.
     ReaderBudget paid(0, UINT64_MAX);
     for (const StaleTable& stale : staleTables()) {
-        retimeRuns(*stale.table, *stale.track, base.in(stale.track->timeScale), true, paid);
+        retimeRuns(*stale.table, *stale.track, base.in(stale.track->timeScale), paid);
     }
     // Near 0 the base stays where it is.
     if (!timeLine.far()) {

@@ -104,8 +104,7 @@ int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
         if (std::all_of(
                 initSegments.begin(), initSegments.end(), [](const auto& init) { return init.first == 0; })) {
             timeLine = TimeLine();
-            timeLineMoved = true;
-            timesUnsettled = true;
+            timeLineHasMoved();
             before = timeLine;
         }
         const int32_t result = readStream(0);
@@ -285,8 +284,7 @@ void VMFFileReaderImpl::readMovieBox(
     // Fragments continue the movie box's samples, which count from 0.
     for (const auto& track : segments[segmentId].tracks) {
         if (!track.second.empty() && timeLine.note(0, 1)) {
-            timeLineMoved = true;
-            timesUnsettled = true;
+            timeLineHasMoved();
         }
     }
     markerFound = movie.hasUserDataMarker();

@@ -186,8 +186,7 @@ void timeRun(TrackSegmentInfo& table, const TrackProperties& track, uint64_t bas
     addRunTimes(table, times, run.firstIndex);
 }
 
-void retimeRuns(
-    TrackSegmentInfo& table, const TrackProperties& track, uint64_t base, bool finish, ReaderBudget& budget)
+void retimeRuns(TrackSegmentInfo& table, const TrackProperties& track, uint64_t base, ReaderBudget& budget)
 {
     table.clearTimes();
     RunColumn<uint32_t>::Cursor durations(table.durationRuns());
@@ -209,9 +208,7 @@ void retimeRuns(
     }
     table.timedFrom = base;
     table.mixedBases = false;
-    if (finish) {
-        finishSegmentTimes(table);
-    }
+    finishSegmentTimes(table);
 }
 
 void retimeCost(

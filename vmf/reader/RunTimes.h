@@ -28,10 +28,9 @@ struct RunSamples {
 void timeRun(TrackSegmentInfo& table, const TrackProperties& track, uint64_t base, const RunSamples& run,
     ReaderBudget& budget);
 
-// Every sample of a table whose runs were recorded timed anew from base, as though its runs had
-// been read counting from it; finished (the segment's times handed to its samples) when asked.
-void retimeRuns(
-    TrackSegmentInfo& table, const TrackProperties& track, uint64_t base, bool finish, ReaderBudget& budget);
+// Every sample of a table whose runs were recorded, of a segment read whole, timed anew from base
+// as though its runs had been read counting from it.
+void retimeRuns(TrackSegmentInfo& table, const TrackProperties& track, uint64_t base, ReaderBudget& budget);
 
 // At most the work and the entries beyond one a sample that retimeRuns of a table charges.
 void retimeCost(

@@ -72,8 +72,7 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
                     keepSegmentIndex(index, uint64_t(reader.tell()), initSegments[id]);
                     // Its earliest time starts the time line of the segments it indexes.
                     if (timeLine.note(index.getEarliestPresentationTime(), index.getTimescale())) {
-                        timeLineMoved = true;
-                        timesUnsettled = true;
+                        timeLineHasMoved();
                     }
                 }
             } else if (type == fourCC("moov")) {

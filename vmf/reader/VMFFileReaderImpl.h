@@ -140,6 +140,11 @@ private:
         const TrackProperties* track;
     };
     Vector<StaleTable> staleTables();
+    void timeLineHasMoved()
+    {
+        timeLineMoved = true;
+        timesUnsettled = true;
+    }
     // At the end of a walk that moved the time line: charges the walk's budget with timing the
     // stale tables anew (RuntimeError when it cannot pay), before anything else changes.
     void chargeRetiming();
