@@ -380,7 +380,7 @@ TEST(Segments, FarSegmentsInAnyOrderKeepTheirTimes)
     for (uint32_t k = 1; k <= 3; ++k) {
         media.push_back(epochFragment(k));
     }
-    auto readInOrder = [&](std::vector<uint32_t> order) {
+    auto readSegments = [&](std::vector<uint32_t> order) {
         ReaderPtr reader = makeReader();
         EXPECT_EQ(reader->parseInitializationSegment(&init, 1), 0);
         std::vector<std::unique_ptr<MemoryStream>> streams;
@@ -390,7 +390,7 @@ TEST(Segments, FarSegmentsInAnyOrderKeepTheirTimes)
         }
         return std::pair(std::move(reader), std::move(streams));
     };
-    auto [inOrder, inOrderStreams] = readInOrder({ 1, 2, 3 });
+    auto [inOrder, inOrderStreams] = readSegments({ 1, 2, 3 });
     const SampleTimes pictures
         = { { 0 }, { 200 }, { 100 }, { 300 }, { 500 }, { 400 }, { 600 }, { 800 }, { 700 } };
     EXPECT_EQ(timesOf(inOrder, 0x10001), pictures);
@@ -398,7 +398,7 @@ TEST(Segments, FarSegmentsInAnyOrderKeepTheirTimes)
     EXPECT_EQ(samplesOfTrack(inOrder, 0x10001).at(3).type, 1u);
     for (const auto& order : { std::vector<uint32_t> { 3, 2, 1 }, std::vector<uint32_t> { 2, 3, 1 } }) {
         SCOPED_TRACE(::testing::PrintToString(order));
-        auto [reader, streams] = readInOrder(order);
+        auto [reader, streams] = readSegments(order);
         for (uint32_t track : { 0x10001u, 0x10002u }) {
             EXPECT_EQ(samplesOfTrack(reader, track), samplesOfTrack(inOrder, track)) << "track " << track;
         }
