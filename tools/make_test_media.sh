@@ -63,6 +63,8 @@ if [ ! -f "$stamp" ]; then
   ff $V $A -t 3 $H264 $AAC -movflags frag_keyframe+empty_moov+global_sidx frag_global_sidx.mp4
   # Version-1 track runs with signed composition offsets (B-frames before their references).
   ff $V $A -t 3 $H264 $AAC -movflags frag_keyframe+empty_moov+negative_cts_offsets frag_negative_cts.mp4
+  # A movie fragment of its own for each track's run of samples.
+  ff $V $A -t 3 $H264 $AAC -movflags frag_keyframe+empty_moov+separate_moof frag_separate_moof.mp4
 
   rm -rf dash && mkdir dash
   ff $V $A -t 4 $H264 $AAC -f dash -seg_duration 1 -use_template 1 -use_timeline 0 dash/manifest.mpd

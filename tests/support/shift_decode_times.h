@@ -90,9 +90,15 @@ inline TimeScales timeScalesOf(Bytes bytes)
 }
 
 // The file (or media segment, with its initialization segment's time scales) with every decode
-// time and segment index time `seconds` later.
-inline Bytes shiftDecodeTimes(Bytes bytes, uint64_t seconds, const TimeScales& scales)
+// time and segment index time of each track moved later by its own number of seconds (a track
+// not named stays).
+inline Bytes shiftDecodeTimes(
+    Bytes bytes, const std::map<uint32_t, uint64_t>& secondsOfTrack, const TimeScales& scales)
 {
+    auto secondsOf = [&](uint32_t track) {
+        auto found = secondsOfTrack.find(track);
+        return found != secondsOfTrack.end() ? found->second : 0;
+    };
     uint32_t track = 0;
     walkBoxes(bytes, 0, bytes.size(), [&](const std::string& type, size_t at, size_t header, size_t) {
         const size_t body = at + header;
@@ -100,17 +106,43 @@ inline Bytes shiftDecodeTimes(Bytes bytes, uint64_t seconds, const TimeScales& s
         if (type == "tfhd") {
             track = uint32_t(readBig(bytes, body + 4, 4));
         } else if (type == "tfdt") {
-            shiftField(bytes, body + 4, wide, seconds, scales.at(track));
+            shiftField(bytes, body + 4, wide, secondsOf(track), scales.at(track));
         } else if (type == "sidx") {
-            shiftField(bytes, body + 12, wide, seconds, uint32_t(readBig(bytes, body + 8, 4)));
+            shiftField(bytes, body + 12, wide, secondsOf(uint32_t(readBig(bytes, body + 4, 4))),
+                uint32_t(readBig(bytes, body + 8, 4)));
         }
     });
     return bytes;
 }
 
+// Every track by the same seconds.
+inline Bytes shiftDecodeTimes(Bytes bytes, uint64_t seconds, const TimeScales& scales)
+{
+    std::map<uint32_t, uint64_t> secondsOfTrack;
+    for (const auto& [track, scale] : scales) {
+        secondsOfTrack[track] = seconds;
+    }
+    return shiftDecodeTimes(std::move(bytes), secondsOfTrack, scales);
+}
+
 inline Bytes shiftDecodeTimes(const Bytes& file, uint64_t seconds)
 {
     return shiftDecodeTimes(file, seconds, timeScalesOf(file));
+}
+
+// The decode time of the first track fragment (its "tfdt"), or 0 when there is none.
+inline uint64_t firstDecodeTime(Bytes bytes)
+{
+    bool found = false;
+    uint64_t time = 0;
+    walkBoxes(bytes, 0, bytes.size(), [&](const std::string& type, size_t at, size_t header, size_t) {
+        const size_t body = at + header;
+        if (type == "tfdt" && !found) {
+            found = true;
+            time = readBig(bytes, body + 4, bytes.at(body) == 1 ? 8 : 4);
+        }
+    });
+    return time;
 }
 
 } // namespace shifted

@@ -2,174 +2,24 @@
 // sequence numbers, and the time line of a track across segments.
 #include "vmf/reader/VMFFileReaderImpl.h"
 
-#include "vmf/boxes/DecodePts.h"
-#include "vmf/reader/PresentationTimes.h"
+#include "vmf/reader/RunTimes.h"
 #include "vmf/reader/base/Exceptions.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 namespace VMF {
 
 namespace {
 
-constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
-
-using RunTimes = Vector<std::pair<int64_t, uint32_t>>;
-
-// Presentation times (milliseconds) of a run's samples by index within the run, in ascending
-// time: equal media times count once, and of times falling into one millisecond the earliest
-// shown stays. Edits showing samples again and the edits tried are charged to the budget.
-// output: per sample, whether the edits present it from 0 on (given a time, or passed over for
-// another in its millisecond); the others are only decoded.
-RunTimes runPresentationTimes(const TrackRunBox& run, int64_t firstDecodeTime, const TrackProperties& track,
-    ReaderBudget& budget, Vector<bool>& output)
-{
-    const Vector<SampleDetails>& samples = run.getSampleDetails();
-    const bool hasOffsets = (run.getFlags() & TrackRunBox::SampleCompositionTimeOffsetsPresent) != 0;
-    const bool signedOffsets = run.getVersion() == 1;
-    auto mediaTime = [&](std::size_t i, int64_t decodeTime) {
-        const uint32_t stored = samples[i].sampleCompositionTimeOffset;
-        const int64_t offset = !hasOffsets ? 0 : signedOffsets ? int64_t(int32_t(stored)) : int64_t(stored);
-        return DecodePts::addTimes(decodeTime, offset);
-    };
-    const RunEditList& edits = track.runEdits;
-    RunTimes times;
-    times.reserve(samples.size());
-    output.assign(samples.size(), false);
-    // The usual run: media times in decoding order and at most one edit that shows them.
-    const bool oneEdit = edits.present && edits.edits.size() == 1 && !edits.edits[0].dwell;
-    if (!edits.present || oneEdit) {
-        int64_t decodeTime = firstDecodeTime;
-        int64_t previous = 0;
-        bool ordered = true;
-        for (std::size_t i = 0; i < samples.size() && ordered; ++i) {
-            const int64_t time = mediaTime(i, decodeTime);
-            decodeTime = DecodePts::addTimes(decodeTime, samples[i].sampleDuration);
-            ordered = i == 0 || time >= previous;
-            if (i > 0 && time == previous) {
-                continue;
-            }
-            previous = time;
-            int64_t presented = time;
-            if (oneEdit) {
-                const RunEditList::Edit& edit = edits.edits[0];
-                if (time < edit.mediaStart || time >= edit.mediaEnd) {
-                    continue;
-                }
-                presented = DecodePts::addTimes(edit.presentationStart, time - edit.mediaStart);
-            }
-            const int64_t milliseconds = DecodePts::toMilliseconds(presented, track.timeScale);
-            output[i] = milliseconds >= 0;
-            if (times.empty() || milliseconds != times.back().first) {
-                times.emplace_back(milliseconds, uint32_t(i));
-            }
-        }
-        if (ordered) {
-            return times;
-        }
-        times.clear();
-        output.assign(samples.size(), false);
-    }
-    WriteOnceMap<int64_t, uint64_t> media;
-    media.reserve(samples.size());
-    int64_t decodeTime = firstDecodeTime;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        media.append({ mediaTime(i, decodeTime), i });
-        decodeTime = DecodePts::addTimes(decodeTime, samples[i].sampleDuration);
-    }
-    budget.chargeWork(uint64_t(samples.size()) * edits.edits.size());
-    WriteOnceMap<int64_t, uint64_t> shown;
-    shown.reserve(samples.size());
-    auto show = [&](int64_t milliseconds, uint64_t index) {
-        if (shown.storedCount() >= samples.size()) {
-            budget.takeEntries(1);
-        }
-        output[index] = output[index] || milliseconds >= 0;
-        shown.append({ milliseconds, index });
-    };
-    for (const auto& [time, index] : media) {
-        if (!edits.present) {
-            show(DecodePts::toMilliseconds(time, track.timeScale), index);
-            continue;
-        }
-        for (const RunEditList::Edit& edit : edits.edits) {
-            if (edit.dwell ? time == edit.mediaStart : (time >= edit.mediaStart && time < edit.mediaEnd)) {
-                const int64_t presented = edit.dwell
-                    ? edit.presentationStart
-                    : DecodePts::addTimes(edit.presentationStart, time - edit.mediaStart);
-                show(DecodePts::toMilliseconds(presented, track.timeScale), index);
-            }
-        }
-    }
-    for (const auto& [time, index] : shown) {
-        times.emplace_back(time, uint32_t(index));
-    }
-    return times;
-}
-
-// Keeps of a run's times what the start at 0 shows (TrackStart). In place: a time held back was not
-// kept, so what is shown never passes what is read. The samples given times are output where the
-// start shows them.
-void showFromStart(const Vector<SampleDetails>& samples, RunTimes& times, Vector<bool>& output)
-{
-    std::size_t kept = 0;
-    TrackStart start;
-    auto show = [&](int64_t time, uint64_t index) {
-        output[index] = true;
-        times[kept++] = { time, uint32_t(index) };
-    };
-    for (const auto& [time, index] : times) {
-        output[index] = false;
-    }
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const bool sync = !samples[times[i].second].sampleFlags.isNonSyncSample();
-        start.next(times[i].first, times[i].second, sync, show);
-    }
-    start.finish(show);
-    times.resize(kept);
-}
-
-// Hands a run's times to its samples. While every run's times follow the ones before, they go
-// straight to the samples; otherwise all of this segment's wait in the table's presentation
-// times until the segment's data has been read, so that of times in one millisecond the
-// first given stays.
-void addRunTimes(TrackSegmentInfo& table, const RunTimes& times, uint32_t firstIndex)
-{
-    const bool inOrder = !times.empty() && times.front().first >= 0
-        && times.back().first <= int64_t(UINT32_MAX)
-        && (!table.hasRunTimes() || times.front().first > table.lastRunTime());
-    if (table.directRunTimes() && (times.empty() || inOrder)) {
-        for (const auto& [time, index] : times) {
-            table.addPresentationTime(index + firstIndex, tableMilliseconds(time));
-        }
-        if (!times.empty()) {
-            table.noteRunTime(times.back().first);
-        }
-        return;
-    }
-    table.moveRunTimesToPending();
-    for (const auto& [time, index] : times) {
-        table.presentationTimes.insert({ time, uint64_t(index) + firstIndex });
-    }
-}
-
-// The table's next decode time counted from the base (in the track's units), saturating.
-int64_t decodeTimeFrom(const TimeBase& base, const TrackSegmentInfo& table, uint32_t timeScale)
-{
-    const uint64_t from = base.in(timeScale);
-    const uint64_t time = table.nextDecodeTime;
-    return time >= from ? int64_t(std::min<uint64_t>(time - from, uint64_t(kMaxTime)))
-                        : -int64_t(std::min<uint64_t>(from - time, uint64_t(kMaxTime)));
-}
-
 // Appends a run's samples to the track's table (ids from runFirstId on), with their byte
-// ranges, which must lie inside the stream (limit: its size, or no limit when unknown). Its
-// times count from the base.
-void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, const TimeBase& base,
+// ranges, which must lie inside the stream (limit: its size, or no limit when unknown), and gives
+// them their times counted from base (in the track's units). The run is recorded when asked, so
+// that it can be timed again from another base. scratch: room the run's durations and offsets
+// are copied to.
+void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, uint64_t base, bool record,
     uint64_t dataOffset, uint32_t descriptionIndex, uint32_t runFirstId, const TrackRunBox& run,
-    uint64_t limit, ReaderBudget& budget)
+    uint64_t limit, ReaderBudget& budget, Vector<uint32_t>& scratch)
 {
     const Vector<SampleDetails>& samples = run.getSampleDetails();
     if (track.sampleTotal + samples.size() > VMFFileReaderImpl::kMaxTrackSamples) {
@@ -180,11 +30,16 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, const TimeB
     if (track.timeScale == 0) {
         throw RuntimeError("DecodePts::getTimeTrackRun: timeScale == 0");
     }
-    const int64_t firstDecodeTime = decodeTimeFrom(base, table, track.timeScale);
-    const uint32_t firstIndex = runFirstId - table.firstSampleId;
-    Vector<bool> output;
-    RunTimes times = runPresentationTimes(run, firstDecodeTime, track, budget, output);
-    showFromStart(samples, times, output);
+    const uint32_t count = static_cast<uint32_t>(samples.size());
+    const bool hasOffsets = (run.getFlags() & TrackRunBox::SampleCompositionTimeOffsetsPresent) != 0;
+    scratch.resize(2 * std::size_t(count));
+    RunSamples times;
+    times.decodeTime = table.nextDecodeTime;
+    times.firstIndex = runFirstId - table.firstSampleId;
+    times.count = count;
+    times.durations = scratch.data();
+    times.offsets = hasOffsets ? scratch.data() + count : nullptr;
+    times.signedOffsets = run.getVersion() == 1;
     SampleKind kind;
     kind.sampleEntryType = track.sampleEntryType;
     kind.sampleDescriptionIndex = descriptionIndex;
@@ -192,22 +47,37 @@ void appendTrackRun(TrackSegmentInfo& table, TrackProperties& track, const TimeB
     kind.height = track.height;
     uint64_t offset = dataOffset;
     uint64_t total = 0;
-    for (const SampleDetails& sample : samples) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const SampleDetails& sample = samples[i];
         if (offset > limit || sample.sampleSize > limit - offset) {
             throw RuntimeError(
                 "VMFFileReaderImpl::readStream sample data offset outside of movie fragment data");
         }
         table.appendSample(
             offset, sample.sampleSize, sample.sampleDuration, kind, !sample.sampleFlags.isNonSyncSample());
+        scratch[i] = sample.sampleDuration;
+        scratch[count + i] = sample.sampleCompositionTimeOffset;
         offset += sample.sampleSize;
         total += sample.sampleDuration;
     }
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (!output[i]) {
-            table.setOutput(firstIndex + uint32_t(i), false);
-        }
+    // Records cover a table from its first sample on, or not at all. Each takes an entry.
+    if (record && (times.firstIndex == 0 || table.recordsRuns())) {
+        budget.takeEntries(1);
+        TrackSegmentInfo::RunRecord kept;
+        kept.decodeTime = times.decodeTime;
+        kept.firstIndex = times.firstIndex;
+        kept.count = count;
+        kept.offsets = !hasOffsets ? TrackSegmentInfo::Offsets::None
+            : times.signedOffsets  ? TrackSegmentInfo::Offsets::Signed
+                                   : TrackSegmentInfo::Offsets::Unsigned;
+        table.recordRun(kept, times.offsets);
     }
-    addRunTimes(table, times, firstIndex);
+    if (times.firstIndex == 0) {
+        table.timedFrom = base;
+    } else if (table.timedFrom != base) {
+        table.mixedBases = true;
+    }
+    timeRun(table, track, base, times, budget);
     table.nextDecodeTime = addSaturating(table.nextDecodeTime, total);
     table.duration = addSaturating(table.duration, total);
     track.sampleTotal += samples.size();
@@ -249,18 +119,12 @@ uint64_t fragmentDataBase(
     return previousEnd;
 }
 
-// Fixes the initialization segment's base, when still open, from the earliest first decode time
-// of the movie fragment's tracks that have samples in it. Tracks of no known time scale are
-// passed over.
-void decideFragmentBase(InitSegmentInfo& init, const SegmentInfo& segment, const MovieFragmentBox& box,
-    const Map<uint32_t, uint64_t>* startTimes)
+// Notes the first decode time of each of the movie fragment's tracks that have samples in it;
+// true when the time line moved. Tracks of no known time scale are passed over.
+bool noteFragmentStarts(const InitSegmentInfo& init, const SegmentInfo& segment, const MovieFragmentBox& box,
+    const Map<uint32_t, uint64_t>* startTimes, TimeLine& timeLine)
 {
-    if (init.timeBase.decided) {
-        return;
-    }
-    bool found = false;
-    uint64_t earliest = 0;
-    uint32_t earliestScale = 1;
+    bool moved = false;
     for (const TrackFragmentBox* fragment : box.getTrackFragmentBoxes()) {
         const uint32_t trackId = fragment->getTrackFragmentHeaderBox().getTrackId();
         auto track = init.trackProperties.find(trackId);
@@ -271,23 +135,11 @@ void decideFragmentBase(InitSegmentInfo& init, const SegmentInfo& segment, const
             continue;
         }
         auto table = segment.tracks.find(trackId);
-        const uint64_t time = fragmentDecodeStart(
+        const uint64_t start = fragmentDecodeStart(
             *fragment, table != segment.tracks.end() ? &table->second : nullptr, startTimes, trackId);
-        const uint32_t scale = track->second.timeScale;
-        // time / scale < earliest / earliestScale, by whole units and then by the remainders.
-        const uint64_t whole = time / scale;
-        const uint64_t earliestWhole = earliest / earliestScale;
-        if (!found || whole < earliestWhole
-            || (whole == earliestWhole
-                && (time % scale) * earliestScale < (earliest % earliestScale) * scale)) {
-            earliest = time;
-            earliestScale = scale;
-            found = true;
-        }
+        moved = timeLine.note(start, track->second.timeScale) || moved;
     }
-    if (found) {
-        decideTimeBase(init.timeBase, earliest, earliestScale);
-    }
+    return moved;
 }
 
 // Where the data of a track fragment of a track the movie box left out ends (previousEnd when it
@@ -336,7 +188,11 @@ void VMFFileReaderImpl::addMovieFragment(
     registerFragmentSequence(segmentId, box.getMovieFragmentHeaderBox().getSequenceNumber());
     InitSegmentInfo& init = initSegments.at(segment.initSegmentId);
     const uint64_t limit = segment.streamSize > 0 ? uint64_t(segment.streamSize) : UINT64_MAX;
-    decideFragmentBase(init, segment, box, startTimes);
+    if (noteFragmentStarts(init, segment, box, startTimes, timeLine)) {
+        timeLineHasMoved();
+    }
+    const TimeBase timeBase = timeLine.base();
+    Vector<uint32_t> scratch;
     const uint64_t moofOffset = box.getMoofFirstByteOffset();
     uint64_t previousEnd = 0;
     bool firstFragment = true;
@@ -372,8 +228,9 @@ void VMFFileReaderImpl::addMovieFragment(
                     throw RuntimeError("VMFFileReaderImpl: track run data offset out of range");
                 }
             }
-            appendTrackRun(table, track, init.timeBase, runOffset, header.getSampleDescriptionIndex(),
-                table.nextSampleId(), *run, limit, budget);
+            appendTrackRun(table, track, timeBase.in(track.timeScale), timeLine.far() || table.recordsRuns(),
+                runOffset, header.getSampleDescriptionIndex(), table.nextSampleId(), *run, limit, budget,
+                scratch);
             if (!table.empty()) {
                 runOffset = table.dataOffset(table.size() - 1) + table.dataSize(table.size() - 1);
             }
@@ -451,20 +308,65 @@ void VMFFileReaderImpl::updateEndTime(uint32_t trackId, uint32_t segmentId)
 void VMFFileReaderImpl::distributePresentationTimes(uint32_t segmentId)
 {
     for (auto& entry : segments.at(segmentId).tracks) {
-        TrackSegmentInfo& table = entry.second;
-        for (const auto& [time, index] : table.presentationTimes) {
-            if (index < table.timedCount()) {
+        finishSegmentTimes(entry.second);
+    }
+}
+
+Vector<VMFFileReaderImpl::StaleTable> VMFFileReaderImpl::staleTables()
+{
+    const TimeBase base = timeLine.base();
+    Vector<StaleTable> stale;
+    for (auto& [segmentId, segment] : segments) {
+        auto init = initSegments.find(segment.initSegmentId);
+        for (auto& [trackId, table] : segment.tracks) {
+            if (!table.recordsRuns() || init == initSegments.end()) {
                 continue;
             }
-            if (index >= table.size()) {
-                throw std::out_of_range("presentation time of a missing sample");
+            auto track = init->second.trackProperties.find(trackId);
+            if (track != init->second.trackProperties.end()
+                && (table.mixedBases || table.timedFrom != base.in(track->second.timeScale))) {
+                stale.push_back({ &table, &track->second });
             }
-            table.addPresentationTime(static_cast<uint32_t>(index), tableMilliseconds(time));
         }
-        table.finishTimes();
-        table.presentationTimes = TrackSegmentInfo::PresentationTimes();
-        table.endRunTimes();
     }
+    return stale;
+}
+
+void VMFFileReaderImpl::chargeRetiming()
+{
+    if (!timeLineMoved) {
+        return;
+    }
+    uint64_t work = 0;
+    uint64_t entries = 0;
+    for (const StaleTable& stale : staleTables()) {
+        retimeCost(*stale.table, *stale.track, work, entries);
+    }
+    budget.chargeWork(work);
+    budget.takeEntries(entries);
+    timeLineMoved = false;
+}
+
+void VMFFileReaderImpl::settleTimes()
+{
+    if (!timesUnsettled) {
+        return;
+    }
+    const TimeBase base = timeLine.base();
+    // The walks that moved the time line paid for this, and no more.
+    ReaderBudget paid(0, UINT64_MAX);
+    for (const StaleTable& stale : staleTables()) {
+        retimeRuns(*stale.table, *stale.track, base.in(stale.track->timeScale), paid);
+    }
+    // Near 0 the base stays where it is.
+    if (!timeLine.far()) {
+        for (auto& [segmentId, segment] : segments) {
+            for (auto& [trackId, table] : segment.tracks) {
+                table.dropRunRecords();
+            }
+        }
+    }
+    timesUnsettled = false;
 }
 
 void VMFFileReaderImpl::renumberSamples(uint32_t initSegmentId)

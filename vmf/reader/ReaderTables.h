@@ -99,12 +99,8 @@ struct SegmentInfo {
     Set<uint32_t> sequenceNumbers;
 };
 
-// What the decode times of an initialization segment's track fragments count from: one time for
-// all its tracks, so that they stay in step, in the time scale of the track that gave it.
+// What presentation times count from, in the time scale of the track that gave it.
 struct TimeBase {
-    // Fixed by the first of the initialization segment's movie box samples (then 0), segment
-    // index or movie fragment samples read; segments read later count from the same time.
-    bool decided = false;
     uint64_t time = 0;
     uint32_t timeScale = 1; // never 0
     // The base in `scale` units, rounded down.
@@ -119,9 +115,12 @@ struct InitSegmentInfo {
     WriteOnceMap<uint32_t, TrackInfo> trackInfos;
     FileTypeBox fileTypeBox;
     Map<uint32_t, TrackProperties> trackProperties;
+    // Its own segment index as read; each entry's earliest presentation time is the one of
+    // segmentIndexTimes, in segmentIndexTimeScale units, given from the time line's base when asked.
     DynArray<SegmentInformation> segmentIndex;
+    Vector<uint64_t> segmentIndexTimes;
+    uint32_t segmentIndexTimeScale = 1;
     Map<uint32_t, uint32_t> segmentsBySequence;
-    TimeBase timeBase;
 };
 
 // time in time scale `from` as time scale `to` units, truncated, saturating; from must not be 0.
@@ -148,15 +147,47 @@ inline uint64_t TimeBase::in(uint32_t scale) const
 // whichever of them is read first.
 constexpr uint64_t kRebasedFromMilliseconds = uint64_t(1) << 31;
 
-// Decides the base from the earliest first decode time (time in timeScale units) of what was
-// read first: that time when it lies at kRebasedFromMilliseconds or further, else 0.
-inline void decideTimeBase(TimeBase& base, uint64_t time, uint32_t timeScale)
-{
-    base.decided = true;
-    const bool far = rescaleTime(time, timeScale, 1000) >= kRebasedFromMilliseconds;
-    base.time = far ? time : 0;
-    base.timeScale = far ? timeScale : 1;
-}
+// The earliest first decode time of everything a reader has read (movie fragments of files and
+// media segments, the segment indexes of initialization segments; movie box samples start at 0),
+// one for all its tracks: far from 0, the times of every track count from it, whatever order the
+// pieces came in, so that the representations of a stream stay in step. It never moves later
+// while the reader reads on: invalidating a segment leaves it.
+class TimeLine {
+public:
+    // A first decode time read, in timeScale units; false when it is not earlier than the earliest
+    // noted before (or timeScale is 0).
+    bool note(uint64_t time, uint32_t timeScale)
+    {
+        if (timeScale == 0) {
+            return false;
+        }
+        // time / timeScale < earliest, by whole units and then by the remainders.
+        const uint64_t whole = time / timeScale;
+        const uint64_t earliestWhole = mEarliest.time / mEarliest.timeScale;
+        if (mKnown
+            && (whole > earliestWhole
+                || (whole == earliestWhole
+                    && (time % timeScale) * mEarliest.timeScale
+                        >= (mEarliest.time % mEarliest.timeScale) * timeScale))) {
+            return false;
+        }
+        mKnown = true;
+        mEarliest = { time, timeScale };
+        return true;
+    }
+    // What times count from: the earliest time noted when it lies kRebasedFromMilliseconds or
+    // further from 0, else 0 (also while nothing has been noted).
+    TimeBase base() const { return far() ? mEarliest : TimeBase(); }
+    // While true the base may still move, when an earlier time is noted.
+    bool far() const
+    {
+        return mKnown && rescaleTime(mEarliest.time, mEarliest.timeScale, 1000) >= kRebasedFromMilliseconds;
+    }
+
+private:
+    bool mKnown = false;
+    TimeBase mEarliest;
+};
 
 // a + b, held at the greatest value instead of wrapping: decode times of live captures start
 // far from 0, and hostile ones anywhere.

@@ -42,7 +42,8 @@ uint64_t VMFFileReaderImpl::heldEntries() const
     uint64_t held = 0;
     for (const auto& segment : segments) {
         for (const auto& track : segment.second.tracks) {
-            held += std::max<uint64_t>(track.second.size(), track.second.timeTotal());
+            held += std::max<uint64_t>(track.second.size(), track.second.timeTotal())
+                + track.second.runRecords().size();
         }
     }
     return held;
@@ -90,6 +91,7 @@ void VMFFileReaderImpl::dropOwnFileStream()
 
 int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
 {
+    TimeLine before = timeLine;
     try {
         UniquePtr<StreamReader> reader = makeUnique<StreamReader>(stream);
         if (!reader->good()) {
@@ -99,8 +101,18 @@ int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
         segment.streamReader = std::move(reader);
         segment.streamSize = segment.streamReader->size();
         startWalk();
+        // Another file read into a reader that holds nothing else has a time line of its own.
+        if (std::all_of(
+                initSegments.begin(), initSegments.end(), [](const auto& init) { return init.first == 0; })) {
+            timeLine = TimeLine();
+            timeLineHasMoved();
+            before = timeLine;
+        }
         const int32_t result = readStream(0);
         endReadAhead(0);
+        if (result != OK) {
+            endFailedWalk(before, 0);
+        }
         return result;
     } catch (const Exception& error) {
         logError() << "Error: " << error.what() << std::endl;
@@ -108,6 +120,7 @@ int32_t VMFFileReaderImpl::initialize(StreamInterface* stream)
         logError() << "Error: " << error.what() << std::endl;
     }
     endReadAhead(0);
+    endFailedWalk(before, 0);
     return FILE_READ_ERROR;
 }
 
@@ -145,11 +158,6 @@ int32_t VMFFileReaderImpl::readStream(uint32_t id)
 {
     tablesChanged();
     state = 1;
-    // Another file read into the same tables has a time line of its own.
-    auto init = initSegments.find(id);
-    if (init != initSegments.end()) {
-        init->second.timeBase = TimeBase();
-    }
     SegmentInfo& segment = segments[id];
     segment.initSegmentId = id;
     StreamReader& reader = *segment.streamReader;
@@ -245,6 +253,7 @@ int32_t VMFFileReaderImpl::endWalk(uint32_t segmentId, bool deriveFeatures)
 {
     StreamReader& reader = *segments.at(segmentId).streamReader;
     reader.endReadAhead();
+    chargeRetiming();
     distributePresentationTimes(segmentId);
     if (!reader.good() && !reader.eof()) {
         return FILE_READ_ERROR;
@@ -279,8 +288,8 @@ void VMFFileReaderImpl::readMovieBox(
     initSegments[initSegmentId].trackInfos = std::move(infos);
     // Fragments continue the movie box's samples, which count from 0.
     for (const auto& track : segments[segmentId].tracks) {
-        if (!track.second.empty()) {
-            init.timeBase.decided = true;
+        if (!track.second.empty() && timeLine.note(0, 1)) {
+            timeLineHasMoved();
         }
     }
     markerFound = movie.hasUserDataMarker();

@@ -36,6 +36,7 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
     }
     const uint32_t previousState = state;
     state = 1;
+    const TimeLine before = timeLine;
     try {
         const bool created = segments.count(id) == 0;
         if (!attachStream(id, stream, created, previousState)) {
@@ -69,12 +70,11 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
                 if ((result = readBox(id, box)) == OK) {
                     SegmentIndexBox index(0);
                     index.parseBox(box);
-                    InitSegmentInfo& init = initSegments[id];
-                    if (!init.timeBase.decided && index.getTimescale() != 0) {
-                        decideTimeBase(
-                            init.timeBase, index.getEarliestPresentationTime(), index.getTimescale());
+                    keepSegmentIndex(index, uint64_t(reader.tell()), initSegments[id]);
+                    // Its earliest time starts the time line of the segments it indexes.
+                    if (timeLine.note(index.getEarliestPresentationTime(), index.getTimescale())) {
+                        timeLineHasMoved();
                     }
-                    init.segmentIndex = makeSegmentIndex(index, uint64_t(reader.tell()), init.timeBase);
                 }
             } else if (type == fourCC("moov")) {
                 if (movieSeen) {
@@ -96,6 +96,7 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
         }
         if (result != OK) {
             invalidateSegment(id);
+            endFailedWalk(before, id);
             return result;
         }
         if (markerFound) {
@@ -111,6 +112,7 @@ int32_t VMFFileReaderImpl::parseInitializationSegment(StreamInterface* stream, u
         logError() << "parseInitializationSegment std::exception Error:: " << error.what() << std::endl;
     }
     invalidateSegment(id);
+    endFailedWalk(before, id);
     return FILE_READ_ERROR;
 }
 
@@ -125,6 +127,7 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
     }
     const uint32_t previousState = state;
     state = 1;
+    const TimeLine before = timeLine;
     try {
         if (!attachStream(segmentId, stream, true, previousState)) {
             return FILE_READ_ERROR;
@@ -135,7 +138,7 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
         segment.segmentId = segmentId;
         StreamReader& reader = *segment.streamReader;
         // A track's first decode time, when no "tfdt" gives it: its own "sidx", else the end of
-        // the preceding segment's samples of it, counted from the base.
+        // the preceding segment's samples of it, counted from the time line's base now.
         Map<uint32_t, uint64_t> startTimes;
         bool segmentTypeKept = false;
         int32_t result = OK;
@@ -183,7 +186,7 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
                         if (startTimes.count(track.first) == 0) {
                             const TrackSegmentInfo* preceding
                                 = findPrecedingTrackSegment(track.first, segmentId);
-                            const uint64_t base = init->second.timeBase.in(track.second.timeScale);
+                            const uint64_t base = timeLine.base().in(track.second.timeScale);
                             startTimes[track.first]
                                 = addSaturating(base, preceding != nullptr ? preceding->endTime : 0);
                         }
@@ -200,11 +203,15 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
         }
         if (result != OK) {
             invalidateSegment(segmentId);
+            endFailedWalk(before, segmentId);
             return result;
         }
         for (const auto& track : segment.tracks) {
             updateEndTime(track.first, segmentId);
         }
+        // Before the samples are numbered anew: a segment refused for that work leaves the others'
+        // ids as they were.
+        chargeRetiming();
         renumberSamples(initSegmentId);
         return endWalk(segmentId, false);
     } catch (const Exception& error) {
@@ -213,11 +220,11 @@ int32_t VMFFileReaderImpl::parseSegment(StreamInterface* stream, uint32_t initSe
         logError() << "parseSegment std::exception Error:: " << error.what() << std::endl;
     }
     invalidateSegment(segmentId);
+    endFailedWalk(before, segmentId);
     return FILE_READ_ERROR;
 }
 
-DynArray<SegmentInformation> VMFFileReaderImpl::makeSegmentIndex(
-    const SegmentIndexBox& box, uint64_t anchor, const TimeBase& base)
+void VMFFileReaderImpl::keepSegmentIndex(const SegmentIndexBox& box, uint64_t anchor, InitSegmentInfo& init)
 {
     const uint32_t timeScale = box.getTimescale();
     if (timeScale == 0) {
@@ -225,25 +232,27 @@ DynArray<SegmentInformation> VMFFileReaderImpl::makeSegmentIndex(
     }
     const Vector<SegmentIndexBox::SegmentReference> references = box.getReferences();
     DynArray<SegmentInformation> index(references.size());
+    Vector<uint64_t> times;
+    times.reserve(references.size());
     uint64_t offset = box.getFirstOffset() + anchor;
     uint64_t time = box.getEarliestPresentationTime();
-    const uint64_t from = base.in(timeScale);
     for (std::size_t k = 0; k < references.size(); ++k) {
         const SegmentIndexBox::SegmentReference& reference = references[k];
         SegmentInformation& info = index[k];
         info.segmentId = static_cast<uint32_t>(k + 1);
-        info.earliestPresentationTime = static_cast<uint32_t>(
-            std::min<uint64_t>(rescaleTime(time - std::min(time, from), timeScale, 1000), UINT32_MAX));
         info.duration = static_cast<uint32_t>(
             std::min<uint64_t>(rescaleTime(reference.subsegmentDuration, timeScale, 1000), UINT32_MAX));
         info.startDataOffset = offset;
         info.dataSize = reference.referencedSize;
         info.startsWithSAP = reference.startsWithSAP ? 1 : 0;
         info.sapType = reference.sapType;
+        times.push_back(time);
         offset += reference.referencedSize;
         time = addSaturating(time, reference.subsegmentDuration);
     }
-    return index;
+    init.segmentIndex = std::move(index);
+    init.segmentIndexTimes = std::move(times);
+    init.segmentIndexTimeScale = timeScale;
 }
 
 int32_t VMFFileReaderImpl::getSegmentIndex(uint32_t initSegmentId, DynArray<SegmentInformation>& segmentIndex)
@@ -252,8 +261,29 @@ int32_t VMFFileReaderImpl::getSegmentIndex(uint32_t initSegmentId, DynArray<Segm
     if (init == initSegments.end()) {
         return INVALID_SEGMENT;
     }
-    segmentIndex = init->second.segmentIndex;
+    const InitSegmentInfo& info = init->second;
+    DynArray<SegmentInformation> index = info.segmentIndex;
+    // Counted from the time line's base as it stands.
+    const uint32_t timeScale = info.segmentIndexTimeScale;
+    const uint64_t from = timeLine.base().in(timeScale);
+    for (std::size_t k = 0; k < index.size && k < info.segmentIndexTimes.size(); ++k) {
+        const uint64_t time = info.segmentIndexTimes[k];
+        index[k].earliestPresentationTime = static_cast<uint32_t>(
+            std::min<uint64_t>(rescaleTime(time - std::min(time, from), timeScale, 1000), UINT32_MAX));
+    }
+    segmentIndex = std::move(index);
     return OK;
+}
+
+void VMFFileReaderImpl::endFailedWalk(const TimeLine& before, uint32_t segmentId)
+{
+    // What was timed from the failed walk's time line went with its segment; the others were
+    // paid for before.
+    timeLineMoved = false;
+    if (segments.count(segmentId) == 0) {
+        timeLine = before;
+        timesUnsettled = true;
+    }
 }
 
 } // namespace VMF

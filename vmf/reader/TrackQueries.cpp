@@ -149,6 +149,7 @@ int32_t VMFFileReaderImpl::getTrackInformations(DynArray<TrackInformation>& trac
         if (const int32_t result = checkInitialized()) {
             return result;
         }
+        settleTimes();
         uint64_t count = 0;
         for (const auto& init : initSegments) {
             count += init.second.trackProperties.size();
@@ -320,6 +321,7 @@ int32_t VMFFileReaderImpl::getPlaybackDurationInSecs(uint32_t trackId, float& du
         if (const int32_t result = checkTrack(trackId, pair)) {
             return result;
         }
+        settleTimes();
         uint64_t latest = 0;
         for (const auto& [segmentId, segment] : segments) {
             if (segment.initSegmentId != pair.first) {
@@ -344,6 +346,7 @@ int32_t VMFFileReaderImpl::getTrackSampleListByType(
         if (const int32_t result = checkInitialized()) {
             return result;
         }
+        settleTimes();
         const IdPair pair(initSegmentIdOf(trackId), localTrackIdOf(trackId));
         Vector<uint32_t> all;
         try {
@@ -444,6 +447,7 @@ int32_t VMFFileReaderImpl::getTrackTimestampsInSampleOrder(
 
 DynArray<TimestampIDPair> VMFFileReaderImpl::collectTimestamps(const IdPair& pair, bool keepFirst)
 {
+    settleTimes();
     uint64_t total = 0;
     for (const auto& [segmentId, segment] : segments) {
         auto table = segment.tracks.find(pair.second);
@@ -481,6 +485,7 @@ int32_t VMFFileReaderImpl::getTimestampsOfSample(
         if (const int32_t result = locateSample(trackId, sampleId, location)) {
             return result;
         }
+        settleTimes();
         DynArray<uint32_t> result(location.track->timeCount(location.index));
         uint64_t k = 0;
         location.track->forEachTime(location.index, [&result, &k](uint32_t time) { result[k++] = time; });

@@ -141,6 +141,39 @@ void TrackSegmentInfo::moveRunTimesToPending()
     }
 }
 
+void TrackSegmentInfo::recordRun(const RunRecord& run, const uint32_t* offsets)
+{
+    RunRecord kept = run;
+    // A track holds fewer samples than 32 bits count.
+    kept.firstOffset = static_cast<uint32_t>(mRunOffsets.size());
+    if (run.offsets != Offsets::None) {
+        mRunOffsets.insert(mRunOffsets.end(), offsets, offsets + run.count);
+    }
+    mRunRecords.push_back(kept);
+}
+
+void TrackSegmentInfo::dropRunRecords()
+{
+    mRunRecords = Vector<RunRecord>();
+    mRunOffsets = Vector<uint32_t>();
+}
+
+void TrackSegmentInfo::clearTimes()
+{
+    const std::size_t count = size();
+    mHidden.assign(count, false);
+    mHasTime.assign(count, false);
+    mFirstTimes.assign(count, 0);
+    mLaterTimes.clear();
+    mLaterSorted = 0;
+    mTimeTotal = 0;
+    mDirectRunTimes = true;
+    mHasRunTimes = false;
+    mLastRunTime = 0;
+    mTimedCount = 0;
+    presentationTimes = PresentationTimes();
+}
+
 const TrackSegmentInfo::LaterTime* TrackSegmentInfo::laterBegin(uint32_t index) const
 {
     return std::lower_bound(mLaterTimes.data(), mLaterTimes.data() + mLaterSorted, index,

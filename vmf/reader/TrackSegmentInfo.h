@@ -121,6 +121,18 @@ public:
     // Presentation time in milliseconds to the sample's index in this table.
     using PresentationTimes = WriteOnceMap<int64_t, uint64_t>;
 
+    // How a track run gives its samples' composition offsets.
+    enum class Offsets : uint8_t { None, Unsigned, Signed };
+    // A track run as read: what its samples' times are made of besides their durations and sync
+    // flags, which the table keeps.
+    struct RunRecord {
+        uint64_t decodeTime = 0; // of its first sample, in the track's units, as the stream gives it
+        uint32_t firstIndex = 0;
+        uint32_t count = 0;
+        uint32_t firstOffset = 0; // of its composition offsets in runOffsets()
+        Offsets offsets = Offsets::None;
+    };
+
     uint32_t firstSampleId = 0;
     // Media time scale units; see the fragment tables for how each is kept.
     uint64_t duration = 0;
@@ -166,6 +178,22 @@ public:
     const RunColumn<uint32_t>& durationRuns() const { return mDurations; }
     const RunColumn<uint32_t>& kindRuns() const { return mKinds; }
     const Vector<SampleKind>& kindTable() const { return mKindTable; }
+
+    // The base the times of this table's track runs count from, in the track's units; not one
+    // base for all of them when mixedBases.
+    uint64_t timedFrom = 0;
+    bool mixedBases = false;
+    // Track runs are recorded, from the table's first sample on, while the base they count from
+    // may still move; then they can be given their times again. offsets: the run's composition
+    // offsets as stored, when it has them.
+    void recordRun(const RunRecord& run, const uint32_t* offsets);
+    bool recordsRuns() const { return !mRunRecords.empty(); }
+    const Vector<RunRecord>& runRecords() const { return mRunRecords; }
+    const uint32_t* runOffsets(const RunRecord& run) const { return mRunOffsets.data() + run.firstOffset; }
+    void dropRunRecords();
+    // No sample holds a time, and every sample is shown: the table as its samples were appended,
+    // before they were given their times.
+    void clearTimes();
 
     // Presentation times, milliseconds (the low 32 bits of each), in the order they were given.
     // Times are added in ascending time over all samples, then finishTimes makes them readable.
@@ -234,6 +262,8 @@ private:
     bool mHasRunTimes = false;
     int64_t mLastRunTime = 0;
     uint32_t mTimedCount = 0;
+    Vector<RunRecord> mRunRecords;
+    Vector<uint32_t> mRunOffsets;
 };
 
 template <class Visit> void TrackSegmentInfo::forEachTime(uint32_t index, Visit visit) const

@@ -117,9 +117,12 @@ private:
     // call made it) when the stream is empty or unusable.
     bool attachStream(
         uint32_t segmentId, StreamInterface* stream, bool createdSegment, uint32_t previousState);
-    // Its times count from the base.
-    static DynArray<SegmentInformation> makeSegmentIndex(
-        const SegmentIndexBox& box, uint64_t anchor, const TimeBase& base);
+    // Keeps the segment index of an initialization segment's own "sidx", anchored at the end of
+    // the box.
+    static void keepSegmentIndex(const SegmentIndexBox& box, uint64_t anchor, InitSegmentInfo& init);
+    // After a walk that failed: what it added to the time line goes when its segment went with it
+    // (before: the time line at its start).
+    void endFailedWalk(const TimeLine& before, uint32_t segmentId);
 
     // Tables of a movie box (MovieTables.cpp).
     WriteOnceMap<uint32_t, TrackInfo> buildMovieTables(
@@ -134,6 +137,23 @@ private:
     uint32_t findFirstSampleId(uint32_t segmentId, uint32_t trackId);
     void updateEndTime(uint32_t trackId, uint32_t segmentId);
     void distributePresentationTimes(uint32_t segmentId);
+    // A table whose recorded track runs count from another base than the time line's.
+    struct StaleTable {
+        TrackSegmentInfo* table;
+        const TrackProperties* track;
+    };
+    Vector<StaleTable> staleTables();
+    void timeLineHasMoved()
+    {
+        timeLineMoved = true;
+        timesUnsettled = true;
+    }
+    // At the end of a walk that moved the time line: charges the walk's budget with timing the
+    // stale tables anew (RuntimeError when it cannot pay), before anything else changes.
+    void chargeRetiming();
+    // Before a query reads times or sample types: times the stale tables anew, once for every
+    // move of the time line, however many segments came in between.
+    void settleTimes();
     void renumberSamples(uint32_t initSegmentId);
 
     // Runs a query; an exception (a table the walk left incomplete, memory) becomes result 3,
@@ -176,6 +196,11 @@ private:
     uint32_t state = 0;
     Map<IdPair, uint32_t> idKinds;
     ReaderBudget budget;
+    TimeLine timeLine;
+    // Set when the time line moves: until the walk has paid for timing the tables anew, and
+    // until they have been.
+    bool timeLineMoved = false;
+    bool timesUnsettled = false;
 
     // Caches of the lookups, rebuilt when `generation` has moved on.
     struct SequenceOrder {

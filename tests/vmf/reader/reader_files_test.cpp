@@ -178,8 +178,8 @@ TEST_P(MovieFileTest, EverySampleMatchesFfprobe)
 INSTANTIATE_TEST_SUITE_P(Files, MovieFileTest,
     ::testing::Values("plain.mp4", "faststart.mp4", "hevc.mp4", "hev1.mp4", "edit_cut.mp4",
         "edit_delayed.mp4", "negative_cts.mp4", "frag_empty_moov.mp4", "frag_default_base_moof.mp4",
-        "frag_omit_tfhd_offset.mp4", "aac_5_1.m4a", "two_audio.mp4", "cut_3s.mp4", "cut_7s.mp4",
-        "cut_3s_frag.mp4"),
+        "frag_omit_tfhd_offset.mp4", "frag_separate_moof.mp4", "aac_5_1.m4a", "two_audio.mp4", "cut_3s.mp4",
+        "cut_7s.mp4", "cut_3s_frag.mp4"),
     [](const ::testing::TestParamInfo<const char*>& param) {
         std::string name = param.param;
         std::replace_if(
@@ -300,13 +300,16 @@ Representation representation(int index)
     return result;
 }
 
-// ffprobe's view of a file whose decode times were moved `seconds` later, moved back.
-std::map<uint32_t, ProbeStream> probeShifted(const std::string& path, uint64_t seconds)
+// ffprobe's view of a file whose decode times were moved `seconds` later, moved back, and counted
+// from `base` (in baseScale units, before the shift): in each stream's own units, rounded down.
+std::map<uint32_t, ProbeStream> probeShifted(
+    const std::string& path, uint64_t seconds, uint64_t base = 0, uint32_t baseScale = 1)
 {
     std::map<uint32_t, ProbeStream> streams = probeStreams(path);
     for (auto& [trackId, stream] : streams) {
-        EXPECT_EQ(int64_t(seconds) * stream.timeBaseDen % stream.timeBaseNum, 0);
-        const int64_t shift = int64_t(seconds) * stream.timeBaseDen / stream.timeBaseNum;
+        EXPECT_EQ(stream.timeBaseNum, 1);
+        const int64_t shift
+            = int64_t(seconds) * stream.timeBaseDen + int64_t(base * stream.timeBaseDen / baseScale);
         for (ProbePacket& packet : stream.packets) {
             packet.pts -= shift;
         }
@@ -314,15 +317,34 @@ std::map<uint32_t, ProbeStream> probeShifted(const std::string& path, uint64_t s
     return streams;
 }
 
-// Both representations of the DASH movie, their media segments arriving in order or shuffled,
-// against ffprobe on each representation's concatenation; every decode time moved `seconds`
-// later when asked.
-void expectRepresentationsMatch(bool shuffled, uint64_t seconds = 0)
+enum class Arrival { InOrder, Reversed, Shuffled };
+
+const char* arrivalName(Arrival arrival)
+{
+    return arrival == Arrival::InOrder ? "in order" : arrival == Arrival::Reversed ? "reversed" : "shuffled";
+}
+
+// Both representations of the DASH movie into one reader, from media segment `from` on (where a
+// player joining the stream there starts), their media segments arriving in order, reversed or
+// shuffled, against ffprobe on each representation's concatenation; every decode time moved
+// `seconds` later when asked. Both count from one time: the earliest first decode time read.
+void expectRepresentationsMatch(Arrival arrival, uint64_t seconds = 0, size_t from = 0)
 {
     Representation representations[] = { representation(0), representation(1) };
-    if (seconds != 0) {
-        for (Representation& r : representations) {
-            const shifted::TimeScales scales = shifted::timeScalesOf(r.init);
+    uint64_t base = 0;
+    uint32_t baseScale = 0;
+    for (Representation& r : representations) {
+        ASSERT_LT(from, r.chunks.size());
+        r.chunks.erase(r.chunks.begin(), r.chunks.begin() + long(from));
+        const shifted::TimeScales scales = shifted::timeScalesOf(r.init);
+        ASSERT_EQ(scales.size(), 1u);
+        const uint64_t start = shifted::firstDecodeTime(r.chunks.front());
+        const uint32_t scale = scales.begin()->second;
+        if (baseScale == 0 || start * baseScale < base * scale) {
+            base = start;
+            baseScale = scale;
+        }
+        if (seconds != 0) {
             for (Bytes& chunk : r.chunks) {
                 chunk = shifted::shiftDecodeTimes(chunk, seconds, scales);
             }
@@ -339,7 +361,9 @@ void expectRepresentationsMatch(bool shuffled, uint64_t seconds = 0)
             arrivals.emplace_back(r, k);
         }
     }
-    if (shuffled) {
+    if (arrival == Arrival::Reversed) {
+        std::reverse(arrivals.begin(), arrivals.end());
+    } else if (arrival == Arrival::Shuffled) {
         std::mt19937 random(7);
         std::shuffle(arrivals.begin(), arrivals.end(), random);
     }
@@ -356,11 +380,11 @@ void expectRepresentationsMatch(bool shuffled, uint64_t seconds = 0)
             }
             return all;
         }();
-        const std::string path = ::testing::TempDir() + "/dash_representation_" + std::to_string(r)
-            + (shuffled ? "_shuffled_" : "_") + std::to_string(seconds) + "_" + std::to_string(getpid())
-            + ".mp4";
+        const std::string path = ::testing::TempDir() + "/dash_representation_" + std::to_string(r) + "_"
+            + std::to_string(int(arrival)) + "_" + std::to_string(seconds) + "_" + std::to_string(from) + "_"
+            + std::to_string(getpid()) + ".mp4";
         writeBytes(path, whole);
-        const std::map<uint32_t, ProbeStream> probe = probeShifted(path, seconds);
+        const std::map<uint32_t, ProbeStream> probe = probeShifted(path, seconds, base, baseScale);
         ASSERT_EQ(probe.size(), 1u);
         // ffprobe's positions lie in the concatenation; each chunk starts after the ones before it.
         std::vector<uint64_t> starts;
@@ -380,37 +404,54 @@ void expectRepresentationsMatch(bool shuffled, uint64_t seconds = 0)
     }
 }
 
-TEST(DashSegments, InOrderAndShuffledMatchFfprobeOnTheConcatenatedRepresentation)
+TEST(DashSegments, InAnyOrderMatchFfprobeOnTheConcatenatedRepresentation)
 {
-    for (bool shuffled : { false, true }) {
-        SCOPED_TRACE(shuffled ? "shuffled" : "in order");
-        expectRepresentationsMatch(shuffled);
+    for (Arrival arrival : { Arrival::InOrder, Arrival::Reversed, Arrival::Shuffled }) {
+        SCOPED_TRACE(arrivalName(arrival));
+        expectRepresentationsMatch(arrival);
     }
 }
 
-// ffmpeg's fragmented movie and DASH segments as a capture timed from far past 0 has them: every
+// ffmpeg's fragmented movies and DASH segments as a capture timed from far past 0 has them: every
 // decode time moved later by whole seconds (from the epoch, or to 1.296 s before 2^32 ms). Read,
-// they count from their first decode time: each sample as ffprobe gives it, minus the shift.
+// they count from the earliest first decode time of all that was read, whatever order it came
+// in: each sample as ffprobe gives it, minus the shift.
 TEST(MovieFiles, ARecordingTimedFromFarPastZeroReadsAsFromZero)
 {
     for (uint64_t seconds : { 1700000000ull, 4294966ull }) {
         SCOPED_TRACE(seconds);
-        const std::string path = ::testing::TempDir() + "/frag_from_" + std::to_string(seconds) + "_"
-            + std::to_string(getpid()) + ".mp4";
-        writeBytes(path, shifted::shiftDecodeTimes(fileBytes(mediaDir() + "/frag_empty_moov.mp4"), seconds));
-        ReaderPtr reader = makeReader();
-        ASSERT_EQ(reader->initialize(path.c_str()), 0);
-        const std::map<uint32_t, ProbeStream> streams = probeShifted(path, seconds);
-        ASSERT_EQ(streams.size(), 2u);
-        for (const auto& [trackId, probe] : streams) {
-            expectTrackMatches(reader, trackId, probe, [](const ProbePacket& p) {
-                return Located { 0, p.pos };
-            });
+        // The fragmented movie; and the one with each track in movie fragments of its own, where
+        // the picture's fragments come first and start a second after the sound's.
+        for (const bool separate : { false, true }) {
+            SCOPED_TRACE(separate ? "separate movie fragments, the sound first" : "fragmented movie");
+            const std::string path = ::testing::TempDir() + "/frag_from_" + std::to_string(seconds) + "_"
+                + std::to_string(separate) + "_" + std::to_string(getpid()) + ".mp4";
+            const Bytes file
+                = fileBytes(mediaDir() + (separate ? "/frag_separate_moof.mp4" : "/frag_empty_moov.mp4"));
+            const std::map<uint32_t, uint64_t> secondsOfTrack
+                = { { 1, seconds + (separate ? 1 : 0) }, { 2, seconds } };
+            writeBytes(path, shifted::shiftDecodeTimes(file, secondsOfTrack, shifted::timeScalesOf(file)));
+            ReaderPtr reader = makeReader();
+            ASSERT_EQ(reader->initialize(path.c_str()), 0);
+            const std::map<uint32_t, ProbeStream> streams = probeShifted(path, seconds);
+            ASSERT_EQ(streams.size(), 2u);
+            for (const auto& [trackId, probe] : streams) {
+                expectTrackMatches(reader, trackId, probe, [](const ProbePacket& p) {
+                    return Located { 0, p.pos };
+                });
+            }
+            std::remove(path.c_str());
         }
-        std::remove(path.c_str());
-        // Segments in order (the first read fixes the base: earlier ones read later would fall
-        // before it).
-        expectRepresentationsMatch(false, seconds);
+        for (Arrival arrival : { Arrival::InOrder, Arrival::Reversed, Arrival::Shuffled }) {
+            SCOPED_TRACE(arrivalName(arrival));
+            expectRepresentationsMatch(arrival, seconds);
+        }
+        // Joined at the second segment, the sound's starts 40 ms before the picture's: the picture
+        // counts from there too.
+        for (Arrival arrival : { Arrival::InOrder, Arrival::Reversed }) {
+            SCOPED_TRACE(std::string("from the second segment, ") + arrivalName(arrival));
+            expectRepresentationsMatch(arrival, seconds, 1);
+        }
     }
 }
 

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -123,11 +126,15 @@ TEST(HostileFiles, EverySampleLiesInsideItsStream)
 }
 
 // A track run of count samples with no per-sample fields: sizes and durations are the defaults.
-Bytes countOnlyFragment(uint32_t sequence, uint32_t count, uint32_t trackId = 1)
+Bytes countOnlyFragment(uint32_t sequence, uint32_t count, uint32_t trackId = 1,
+    std::optional<uint64_t> decodeTime = std::nullopt)
 {
     BoxBytes b;
     b.open("moof").openFull("mfhd", 0, 0).u32(sequence).close();
     b.open("traf").openFull("tfhd", 0, 0x020000).u32(trackId).close();
+    if (decodeTime) {
+        b.openFull("tfdt", 1, 0).u64(*decodeTime).close();
+    }
     b.openFull("trun", 0, 0).u32(count).close();
     b.close().close();
     return b.bytes();
@@ -231,6 +238,40 @@ TEST(HostileFiles, ClaimsPastTheReaderBudgetFailBeforeTheirMemoryIsTaken)
         }
         EXPECT_EQ(reader->initialize(&stream), 3);
         EXPECT_LT(allocator.peak, row.peak);
+    }
+}
+
+// Segments timed from far past 0 are timed again when an earlier one comes, and that work counts in
+// the walk of the segment that came: past a walk's bound the segment is refused, and the ones read
+// before keep their sample ids and times.
+TEST(HostileFiles, SegmentsTimedAgainAreBounded)
+{
+    // 200 edits tried against each sample, the first showing them all: the 100,000 samples of a
+    // segment take 20.1 M steps to time, those of two more than a walk may do.
+    TrackSpec edited;
+    edited.edits.assign(200, { 1, 2000000000, 1 });
+    edited.edits[0] = { 20000000, 0, 1 };
+    MemoryStream init(movieFile({ edited }, true));
+    const uint64_t epoch = 1700000000000; // milliseconds, the track's units
+    auto segment = [&](uint32_t sequence, uint32_t count, uint64_t start) {
+        SparseStream stream;
+        stream.bytes(countOnlyFragment(sequence, count, 1, epoch + start)).mediaData(4 * count);
+        return stream;
+    };
+    SparseStream second = segment(2, 100000, 20000000);
+    SparseStream third = segment(3, 100000, 30000000);
+    SparseStream first = segment(1, 1, 0);
+    ReaderPtr reader = makeReader();
+    ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+    ASSERT_EQ(reader->parseSegment(&second, 1, 12), 0);
+    ASSERT_EQ(reader->parseSegment(&third, 1, 13), 0);
+    EXPECT_EQ(reader->parseSegment(&first, 1, 11), 3);
+    for (const auto& [sample, time] :
+        { std::pair(0u, 0u), std::pair(1u, 100u), std::pair(100000u, 10000000u) }) {
+        DynArray<uint32_t> times;
+        ASSERT_EQ(reader->getTimestampsOfSample(0x10001, sample, times), 0);
+        EXPECT_EQ(std::vector<uint32_t>(times.begin(), times.end()), std::vector<uint32_t> { time })
+            << sample;
     }
 }
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
 
 namespace {
 
@@ -66,13 +69,30 @@ Bytes mediaSegment(uint32_t k, bool decodeTimes = true)
 struct Sample {
     Bytes bytes;
     std::vector<uint32_t> times;
-    bool operator==(const Sample& other) const { return bytes == other.bytes && times == other.times; }
+    uint32_t type = 0; // 1 sync, 0 not, 2 decoded and not shown
+    bool operator==(const Sample& other) const
+    {
+        return bytes == other.bytes && times == other.times && type == other.type;
+    }
 };
+
+void PrintTo(const Sample& sample, std::ostream* out)
+{
+    *out << "{ " << sample.bytes.size() << " bytes, type " << sample.type << ", times "
+         << ::testing::PrintToString(sample.times) << " }";
+}
 
 // Every sample of a track by id.
 std::map<uint32_t, Sample> samplesOfTrack(const ReaderPtr& reader, uint32_t track)
 {
     std::map<uint32_t, Sample> samples;
+    DynArray<VMF::TrackInformation> tracks;
+    EXPECT_EQ(reader->getTrackInformations(tracks), 0);
+    for (const VMF::TrackInformation& info : tracks) {
+        for (uint64_t i = 0; info.trackId == track && i < info.sampleProperties.size; ++i) {
+            samples[info.sampleProperties[i].sampleId].type = info.sampleProperties[i].sampleType;
+        }
+    }
     DynArray<uint32_t> ids;
     EXPECT_EQ(reader->getTrackSampleListByType(track, VMF::AllSamplesInDecodingOrder, ids), 0);
     for (uint32_t id : ids) {
@@ -223,7 +243,7 @@ Bytes fragmentFrom(uint32_t k, uint64_t seconds, uint32_t lag, bool decodeTimes 
 // A time line that starts far from 0 (a wall clock's, 2^31 ms or further) counts from its
 // earliest first decode time, one for all tracks: sound that starts 20 ms after the picture stays
 // 20 ms after it, and times that cross 2^32 ms go on rising. Nearer time lines keep their times.
-// The first fragment or segment index read fixes the base; later segments count from it.
+// An initialization segment's index starts the time line of the segments it indexes.
 TEST(Segments, AFarTimeLineCountsFromItsFirstDecodeTime)
 {
     constexpr uint64_t kEpoch = 1700000000; // seconds: a capture timed from 1970
@@ -303,6 +323,134 @@ TEST(Segments, AFarTimeLineCountsFromItsFirstDecodeTime)
         EXPECT_EQ(index[k].earliestPresentationTime, 300 * k);
     }
     EXPECT_EQ(samplesOfTrack(reader, 0x10001).at(0).times, std::vector<uint32_t> { 300 });
+}
+
+// A stream timed from the epoch as live encoders time it. Media segment k (sequence k unless given)
+// starts 300 ms after segment k - 1 and holds three pictures of 100 ms, a key frame shown before the
+// two that follow it as B-frames are (composition offsets, and an edit that starts the picture
+// 100 ms into its media), and two sound frames of 1024 at 48 kHz. Tracks left out of `tracks` are
+// not in it; the picture starts `picture` ms and the sound `sound` ms after the epoch time.
+constexpr uint64_t kEpochSeconds = 1700000000;
+
+Bytes epochInit()
+{
+    TrackSpec video = emptyTrack(1, "vide", 1000);
+    video.edits = { { 0, 100, 1 } };
+    return movieFile({ video, emptyTrack(2, "soun", 48000) }, true);
+}
+
+Bytes epochFragment(uint32_t k, std::vector<uint32_t> tracks = { 1, 2 }, uint64_t picture = 0,
+    uint64_t sound = 0, std::optional<uint32_t> sequence = std::nullopt)
+{
+    std::vector<TrafSpec> trafs;
+    for (uint32_t track : tracks) {
+        if (track == 1) {
+            RunSpec run = runOf(samplesOf(uint8_t(10 + k), 3, 7));
+            run.flags = { 0, 0x10000, 0x10000 };
+            run.compositionOffsets = { 100, 200, 0 };
+            trafs.push_back(trafOf(1, kEpochSeconds * 1000 + picture + 300 * (k - 1), { run }));
+        } else {
+            trafs.push_back(trafOf(2, (kEpochSeconds * 1000 + sound + 300 * (k - 1)) * 48,
+                { runOf(samplesOf(uint8_t(20 + k), 2, 5), 1024) }));
+        }
+    }
+    return movieFragment(sequence.value_or(k), trafs);
+}
+
+// Times of every sample, by sample id.
+using SampleTimes = std::vector<std::vector<uint32_t>>;
+
+SampleTimes timesOf(const ReaderPtr& reader, uint32_t track)
+{
+    SampleTimes times;
+    for (const auto& [id, sample] : samplesOfTrack(reader, track)) {
+        times.push_back(sample.times);
+    }
+    return times;
+}
+
+// Far from 0 the time line counts from the earliest first decode time of all a reader has read,
+// whatever order the segments came in: a segment read after a later one keeps every picture, with
+// the times, types and order it has when they come in order. One time line serves every
+// representation of one reader, and both tracks of a file whose movie fragments carry one each.
+TEST(Segments, FarSegmentsInAnyOrderKeepTheirTimes)
+{
+    MemoryStream init(epochInit());
+    std::vector<Bytes> media;
+    for (uint32_t k = 1; k <= 3; ++k) {
+        media.push_back(epochFragment(k));
+    }
+    auto readSegments = [&](std::vector<uint32_t> order) {
+        ReaderPtr reader = makeReader();
+        EXPECT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+        std::vector<std::unique_ptr<MemoryStream>> streams;
+        for (uint32_t k : order) {
+            streams.push_back(std::make_unique<MemoryStream>(media[k - 1]));
+            EXPECT_EQ(reader->parseSegment(streams.back().get(), 1, 10 + k), 0);
+        }
+        return std::pair(std::move(reader), std::move(streams));
+    };
+    auto [inOrder, inOrderStreams] = readSegments({ 1, 2, 3 });
+    const SampleTimes pictures
+        = { { 0 }, { 200 }, { 100 }, { 300 }, { 500 }, { 400 }, { 600 }, { 800 }, { 700 } };
+    EXPECT_EQ(timesOf(inOrder, 0x10001), pictures);
+    EXPECT_EQ(timesOf(inOrder, 0x10002), (SampleTimes { { 0 }, { 21 }, { 300 }, { 321 }, { 600 }, { 621 } }));
+    EXPECT_EQ(samplesOfTrack(inOrder, 0x10001).at(3).type, 1u);
+    for (const auto& order : { std::vector<uint32_t> { 3, 2, 1 }, std::vector<uint32_t> { 2, 3, 1 } }) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        auto [reader, streams] = readSegments(order);
+        for (uint32_t track : { 0x10001u, 0x10002u }) {
+            EXPECT_EQ(samplesOfTrack(reader, track), samplesOfTrack(inOrder, track)) << "track " << track;
+        }
+    }
+
+    // Between parses the times count from the earliest read so far. Invalidating a segment, or a
+    // segment that fails to parse, does not move them later.
+    {
+        ReaderPtr reader = makeReader();
+        ASSERT_EQ(reader->parseInitializationSegment(&init, 1), 0);
+        MemoryStream third(media[2]);
+        MemoryStream first(media[0]);
+        ASSERT_EQ(reader->parseSegment(&third, 1, 13), 0);
+        EXPECT_EQ(timesOf(reader, 0x10001), (SampleTimes { { 0 }, { 200 }, { 100 } }));
+        ASSERT_EQ(reader->parseSegment(&first, 1, 11), 0);
+        EXPECT_EQ(
+            timesOf(reader, 0x10001), (SampleTimes { { 0 }, { 200 }, { 100 }, { 600 }, { 800 }, { 700 } }));
+        RunSpec outside = runOf(samplesOf(1, 1));
+        outside.dataOffsetOverride = 1 << 20;
+        MemoryStream broken(movieFragment(4, { trafOf(1, kEpochSeconds * 1000 - 5000, { outside }) }));
+        EXPECT_EQ(reader->parseSegment(&broken, 1, 14), 3);
+        ASSERT_EQ(reader->invalidateSegment(11), 0);
+        EXPECT_EQ(timesOf(reader, 0x10001), (SampleTimes { { 600 }, { 800 }, { 700 } }));
+    }
+
+    // One file whose picture and sound come in movie fragments of their own, the picture's first,
+    // starting a second after the sound's.
+    {
+        MemoryStream file(
+            concat({ epochInit(), epochFragment(1, { 1 }, 1000), epochFragment(1, { 2 }, 0, 0, 2) }));
+        ReaderPtr reader = makeReader();
+        ASSERT_EQ(reader->initialize(&file), 0);
+        EXPECT_EQ(timesOf(reader, 1), (SampleTimes { { 1000 }, { 1200 }, { 1100 } }));
+        EXPECT_EQ(timesOf(reader, 2), (SampleTimes { { 0 }, { 21 } }));
+    }
+
+    // Two representations, a picture and a sound one, each from its own initialization segment;
+    // the sound starts 40 ms before the picture, and stays so whichever comes first.
+    for (const bool pictureFirst : { true, false }) {
+        SCOPED_TRACE(pictureFirst ? "picture first" : "sound first");
+        MemoryStream initPicture(epochInit());
+        MemoryStream initSound(epochInit());
+        MemoryStream picture(epochFragment(1, { 1 }, 40));
+        MemoryStream sound(epochFragment(1, { 2 }));
+        ReaderPtr reader = makeReader();
+        ASSERT_EQ(reader->parseInitializationSegment(&initPicture, 1), 0);
+        ASSERT_EQ(reader->parseInitializationSegment(&initSound, 2), 0);
+        ASSERT_EQ(reader->parseSegment(pictureFirst ? &picture : &sound, pictureFirst ? 1 : 2, 11), 0);
+        ASSERT_EQ(reader->parseSegment(pictureFirst ? &sound : &picture, pictureFirst ? 2 : 1, 21), 0);
+        EXPECT_EQ(timesOf(reader, 0x10001), (SampleTimes { { 40 }, { 240 }, { 140 } }));
+        EXPECT_EQ(timesOf(reader, 0x20002), (SampleTimes { { 0 }, { 21 } }));
+    }
 }
 
 // Times near their limits saturate instead of wrapping to early ones: a presentation time past
