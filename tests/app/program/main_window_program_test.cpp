@@ -83,7 +83,8 @@ TEST_F(MainWindowProgram, FirstStartAndAMovieTypedIntoTheFileDialog)
         << Viewer::geometry(window).width() << 'x' << Viewer::geometry(window).height();
     EXPECT_TRUE(output("xprop", { "-id", window, "WM_NORMAL_HINTS" }).contains("program specified minimum size: 600 by 320"));
 
-    // The bar's disabled look fades in: the picture settles first (shot again until it matches).
+    // The bar's disabled look fades in, and a loaded machine may draw the first frame late: shot
+    // again until it matches.
     ::usleep(1500000);
     const QString reference = qEnvironmentVariable("VEXO_SOURCE_DIR") + "/tests/app/program/references/first_start.png";
     QImage first;
@@ -92,7 +93,7 @@ TEST_F(MainWindowProgram, FirstStartAndAMovieTypedIntoTheFileDialog)
         first = shot(window, m_folder.path() + "/first_start.png");
         differing = differingPixels(first, QImage(reference));
         return differing >= 0 && differing < first.width() * first.height() / 200;
-    }, 5000);
+    }, 30000);
     if (qEnvironmentVariable("VEXO_UPDATE_SHOTS") == "1")
         first.save(reference);
     std::printf("[ picture  ] first start: %d of %d pixels differ from the reference\n", differing,

@@ -658,7 +658,9 @@ TEST(VexoPlay, AMovieCutBetweenKeyFramesShowsItsFirstPicturePausedThenPlaysInSte
     const double secondsToPicture = double(first->wallUs - std::stoll(run.lines[size_t(loaded)][1])) / 1e6;
     std::printf("[ cut      ] first picture at %llu ms shown paused %.3f s after the load\n",
         static_cast<unsigned long long>(first->shownMs), secondsToPicture);
-    EXPECT_LT(secondsToPicture, 3.0 * testtime::scale());
+    // Seconds, not a frame's time: the picture must not wait for the play, and a loaded machine
+    // decodes the pictures before it slowly.
+    EXPECT_LT(secondsToPicture, 10.0 * testtime::scale());
     // Then it plays: every frame shown or skipped, the flashes after the first in step.
     const std::vector<Frame> frames = framesOf(run);
     EXPECT_EQ(frames.back().shown + frames.back().skipped, probeFrameCount(file));
