@@ -1,5 +1,7 @@
 #include "transfer.h"
 
+#include <handoff/QtHandOff.h>
+
 #include <QDateTime>
 #include <QMetaObject>
 #include <QVariant>
@@ -75,14 +77,16 @@ void Transfer::attach(QNetworkReply* newReply)
     newReply->setReadBufferSize(kReadBufferSize);
     const std::shared_ptr<Transfer> self = shared_from_this();
     // The reply lives on this (the worker) thread, so these run here, before the downloader's
-    // queued completion that is connected after them.
-    QObject::connect(
+    // queued completion that is connected after them. Their callables may still be freed on Qt's
+    // network thread: it receives other signals of the reply, and a thread that drops one of
+    // those frees whatever connections of the reply are dropped by then.
+    handoff::connectDirect(
         newReply, &QNetworkReply::readyRead, newReply, [self, newReply] { self->receive(newReply); });
-    QObject::connect(newReply, &QNetworkReply::redirected, newReply, [self] {
+    handoff::connectDirect(newReply, &QNetworkReply::redirected, newReply, [self] {
         std::lock_guard<std::mutex> lock(self->mutex);
         self->redirected = true;
     });
-    QObject::connect(
+    handoff::connectDirect(
         newReply, &QNetworkReply::finished, newReply, [self, newReply] { self->complete(newReply); });
     if (abortNow) {
         newReply->abort();

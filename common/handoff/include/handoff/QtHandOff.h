@@ -2,6 +2,9 @@
 // of Qt's own locks:
 // - calls run on another thread's event loop: Qt keeps the callable in an object made on one thread
 //   (by a queued invokeMethod, or by connect) and calls and destroys it on the receiver's;
+// - calls run on the sender's own thread, whose connection Qt may free on another: a sender's
+//   dropped connections go on whichever thread next cleans its list (one deleting another of its
+//   receivers, say);
 // - a QThread's end: QThread::wait() returns once the thread has finished.
 #pragma once
 
@@ -84,6 +87,16 @@ QMetaObject::Connection connectQueued(
 {
     return QObject::connect(sender, signal, receiver, HandedCall<std::decay_t<F>>(std::forward<F>(call)),
         Qt::QueuedConnection);
+}
+
+// Connects signal to call, run on the thread that emits it (Qt::DirectConnection), where Qt may
+// destroy the callable on another thread once the connection is dropped.
+template <typename Signal, typename F>
+QMetaObject::Connection connectDirect(
+    const typename QtPrivate::FunctionPointer<Signal>::Object* sender, Signal signal, const QObject* receiver, F&& call)
+{
+    return QObject::connect(sender, signal, receiver, HandedCall<std::decay_t<F>>(std::forward<F>(call)),
+        Qt::DirectConnection);
 }
 
 // Makes waitFor() state that everything thread did up to its finished() signal happens before what

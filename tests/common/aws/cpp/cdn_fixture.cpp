@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -210,6 +211,25 @@ void writeUpdateIni(const QString& manifestFile, const QString& extra)
         ini.write(QStringLiteral("%1[app_update]\nDEFAULT_DISTRIBUTION=127.0.0.1\nDEFAULT_FILE=%2\n")
                       .arg(extra, manifestFile)
                       .toUtf8());
+    }
+}
+
+namespace {
+
+std::atomic<EventWatch> currentWatch { nullptr };
+
+} // namespace
+
+void setEventWatch(EventWatch watch)
+{
+    currentWatch.store(watch);
+}
+
+void watchEvent(QObject* receiver, QEvent* event)
+{
+    const EventWatch watch = currentWatch.load();
+    if (watch != nullptr) {
+        watch(receiver, event);
     }
 }
 

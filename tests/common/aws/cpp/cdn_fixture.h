@@ -13,6 +13,9 @@
 #include <initializer_list>
 #include <memory>
 
+class QEvent;
+class QObject;
+
 struct TlsMaterial {
     QString dir;
     QString caCert;
@@ -64,6 +67,12 @@ QJsonObject rule(std::initializer_list<QPair<QString, QJsonValue>> fields);
 void writeSigningSettings(quint16 port, const QString& keyFile);
 // Writes ~/.vexoawsconfig.ini with the distribution "127.0.0.1" and the manifest file.
 void writeUpdateIni(const QString& manifestFile, const QString& extra = QString());
+
+// Called with every event before it is delivered, on the receiver's thread, while set; a plain
+// function, so a call still running on another thread never outlives its code.
+using EventWatch = void (*)(QObject* receiver, QEvent* event);
+void setEventWatch(EventWatch watch);
+void watchEvent(QObject* receiver, QEvent* event);
 
 // Runs the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);

@@ -2,24 +2,33 @@
 #include "aws/awscloudfrontdownloader.h"
 #include "aws/awsdownload.h"
 #include "cdn_fixture.h"
+#include "downloadbackend.h"
+#include "time_scale.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -79,6 +88,107 @@ int fetch(const QUrl& url)
     delete reply;
     return status;
 }
+
+// Deleting a running download makes its reply abort on the worker thread, which then reports the
+// end while the deletion goes on here. The worker is seen through the event watch: it is held at
+// the abort until this thread stands in the download's destruction, then both go, one a little
+// ahead of the other, so that over many deletions the report meets the deletion at each point.
+namespace meeting {
+
+enum State { Idle, Armed, Held, Released };
+
+std::atomic<QThread*> worker { nullptr };
+// Requests handed to the worker thread, and of those the ones it has finished with.
+std::atomic<int> handedOver { 0 };
+std::atomic<int> settled { 0 };
+std::atomic<int> state { Idle };
+// The address of the reply whose abort to hold; stays valid while armed.
+std::atomic<const QUrl*> address { nullptr };
+std::atomic<long long> workerDelayNs { 0 };
+
+void spin(long long ns)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+// Spins while the state is from; false when it still is after the bound.
+bool spinWhile(int from)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::ms(5000));
+    while (state.load() == from) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void watch(QObject* receiver, QEvent* event)
+{
+    const bool call = event->type() == QEvent::MetaCall;
+    if (call && qobject_cast<DownloadBackend*>(receiver) != nullptr) {
+        worker.store(QThread::currentThread());
+        ++handedOver;
+        return;
+    }
+    if (QThread::currentThread() != worker.load()) {
+        return;
+    }
+    // The worker takes one event after another: those handed over before this one are done (each
+    // request leaves it one more, its reply's transfer timer started through the queue).
+    settled.store(handedOver.load());
+    const auto* reply = qobject_cast<QNetworkReply*>(receiver);
+    const QUrl* wanted = address.load();
+    int armed = Armed;
+    if (!call || reply == nullptr || wanted == nullptr || reply->url() != *wanted
+        || !state.compare_exchange_strong(armed, Held)) {
+        return;
+    }
+    spinWhile(Held);
+    spin(workerDelayNs.load());
+}
+
+// Deletes d, whose reply for url is running, as the reply aborts: the deletion goes on leadNs
+// after the worker is let go (the worker lags by -leadNs when it is negative). True when the
+// abort came.
+bool deleteAsItAborts(AwsDownload* d, const QUrl* url, long long leadNs)
+{
+    address.store(url);
+    workerDelayNs.store(leadNs < 0 ? -leadNs : 0);
+    state.store(Armed);
+    bool met = false;
+    // Emitted once the download has asked its reply to abort, before its connections go.
+    QObject::connect(d, &QObject::destroyed, [&met, leadNs] {
+        spinWhile(Armed);
+        int armed = Armed;
+        if (state.compare_exchange_strong(armed, Idle)) {
+            return;
+        }
+        met = true;
+        state.store(Released);
+        spin(leadNs > 0 ? leadNs : 0);
+    });
+    delete d;
+    state.store(Idle);
+    address.store(nullptr);
+    return met;
+}
+
+// Lets the watch see the worker for as long as it lives.
+struct Watching {
+    Watching() { setEventWatch(watch); }
+    ~Watching()
+    {
+        state.store(Idle);
+        setEventWatch(nullptr);
+    }
+    Watching(const Watching&) = delete;
+    Watching& operator=(const Watching&) = delete;
+};
+
+} // namespace meeting
 
 class DownloaderTest : public ::testing::Test {
 protected:
@@ -570,6 +680,27 @@ TEST_F(DownloaderTest, DestroyedMidTransferStopsPromptly)
     EXPECT_TRUE(folderEntries().isEmpty());
 }
 
+// The reply's progress reaches the download while the body arrives, not only at its end.
+TEST_F(DownloaderTest, ProgressIsReportedWhileTheBodyArrives)
+{
+    server.putFile("t.json", "{}");
+    server.setRules(QJsonObject { { "/t.json", QJsonArray { rule({ { "trickle", 1 } }) } } });
+    AwsDownload* d = downloader->downloadData("t.json");
+    const std::shared_ptr<Outcome> outcome = watch(d);
+    QList<qint64> running;
+    QObject::connect(d, &AwsDownload::progressChanged, [&running, outcome](qint64 received, qint64) {
+        if (!outcome->done) {
+            running.append(received);
+        }
+    });
+    EXPECT_TRUE(settle(outcome).finished);
+    // Qt reports at most every 100 ms; the spaces come for a second.
+    EXPECT_GE(running.size(), 3);
+    EXPECT_TRUE(std::is_sorted(running.begin(), running.end()));
+    EXPECT_EQ(running.value(running.size() - 1), d->data().size());
+    delete d;
+}
+
 TEST_F(DownloaderTest, CallerMayDeleteADownloadAtAnyTime)
 {
     server.putFile("a.json", "{}");
@@ -589,6 +720,79 @@ TEST_F(DownloaderTest, CallerMayDeleteADownloadAtAnyTime)
     d = downloader->downloadData("a.json");
     EXPECT_TRUE(follow(d).finished);
     delete d;
+}
+
+// Whenever its caller deletes a download, its reply and every connection to it go, also while the
+// reply is aborting and reporting from the worker thread (LeakSanitizer checks at exit).
+TEST_F(DownloaderTest, ADeletedDownloadLeavesNothingBehindAtAnyStep)
+{
+    const meeting::Watching watching;
+    // A server that accepts and never answers holds each request where it was sent.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    writeSigningSettings(silent.serverPort(), tlsMaterial().signingKey);
+    downloader = std::make_unique<AwsCloudfrontDownloader>(QStringLiteral("127.0.0.1"), folder.path());
+    int next = 0;
+    const auto name = [&next] { return QStringLiteral("f%1.json").arg(next++); };
+    for (int i = 0; i < 20; ++i) {
+        delete downloader->downloadData(name()); // waiting for the distribution
+    }
+    ASSERT_TRUE(waitFor([this] { return !downloader->distribution().isEmpty(); }));
+    for (int i = 0; i < 20; ++i) {
+        // Withdrawn while the worker takes the request, or once it has.
+        delete downloader->downloadData(name());
+    }
+
+    // Sent: each deleted as its reply aborts, the lead swept over the time the worker takes from
+    // the abort to its report. In batches: each request is compared with every running one.
+    const int sent = 240;
+    const int batch = 40;
+    const double stepNs = 250 * testtime::scale();
+    std::vector<AwsDownload*> downloads;
+    std::vector<QUrl> urls;
+    int met = 0;
+    for (int first = 0; first < sent; first += batch) {
+        downloads.clear();
+        urls.clear();
+        const int before = meeting::handedOver.load();
+        for (int i = 0; i < batch; ++i) {
+            downloads.push_back(downloader->downloadData(name()));
+            urls.push_back(downloads.back()->request().url());
+        }
+        ASSERT_TRUE(waitFor([before] { return meeting::settled.load() >= before + batch; }));
+        for (int i = 0; i < batch; ++i) {
+            const long long leadNs = (first + i - 36) * stepNs;
+            met += meeting::deleteAsItAborts(downloads[size_t(i)], &urls[size_t(i)], leadNs);
+        }
+    }
+    EXPECT_EQ(met, sent);
+
+    // Receiving: half the body is in, the rest held back.
+    writeSigningSettings(server.port(), tlsMaterial().signingKey);
+    downloader = std::make_unique<AwsCloudfrontDownloader>(QStringLiteral("127.0.0.1"), folder.path());
+    // The most connections Qt opens to one host.
+    const int receiving = 6;
+    QJsonObject rules;
+    for (int i = 0; i < receiving; ++i) {
+        const QString file = QStringLiteral("r%1.bin").arg(i);
+        server.putFile(file, randomBytes(200000));
+        rules.insert("/" + file, QJsonArray { rule({ { "stall", 30 } }) });
+    }
+    server.setRules(rules);
+    ASSERT_TRUE(waitFor([this] { return !downloader->distribution().isEmpty(); }));
+    downloads.clear();
+    urls.clear();
+    for (int i = 0; i < receiving; ++i) {
+        downloads.push_back(downloader->downloadFile(QStringLiteral("r%1.bin").arg(i)));
+        urls.push_back(downloads.back()->request().url());
+    }
+    ASSERT_TRUE(waitFor([this] { return folderEntries().size() == receiving; }));
+    met = 0;
+    for (int i = 0; i < receiving; ++i) {
+        met += meeting::deleteAsItAborts(downloads[size_t(i)], &urls[size_t(i)], i * 1000 * testtime::scale());
+    }
+    EXPECT_EQ(met, receiving);
+    EXPECT_TRUE(waitFor([this] { return folderEntries().isEmpty(); }, 5000));
 }
 
 TEST(DownloaderFolderTest, FolderIsCreatedAndEndsWithASlash)

@@ -1,5 +1,7 @@
 // Runs the update service tests with a Qt event loop, in a home, configuration and data folder
 // of their own, away from any proxy and in a time zone that is not UTC.
+#include "cdn_fixture.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -7,6 +9,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace {
+
+// Shows each event to the test's watch before delivering it, on the receiver's thread (Qt 5
+// delivers the events of every thread through notify).
+class WatchedApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        watchEvent(receiver, event);
+        return QCoreApplication::notify(receiver, event);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,7 +46,7 @@ int main(int argc, char** argv)
     // Local time 13 hours from UTC, with daylight saving, so times read as local would show.
     setenv("TZ", "NZST-12NZDT,M9.5.0,M4.1.0/3", 1);
 
-    QCoreApplication app(argc, argv);
+    WatchedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("VEXO"));
     QCoreApplication::setApplicationName(QStringLiteral("VEXO-Vistel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));

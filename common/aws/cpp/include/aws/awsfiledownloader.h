@@ -71,6 +71,8 @@ private slots:
     void requestStarted(QNetworkReply* reply, const QString& identifier, quint64 ticket);
 
 private:
+    // Downloader's thread: hands a reply's progress to its download, while that is listed.
+    void progressOf(quint64 ticket, qint64 received, qint64 total);
     void logFailure(AwsDownload* d);
     // Judges the last correction by the answer to d: true when it was dropped.
     bool judgeCorrection(const AwsDownload* d, QNetworkReply::NetworkError error);
