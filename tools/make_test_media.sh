@@ -227,6 +227,8 @@ PY
   ff -i flash_beep_8s.mp4 -c copy -movflags frag_keyframe+empty_moov flash_beep_8s_frag.mp4
   ff -ss 2 -i flash_beep_8s.mp4 -c copy flash_beep_8s_cut_2s.mp4
   flash_beep 384x192 8 "-preset veryfast -g 30 -bf 2" flash_beep_8s_44100_no_edit_list.mp4 44100 "-use_editlist 0"
+  # The same eight seconds of picture with only its first four of sound (the beeps at 1 and 3 s).
+  ff -i flash_beep_8s.mp4 -t 4 -i flash_beep_8s.mp4 -map 0:v -map 1:a -c copy flash_beep_8s_sound_4s.mp4
   # Two video tracks, one eye each, the second beginning a second after the first.
   ff -i plain.mp4 -itsoffset 1 -i plain.mp4 -map 0:v -map 1:v -map 0:a -c copy later_2LR.mp4
   # Tracks the player does not play beside the ones it does: a second sound track in AC-3, Opus or
@@ -253,6 +255,12 @@ PY
   # The tone first, in MP3 (which the player does not decode), then the beeps.
   ff -i flash_beep_short.mp4 -f lavfi -i "sine=frequency=500:sample_rate=48000,volume=0.5" -map 0:v -map 1:a \
      -map 0:a -c:v copy -c:a:0 libmp3lame -c:a:1 copy -t 6 flash_beep_mp3_first.mp4
+  # Two seconds at 25, 29.97 and 60 frames a second, and a movie of one frame (40 ms, its sound as
+  # long), for seeks into the last frame's span.
+  for rate in 25 30000/1001 60; do
+    ff -f lavfi -i testsrc2=size=384x192:rate=$rate $A -t 2 $H264 $AAC rate_$(echo $rate | tr / _).mp4
+  done
+  ff -f lavfi -i testsrc2=size=384x192:rate=25 $A -t 0.04 $H264 $AAC one_frame.mp4
   touch "$stamp"
 fi
 

@@ -264,6 +264,16 @@ bool MediaStream::findFirstTimeFromSample(uint32_t sampleId, uint32_t& timeMs) c
     return false;
 }
 
+bool MediaStream::findLastSampleByTime(uint32_t& timeMs, uint32_t& sampleId) const
+{
+    if (m_timestamps.size == 0)
+        return false;
+    const VMF::TimestampIDPair& last = m_timestamps[m_timestamps.size - 1];
+    timeMs = last.timeStamp;
+    sampleId = last.itemId;
+    return true;
+}
+
 bool MediaStream::findSampleIdByIndex(uint32_t index, uint32_t& sampleId) const
 {
     if (index >= m_timestamps.size)
@@ -296,6 +306,21 @@ void MediaStream::setNextSampleId(uint32_t sampleId)
             ++inSegment;
         }
     }
+}
+
+void MediaStream::setNextSampleAtEnd()
+{
+    const uint64_t count = sampleCount();
+    if (count == 0)
+        return;
+    // As if every sample had been taken: the last one's segment, all of its samples counted.
+    const uint32_t segment = m_track->sampleProperties[count - 1].segmentId;
+    uint32_t inSegment = 0;
+    for (uint64_t i = count; i > 0 && m_track->sampleProperties[i - 1].segmentId == segment; --i)
+        ++inSegment;
+    m_cursor = static_cast<uint32_t>(count);
+    m_currentSegmentId = segment;
+    m_samplesInSegment = inSegment;
 }
 
 uint32_t MediaStream::getCurrentSegmentIndex() const

@@ -104,8 +104,12 @@ public:
     // The earliest time of the samples decoded from sampleId on (ids follow decoding order); false
     // when none has a time.
     virtual bool findFirstTimeFromSample(uint32_t sampleId, uint32_t& timeMs) const;
+    // The latest time a sample has and that sample; false when none has a time.
+    virtual bool findLastSampleByTime(uint32_t& timeMs, uint32_t& sampleId) const;
     // Moves the cursor to the sample; an unknown id moves nothing.
     virtual void setNextSampleId(uint32_t sampleId);
+    // Moves the cursor past the last sample: nothing more is read until it is moved back.
+    virtual void setNextSampleAtEnd();
     virtual uint32_t getCurrentSegmentIndex() const;
     virtual uint32_t getFrameCount() const;
     // Samples taken since creation (seeks do not reset it).

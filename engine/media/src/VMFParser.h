@@ -75,11 +75,14 @@ public:
     // Render thread: turns a multi-resolution cube map to the stream's viewport. Returns 0.
     virtual Error updateVideoMetadata(VideoStream* stream);
     // Positions every video entry on the sync sample before (or after) the first sample at or
-    // after timeUs, and audio at or after that sample's time, which timeUs becomes. False, audio
-    // unmoved, when no video sample lies at or after timeUs.
+    // after timeUs, and audio at or after that sample's time, which timeUs becomes. A time past an
+    // entry's last frame but within that frame's span, or at its end, lands on the last frame. False,
+    // audio unmoved, when no video entry has a frame there (timeUs past the end). An entry, audio or
+    // metadata stream with no sample at or after the landing is placed past its last sample.
     virtual bool seekToUs(int64_t& timeUs, AudioList& audio, VideoList& video, SeekSyncFrame::Enum mode);
     // Positions every video entry on the sync sample at or before its frame-th sample in
-    // presentation order and audio at or after that sync sample's time (timeUs).
+    // presentation order and audio at or after that sync sample's time (timeUs); streams without a
+    // sample there are placed past their last one.
     virtual bool seekToFrame(int32_t frame, int64_t& timeUs, AudioList& audio, VideoList& video);
     // The first presentation time of the stream's next sample; 0 without one.
     virtual int64_t getNextVideoTimestampUs(MediaStream* stream);
@@ -115,8 +118,12 @@ private:
     // of those passed over kept); false when the track ends first.
     bool skipHiddenSound(
         AudioStream* audio, uint32_t& sampleId, bool& newConfig, uint32_t& configId, bool& segmentChanged);
-    // Moves stream to its first sample at or after timeMs; false (unmoved) when there is none.
-    bool moveToTime(MediaStream* stream, uint32_t timeMs);
+    // Moves stream (null: nothing) to its first sample at or after timeMs, or past its last sample
+    // when it has none there: a stream that ends before a seek's landing sends nothing read before.
+    void moveToTime(MediaStream* stream, uint32_t timeMs);
+    // The entry's first frame at or after timeMs, or its last frame when timeMs lies within that
+    // frame's span or at its end; false past the end.
+    bool findLandingFrame(VideoStream* entry, uint32_t timeMs, uint32_t& foundMs, uint32_t& sampleId) const;
     const VMF::TrackInformation* findTrack(uint32_t trackId) const;
     // An empty track list when there is none; false when memory runs out.
     bool makeTracks();

@@ -169,12 +169,30 @@ int64_t VMFParser::seekToSyncFrame(uint32_t sampleId, MediaStream* stream, SeekS
     return stream->findFirstTimeFromSample(sync, first) ? int64_t(first) : -1;
 }
 
-bool VMFParser::moveToTime(MediaStream* stream, uint32_t timeMs)
+void VMFParser::moveToTime(MediaStream* stream, uint32_t timeMs)
 {
+    if (!stream)
+        return;
     uint32_t found = 0, sampleId = 0;
-    if (!stream || !stream->findSampleIdByTime(timeMs, found, sampleId))
+    if (stream->findSampleIdByTime(timeMs, found, sampleId))
+        stream->setNextSampleId(sampleId);
+    else
+        stream->setNextSampleAtEnd();
+}
+
+bool VMFParser::findLandingFrame(VideoStream* entry, uint32_t timeMs, uint32_t& foundMs, uint32_t& sampleId) const
+{
+    if (entry->findSampleIdByTime(timeMs, foundMs, sampleId))
+        return true;
+    // Every frame starts earlier: the last one shows until its span ends. Its time and length come
+    // in whole milliseconds, each cut down, so the end may lie up to a millisecond further.
+    uint32_t lastMs = 0, last = 0, durationMs = 0;
+    if (!entry->findLastSampleByTime(lastMs, last)
+        || m_reader->getSampleDuration(entry->getTrackId(), last, durationMs) != VMF::OK
+        || uint64_t(timeMs) > uint64_t(lastMs) + durationMs + 1)
         return false;
-    stream->setNextSampleId(sampleId);
+    foundMs = lastMs;
+    sampleId = last;
     return true;
 }
 
@@ -189,7 +207,7 @@ bool VMFParser::seekToUs(int64_t& timeUs, AudioList& audio, VideoList& video, Se
     int64_t sync = -1;
     for (VideoStream* entry : video) {
         uint32_t time = 0, sampleId = 0;
-        if (!entry->findSampleIdByTime(uint32_t(ms), time, sampleId))
+        if (!findLandingFrame(entry, uint32_t(ms), time, sampleId))
             continue;
         found = true;
         landed = time;
@@ -199,6 +217,15 @@ bool VMFParser::seekToUs(int64_t& timeUs, AudioList& audio, VideoList& video, Se
     }
     if (!found || sync < 0)
         return false;
+    // An entry that ends before the time (a shorter second track) shows nothing more.
+    for (VideoStream* entry : video) {
+        uint32_t time = 0, sampleId = 0;
+        if (!findLandingFrame(entry, uint32_t(ms), time, sampleId)) {
+            entry->setNextSampleAtEnd();
+            if (m_hasMetadataTracks)
+                moveToTime(entry->getMetadataStream(), landed);
+        }
+    }
     for (AudioStream* entry : audio) {
         moveToTime(entry, landed);
         if (m_hasMetadataTracks)
@@ -226,6 +253,14 @@ bool VMFParser::seekToFrame(int32_t frame, int64_t& timeUs, AudioList& audio, Vi
     }
     if (!found || sync < 0)
         return false;
+    for (VideoStream* entry : video) {
+        uint32_t sampleId = 0;
+        if (!entry->findSampleIdByIndex(uint32_t(frame), sampleId)) {
+            entry->setNextSampleAtEnd();
+            if (m_hasMetadataTracks)
+                moveToTime(entry->getMetadataStream(), uint32_t(sync));
+        }
+    }
     for (AudioStream* entry : audio) {
         moveToTime(entry, uint32_t(sync));
         if (m_hasMetadataTracks)

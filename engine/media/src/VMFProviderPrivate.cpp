@@ -145,7 +145,8 @@ void VMFProviderPrivate::startPlayback(bool waitForAudio)
     // landing showed; it counts from where the sound begins once that sound plays.
     if (m_placeClock && m_clockPictureUs >= 0) {
         m_placeClock = false;
-        m_synchronizer.seekTo(m_soundStart.clockBaseUs(m_clockPictureUs));
+        const int64_t baseUs = m_soundStart.clockBaseUs(m_clockPictureUs);
+        m_synchronizer.seekTo(m_clockFromLanding && baseUs < m_clockPictureUs ? m_clockPictureUs : baseUs);
     }
     m_synchronizer.setSyncRunning(waitForAudio);
     AudioInputBuffer* input = m_audioInput.load();
@@ -217,6 +218,7 @@ Error VMFProviderPrivate::setSource(const SourcePath& source)
         m_soundStart.reset();
         m_clockPictureUs = -1;
         m_placeClock = true;
+        m_clockFromLanding = false;
         enterState(VideoProviderState::SourceSet);
         m_metadataRefreshed = true;
     }
@@ -276,6 +278,8 @@ Error VMFProviderPrivate::pause()
     beginControlRequest(true);
     {
         MutexLock lock(m_providerLock, true);
+        // Also the play a seek from playing keeps for its landing: the pause comes after it.
+        m_playRequested = false;
         enterState(VideoProviderState::Paused);
         m_synchronizer.stopSyncRunning();
         if (AudioInputBuffer* input = m_audioInput.load())

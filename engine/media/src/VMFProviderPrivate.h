@@ -187,6 +187,9 @@ private:
     SoundStart m_soundStart;
     int64_t m_clockPictureUs = -1;
     bool m_placeClock = false;
+    // The picture is a seek's landing: sound written after the seek starts at or after it, so the
+    // clock never counts from before it.
+    bool m_clockFromLanding = false;
     std::atomic<int64_t> m_firstPtsUs { 0 };
     std::atomic<uint64_t> m_frameCount { 0 };
     std::atomic<int64_t> m_durationUs { 0 };

@@ -150,6 +150,7 @@ Error VMFProviderPrivate::prepareTextures()
 Error VMFProviderPrivate::prepareFrame()
 {
     bool paused = false;
+    bool playing = false;
     {
         MutexLock lock(m_providerLock, true);
         if (m_loadRequested)
@@ -158,7 +159,8 @@ Error VMFProviderPrivate::prepareFrame()
         if (state == VideoProviderState::EndOfFile)
             return END_OF_STREAM;
         paused = state == VideoProviderState::Paused;
-        if (state != VideoProviderState::Playing && state != VideoProviderState::Buffering && !paused)
+        playing = state == VideoProviderState::Playing;
+        if (!playing && state != VideoProviderState::Buffering && !paused)
             return NOT_CHANGED;
     }
     MutexLock textures(m_textureLock, true);
@@ -190,7 +192,11 @@ Error VMFProviderPrivate::prepareFrame()
         VideoDecoder* decoder = stream->getDecoder();
         if (!decoder)
             continue;
+        // The movie ends once playing reaches a stream's end. A seek onto the last frame (or past a
+        // shorter track's end) comes to rest there, buffering or paused: such a stream has landed.
         if (stream->isEoF()) {
+            if (!playing)
+                continue;
             endOfFile();
             return END_OF_STREAM;
         }
@@ -222,6 +228,8 @@ Error VMFProviderPrivate::prepareFrame()
             }
             m_decoderFull = false;
         } else if (stream->isEoF()) {
+            if (!playing)
+                continue;
             endOfFile();
             return END_OF_STREAM;
         } else if (stream->getFirstPtsMs() > elapsedUs / 1000) {

@@ -296,11 +296,16 @@ bool VMFProviderPrivate::seek()
         reportError(UNKNOWN_ERROR);
         MutexLock lock(m_providerLock, true);
         m_seeking = false;
-        if ((playing && m_state == VideoProviderState::Playing)
-            || (m_playRequested && m_state == VideoProviderState::Paused)) {
+        // Playing plays on, and a resume made during the seek from a pause plays from there. No
+        // request outlives the seek: at the end of the movie there is nothing to play, and a later
+        // seek plays only when asked to. Buffering keeps the request for its own end.
+        const VideoProviderState state = m_state;
+        const bool play = (playing && state == VideoProviderState::Playing)
+            || (m_playRequested && state == VideoProviderState::Paused);
+        if (state != VideoProviderState::Buffering)
             m_playRequested = false;
+        if (play)
             startPlayback(false);
-        }
         return false;
     }
     m_synchronizer.seekTo(reached);
@@ -312,6 +317,7 @@ bool VMFProviderPrivate::seek()
         m_soundStart.reset();
         m_clockPictureUs = reached;
         m_placeClock = true;
+        m_clockFromLanding = true;
     }
     m_audioHold = false;
     {

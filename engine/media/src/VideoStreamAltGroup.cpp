@@ -134,10 +134,21 @@ bool VideoStreamAltGroup::findFirstTimeFromSample(uint32_t sampleId, uint32_t& t
     return m_count > 0 && getCurrentStream()->findFirstTimeFromSample(sampleId, timeMs);
 }
 
+bool VideoStreamAltGroup::findLastSampleByTime(uint32_t& timeMs, uint32_t& sampleId) const
+{
+    return m_count > 0 && getCurrentStream()->findLastSampleByTime(timeMs, sampleId);
+}
+
 void VideoStreamAltGroup::setNextSampleId(uint32_t sampleId)
 {
     if (m_count > 0)
         getCurrentStream()->setNextSampleId(sampleId);
+}
+
+void VideoStreamAltGroup::setNextSampleAtEnd()
+{
+    if (m_count > 0)
+        getCurrentStream()->setNextSampleAtEnd();
 }
 
 uint32_t VideoStreamAltGroup::getCurrentSegmentIndex() const

@@ -51,7 +51,9 @@ public:
     bool findSampleIdByTime(uint32_t timeMs, uint32_t& foundTimeMs, uint32_t& sampleId) const override;
     bool findSampleIdByIndex(uint32_t index, uint32_t& sampleId) const override;
     bool findFirstTimeFromSample(uint32_t sampleId, uint32_t& timeMs) const override;
+    bool findLastSampleByTime(uint32_t& timeMs, uint32_t& sampleId) const override;
     void setNextSampleId(uint32_t sampleId) override;
+    void setNextSampleAtEnd() override;
     uint32_t getCurrentSegmentIndex() const override;
     uint32_t getFrameCount() const override;
     uint32_t getCount() const override;

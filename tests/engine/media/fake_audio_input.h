@@ -1,6 +1,6 @@
 // A sound input that plays nothing: it records what the provider and the synchronizer ask of it,
-// answers with the state, played time and fill the test sets, and lets the test raise the audio
-// thread's callbacks itself.
+// answers with the state, played time and fill the test sets, lets the test raise the audio
+// thread's callbacks itself and step in where the provider changes its state.
 #pragma once
 
 #include <kvr/AudioInputBuffer.h>
@@ -8,6 +8,7 @@
 #include <kvr/VMFMediaPacket.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     }
     bool setState(KVR::AudioState value) override
     {
+        if (onSetState)
+            onSetState(value);
         if (value == state)
             return false;
         // As the renderer: the end of input while playing keeps it playing.
@@ -76,6 +79,8 @@ public:
     {
         record("flush");
         endOfInput = false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_flushedAt = written.size();
         return KVR::OK;
     }
     void setObserver(KVR::AudioInputBufferObserver* observer) override { observers.push_back(observer); }
@@ -97,6 +102,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return written.size();
     }
+    // Times of the packets written since the last flush.
+    std::vector<int64_t> writtenSinceFlush()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::vector<int64_t>(written.begin() + long(m_flushedAt), written.end());
+    }
     std::vector<std::string> calls()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -111,6 +122,8 @@ public:
     std::atomic<int64_t> playedUs { 0 };
     std::vector<KVR::AudioInputBufferObserver*> observers;
     std::vector<int64_t> written;
+    // Called first in each setState, on the caller's thread (the provider's, inside its steps).
+    std::function<void(KVR::AudioState)> onSetState;
 
 private:
     void record(const char* call)
@@ -121,6 +134,7 @@ private:
 
     std::mutex m_mutex;
     std::vector<std::string> m_calls;
+    size_t m_flushedAt = 0;
 };
 
 } // namespace mediatest

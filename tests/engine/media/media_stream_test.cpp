@@ -275,6 +275,33 @@ TEST(MediaStream, SeeksBySampleIdAndFollowsDroppedSegments)
     EXPECT_TRUE(stream.isEoF());
 }
 
+// Placed past its last sample (a seek lands after it) a stream reads nothing, and stays after the
+// samples it had when the list drops segments from its front and gains one at its end; moved back,
+// it reads again.
+TEST(MediaStream, PastItsLastSampleReadsNothingUntilMovedBack)
+{
+    kvrtest::MemorySystemScope engine;
+    VMF::TrackInformation first = track(1, { 1, 1, 2, 2, 2 });
+    KVR::MediaStream stream(nullptr);
+    stream.setTrack(&first);
+    stream.setNextSampleAtEnd();
+    uint32_t id = 0, untouched = 0, configId = 0;
+    bool newConfig = false, segmentChanged = false;
+    EXPECT_EQ(stream.peekNextSample(id), KVR::END_OF_STREAM);
+    EXPECT_EQ(stream.getNextSample(id, untouched, newConfig, configId, segmentChanged), KVR::END_OF_STREAM);
+    EXPECT_TRUE(stream.isEoF());
+
+    VMF::TrackInformation second = track(1, { 2, 2, 2, 3 });
+    for (size_t i = 0; i < second.sampleProperties.size; ++i)
+        second.sampleProperties[i].sampleId += 2;
+    stream.setTrack(&second);
+    ASSERT_EQ(stream.peekNextSample(id), KVR::OK);
+    EXPECT_EQ(id, 5u);
+    stream.setNextSampleId(3);
+    ASSERT_EQ(stream.getNextSample(id, untouched, newConfig, configId, segmentChanged), KVR::OK);
+    EXPECT_EQ(id, 3u);
+}
+
 TEST(VideoStream, ActivationGetsADecoderOrFailsWithoutOne)
 {
     kvrtest::MemorySystemScope engine;

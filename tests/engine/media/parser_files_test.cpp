@@ -241,10 +241,23 @@ TEST(ParserFiles, SeeksAgreeWithFfprobesPacketList)
         EXPECT_EQ(nextSample(audioStream), sound.second);
     }
 
-    // Past the last frame: refused, sound where it was.
+    // Into the last frame's span and to its end: on the last frame, decoded from the sync sample
+    // before it.
+    const ProbeStream& frames = probe.at(1);
+    const ProbePacket& lastFrame = frames.packets[video.shown.back().second];
+    const uint32_t spanMs = uint32_t(lastFrame.duration * 1000 * frames.timeBaseNum / frames.timeBaseDen);
+    for (const uint32_t targetMs : { lastMs + 1, lastMs + spanMs }) {
+        SCOPED_TRACE("seekToUs " + std::to_string(targetMs) + " ms, after the last frame's start");
+        int64_t timeUs = int64_t(targetMs) * 1000;
+        ASSERT_TRUE(manager.seekToUs(timeUs, KVR::SeekSyncFrame::PREVIOUS));
+        EXPECT_EQ(timeUs, int64_t(lastMs) * 1000);
+        EXPECT_EQ(nextSample(videoStream), video.sync(video.shown.back().second, true));
+    }
+    // Past the last frame's end (beyond the millisecond that whole milliseconds leave open):
+    // refused, sound where it was.
     const uint32_t audioBefore = nextSample(audioStream);
     const uint32_t videoBefore = nextSample(videoStream);
-    int64_t timeUs = int64_t(lastMs + 1) * 1000;
+    int64_t timeUs = int64_t(lastMs + spanMs + 2) * 1000;
     EXPECT_FALSE(manager.seekToUs(timeUs, KVR::SeekSyncFrame::PREVIOUS));
     EXPECT_FALSE(manager.seekToFrame(int32_t(video.shown.size()), timeUs));
     EXPECT_EQ(nextSample(audioStream), audioBefore);

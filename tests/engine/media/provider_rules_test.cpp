@@ -166,6 +166,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_errors;
     }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.clear();
+        m_errors.clear();
+    }
 
     std::function<void(VideoProviderState)> onState;
 
@@ -707,6 +713,264 @@ TEST_F(ProviderRules, AResumeDuringASeekFromAPausePlaysOnceItLands)
     ASSERT_EQ(provider.pause(), KVR::OK);
     ASSERT_EQ(provider.getState(), VideoProviderState::Paused);
     playDuringASeekToTheStart(provider, &KVR::VMFProviderPrivate::resume);
+}
+
+// Presentation times of a stream's packets from ffprobe (ms), in time order.
+std::vector<double> probeTimes(const std::string& movie, const char* stream)
+{
+    std::vector<double> times;
+    for (const auto& packet : probePackets(movie, stream))
+        times.push_back(packet.first);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+bool onProviderThread()
+{
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    return std::string(name) == "VMFProvider";
+}
+
+// A seek past the end of the sound (eight seconds of picture, four of sound): the sound stream
+// stands at its end, so nothing read before the seek is sent after it, and the clock counts from
+// the landing. A seek back inside the sound sends it again from its first packet at or after the
+// landing, and the clock counts from there (within one packet). Playing, the clock stands at its
+// place while it waits for the sound; paused, it runs from there at the resume.
+TEST_F(ProviderRules, ASeekPastTheSoundsEndSendsNothingOldAndTheClockCountsFromTheLanding)
+{
+    const char* movie = "flash_beep_8s_sound_4s.mp4";
+    const auto sound = probePackets(movie, "a:0");
+    const std::vector<double> pictures = probeTimes(movie, "v:0");
+    ASSERT_GE(sound.size(), 2u);
+    ASSERT_FALSE(pictures.empty());
+    const double soundEndMs = sound.back().first + sound.back().second;
+    const double packetMs = sound[1].second;
+    for (const bool paused : { false, true }) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        input.player = true;
+        KVR::VMFProviderPrivate& provider = loaded(movie, true);
+        ProbeDecoder::uploads = true;
+        // Sound read ahead of the seek: a second and more of it.
+        ASSERT_TRUE(eventually([&] { return input.writtenSinceFlush().size() >= 50; }));
+        for (const int seekMs : { 5500, 2500 }) {
+            SCOPED_TRACE(seekMs);
+            if (paused && provider.getState() != VideoProviderState::Paused) {
+                ASSERT_EQ(provider.pause(), KVR::OK);
+            }
+            const double landingMs = *std::lower_bound(pictures.begin(), pictures.end(), seekMs + pictures[0]);
+            const size_t mark = recorder.count();
+            ASSERT_EQ(provider.seekToMs(uint64_t(seekMs)), KVR::OK);
+            ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none");
+            const VideoProviderState after = paused ? VideoProviderState::Paused : VideoProviderState::Playing;
+            ASSERT_TRUE(eventually([&] {
+                provider.prepareTextures();
+                return provider.getState() == after;
+            }));
+            const auto resumed = std::chrono::steady_clock::now();
+            if (paused) {
+                ASSERT_EQ(provider.resume(), KVR::OK);
+            }
+            ASSERT_TRUE(passes(3));
+            const double clockMs = double(ProbeDecoder::keptFromUs) / 1000.0;
+            const double sinceResumeMs
+                = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - resumed).count();
+            const std::vector<int64_t> written = input.writtenSinceFlush();
+            std::printf("[ clock    ] %s, seek to %d ms: %zu packets sent from %.1f ms, clock at %.1f ms, "
+                        "landing %.1f ms\n",
+                paused ? "paused" : "playing", seekMs, written.size(),
+                written.empty() ? -1.0 : double(written[0]) / 1000.0, clockMs, landingMs);
+            if (landingMs >= soundEndMs) {
+                EXPECT_TRUE(written.empty());
+            } else {
+                ASSERT_FALSE(written.empty());
+            }
+            for (const int64_t us : written)
+                ASSERT_GE(double(us) / 1000.0, landingMs - 1);
+            const double expected = !written.empty() && double(written[0]) / 1000.0 < landingMs + packetMs
+                ? double(written[0]) / 1000.0
+                : landingMs;
+            EXPECT_GE(clockMs, expected - 1.5);
+            // Playing, the clock waits for the sound (which the input never starts); resumed, it
+            // runs from its place.
+            EXPECT_LE(clockMs, expected + 1.5 + (paused ? sinceResumeMs : 0.0));
+        }
+        destroy();
+        ProbeDecoder::rewind();
+        recorder.clear();
+    }
+}
+
+// A seek to any time from the start to the end of the last frame lands, paused: where no frame
+// starts at or after the time, on the last frame. That covers the viewer's seek bar at its end
+// (one frame before the duration) at 25, 29.97 and 60 frames a second, and a movie of one frame.
+// Past the last frame's end the seek is refused (101) and the movie stays where it was.
+TEST_F(ProviderRules, ASeekInsideTheMovieLandsAndOnePastItsEndIsRefused)
+{
+    for (const char* movie : { "rate_25.mp4", "rate_30000_1001.mp4", "rate_60.mp4", "one_frame.mp4" }) {
+        SCOPED_TRACE(movie);
+        const auto packets = probePackets(movie, "v:0");
+        ASSERT_FALSE(packets.empty());
+        const auto last = *std::max_element(packets.begin(), packets.end());
+        const double firstMs = std::min_element(packets.begin(), packets.end())->first;
+        const double lastMs = last.first - firstMs, endMs = lastMs + last.second;
+        KVR::VMFProviderPrivate& provider = loaded(movie, false);
+        ProbeDecoder::uploads = true;
+        const double frameMs = 1000.0 / provider.fps();
+        const double barEndMs = std::round(double(provider.durationMs()) - frameMs);
+        const struct {
+            const char* name;
+            double targetMs;
+        } targets[] = {
+            { "the last frame", lastMs },
+            { "the seek bar's end", std::max(0.0, barEndMs) },
+            { "inside the last frame", lastMs + last.second / 2 },
+            { "the end", std::floor(endMs) },
+            { "the start", 0 },
+        };
+        for (const auto& target : targets) {
+            SCOPED_TRACE(target.name);
+            const size_t mark = recorder.count();
+            ASSERT_EQ(provider.seekToMs(uint64_t(target.targetMs)), KVR::OK);
+            ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none") << target.targetMs;
+            ASSERT_TRUE(eventually([&] {
+                provider.prepareTextures();
+                return provider.getState() == VideoProviderState::Paused;
+            }));
+            // On the first frame at or after the time, or the last.
+            const double landedMs = double(provider.elapsedTimeMs());
+            std::printf("[ seek     ] %s: %s (%.0f ms) landed at %.0f ms (last frame %.1f ms, end %.1f ms, "
+                        "duration %llu ms, %.2f frames a second)\n",
+                movie, target.name, target.targetMs, landedMs, lastMs, endMs,
+                static_cast<unsigned long long>(provider.durationMs()), double(provider.fps()));
+            EXPECT_GE(landedMs, std::min(target.targetMs, lastMs) - 1);
+            EXPECT_LE(landedMs, std::min(target.targetMs + frameMs, lastMs) + 1);
+        }
+        EXPECT_TRUE(recorder.errors().empty());
+        // Past the end (beyond the millisecond the file's whole milliseconds leave open): refused,
+        // nothing moves.
+        const uint64_t shown = provider.elapsedTimeMs();
+        const size_t mark = recorder.count();
+        ASSERT_EQ(provider.seekToMs(uint64_t(std::ceil(endMs)) + 2), KVR::OK);
+        ASSERT_TRUE(eventually([&] { return !recorder.errors().empty(); }));
+        // Reported once the seek has given up: it changed nothing.
+        EXPECT_EQ(recorder.errors(), std::vector<KVR::Error> { KVR::UNKNOWN_ERROR });
+        EXPECT_EQ(recorder.count(), mark);
+        EXPECT_EQ(provider.getState(), VideoProviderState::Paused);
+        EXPECT_EQ(provider.elapsedTimeMs(), shown);
+        destroy();
+        ProbeDecoder::rewind();
+        recorder.clear();
+    }
+}
+
+// The end of the movie comes only while it plays: a seek from the end to the last frame (or to the
+// only frame of a movie of one) whose decoder has nothing more to give comes to rest paused there,
+// and a start then plays to the end again.
+TEST_F(ProviderRules, TheEndComesOnlyWhilePlaying)
+{
+    for (const char* movie : { "one_frame.mp4", "rate_25.mp4" }) {
+        SCOPED_TRACE(movie);
+        KVR::VMFProviderPrivate& provider = loaded(movie, true);
+        ProbeDecoder::uploads = true;
+        ProbeDecoder::drained = true;
+        ASSERT_TRUE(eventually([&] {
+            provider.prepareTextures();
+            return provider.getState() == VideoProviderState::EndOfFile;
+        }));
+        const size_t mark = recorder.count();
+        ASSERT_EQ(provider.seekToMs(provider.durationMs()), KVR::OK);
+        ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, mark), "none");
+        // Nothing more to come from the decoder (a reset took its end back).
+        ProbeDecoder::drained = true;
+        ASSERT_TRUE(eventually([&] {
+            provider.prepareTextures();
+            return provider.getState() != VideoProviderState::Buffering;
+        }));
+        for (int i = 0; i < 5; ++i) {
+            provider.prepareTextures();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(provider.getState(), VideoProviderState::Paused);
+        EXPECT_EQ(provider.start(), KVR::OK);
+        EXPECT_TRUE(eventually([&] {
+            provider.prepareTextures();
+            return provider.getState() == VideoProviderState::EndOfFile;
+        })) << int(provider.getState());
+        destroy();
+        ProbeDecoder::rewind();
+        recorder.clear();
+    }
+}
+
+// No play request outlives a seek that failed: a start sent while a seek past the end is pending,
+// at the end of the movie, goes with it, so a later seek comes to rest paused. A pause during a seek
+// from playing takes back the play that the seek kept (a later seek stays paused too). A resume
+// during a failed seek from a pause plays from where it paused, as a failed seek while playing
+// plays on.
+TEST_F(ProviderRules, NoPlayRequestOutlivesASeekThatFailed)
+{
+    using Step = std::function<void(KVR::VMFProviderPrivate&)>;
+    const struct {
+        const char* name;
+        bool atTheEnd; // else paused, or playing with a pause during the seek
+        bool playing;
+        uint64_t seekMs;
+        Step during; // on the provider thread, inside the seek
+        VideoProviderState then;
+    } cases[] = {
+        { "start during a seek past the end, at the end", true, false, 60000,
+            [](KVR::VMFProviderPrivate& p) { p.start(); }, VideoProviderState::EndOfFile },
+        { "resume during a seek past the end, at the end", true, false, 60000,
+            [](KVR::VMFProviderPrivate& p) { p.resume(); }, VideoProviderState::EndOfFile },
+        { "resume during a seek past the end, paused", false, false, 60000,
+            [](KVR::VMFProviderPrivate& p) { p.resume(); }, VideoProviderState::Playing },
+        { "pause during a seek, playing", false, true, 1000, [](KVR::VMFProviderPrivate& p) { p.pause(); },
+            VideoProviderState::Paused },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVR::VMFProviderPrivate& provider = c.atTheEnd ? atTheEnd() : loaded("plain.mp4", c.playing);
+        ProbeDecoder::uploads = true;
+        // In the seek: before it takes its target (a failing one) or where it resets the decoders.
+        std::atomic<bool> armed { true };
+        const auto during = [&] {
+            if (onProviderThread() && armed.exchange(false))
+                c.during(provider);
+        };
+        if (c.seekMs > 1000)
+            input.onSetState = [&](KVR::AudioState) { during(); };
+        else
+            ProbeDecoder::onReset = during;
+        ASSERT_EQ(provider.seekToMs(c.seekMs), KVR::OK);
+        ASSERT_TRUE(eventually([&] {
+            provider.prepareTextures();
+            return !armed && provider.getState() == c.then
+                && (c.seekMs <= 1000 || !recorder.errors().empty());
+        })) << int(provider.getState());
+        input.onSetState = nullptr;
+        ProbeDecoder::onReset = nullptr;
+        // Playing goes on (paused and at the end the thread has nothing to do until the next seek).
+        if (c.then == VideoProviderState::Playing) {
+            ASSERT_TRUE(passes(3));
+        }
+        EXPECT_EQ(provider.getState(), c.then);
+        // A later seek plays only if it was playing.
+        if (c.then == VideoProviderState::Playing) {
+            ASSERT_EQ(provider.pause(), KVR::OK);
+        }
+        const size_t later = recorder.count();
+        ASSERT_EQ(provider.seekToMs(500), KVR::OK);
+        ASSERT_NE(recorder.waitFor(VideoProviderState::Buffering, later), "none");
+        ASSERT_TRUE(eventually([&] {
+            provider.prepareTextures();
+            return provider.getState() != VideoProviderState::Buffering;
+        }));
+        EXPECT_EQ(provider.getState(), VideoProviderState::Paused);
+        destroy();
+        ProbeDecoder::rewind();
+        recorder.clear();
+    }
 }
 
 // The render thread prepares frames and reads the sources in step and the metadata an alternate

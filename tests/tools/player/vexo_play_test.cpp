@@ -470,6 +470,173 @@ INSTANTIATE_TEST_SUITE_P(Made, SeekBackFromTheLastSecond,
     ::testing::Values("flash_beep_short.mp4", "flash_beep_short_44100.mp4"),
     movieStem);
 
+// A script played on a movie, named for its row.
+struct Scripted {
+    const char* name;
+    const char* script;
+};
+
+void PrintTo(const Scripted& scripted, std::ostream* out)
+{
+    *out << scripted.name;
+}
+
+class SeekPastTheSoundsEnd : public ::testing::TestWithParam<Scripted> { };
+
+// A seek past the end of a movie's sound (eight seconds of picture, four of sound, beeps at 1 and
+// 3 s), playing and paused: the picture plays on from the landing at once, on a clock that runs as
+// after the sound's end in plain play, and nothing of the sound before the seek is heard. (The
+// sound read ahead of the seek was sent after it and the clock counted from that sound: the
+// picture stood still until the clock came to the landing, over the old beep.) A seek back
+// inside the sound brings its beep at 3 s back.
+TEST_P(SeekPastTheSoundsEnd, ThePicturePlaysOnInSilenceAndTheSoundComesBack)
+{
+    const std::string file = movie("flash_beep_8s_sound_4s.mp4");
+    const Recorded played = record("load " + file + "; " + GetParam().script + "; quit");
+    const Playback& run = played.run;
+    const playlog::Wave& wave = played.wave;
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
+    ASSERT_GT(wave.rate, 0);
+    EXPECT_TRUE(run.of("error").empty()) << lastLines(run);
+    const std::vector<double> times = probeFrameTimesMs(file);
+    const double landingMs = *std::lower_bound(times.begin(), times.end(), 5500.0);
+    const long forward = run.find("result", 2, "seek");
+    ASSERT_GE(forward, 0);
+    const long back = run.find("result", 2, "seek", size_t(forward) + 1);
+    const long playing = run.find("state", 2, "2", size_t(forward));
+    ASSERT_GT(playing, forward);
+    ASSERT_GT(back, playing);
+    // Each frame drawn from the landing on against the time since playing went on: the clock of
+    // the frame it drew, read where its drawing began, runs with the wall clock from the landing.
+    const int64_t playingUs = std::stoll(run.lines[size_t(playing)][1]);
+    double worstMs = -1e9, earliestMs = 1e9;
+    size_t judged = 0;
+    uint64_t reachedMs = 0;
+    for (size_t i = size_t(playing); i < size_t(back); ++i) {
+        Frame frame {};
+        if (!playlog::frameOf(run.lines[i], frame) || double(frame.shownMs) < landingMs - 1)
+            continue;
+        const double readMs = double(frame.wallUs - frame.drawUs - playingUs) / 1000.0;
+        if (readMs < 0)
+            continue;
+        const double behindMs = readMs - (double(frame.shownMs) - landingMs);
+        worstMs = std::max(worstMs, behindMs);
+        earliestMs = std::min(earliestMs, behindMs);
+        reachedMs = std::max(reachedMs, frame.shownMs);
+        ++judged;
+    }
+    std::printf("[ seek     ] %s: past the sound's end, from %.0f ms to %llu ms; each frame %.1f to %.1f ms "
+                "behind the wall clock since playing went on\n",
+        GetParam().name, landingMs, static_cast<unsigned long long>(reachedMs), earliestMs, worstMs);
+    ASSERT_GT(judged, 0u) << lastLines(run);
+    EXPECT_LT(worstMs, 300.0) << lastLines(run);
+    EXPECT_GT(earliestMs, -50.0) << lastLines(run);
+    // Silence from the landing to the seek back; the beep at 3 s after it.
+    const double quietFrom = playlog::wavePositionAt(run, wave, playingUs).sample;
+    const double quietTo = playlog::wavePositionAt(run, wave, std::stoll(run.lines[size_t(back)][1])).sample;
+    std::vector<double> quiet, after;
+    std::ostringstream heard;
+    for (const double onset : playlog::beepOnsets(wave)) {
+        heard << " " << onset / wave.rate << " s";
+        if (onset >= quietFrom && onset < quietTo)
+            quiet.push_back(onset);
+        if (onset >= quietTo)
+            after.push_back(onset);
+    }
+    std::printf("[ beeps    ] %s: heard at%s; quiet from %.2f s to %.2f s\n", GetParam().name,
+        heard.str().c_str(), quietFrom / wave.rate, quietTo / wave.rate);
+    EXPECT_TRUE(quiet.empty()) << "beeps heard at" << heard.str() << lastLines(run);
+    EXPECT_EQ(after.size(), 1u) << "beeps heard at" << heard.str() << lastLines(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Made, SeekPastTheSoundsEnd,
+    ::testing::Values(Scripted { "Playing",
+                          "play; wait playing; sleep 300; seek 5500; wait buffering; wait playing; shown 6500;"
+                          " seek 2500; wait buffering; wait playing; wait eof 30000" },
+        Scripted { "Paused",
+            "play; wait playing; sleep 300; pause; wait paused; seek 5500; wait buffering; wait paused;"
+            " resume; wait playing; shown 6500; pause; wait paused; seek 2500; wait buffering; wait paused;"
+            " resume; wait playing; wait eof 30000" }),
+    [](const ::testing::TestParamInfo<Scripted>& param) { return std::string(param.param.name); });
+
+class SeekIntoTheLastFrame : public ::testing::TestWithParam<const char*> { };
+
+// Paused seeks to the last frame's start, into its span and to its end each land on it and show it,
+// and stay paused; one past the end is refused (101) and changes nothing; playing then goes to the
+// end. After the end a seek to 0 comes to rest paused and the movie plays again, and a seek into
+// the last frame's span while playing lands and reaches the end as plain play does. At 25, 29.97
+// and 60 frames a second, and a movie of one frame.
+TEST_P(SeekIntoTheLastFrame, LandsShowsItAndReachesTheEnd)
+{
+    const std::string file = movie(GetParam());
+    std::istringstream rows(runProgram({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+        "packet=pts_time,duration_time", "-of", "csv=p=0", file }));
+    double firstMs = 1e18, lastMs = -1, lastSpanMs = 0;
+    for (std::string row; std::getline(rows, row);) {
+        const double ms = std::strtod(row.c_str(), nullptr) * 1000.0;
+        firstMs = std::min(firstMs, ms);
+        if (ms > lastMs) {
+            lastMs = ms;
+            lastSpanMs = std::strtod(row.c_str() + row.find(',') + 1, nullptr) * 1000.0;
+        }
+    }
+    ASSERT_GE(lastMs, 0.0);
+    const double shownMs = lastMs - firstMs, endMs = shownMs + lastSpanMs;
+    const uint64_t targets[] = { uint64_t(std::lround(shownMs)), uint64_t(shownMs + lastSpanMs / 2),
+        uint64_t(std::floor(endMs)) };
+    // Beyond the millisecond the file's whole milliseconds leave open.
+    const uint64_t pastMs = uint64_t(std::ceil(endMs)) + 2;
+    std::string script = "wait paused";
+    for (const uint64_t target : targets)
+        script += "; seek " + std::to_string(target) + "; wait buffering; wait paused; sleep 200";
+    script += "; seek " + std::to_string(pastMs)
+        + "; sleep 300; play; wait playing; wait eof 10000; seek 0; wait buffering; wait paused; play;"
+          " wait playing; seek "
+        + std::to_string(targets[1]) + "; wait buffering; wait playing; wait eof 10000";
+    const Playback run = play("load " + file + "; " + script + "; quit");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << lastLines(run);
+    // Each paused seek shows the last frame and stays paused until the next.
+    size_t from = 0;
+    for (const uint64_t target : targets) {
+        SCOPED_TRACE(target);
+        const long seek = run.find("result", 2, "seek", from);
+        ASSERT_GE(seek, 0);
+        from = size_t(seek) + 1;
+        const long next = run.find("result", 2, "seek", from);
+        ASSERT_GT(next, seek);
+        const std::vector<Frame> frames = framesOf(run, size_t(seek));
+        ASSERT_FALSE(frames.empty());
+        uint64_t last = 0;
+        for (size_t i = size_t(seek); i < size_t(next); ++i) {
+            Frame frame {};
+            if (playlog::frameOf(run.lines[i], frame))
+                last = frame.shownMs;
+        }
+        std::printf("[ seek     ] %s: to %llu ms shows %llu ms (last frame %.1f ms, end %.1f ms)\n", GetParam(),
+            static_cast<unsigned long long>(target), static_cast<unsigned long long>(last), shownMs, endMs);
+        EXPECT_NEAR(double(last), shownMs, 1.0);
+        const long paused = run.find("state", 2, "4", size_t(seek));
+        const long ended = run.find("state", 2, "5", size_t(seek));
+        EXPECT_GT(paused, seek);
+        EXPECT_LT(paused, next) << lastLines(run);
+        EXPECT_TRUE(ended < 0 || ended > next) << lastLines(run);
+    }
+    // Past the end: refused (reported perhaps before the seek's own result line), and nothing
+    // buffers before the play.
+    const long past = run.find("result", 2, "seek", from);
+    ASSERT_GE(past, 0);
+    const long played = run.find("result", 2, "play", size_t(past));
+    ASSERT_GT(played, past);
+    const long refused = run.find("error", 2, "101");
+    EXPECT_GE(refused, long(from));
+    EXPECT_LT(refused, played) << lastLines(run);
+    const long buffering = run.find("state", 2, "3", size_t(std::max(0L, refused)));
+    EXPECT_TRUE(buffering < 0 || buffering > played) << lastLines(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Made, SeekIntoTheLastFrame,
+    ::testing::Values("rate_25.mp4", "rate_30000_1001.mp4", "rate_60.mp4", "one_frame.mp4"), movieStem);
+
 class OneSoundTrack : public ::testing::TestWithParam<const char*> { };
 
 // A movie with two sound tracks plays one: the beeps, not the steady tone of the other. The tone went
