@@ -229,6 +229,10 @@ PY
   flash_beep 384x192 8 "-preset veryfast -g 30 -bf 2" flash_beep_8s_44100_no_edit_list.mp4 44100 "-use_editlist 0"
   # The same eight seconds of picture with only its first four of sound (the beeps at 1 and 3 s).
   ff -i flash_beep_8s.mp4 -t 4 -i flash_beep_8s.mp4 -map 0:v -map 1:a -c copy flash_beep_8s_sound_4s.mp4
+  # The same at 8 kHz, where a frame lasts 128 ms and the whole sound is handed to the renderer
+  # before it plays, and at 22.05 kHz: stereo, played at its own rate.
+  flash_beep 384x192 8 "-preset veryfast -g 30 -bf 2" flash_beep_8s_8000.mp4 8000
+  flash_beep 384x192 8 "-preset veryfast -g 30 -bf 2" flash_beep_8s_22050.mp4 22050
   # Two video tracks, one eye each, the second beginning a second after the first.
   ff -i plain.mp4 -itsoffset 1 -i plain.mp4 -map 0:v -map 1:v -map 0:a -c copy later_2LR.mp4
   # Tracks the player does not play beside the ones it does: a second sound track in AC-3, Opus or

@@ -109,9 +109,12 @@ int64_t Synchronizer::getElapsedTimeUs()
             return timeLocked(elapsed);
         epoch = m_epoch;
     }
-    // Once a second while the sound plays: the clock takes the sound's played time.
+    // Once a second while the sound plays: the clock takes the sound's played time. The sound
+    // plays on after its last packet was handed in (a short movie, or one at a low rate, hands in
+    // all of it before it starts); only once it has played out does its time stand still.
     AudioInputBuffer* source = m_audioSource.load();
-    const bool playing = source && source->getState() == AudioState::Playing;
+    const AudioState state = source ? source->getState() : AudioState::NotStarted;
+    const bool playing = state == AudioState::Playing || state == AudioState::EndOfInput;
     const int64_t playedUs = playing ? source->getElapsedTimeUs() : 0;
     MutexLock lock(m_clockLock, true);
     // A seek, start or stop meanwhile makes the reading stale.

@@ -30,6 +30,8 @@ enum class Do {
     Due, // shouldRender() == true
     NotDue, // shouldRender() == false with wait == value (-1: wait untouched)
     NoOutput, // the sound's output found no device
+    InputEnded, // the producer handed in the sound's last packet; it plays on
+    PlayedOut, // the sound has played out: the renderer paused, its played time stands
 };
 
 struct Step {
@@ -88,6 +90,12 @@ void runRow(KVR::Synchronizer& clock, mediatest::FakeAudioInput& input, const Ro
         case Do::NoOutput:
             input.player = false;
             break;
+        case Do::InputEnded:
+            input.setState(KVR::AudioState::EndOfInput);
+            break;
+        case Do::PlayedOut:
+            input.state = KVR::AudioState::Paused;
+            break;
         }
     }
 }
@@ -127,6 +135,18 @@ TEST(Synchronizer, ClockRows)
             { { Do::Seek, 0 }, { Do::Run, 1 }, { Do::Started, 0 }, { Do::Time, 0 }, { Do::Advance, 600000 },
                 { Do::Played, 500000 }, { Do::Time, 600000 }, { Do::Advance, 400001 }, { Do::Time, 900001 },
                 { Do::Advance, 100000 }, { Do::Time, 1000001 } } },
+        // A short movie, or one at a low rate, hands in all its sound before it plays: its output's
+        // first buffer of 512 frames lasts 64 ms at 8 kHz.
+        { "sound whose last packet was handed in plays on: the clock takes its time at the start and "
+          "at each check",
+            true,
+            { { Do::Seek, 2000000 }, { Do::InputEnded }, { Do::Run, 1 }, { Do::Played, 0 }, { Do::Advance, 64000 },
+                { Do::Started, 0 }, { Do::Time, 2064000 }, { Do::Advance, 1000001 }, { Do::Played, 1040000 },
+                { Do::Time, 3040000 } } },
+        { "sound that has played out holds its time: the clock runs on without it", true,
+            { { Do::Seek, 0 }, { Do::Run, 1 }, { Do::Started, 0 }, { Do::InputEnded }, { Do::Time, 0 },
+                { Do::Advance, 500000 }, { Do::PlayedOut }, { Do::Advance, 1500000 }, { Do::Played, 500000 },
+                { Do::Time, 2000000 } } },
         { "a pause with sound keeps the sound's played time", true,
             { { Do::Seek, 3000000 }, { Do::Run, 1 }, { Do::Started, 0 }, { Do::Advance, 200000 },
                 { Do::Played, 150000 }, { Do::Stop }, { Do::Time, 3150000 }, { Do::Run, 0 },

@@ -736,7 +736,8 @@ bool offsetOf(const InStepPlay& scripted, const Recorded& recorded, double& offs
 
 const char* const kThrough = "play; wait playing; wait eof 30000";
 const std::vector<uint64_t> kAllFlashes = { 1000, 3000, 5000, 7000 };
-// A cut 2 s in keeps sound frames from before its start; its flashes come at 1, 3 and 5 s.
+// A cut 2 s in keeps sound frames from before its start; its flashes come at 1, 3 and 5 s. At 8 kHz
+// the movie's whole sound is handed in before it plays (its output's buffers last 64 ms each).
 const InStepPlay kInStepPlays[] = {
     { "NoEditList", "flash_beep_8s_no_edit_list.mp4", kThrough, {}, kAllFlashes },
     { "Fragmented", "flash_beep_8s_frag.mp4", kThrough, {}, kAllFlashes },
@@ -749,6 +750,8 @@ const InStepPlay kInStepPlays[] = {
         "sleep 300; resume; wait playing; wait eof 30000",
         { 1000 }, kAllFlashes },
     { "At44100HzWithoutAnEditList", "flash_beep_8s_44100_no_edit_list.mp4", kThrough, {}, kAllFlashes },
+    { "At8000Hz", "flash_beep_8s_8000.mp4", kThrough, {}, kAllFlashes },
+    { "At22050Hz", "flash_beep_8s_22050.mp4", kThrough, {}, kAllFlashes },
 };
 
 void PrintTo(const InStepPlay& scripted, std::ostream* out)
