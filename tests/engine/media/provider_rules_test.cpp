@@ -837,6 +837,8 @@ TEST_F(ProviderRules, ASeekInsideTheMovieLandsAndOnePastItsEndIsRefused)
                 provider.prepareTextures();
                 return provider.getState() == VideoProviderState::Paused;
             }));
+            // The state is set before its report reaches the observer.
+            ASSERT_NE(recorder.waitFor(VideoProviderState::Paused, mark), "none");
             // On the first frame at or after the time, or the last.
             const double landedMs = double(provider.elapsedTimeMs());
             std::printf("[ seek     ] %s: %s (%.0f ms) landed at %.0f ms (last frame %.1f ms, end %.1f ms, "
