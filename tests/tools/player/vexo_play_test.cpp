@@ -660,14 +660,19 @@ TEST_P(OneSoundTrack, PlaysAndTheOtherIsNotHeard)
     EXPECT_GE(onsets[1] - onsets[0], 1.9 * wave.rate) << heard.str();
     EXPECT_GE(onsets[2] - onsets[1], 1.9 * wave.rate) << heard.str();
     // Nothing loud but the beeps (100 ms each).
-    size_t outside = 0;
+    size_t outside = 0, firstOutside = 0, lastOutside = 0;
     for (size_t i = 0; i < wave.left.size(); ++i) {
         const bool inBeep = std::any_of(onsets.begin(), onsets.end(),
             [&](double onset) { return double(i) >= onset && double(i) < onset + 0.15 * wave.rate; });
-        if (std::fabs(wave.left[i]) > 0.05 && !inBeep)
+        if (std::fabs(wave.left[i]) > 0.05 && !inBeep) {
+            firstOutside = outside == 0 ? i : firstOutside;
+            lastOutside = i;
             ++outside;
+        }
     }
-    EXPECT_EQ(outside, 0u) << "beeps heard at" << heard.str();
+    EXPECT_EQ(outside, 0u) << "beeps heard at" << heard.str() << "; loud from "
+                           << double(firstOutside) / wave.rate << " s to " << double(lastOutside) / wave.rate
+                           << " s of " << double(wave.left.size()) / wave.rate << " s" << lastLines(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Made, OneSoundTrack,
