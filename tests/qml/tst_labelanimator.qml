@@ -66,10 +66,11 @@ Item {
             return findChild(animator, name)
         }
 
-        function waitIdle(animator) {
-            tryVerify(function () { return !animator.__transitionRunning && animator.__pendingComponent === undefined })
+        function waitIdle(animator, timeout) {
+            tryVerify(function () { return !animator.__transitionRunning && animator.__pendingComponent === undefined },
+                      timeout)
             wait(0)
-            tryVerify(function () { return !animator.__transitionRunning })
+            tryVerify(function () { return !animator.__transitionRunning }, timeout)
         }
 
         function shownText(animator) {
@@ -110,14 +111,16 @@ Item {
 
         // A slow slide, so that even a loaded machine shows it halfway.
         function test_askingForTheLeavingLabelTurnsTheSlideBack() {
-            var animator = makeAnimator({ labelAnimationDuration: 2000 })
+            // Long enough that a slowed, loaded build still sees the slide under way.
+            var slide = 2000 * qmlTest.timeScale
+            var animator = makeAnimator({ labelAnimationDuration: slide })
             animator.showLabel(labelA, { text: "rest" })
-            waitIdle(animator)
+            waitIdle(animator, 2.5 * slide)
             var restItem = animator._activeLabel
             var restLoader = animator._activeLoader
             animator.showLabel(labelB, { text: "hover" }, animator.directions.up)
             var arriving = animator._activeLoader
-            tryVerify(function () { return arriving.y > 0 && arriving.y < animator.height }, 2000,
+            tryVerify(function () { return arriving.y > 0 && arriving.y < animator.height }, slide,
                       "mid-slide at " + arriving.y)
             verify(animator.__transitionRunning)
             var arrivingY = arriving.y
@@ -125,8 +128,8 @@ Item {
             compare(animator._activeLoader, restLoader)
             compare(animator.__pendingComponent, undefined)
             // Both move back from where they are: the arriving label returns below.
-            tryVerify(function () { return arriving.y > arrivingY }, 5000, arriving.y + " > " + arrivingY)
-            waitIdle(animator)
+            tryVerify(function () { return arriving.y > arrivingY }, 2.5 * slide, arriving.y + " > " + arrivingY)
+            waitIdle(animator, 2.5 * slide)
             compare(arriving.y, animator.height)
             compare(restLoader.y, 0)
             // The label that had been leaving is the very same item, not a new one.
