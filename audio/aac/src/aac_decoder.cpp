@@ -207,6 +207,17 @@ int32_t aac_decoder_decode_stream(aac_decoder_handle* handle, const uint8_t* dat
     return handle->decode(handle, data, length, info);
 }
 
+int32_t aac_decoder_reset(aac_decoder_handle* handle)
+{
+    if (!validHandle(handle)) {
+        return AAC_DECODER_ERROR_HANDLE;
+    }
+    if (handle->core != nullptr) {
+        handle->core->Reset();
+    }
+    return AAC_DECODER_OK;
+}
+
 int32_t aac_decoder_close(aac_decoder_handle* handle)
 {
     if (handle == nullptr) {

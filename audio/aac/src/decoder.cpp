@@ -132,6 +132,7 @@ void CDecoder::Close()
 void CDecoder::Reset()
 {
     for (Slot& slot : m_slots) {
+        slot.prevWindowShape = 0;
         if (slot.overlap) {
             std::memset(slot.overlap.get(), 0, kSamplesPerBlock * sizeof(float));
         }

@@ -134,6 +134,9 @@ int KeltoAACDecoder::flush()
         ++dropped;
     }
     m_queued.store(0, std::memory_order_release);
+    // The units after a flush follow a jump: the last frame's overlap would otherwise sound at
+    // their start.
+    aac_decoder_reset(m_handle);
     return dropped;
 }
 

@@ -39,7 +39,8 @@ public:
     const int16_t* decode(int& samples, Error& error);
     // Any thread; the count is read without the queue lock.
     bool hasInput() const { return m_queued.load(std::memory_order_acquire) > 0; }
-    // Drops every queued unit and returns how many there were.
+    // Drops every queued unit and returns how many there were; the next unit decodes as a
+    // stream's first. On the decoding thread.
     int flush();
 
     int32_t initialUnitCapacity() const { return m_initialCapacity; }

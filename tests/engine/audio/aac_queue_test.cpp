@@ -96,4 +96,46 @@ TEST(KeltoAACDecoder, DecodesUnitsAndReportsBrokenOnes)
     EXPECT_GE(cmp.snrDb, 85.0);
 }
 
+// After a flush (a seek) the next units decode as a fresh decoder decodes them: the overlap of the
+// last unit decoded before it must not sound at the new place.
+TEST(KeltoAACDecoder, AfterAFlushUnitsDecodeAsAStreamsFirst)
+{
+    kvrtest::MemorySystemScope engine;
+    const audiotest::AacClip& clip = audiotest::aacClip(2, 48000, 0.5);
+    ASSERT_TRUE(clip.ok);
+    ASSERT_GE(clip.units.size(), 20u);
+    const auto decodeUnits = [](KVR::KeltoAACDecoder& decoder, const std::vector<std::vector<uint8_t>>& units,
+                                 size_t from, size_t to) {
+        std::vector<int16_t> pcm;
+        for (size_t i = from; i < to; ++i) {
+            EXPECT_EQ(decoder.writeData(units[i].data(), units[i].size()), KVR::OK);
+            int samples = 0;
+            KVR::Error error = KVR::OK;
+            const int16_t* frame = decoder.decode(samples, error);
+            EXPECT_NE(frame, nullptr) << i;
+            if (frame)
+                pcm.insert(pcm.end(), frame, frame + samples);
+        }
+        return pcm;
+    };
+    int16_t channels = 0;
+    int32_t rate = 0;
+    KVR::KeltoAACDecoder fresh;
+    ASSERT_EQ(fresh.initialize(clip.asc.data(), clip.asc.size(), channels, rate), KVR::OK);
+    const std::vector<int16_t> expected = decodeUnits(fresh, clip.units, 4, 8);
+
+    KVR::KeltoAACDecoder sought;
+    ASSERT_EQ(sought.initialize(clip.asc.data(), clip.asc.size(), channels, rate), KVR::OK);
+    decodeUnits(sought, clip.units, 10, 20);
+    // One unit still queued at the flush is dropped with it.
+    ASSERT_EQ(sought.writeData(clip.units[20].data(), clip.units[20].size()), KVR::OK);
+    EXPECT_EQ(sought.flush(), 1);
+    const std::vector<int16_t> after = decodeUnits(sought, clip.units, 4, 8);
+    ASSERT_EQ(after.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        differing += after[i] != expected[i];
+    EXPECT_EQ(differing, 0u) << "of " << after.size() << " values";
+}
+
 } // namespace

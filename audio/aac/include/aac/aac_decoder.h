@@ -48,4 +48,7 @@ int32_t aac_decoder_init(aac_decoder_handle* handle, const uint8_t* data, int32_
 // -7 when the frame failed: info then describes a frame of silence of the configured size.
 int32_t aac_decoder_decode_stream(aac_decoder_handle* handle, const uint8_t* data, int32_t length,
                                   aac_decoder_frame_info* info);
+// Forgets what the last frame left for the next (its overlap, window shape and noise states), so
+// that the next frame decodes as a stream's first: for a jump in the input, such as a seek.
+int32_t aac_decoder_reset(aac_decoder_handle* handle);
 int32_t aac_decoder_close(aac_decoder_handle* handle);  // null is allowed
