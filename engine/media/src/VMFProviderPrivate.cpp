@@ -345,6 +345,14 @@ Error VMFProviderPrivate::stop()
     return result;
 }
 
+// A seek asked for while playing plays on from its landing, even when the movie reaches its end
+// before the provider thread takes the seek up.
+void VMFProviderPrivate::keepPlayingAfterSeekLocked()
+{
+    if (m_state == VideoProviderState::Playing)
+        m_playRequested = true;
+}
+
 Error VMFProviderPrivate::seekToMs(uint64_t milliseconds)
 {
     {
@@ -353,6 +361,7 @@ Error VMFProviderPrivate::seekToMs(uint64_t milliseconds)
         const uint64_t capped
             = milliseconds > uint64_t(INT64_MAX / 2000) ? uint64_t(INT64_MAX / 2000) : milliseconds;
         m_seekTargetUs = int64_t(capped) * 1000 + m_firstPtsUs;
+        keepPlayingAfterSeekLocked();
     }
     m_wake.Signal();
     return OK;
@@ -363,6 +372,7 @@ Error VMFProviderPrivate::seekToFrame(uint64_t frame)
     {
         MutexLock lock(m_providerLock, true);
         m_seekFrame = frame > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(frame);
+        keepPlayingAfterSeekLocked();
     }
     m_wake.Signal();
     return OK;

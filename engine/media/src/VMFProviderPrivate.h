@@ -132,6 +132,8 @@ private:
     void startPlayback(bool waitForAudio);
     // Provider lock held.
     Error resumeLocked();
+    // Provider lock held: a seek asked for while playing keeps the play for its landing.
+    void keepPlayingAfterSeekLocked();
 
     // VMFProviderThread.cpp
     void threadLoop();
