@@ -139,23 +139,31 @@ void AWSFileDownloader::requestStarted(QNetworkReply* reply, const QString& iden
 {
     Q_UNUSED(identifier)
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (AwsDownload* d : qAsConst(m_downloads)) {
-        if (d->m_transfer->ticket == ticket) {
-            d->setReply(reply);
-            // Made here on the worker thread and called on this object's (where sender() is the
-            // reply). Both go to this object, which outlives the worker, never to the download:
-            // its caller may delete it while the reply reports (the abort its deletion asks for
-            // does), and Qt 5 leaks the call object of a queued connection whose receiver is
-            // deleted while a signal is being queued to it.
-            handoff::connectQueued(reply, &QNetworkReply::downloadProgress, this,
-                [this, ticket](qint64 received, qint64 total) { progressOf(ticket, received, total); });
-            handoff::connectQueued(reply, &QNetworkReply::finished, this, [this] { replyFinished(); });
-            return;
-        }
+    if (AwsDownload* d = downloadOfLocked(ticket)) {
+        d->setReply(reply);
+        // Made here on the worker thread and called on this object's (where sender() is the
+        // reply). Both go to this object, which outlives the worker, never to the download: its
+        // caller may delete it while the reply reports (the abort its deletion asks for does), and
+        // Qt 5 leaks the call object of a queued connection whose receiver is deleted while a
+        // signal is being queued to it.
+        handoff::connectQueued(reply, &QNetworkReply::downloadProgress, this,
+            [this, ticket](qint64 received, qint64 total) { progressOf(ticket, received, total); });
+        handoff::connectQueued(reply, &QNetworkReply::finished, this, [this] { replyFinished(); });
+        return;
     }
     // Its download was withdrawn before the request went out.
     reply->abort();
     reply->deleteLater();
+}
+
+AwsDownload* AWSFileDownloader::downloadOfLocked(quint64 ticket) const
+{
+    for (AwsDownload* d : qAsConst(m_downloads)) {
+        if (d->m_transfer->ticket == ticket) {
+            return d;
+        }
+    }
+    return nullptr;
 }
 
 void AWSFileDownloader::progressOf(quint64 ticket, qint64 received, qint64 total)
@@ -163,12 +171,7 @@ void AWSFileDownloader::progressOf(quint64 ticket, qint64 received, qint64 total
     AwsDownload* d = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (AwsDownload* listed : qAsConst(m_downloads)) {
-            if (listed->m_transfer->ticket == ticket) {
-                d = listed;
-                break;
-            }
-        }
+        d = downloadOfLocked(ticket);
     }
     // A download deleted or completed meanwhile has left the list.
     if (d != nullptr) {

@@ -73,6 +73,8 @@ private slots:
 private:
     // Downloader's thread: hands a reply's progress to its download, while that is listed.
     void progressOf(quint64 ticket, qint64 received, qint64 total);
+    // The listed download of the ticket, or null; m_mutex held.
+    AwsDownload* downloadOfLocked(quint64 ticket) const;
     void logFailure(AwsDownload* d);
     // Judges the last correction by the answer to d: true when it was dropped.
     bool judgeCorrection(const AwsDownload* d, QNetworkReply::NetworkError error);
