@@ -313,6 +313,8 @@ int32_t VMFFileReaderImpl::peekBoxHeader(uint32_t segmentId, FourCCInt& type, ui
     const int64_t start = reader.tell();
     // Some download tools and recorders leave a few bytes after a file's last box. Bytes with a
     // box before them that cannot be a box header end the boxes, as the end of the data would.
+    // A header that fits in the data is a box whatever its type: a damaged one is skipped by its
+    // size, so that the boxes after it are kept.
     const bool mayEnd = tail != nullptr && start > 0;
     const int64_t left = segment.streamSize > 0 ? segment.streamSize - start : -1;
     auto endOfBoxes = [&](const char* why) {
@@ -352,14 +354,16 @@ int32_t VMFFileReaderImpl::peekBoxHeader(uint32_t segmentId, FourCCInt& type, ui
     }
     type = (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16)
         | (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+    // Box types are four printable characters: bytes of another type are no box unless their
+    // size fits in the data, which a stream of unknown size cannot show.
+    const bool printable
+        = std::all_of(std::begin(text), std::end(text), [](char c) { return c >= 0x20 && c <= 0x7E; });
     if (mayEnd) {
-        // Box types are four printable characters. A box of size 0 would run to the end of the
-        // data: it is the last one whatever it holds, and is not read.
-        const bool printable
-            = std::all_of(std::begin(text), std::end(text), [](char c) { return c >= 0x20 && c <= 0x7E; });
-        if (!printable) {
+        if (!printable && left < 0) {
             return endOfBoxes("no box type");
         }
+        // A box of size 0 would run to the end of the data: it is the last one whatever it
+        // holds, and is not read.
         if (size == 0) {
             return endOfBoxes("a box of size 0");
         }
@@ -367,10 +371,13 @@ int32_t VMFFileReaderImpl::peekBoxHeader(uint32_t segmentId, FourCCInt& type, ui
     // A 64-bit size cut short by the end of the data is part of a header that claims more than
     // the data holds.
     if (size == 1 && (!readSize(8, size) || reader.eof())) {
-        return FILE_READ_ERROR;
+        return mayEnd && !printable ? endOfBoxes("no box type") : FILE_READ_ERROR;
     }
     if (mayEnd && size < 8) {
         return endOfBoxes("a box size below 8");
+    }
+    if (mayEnd && !printable && size > uint64_t(left)) {
+        return endOfBoxes("no box type");
     }
     // A first box of size 0 (to the end of the file) is refused, and so is any end that would not
     // fit.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 
 namespace {
@@ -328,9 +329,16 @@ const char* arrivalName(Arrival arrival)
 // player joining the stream there starts), their media segments arriving in order, reversed or
 // shuffled, against ffprobe on each representation's concatenation; every decode time moved
 // `seconds` later when asked. Both count from one time: the earliest first decode time read.
-void expectRepresentationsMatch(Arrival arrival, uint64_t seconds = 0, size_t from = 0)
+// `alter` changes each representation's bytes first.
+void expectRepresentationsMatch(Arrival arrival, uint64_t seconds = 0, size_t from = 0,
+    const std::function<void(Representation&)>& alter = {})
 {
     Representation representations[] = { representation(0), representation(1) };
+    if (alter) {
+        for (Representation& r : representations) {
+            alter(r);
+        }
+    }
     uint64_t base = 0;
     uint32_t baseScale = 0;
     for (Representation& r : representations) {
@@ -382,7 +390,7 @@ void expectRepresentationsMatch(Arrival arrival, uint64_t seconds = 0, size_t fr
         }();
         const std::string path = ::testing::TempDir() + "/dash_representation_" + std::to_string(r) + "_"
             + std::to_string(int(arrival)) + "_" + std::to_string(seconds) + "_" + std::to_string(from) + "_"
-            + std::to_string(getpid()) + ".mp4";
+            + (alter ? "altered_" : "") + std::to_string(getpid()) + ".mp4";
         writeBytes(path, whole);
         const std::map<uint32_t, ProbeStream> probe = probeShifted(path, seconds, base, baseScale);
         ASSERT_EQ(probe.size(), 1u);
@@ -505,6 +513,107 @@ TEST(StrayBytes, AfterASegmentsLastBoxTheyAreLeftAlone)
     for (const auto& [tailName, tail] : strayTails()) {
         SCOPED_TRACE(tailName);
         EXPECT_EQ(answersWith(tail), expected);
+    }
+}
+
+// The root boxes of a file of 32-bit box sizes: offset and size of each, by type.
+std::multimap<std::string, std::pair<size_t, size_t>> rootBoxes(const Bytes& bytes)
+{
+    std::multimap<std::string, std::pair<size_t, size_t>> boxes;
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const size_t size = (size_t(bytes[at]) << 24) | (size_t(bytes[at + 1]) << 16)
+            | (size_t(bytes[at + 2]) << 8) | bytes[at + 3];
+        if (size < 8) {
+            break;
+        }
+        boxes.emplace(std::string(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8),
+            std::make_pair(at, size));
+        at += size;
+    }
+    return boxes;
+}
+
+// Damage done to the middle one of a file's root boxes of a type.
+using Damage = std::function<Bytes(const Bytes&)>;
+
+Damage atMiddleBox(const std::string& type, std::function<void(Bytes&, size_t, size_t)> change)
+{
+    return [type, change](const Bytes& file) {
+        const auto boxes = rootBoxes(file);
+        auto [first, last] = boxes.equal_range(type);
+        const long count = std::distance(first, last);
+        EXPECT_GT(count, 0) << type;
+        Bytes damaged = file;
+        if (count > 0) {
+            const auto& [offset, size] = std::next(first, count / 2)->second;
+            change(damaged, offset, size);
+        }
+        return damaged;
+    };
+}
+
+Damage typeByteZeroed(const std::string& type)
+{
+    return atMiddleBox(type, [](Bytes& file, size_t offset, size_t) { file[offset + 6] = 0; });
+}
+
+Damage sizeLessBy(const std::string& type, size_t less)
+{
+    return atMiddleBox(type, [less](Bytes& file, size_t offset, size_t size) {
+        for (int i = 0; i < 4; ++i) {
+            file[offset + size_t(i)] = uint8_t((size - less) >> (24 - 8 * i));
+        }
+    });
+}
+
+// A box of a type that is no printable text, as QuickTime's "\xA9"-named items, after the box.
+Damage junkBoxAfter(const std::string& type)
+{
+    return atMiddleBox(type, [](Bytes& file, size_t offset, size_t size) {
+        const Bytes junk = concat({ { 0, 0, 0, 16, 0xA9, 'x', 'y', 'z' }, Bytes(8, 0x5A) });
+        file.insert(file.begin() + long(offset + size), junk.begin(), junk.end());
+    });
+}
+
+// A damaged box in a file's middle costs that box alone: ffmpeg's plain, fragmented and DASH
+// files with a box's type byte zeroed, a size made short or a box of junk put in keep every
+// sample that ffprobe keeps of the same damaged copy, read as it reads it.
+TEST(DamagedFiles, KeepEverySampleFfprobeKeeps)
+{
+    const struct {
+        const char* file;
+        const char* damage;
+        Damage apply;
+    } files[] = {
+        { "plain.mp4", "the media data's type", typeByteZeroed("mdat") },
+        { "plain.mp4", "junk before the movie box", junkBoxAfter("mdat") },
+        { "frag_empty_moov.mp4", "a middle fragment's type", typeByteZeroed("moof") },
+        { "frag_empty_moov.mp4", "a middle media data's type", typeByteZeroed("mdat") },
+        // The walk goes on inside the media data after it; ffprobe keeps what came before.
+        { "frag_empty_moov.mp4", "a middle media data 1000 bytes short", sizeLessBy("mdat", 1000) },
+        { "frag_separate_moof.mp4", "a middle fragment's type", typeByteZeroed("moof") },
+        { "frag_default_base_moof.mp4", "junk between fragments", junkBoxAfter("mdat") },
+    };
+    for (const auto& row : files) {
+        SCOPED_TRACE(std::string(row.file) + ", " + row.damage);
+        const std::string path = ::testing::TempDir() + "/damaged_" + std::to_string(getpid()) + "_" + row.file;
+        writeBytes(path, row.apply(fileBytes(mediaDir() + "/" + row.file)));
+        expectFileMatches(path);
+        std::remove(path.c_str());
+    }
+    // The second media segment of each DASH representation damaged.
+    const struct {
+        const char* damage;
+        Damage apply;
+    } segments[] = {
+        { "its segment index's type", typeByteZeroed("sidx") },
+        { "junk after its segment type", junkBoxAfter("styp") },
+        { "its fragment's type", typeByteZeroed("moof") },
+    };
+    for (const auto& row : segments) {
+        SCOPED_TRACE(std::string("DASH, ") + row.damage);
+        expectRepresentationsMatch(
+            Arrival::InOrder, 0, 0, [&](Representation& r) { r.chunks.at(1) = row.apply(r.chunks.at(1)); });
     }
 }
 

@@ -171,7 +171,8 @@ TEST(RootWalk, TheStreamStandsWhereTheWalkStopped)
 
 // After the last box, bytes that are no box end the walk as the end of the data would, whether
 // or not the stream tells its size: a tail too short for a header, a header of size 0 (to the
-// end of the data) or of a size below 8, or one whose type is no four printable characters.
+// end of the data) or of a size below 8, or one whose type is no four printable characters and
+// whose size runs past the data.
 TEST(RootWalk, BytesAfterTheLastBoxThatAreNoBoxEndTheWalk)
 {
     TrackSpec video;
@@ -188,9 +189,11 @@ TEST(RootWalk, BytesAfterTheLastBoxThatAreNoBoxEndTheWalk)
     tails.push_back({ "a 64-bit size of 7",
         concat({ { 0, 0, 0, 1, 'f', 'r', 'e', 'e' }, { 0, 0, 0, 0, 0, 0, 0, 7 }, Bytes(20, 7) }) });
     tails.push_back({ "a type with a byte past 0x7E",
-        concat({ { 0, 0, 0, 16 }, { 'f', 'r', 'e', 0x7F }, Bytes(8, 7) }) });
+        concat({ { 0, 0, 0, 100 }, { 'f', 'r', 'e', 0x7F }, Bytes(8, 7) }) });
     tails.push_back(
-        { "a type with a control byte", concat({ { 0, 0, 0, 16 }, { 'f', 0x1F, 'e', 'e' }, Bytes(8, 7) }) });
+        { "a type with a control byte", concat({ { 0, 0, 0, 100 }, { 'f', 0x1F, 'e', 'e' }, Bytes(8, 7) }) });
+    tails.push_back({ "a type with a control byte and a 64-bit size cut short",
+        concat({ { 0, 0, 0, 1 }, { 'f', 0x1F, 'e', 'e' }, { 0, 0, 0 } }) });
     for (const auto& [name, file] :
         { std::pair { "movie", movie }, std::pair { "fragmented", fragmented } }) {
         SCOPED_TRACE(name);
@@ -213,6 +216,39 @@ TEST(RootWalk, BytesAfterTheLastBoxThatAreNoBoxEndTheWalk)
                 EXPECT_EQ(stream.tell(), int64_t(file.size()));
                 EXPECT_EQ(answersOf(*reader), expected);
             }
+        }
+    }
+}
+
+// A header whose size fits in the data is a box whatever its type: a damaged or unknown one
+// between the movie box and the fragments, or between two fragments, is skipped by its size
+// and every fragment after it is read.
+TEST(RootWalk, ABoxOfAnyTypeThatFitsIsSkippedAndTheBoxesAfterItAreRead)
+{
+    const Bytes init = initSegment();
+    const Bytes first = movieFragment(1, { trafOf(1, std::nullopt, { runOf(samplesOf(1, 3)) }) });
+    const Bytes second = movieFragment(2, { trafOf(1, std::nullopt, { runOf(samplesOf(2, 2)) }) });
+    MemoryStream plainStream(concat({ init, first, second }));
+    ReaderPtr plain = makeReader();
+    ASSERT_EQ(plain->initialize(&plainStream), 0);
+    const std::string expected = answersOf(*plain);
+    const struct {
+        const char* name;
+        Bytes box;
+    } rows[] = {
+        { "a type of no printable character", concat({ { 0, 0, 0, 16, 0xA9, 'x', 'y', 'z' }, Bytes(8, 7) }) },
+        { "a type with a zero byte", concat({ { 0, 0, 0, 12, 'm', 'o', 0, 'f' }, Bytes(4, 0) }) },
+        { "a 64-bit size and a control byte",
+            concat({ { 0, 0, 0, 1, 'f', 0x1F, 'e', 'e' }, { 0, 0, 0, 0, 0, 0, 0, 24 }, Bytes(8, 7) }) },
+        { "an unknown printable type", concat({ { 0, 0, 0, 16, 'j', 'u', 'n', 'k' }, Bytes(8, 7) }) },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const Bytes& file : { concat({ init, row.box, first, second }), concat({ init, first, row.box, second }) }) {
+            MemoryStream stream(file);
+            ReaderPtr reader = makeReader();
+            ASSERT_EQ(reader->initialize(&stream), 0);
+            EXPECT_EQ(answersOf(*reader), expected);
         }
     }
 }
