@@ -72,7 +72,9 @@ Item {
             var log = Timeline.record(bar, "opacity")
             mouseRelease(bar, 6, 10)
             mouseMove(root, 480, 380)
-            tryCompare(bar, "opacity", 0)
+            // Hidden only at exactly 0: tryCompare takes an opacity within 0.00001 of 0 for 0, and
+            // the fade may reach that a tick before it ends.
+            tryCompare(bar, "visible", false)
             verify(Timeline.passedBetween(log, 1, 0, 500), Timeline.describe(log))
             var fading = Timeline.first(log, function (v) { return v > 0 && v < 1 })
             verify(fading < 0 || fading >= 2000 - Timeline.early, "fade began at " + Timeline.describe(log))
