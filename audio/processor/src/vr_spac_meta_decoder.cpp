@@ -212,6 +212,15 @@ int VRSpacMetaDecoder::init(const DecoderConfig& config, int& frameSize)
     return result;
 }
 
+int VRSpacMetaDecoder::reset()
+{
+    if (!m_initialized || !m_box)
+        return -1;
+    const int result = setStaticMetadata();
+    m_initialized = result == 0;
+    return result;
+}
+
 int VRSpacMetaDecoder::setConfigMeta(const uint8_t* payload, int length)
 {
     SPACConfigBox sizes {};

@@ -43,6 +43,7 @@ public:
     ~VRSpacMetaDecoder() override;
     int init(const DecoderConfig& config, int& frameSize) override;
     int decode(const float* input, float* output, const uint8_t* payload, int payloadLength) override;
+    int reset() override;
 
 protected:
     void freeInternal() override;

@@ -96,4 +96,9 @@ int AACDecoder4VR::decode(const uint8_t* data, int size, vexoaudiodecoder::Audio
     return 0;
 }
 
+int AACDecoder4VR::reset()
+{
+    return m_handle && aac_decoder_reset(m_handle) == AAC_DECODER_OK ? 0 : -4;
+}
+
 } // namespace kelaudiodecoder

@@ -17,6 +17,7 @@ public:
     // -7 when the AAC decoder found no usable frame header, -5 for any other failure.
     int decode(const uint8_t* data, int size, vexoaudiodecoder::AudioFrameInfo& info) override;
     const char* codecName() const override { return "aac"; }
+    int reset() override;
 
 private:
     aac_decoder_handle* m_handle = nullptr;

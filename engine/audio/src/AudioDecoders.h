@@ -70,6 +70,9 @@ public:
     virtual int init(vexoaudiocodec::CodecData& config, AudioDecoderConfig* out) = 0;
     virtual int decode(const uint8_t* data, int size, AudioFrameInfo& info) = 0;
     virtual const char* codecName() const = 0;
+    // Forgets what the last unit left for the next (its overlap), so that the next unit decodes as
+    // a stream's first: for a jump in the input. -4 before a successful init.
+    virtual int reset() = 0;
 
 protected:
     virtual ~AudioDecoder() = default;
@@ -86,6 +89,10 @@ public:
     virtual int decode(vexoaudiocodec::AudioDataContainer& unit, AudioFrameInfo& info) = 0;
     // Degrees, as the listener control takes them.
     virtual int setOrientation(double yaw, double pitch, double roll) = 0;
+    // Forgets what earlier units left for later ones (the codec's overlap, the rendering's
+    // history and gain), so that the next unit renders as a stream's first. -4 before a
+    // successful init.
+    virtual int reset() = 0;
 
 protected:
     virtual ~VexoAudioDecoder() = default;

@@ -302,6 +302,10 @@ void AudioPostProcessor::flush()
 {
     if (m_conversion)
         m_conversion->reset();
+    // The blocks after a flush follow a jump: the processor's filters and gain would carry the
+    // sound before it into them. On the "AudioRenderer" thread, as process.
+    if (m_processor)
+        m_processor->reset();
     MutexLock lock(m_queueLock, true);
     while (m_processedBlocks.Count()) {
         Block* block = m_processedBlocks.Pop();

@@ -67,6 +67,8 @@ public:
     size_t convert2InputSampleCount(size_t outputSamples) const;
     size_t processedCount();
     size_t getNrProcessedSamples();
+    // Drops the processed blocks and what the conversion holds; the next block renders as the
+    // first after init does.
     void flush();
 
     double yaw();

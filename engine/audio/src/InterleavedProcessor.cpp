@@ -104,30 +104,32 @@ bool InterleavedProcessor::configureProcessor(int sampleRate)
     if (m_processor->Init(config) != vap::Ok)
         return false;
 
-    m_stream = m_processor->CreateStream();
-    if (!m_stream)
-        return false;
-    vap::StreamConfig streamConfig;
-    streamConfig.SetDeviceName("");
-    streamConfig.channelCount = m_layout.channelCount;
-    streamConfig.sampleFormat = 1;
-    streamConfig.inputType = m_layout.inputType;
+    m_streamConfig.SetDeviceName("");
+    m_streamConfig.channelCount = m_layout.channelCount;
+    m_streamConfig.sampleFormat = 1;
+    m_streamConfig.inputType = m_layout.inputType;
     if (std::strcmp(m_layout.layoutName, "custom") == 0) {
         // Positions from the file: one the layout refuses (out of range) refuses the stream.
-        if (streamConfig.layout.SetChannelCount(m_layout.channelCount) != vap::Ok)
+        if (m_streamConfig.layout.SetChannelCount(m_layout.channelCount) != vap::Ok)
             return false;
         for (int k = 0; k < m_layout.channelCount; ++k) {
-            if (streamConfig.layout.SetLoudspeakerPosition(k, m_layout.azimuth[k], m_layout.elevation[k])
+            if (m_streamConfig.layout.SetLoudspeakerPosition(k, m_layout.azimuth[k], m_layout.elevation[k])
                 != vap::Ok)
                 return false;
         }
     } else if (m_layout.layoutName[0] != '\0'
-        && streamConfig.layout.SetLayout(m_layout.layoutName) != vap::Ok) {
+        && m_streamConfig.layout.SetLayout(m_layout.layoutName) != vap::Ok) {
         return false;
     }
-    if (m_stream->Init(streamConfig) != vap::Ok)
-        return false;
+    return startStream();
+}
 
+// The stream, which builds the processor, and the controls, on the initialised spatial processor.
+bool InterleavedProcessor::startStream()
+{
+    m_stream = m_processor->CreateStream();
+    if (!m_stream || m_stream->Init(m_streamConfig) != vap::Ok)
+        return false;
     m_listener = m_processor->CreateListenerControl();
     if (!m_listener && m_mode == PlaybackMode::HeadphonesTracked)
         return false;
@@ -138,6 +140,27 @@ bool InterleavedProcessor::configureProcessor(int sampleRate)
     }
     m_outputControl = m_processor->CreateOutputChannelControl();
     return m_outputControl != nullptr;
+}
+
+// Back to the state after the spatial processor's Init: no stream, processor or controls.
+void InterleavedProcessor::stopStream()
+{
+    m_processor->UnInit();
+    m_stream = nullptr;
+    m_listener = nullptr;
+    m_gainControl = nullptr;
+    m_outputControl = nullptr;
+}
+
+void InterleavedProcessor::reset()
+{
+    if (!m_processing)
+        return;
+    stopStream();
+    if (!startStream()) {
+        LogDispatcher::logWarning("AudioRenderer", "the spatial processor could not start again");
+        stopStream();
+    }
 }
 
 void InterleavedProcessor::initInputBufferPtrs(ChannelConfig config)
@@ -207,10 +230,14 @@ size_t InterleavedProcessor::process(size_t inputSamples, const int16_t* in, flo
         }
         const size_t produced
             = size_t(float(m_frameSize * m_inputChannels) * float(m_outputChannels) / float(m_inputChannels));
+        // A frame the processor could not render plays as silence, not as the block's old contents.
+        if (!m_stream) {
+            std::fill(out, out + produced, 0.0f);
+            return produced;
+        }
         m_outputBuffers[0] = out;
         m_stream->SetInputBuffer(m_inputBuffers);
         m_processor->SetOutputBuffer(m_outputBuffers);
-        // A frame the processor could not render plays as silence, not as the block's old contents.
         if (m_processor->Process() != vap::Ok)
             std::fill(out, out + produced, 0.0f);
         return produced;

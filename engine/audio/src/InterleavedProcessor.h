@@ -45,18 +45,25 @@ public:
     // Renders in (inputSamples interleaved samples, at most one frame) into out (room for
     // outputBufferSize of a whole frame) and returns the output sample count.
     size_t process(size_t inputSamples, const int16_t* in, float* out);
+    // Starts the rendering over as init left it (for a jump in the input): nothing of the frames
+    // before, in the filters or the automatic gain, reaches the frames after. Frames render as
+    // silence while a processor cannot be had again.
+    void reset();
 
     bool bypassed() const { return !m_processing; }
     const StreamLayout& layout() const { return m_layout; }
 
 private:
     bool configureProcessor(int sampleRate);
+    bool startStream();
+    void stopStream();
 
     AudioMetadataMap* m_metadata;
     bool m_processing = false;
     StreamLayout m_layout;
     vexoaudioprocessor::ISpatialProcessor* m_processor = nullptr;
     vexoaudioprocessor::IStream* m_stream = nullptr;
+    vexoaudioprocessor::StreamConfig m_streamConfig;
     vexoaudioprocessor::IChannelControl* m_outputControl = nullptr;
     vexoaudioprocessor::IAutomaticGainControl* m_gainControl = nullptr;
     vexoaudioprocessor::IListenerControl* m_listener = nullptr;

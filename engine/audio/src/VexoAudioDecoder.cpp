@@ -299,21 +299,29 @@ size_t VexoAudioDecoder::getNrProcessedSamples()
 
 int VexoAudioDecoder::flush()
 {
-    MutexLock lock(m_queueLock, true);
     int dropped = 0;
-    while (m_queuedPackets.Count()) {
-        recycle(m_queuedPackets.Pop());
-        ++dropped;
+    {
+        MutexLock lock(m_queueLock, true);
+        while (m_queuedPackets.Count()) {
+            recycle(m_queuedPackets.Pop());
+            ++dropped;
+        }
+        m_queued.store(0, std::memory_order_release);
+        while (m_readyOutputs.Count()) {
+            Output* output = m_readyOutputs.Pop();
+            output->setSize(0);
+            if (!m_freeOutputs.Push(output))
+                Output::Destroy(output);
+        }
+        m_readOffset = 0;
+        m_readySamples = 0;
     }
-    m_queued.store(0, std::memory_order_release);
-    while (m_readyOutputs.Count()) {
-        Output* output = m_readyOutputs.Pop();
-        output->setSize(0);
-        if (!m_freeOutputs.Push(output))
-            Output::Destroy(output);
-    }
-    m_readOffset = 0;
-    m_readySamples = 0;
+    // The packets after a flush follow a jump: what the last ones left in the decoders (the AAC
+    // overlap, the rendering's history and gain) would sound at their start. Like decode, flush
+    // runs on the decoding thread, so the decoders are idle here; the reset rebuilds the renderer
+    // and stays outside the queue lock, which the output side takes to pull.
+    if (m_decoder)
+        m_decoder->reset();
     return dropped;
 }
 

@@ -56,7 +56,8 @@ public:
     size_t processedCount();
     // Rendered samples not yet pulled.
     size_t getNrProcessedSamples();
-    // Drops every queued packet and rendered frame; returns how many packets were dropped.
+    // Drops every queued packet and rendered frame and returns how many packets were dropped; the
+    // next packet renders as a stream's first. On the decoding thread.
     int flush();
     // Any thread; the count is read without the queue lock.
     bool hasInput() const { return m_queued.load(std::memory_order_acquire) > 0; }

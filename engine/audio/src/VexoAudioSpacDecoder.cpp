@@ -88,6 +88,13 @@ int VexoAudioBaseDecoder::setOrientation(double yaw, double pitch, double roll)
     return m_metadataDecoder->setOrientation(yaw, pitch, roll) ? 0 : -5;
 }
 
+int VexoAudioBaseDecoder::reset()
+{
+    if (!m_initialized)
+        return -4;
+    return m_metadataDecoder->reset() == 0 ? 0 : -4;
+}
+
 int VexoAudioBaseDecoder::initMetadataDecoder(
     const VexoAudioDecoderConfig& config, int sampleRate, int inputChannels, int frameLength)
 {
@@ -221,6 +228,14 @@ int VexoAudioSpacDecoder::init(VexoAudioDecoderConfig& config, AudioFrameInfo& i
     m_rawSampleRate = m_codecConfig.sampleRate;
     return initMetadataDecoder(
         config, m_codecConfig.sampleRate, m_codecConfig.channelCount, m_codecConfig.frameLength);
+}
+
+int VexoAudioSpacDecoder::reset()
+{
+    if (!m_initialized)
+        return -4;
+    const bool codec = m_codec->reset() == 0;
+    return VexoAudioBaseDecoder::reset() == 0 && codec ? 0 : -4;
 }
 
 int VexoAudioSpacDecoder::decode(vexoaudiocodec::AudioDataContainer& unit, AudioFrameInfo& info)

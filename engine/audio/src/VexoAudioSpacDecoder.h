@@ -20,6 +20,9 @@ public:
     int init(VexoAudioDecoderConfig& config, AudioFrameInfo& info, AudioDecoder* codec) override;
     // -4 before a successful init, -5 when the metadata decoder refuses.
     int setOrientation(double yaw, double pitch, double roll) override;
+    // The metadata decoder as init left it; -4 before a successful init, or when it could not be
+    // rebuilt (its blocks then come out silent).
+    int reset() override;
 
 protected:
     ~VexoAudioBaseDecoder() override;
@@ -71,6 +74,8 @@ public:
     // fails or its frame is not the stream's channels × blocks × block length, -3 when a block's
     // metadata sample was refused: the frame is still given, that block silent.
     int decode(vexoaudiocodec::AudioDataContainer& unit, AudioFrameInfo& info) override;
+    // The codec too.
+    int reset() override;
 
 private:
     AudioDecoder* m_codec = nullptr;

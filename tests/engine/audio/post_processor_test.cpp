@@ -289,6 +289,72 @@ TEST(AudioPostProcessor, ProcessorOutputFollowsGainAndMute)
     EXPECT_EQ(full.getNrProcessedSamples(), 1024u);
 }
 
+// After a flush (a seek) blocks render as a fresh processor renders them: neither the loud sound
+// before it, still in the processor's filters, nor the gain its automatic gain control came to may
+// reach the new place, a tenth of a second of silence and then noise 36 dB down. 5.1, and four
+// channels as first-order ambisonic sound plays.
+TEST(AudioPostProcessor, AfterAFlushBlocksRenderAsAFreshStart)
+{
+    kvrtest::MemorySystemScope engine;
+    // Silent frames, then frames of noise of the amplitude on every channel.
+    const auto noise = [](int channels, size_t silent, size_t frames, int amplitude) {
+        std::vector<int16_t> in((silent + frames) * size_t(channels));
+        uint32_t seed = 99;
+        for (size_t i = silent * size_t(channels); i < in.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            in[i] = int16_t(int32_t(seed >> 16) * amplitude / 32768 - amplitude);
+        }
+        return in;
+    };
+    const auto render = [](AudioPostProcessor& post, const std::vector<int16_t>& in, size_t block) {
+        std::vector<float> out, chunk(1024);
+        for (size_t at = 0; at < in.size(); at += block) {
+            feed(post, std::vector<int16_t>(in.begin() + long(at), in.begin() + long(at + block)));
+            size_t got = 0;
+            while (post.getNextProcessed(chunk.data(), chunk.size(), got))
+                out.insert(out.end(), chunk.begin(), chunk.begin() + long(got));
+        }
+        return out;
+    };
+    // The mean square of out[from, to) in dB of full scale.
+    const auto dbfs = [](const std::vector<float>& out, size_t from, size_t to) {
+        double sum = 0;
+        for (size_t i = from; i < to; ++i)
+            sum += double(out[i]) * out[i];
+        return sum > 0 ? 10 * std::log10(sum / double(to - from)) : -INFINITY;
+    };
+    const struct {
+        const char* name;
+        int channels;
+    } layouts[] = { { "5.1", 6 }, { "four channels", 4 } };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const size_t block = 512 * size_t(layout.channels);
+        AudioPostProcessor fresh, sought;
+        for (AudioPostProcessor* post : { &fresh, &sought })
+            ASSERT_EQ(post->init(nullptr, false, PlaybackMode::HeadphonesTracked, layout.channels, 2, 48000,
+                          KVR::AudioOutputRange::Unit),
+                KVR::OK);
+        const std::vector<int16_t> landing = noise(layout.channels, 5120, 512 * 10, 512);
+        const std::vector<float> expected = render(fresh, landing, block);
+        render(sought, noise(layout.channels, 0, 512 * 40, 16384), block);
+        // One loud block still waiting to be pulled goes with the flush.
+        feed(sought, noise(layout.channels, 0, 512, 16384));
+        sought.flush();
+        const std::vector<float> after = render(sought, landing, block);
+        ASSERT_EQ(after.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            differing += after[i] != expected[i];
+        const size_t tenth = 2 * 4800, quiet = 2 * 5120;
+        std::printf("[ flush    ] %s: first 100 ms %.1f dBFS after the flush, %.1f fresh; "
+                    "the quiet noise %.1f dBFS after, %.1f fresh\n",
+            layout.name, dbfs(after, 0, tenth), dbfs(expected, 0, tenth), dbfs(after, quiet, after.size()),
+            dbfs(expected, quiet, expected.size()));
+        EXPECT_EQ(differing, 0u) << "of " << after.size() << " values";
+    }
+}
+
 // Sound the processor renders at another rate is converted to 48 kHz before it: a 1 kHz tone at
 // 44.1 kHz is a 1 kHz tone in the ears, in whole blocks as long as the input, the last filled up at
 // the end of the input. What the conversion holds is counted, so that the input taken in adds up.

@@ -167,6 +167,11 @@ TEST(SpacDecoder, RefusesWhatItCannotServe)
     EXPECT_EQ(info.sampleCount, 1024);
 }
 
+struct Encoding {
+    const char* name;
+    int channels, blockLength;
+};
+
 TEST(VexoAudioDecoderQueue, QueueLimitsMetadataAndGain)
 {
     kvrtest::MemorySystemScope engine;
@@ -203,7 +208,10 @@ TEST(VexoAudioDecoderQueue, QueueLimitsMetadataAndGain)
         ASSERT_EQ(queue.write(p.packet.get()), KVR::OK);
         ASSERT_EQ(queue.decode(samples), KVR::OK);
     }
-    queue.flush();
+    // Pulled, not flushed: a flush would start the synthesis over.
+    std::vector<int16_t> warmUp(2048);
+    size_t pulled = 0;
+    while (queue.getNextProcessed(warmUp.data(), warmUp.size(), pulled)) { }
     for (const double gain : { 1.0, 0.0, 0.5 }) {
         SCOPED_TRACE(gain);
         queue.setGain(gain);
@@ -225,6 +233,60 @@ TEST(VexoAudioDecoderQueue, QueueLimitsMetadataAndGain)
     }
     queue.onHeadtransformUpdated(KVR::Quaternion { 0.0f, 0.7071068f, 0.0f, 0.7071068f });
     EXPECT_NEAR(queue.yaw(), 90.0, 0.01);
+}
+
+// After a flush (a seek) packets render as a fresh decoder renders them: neither the AAC core's
+// overlap nor the synthesis' history of the packets before it may sound at the new place. Eight
+// transport channels (the full synthesis, two blocks a frame) and four (the compact one, with its
+// automatic gain).
+TEST(VexoAudioDecoderQueue, AfterAFlushPacketsRenderAsAStreamsFirst)
+{
+    kvrtest::MemorySystemScope engine;
+    const Encoding encodings[] = { { "eight channels", 8, 512 }, { "four channels", 4, 1024 } };
+    for (const Encoding& e : encodings) {
+        SCOPED_TRACE(e.name);
+        const audiotest::SpatialClip& clip = audiotest::spatialClip(e.channels, 0.5);
+        ASSERT_TRUE(clip.ok);
+        ASSERT_GE(clip.units.size(), 21u);
+        std::vector<uint8_t> asc = clip.asc, payload = audiotest::spatialConfig(clip, e.blockLength);
+        const std::vector<std::vector<uint8_t>> metadata(size_t(1024 / e.blockLength),
+            vexotest::spacSamplePayload(SpacEntry { 60 * kDeg, 10 * kDeg, 0.6f }));
+        const auto render = [&](KVR::VexoAudioDecoder& decoder, size_t from, size_t to) {
+            std::vector<int16_t> out;
+            for (size_t u = from; u < to; ++u) {
+                SpatialPacket p(clip.units[u], metadata);
+                EXPECT_EQ(decoder.write(p.packet.get()), KVR::OK);
+                int samples = 0;
+                EXPECT_EQ(decoder.decode(samples), KVR::OK) << u;
+                std::vector<int16_t> frame(static_cast<size_t>(samples));
+                size_t got = 0;
+                if (decoder.getNextProcessed(frame.data(), frame.size(), got))
+                    out.insert(out.end(), frame.begin(), frame.begin() + long(got));
+            }
+            return out;
+        };
+        int16_t channels = 0;
+        int32_t rate = 0;
+        KVR::VexoAudioDecoder fresh, sought;
+        for (KVR::VexoAudioDecoder* decoder : { &fresh, &sought })
+            ASSERT_EQ(
+                decoder->init(asc.data(), int(asc.size()), payload.data(), int(payload.size()), channels,
+                    rate, KVR::PlaybackMode::HeadphonesTracked, 2, KVR::AudioOutputRange::Int16Scaled, false),
+                KVR::OK);
+        const std::vector<int16_t> expected = render(fresh, 4, 8);
+        render(sought, 10, 20);
+        // One packet still queued at the flush is dropped with it.
+        SpatialPacket queued(clip.units[20], metadata);
+        ASSERT_EQ(sought.write(queued.packet.get()), KVR::OK);
+        EXPECT_EQ(sought.flush(), 1);
+        const std::vector<int16_t> after = render(sought, 4, 8);
+        ASSERT_EQ(after.size(), expected.size());
+        ASSERT_EQ(after.size(), 4u * 2048);
+        size_t differing = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            differing += after[i] != expected[i];
+        EXPECT_EQ(differing, 0u) << "of " << after.size() << " values";
+    }
 }
 
 // The renderer with its output pulled directly; each packet carries `blocks` metadata samples.
@@ -357,11 +419,6 @@ TEST(AudioRendererSpatial, FailedPacketsKeepTheTimeline)
     EXPECT_FALSE(silent(9 * 2048, 1024));
     EXPECT_TRUE(silent(9 * 2048 + 1024, 1024));
 }
-
-struct Encoding {
-    const char* name;
-    int channels, blockLength;
-};
 
 class SpatialDirections : public ::testing::TestWithParam<Encoding> { };
 

@@ -40,6 +40,11 @@ public:
     virtual int decode(const float* input, float* output, const uint8_t* payload, int payloadLength) = 0;
     // Degrees, as the listener control takes them; false before a successful init.
     virtual bool setOrientation(double yaw, double pitch, double roll) = 0;
+    // Back to the state init left: the processor is built anew from the configuration already
+    // parsed, so nothing of earlier frames (history, gain, orientation) reaches later ones. For a
+    // jump in the input. -1 before a successful init; a processor that cannot be rebuilt leaves
+    // the decoder not ready, as a failed init does.
+    virtual int reset() = 0;
 
     // A new decoder for the mode (the caller owns it), or null for a mode that is not registered.
     // The first call registers the processor kinds.
